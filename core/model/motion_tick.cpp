@@ -6,6 +6,7 @@
 #include "core/model/motion_tick.h"
 
 #include <cstddef>
+#include <iterator>
 #include <type_traits>
 
 #include "core/base/memory.h"
@@ -43,7 +44,13 @@ struct FlashStart {
 };
 
 // By mode 0..3; other modes start as mode 0.
-constexpr FlashStart kFlashStarts[] = {{1, 1}, {10, 1}, {10, -1}, {20, -1}};
+constexpr FlashStart kFlashStarts[] = {
+    {.level = 1, .step = 1},
+    {.level = 10, .step = 1},
+    {.level = 10, .step = -1},
+    {.level = 20, .step = -1},
+};
+static_assert(std::size(kFlashStarts) == 4);
 constexpr int32_t kFlashLevelMin = 1;
 constexpr int32_t kFlashLevelMax = 20;
 constexpr int32_t kFlashFrameTickMs = 12;
@@ -229,7 +236,8 @@ void FlashObjects(SketchObject* chain, int32_t mode, bool viaMotionTick)
     }
     objects[count] = nullptr;
     int32_t weight = RenderGetBlendWeight();
-    FlashStart start = mode >= 0 && mode < 4 ? kFlashStarts[mode] : kFlashStarts[0];
+    bool known = mode >= 0 && mode < static_cast<int32_t>(std::size(kFlashStarts));
+    FlashStart start = kFlashStarts[known ? mode : 0];
     FlashRunFrames(objects, start, viaMotionTick);
     RenderSetBlendWeight(weight);
     for (i = 0; i < count; ++i)
