@@ -9,15 +9,22 @@
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
+#include "fake_motion_platform.h"
+#include "fake_platform.h"
 
 namespace {
 
 constexpr int32_t kRowMidpoint = 1;
 constexpr int32_t kRowSegment = 2;
 
-// A current sketch for one benchmark run.
+// A current sketch for one benchmark run, over the fakes of the platform layer.
 struct BenchSketch {
-    BenchSketch() : sketch(SkCreate(0, nullptr)) { SetCurrentSketch(sketch, &previous); }
+    BenchSketch() : sketch(SkCreate(0, nullptr))
+    {
+        FakePlatformReset();
+        FakeMotionPlatformReset();
+        SetCurrentSketch(sketch, &previous);
+    }
     ~BenchSketch()
     {
         SkFree(sketch);
