@@ -67,7 +67,7 @@ int32_t ObjLayerCategory(const SketchObject* object)
         return layer;
     if (object->objClass == kClassIteratedImage) {
         SketchObject* first = ObjParent(object, 0);
-        if (first && first->objClass != kClassIteratedImage)
+        if (first)
             return ObjLayerCategory(first);
     }
     // The curve keeps its own ring in its class part; until that part exists it
