@@ -374,6 +374,21 @@ void TextFormatRadians(char* buffer, size_t capacity, double value, bool useSymb
     FormatDecimal(buffer, capacity, value);
 }
 
+StatusTipProvider gHintTip = {.callback = TipLoadHintText, .key = 0};
+
+void TipShowHint(uint16_t list, uint16_t entry)
+{
+    gHintTip.key = static_cast<uint32_t>(list) << 16 | entry;
+    TipSetProvider(&gHintTip, false);
+}
+
+void TipLoadHintText(char** text, const StatusTipProvider* provider)
+{
+    *text = static_cast<char*>(MemAlloc(256, 0));
+    if (*text)
+        GetListString256(provider->key >> 16, static_cast<uint16_t>(provider->key), *text);
+}
+
 static bool IsLoneCr(const char* text, uint32_t length, uint32_t i)
 {
     return text[i] == '\r' && (i + 1 == length || text[i + 1] != '\n');

@@ -312,3 +312,26 @@ TEST_F(TextTest, ConvertLegacyOutOfMemoryKeepsText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HintTest, ShowHintKeysTheProviderAndLoadsItsText)
+{
+    MemInit(nullptr);
+    TipShowHint(16, 17);
+    ASSERT_EQ(gHintTip.callback, TipLoadHintText);
+    char* text = nullptr;
+    gHintTip.callback(&text, &gHintTip);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Click to stop editing text");
+    MemFree(text);
+
+    FailHeapScope heap;
+    heap.Arm(1, true);
+    text = reinterpret_cast<char*>(1);
+    MemFreeReserves();
+    TipLoadHintText(&text, &gHintTip);
+    EXPECT_EQ(text, nullptr);
+}
+
+}  // namespace
