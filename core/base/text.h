@@ -74,9 +74,10 @@ void TipShowHint(uint16_t list, uint16_t entry);
 // The hint provider's text callback.
 void TipLoadHintText(char** text, const StatusTipProvider* provider);
 
-// Converts text from a document of the older platform in place, or into a new
-// block when line ends or pi grow it: a lone CR becomes CR LF, 0xB9 becomes "pi"
-// and bytes from 0x80 go through the legacy character table. 100 without memory,
-// the text unchanged. Does nothing when the text is native or not to be converted.
+// Converts text from a document of the older platform (a MemAlloc block): a
+// lone CR becomes CR LF, 0xB9 becomes "pi" and bytes from 0x80 go through the
+// legacy character table. In place, or into a new block that replaces the old
+// one when the text grows. 100 without memory, the text unchanged. Does nothing
+// when the text is native or not to be converted.
 StatusCode TextConvertLegacy(char** block, uint32_t* size, uint32_t* length, bool native,
                              bool convert);
