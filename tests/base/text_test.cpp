@@ -195,6 +195,30 @@ TEST_F(TextTest, ParseNumber)
     }
 }
 
+TEST_F(TextTest, ParseNumberNestingLimit)
+{
+    double value = 0;
+    std::string nested = std::string(23, '(') + "7" + std::string(23, ')');
+    EXPECT_TRUE(TextParseNumber(nested.c_str(), &value));
+    EXPECT_EQ(value, 7);
+    std::string tooDeep = std::string(24, '(') + "7" + std::string(24, ')');
+    EXPECT_FALSE(TextParseNumber(tooDeep.c_str(), &value));
+}
+
+TEST_F(TextTest, ParseNumberOutOfMemoryIsInvalid)
+{
+    MemInit(nullptr);
+    RunWithAllocFailures(
+        [] {
+            double value = -1;
+            bool valid = TextParseNumber("2*(3+4)", &value);
+            EXPECT_TRUE(!valid || value == 14);
+            EXPECT_TRUE(valid || value == -1);
+        },
+        [](bool) {}, true);
+    MemFreeReserves();
+}
+
 TEST_F(TextTest, ParseNumberRejectsOverlongText)
 {
     std::string text(300, '1');
