@@ -1158,6 +1158,7 @@ constexpr StringRow kRows[] = {
     {15, 10, "...on %s."},
     {16, 2, "Drag to stretch or shrink"},
     {16, 3, "Press to perform this action"},
+    {16, 5, "Release to show the commands for the selected objects"},
     {16, 10, "Double-click to create a caption"},
     {16, 11, "Click to show or hide the label"},
     {16, 12, "Drag the label, or double-click to edit this label"},
