@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/base/memory.h"
+#include "core/base/strings.h"
 #include "fail_heap.h"
 
 namespace {
@@ -42,6 +43,19 @@ TEST_F(TextTest, AppendStaysWithinCapacity)
     char unterminated[4] = {'a', 'b', 'c', 'd'};
     EXPECT_EQ(TextAppend(unterminated, sizeof unterminated, "e", 0), 0u);
     EXPECT_EQ(unterminated[3], 'd');
+}
+
+TEST_F(TextTest, FindInListString)
+{
+    uint16_t position = 99;
+    EXPECT_TRUE(TextFindInListString('-', kListCalculator, 29, &position));
+    EXPECT_EQ(position, 1);
+    EXPECT_TRUE(TextFindInListString('e', kListCalculator, 26, &position));
+    EXPECT_EQ(position, 14);
+    EXPECT_FALSE(TextFindInListString('z', kListCalculator, 26, &position));
+    EXPECT_FALSE(TextFindInListString('\0', kListCalculator, 26, &position));
+    EXPECT_FALSE(TextFindInListString('a', kListCalculator, 999, &position));
+    EXPECT_EQ(position, 14);
 }
 
 TEST_F(TextTest, FindCaretArg)
