@@ -22,6 +22,7 @@ enum : int32_t {
     kRowRotateFixed = 31,
     kRowReflect = 38,
     kRowLocus = 39,
+    kRowDerivative = 80,
 };
 
 using ObjectGraph = GraphTest;
@@ -227,6 +228,17 @@ TEST_F(ObjectGraph, IntersectionOfPerpendicularAndSegmentIsTheFootPoint)
     uint16_t status = 0;
     EXPECT_EQ(Make(kRowIntersectStraights, {other, perpendicular}, 0, &status), crossing);
     EXPECT_EQ(status, kCreateReused);  // rule 5 does not report the reverse order
+}
+
+TEST_F(ObjectGraph, DerivativeIsFoundByItsFirstParentAlone)
+{
+    SketchObject* function = Point();
+    SketchObject* derivative = Make(kRowDerivative, {function, Point()});
+    ASSERT_NE(derivative, nullptr);
+    EXPECT_EQ(derivative->kind, 59);
+    uint16_t status = 0;
+    EXPECT_EQ(Make(kRowDerivative, {function, Point()}, 0, &status), derivative);
+    EXPECT_EQ(status, kCreateReused);
 }
 
 TEST_F(ObjectGraph, FreePointsGoOnTopMidpointsUnderneath)
