@@ -478,6 +478,8 @@ TEST_F(StreamTest, MissingFileLeavesNothingOpen)
     EXPECT_EQ(h, 0);
     EXPECT_EQ(StreamDeleteFile(PathOf("absent").c_str()), kStatusNotFound);
     EXPECT_EQ(StreamOpenFileWrite(PathOf("no/such/folder").c_str(), &h), kStatusNotFound);
+    EXPECT_EQ(StreamOpenFileRead(folder.c_str(), &h), kStatusFileError);
+    EXPECT_EQ(h, 0);
     StreamHandle next = 0;
     ASSERT_EQ(StreamOpenCounter(&next), 0);
     EXPECT_EQ(next, 1);
