@@ -407,8 +407,11 @@ StatusCode StreamGetStatus(StreamHandle handle)
     StreamRecord* s = StreamGetRecord(handle);
     if (!s)
         return kStatusInternal;
-    if (s->status == kStatusClosedHolding)
+    // A closed stream that is taken up again is being read back.
+    if (s->status == kStatusClosedHolding) {
         s->status = kStatusOk;
+        s->forReading = true;
+    }
     return s->status;
 }
 

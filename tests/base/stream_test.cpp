@@ -192,6 +192,23 @@ TEST_F(StreamTest, ClosedMemoryStreamKeepsContentUntilDetached)
     MemFree(block);
 }
 
+TEST_F(StreamTest, ClosedMemoryStreamIsReadBackToTheEnd)
+{
+    StreamHandle h = 0;
+    ASSERT_EQ(StreamOpenMemoryWrite(0, &h), 0);
+    ASSERT_EQ(StreamWriteRecord(h, 3, 1, "abc"), 0);
+    ASSERT_EQ(StreamClose(h, nullptr), 0);
+    ASSERT_EQ(StreamGetStatus(h), 0);
+    ASSERT_EQ(StreamSeek(h, 0, 0), 0);
+    const uint8_t* body = nullptr;
+    uint32_t id = 0;
+    ASSERT_EQ(StreamReadRecord(h, &id, nullptr, &body), 0);
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(StreamReadRecord(h, &id, nullptr, &body), kStatusEndOfData);
+    EXPECT_EQ(StreamClose(h, nullptr), 0);
+    StreamFreeMemory(h);
+}
+
 TEST_F(StreamTest, RecordBytesOnFileArePaddedAndInMemoryExact)
 {
     std::string path = PathOf("records.bin");
