@@ -488,6 +488,24 @@ TEST_F(StreamTest, ErrnoMapping)
         EXPECT_EQ(StreamMapErrno(c.error), c.status) << c.error;
 }
 
+// /dev/full refuses every byte it is given with ENOSPC.
+TEST_F(StreamTest, FullDiskIsReportedAtWriteOrClose)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    StreamHandle h = 0;
+    ASSERT_EQ(StreamOpenFileWrite("/dev/full", &h), 0);
+    ASSERT_EQ(StreamWrite(h, "abc", 3), 0);
+    EXPECT_EQ(StreamClose(h, nullptr), kStatusDiskFull);
+
+    ASSERT_EQ(StreamOpenFileWrite("/dev/full", &h), 0);
+    Bytes large = Pattern(1 << 16);
+    EXPECT_EQ(StreamWriteRecord(h, static_cast<uint32_t>(large.size()), 5, large.data()), kStatusDiskFull);
+    EXPECT_EQ(Position(h), 0);
+    EXPECT_EQ(StreamWrite(h, "abc", 3), kStatusDiskFull);
+    EXPECT_EQ(StreamClose(h, nullptr), kStatusDiskFull);
+}
+
 TEST_F(StreamTest, MissingFileLeavesNothingOpen)
 {
     StreamHandle h = 5;
