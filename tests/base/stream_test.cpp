@@ -117,6 +117,26 @@ TEST_F(StreamTest, HandlesBeyondOneChunkKeepRecordsInPlace)
     EXPECT_EQ(StreamGetRecord(first), record);
 }
 
+// The leak checker sees whatever shut-down leaves behind.
+TEST_F(StreamTest, ShutdownFreesStreamsStillOpen)
+{
+    StreamHandle memory = 0;
+    ASSERT_EQ(StreamOpenMemoryWrite(0, &memory), 0);
+    Bytes data = Pattern(5000);
+    ASSERT_EQ(StreamWrite(memory, data.data(), data.size()), 0);
+    const uint8_t* scratch = nullptr;
+    ASSERT_EQ(StreamSeek(memory, 0, 0), 0);
+    ASSERT_EQ(StreamReadScratch(memory, &scratch, 10), 0);
+    StreamHandle file = 0;
+    ASSERT_EQ(StreamOpenFileWrite(PathOf("open.bin").c_str(), &file), 0);
+    StreamShutdown();
+    EXPECT_EQ(StreamGetRecord(memory), nullptr);
+    ASSERT_TRUE(StreamInit());
+    StreamHandle h = 0;
+    ASSERT_EQ(StreamOpenCounter(&h), 0);
+    EXPECT_EQ(h, 1);
+}
+
 TEST_F(StreamTest, BlockLengthFollowsStreamSize)
 {
     struct Case {
