@@ -6,4 +6,7 @@ Preferences gPreferences = {
     .textStyles = {},
     .lineStyle = 1,
     .screenResolution = 96,
+    .unitFactors = {1.0, 96 * 0.39370078740157477, 96},
+    .locusSamples = 250,
+    .plotSamples = 500,
 };
