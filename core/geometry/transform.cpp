@@ -294,7 +294,9 @@ static void ReadAngleMeasure(XformWalk* walk)
 static void ReadThreePointAngle(XformWalk* walk)
 {
     RealPoint p[3];
-    if (TakePoints(walk, p, 3) && !GeomLineRelation(p[0], p[1], p[2], nullptr, nullptr, walk->cosine, walk->sine, nullptr))
+    if (!TakePoints(walk, p, 3))
+        return;
+    if (!GeomLineRelation(p[0], p[1], p[2], nullptr, nullptr, walk->cosine, walk->sine, nullptr))
         walk->defined = 0;
 }
 
