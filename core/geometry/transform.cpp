@@ -151,6 +151,7 @@ void XformCopy(const double* source, double* destination, int32_t count, const X
     for (int32_t i = 0; i < reals; i++)
         destination[i] = source[i];
 }
+
 // ---- Parameters of an image
 
 static constexpr int32_t kRowHorizontalUnitPoint = 56;
