@@ -1,6 +1,5 @@
-// The steady source counts from the steady clock's epoch, which lies before the
-// program started, so every tick it gives is well above 0 and a deadline set
-// from it is never mistaken for a cleared one.
+// The steady source counts from the steady clock's epoch, one tick on, so that
+// no tick is 0 and a deadline set from it is never mistaken for a cleared one.
 #include "core/base/clock.h"
 
 #include <chrono>
