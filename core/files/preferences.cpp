@@ -9,4 +9,5 @@ Preferences gPreferences = {
     .unitFactors = {1.0, 96 * 0.39370078740157477, 96},
     .locusSamples = 250,
     .plotSamples = 500,
+    .slowBackground = 1,
 };

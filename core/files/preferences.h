@@ -26,6 +26,7 @@ struct Preferences {
     double unitFactors[3];  // pixels per unit by distance unit; entry 0 not used
     int32_t locusSamples;
     int32_t plotSamples;
+    int32_t slowBackground;  // background sketches take the adaptive motion delay
 };
 
 extern Preferences gPreferences;

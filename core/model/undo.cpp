@@ -52,16 +52,6 @@ static uint32_t WordsFor(uint32_t bytes)
     return (bytes + 3) / 4;
 }
 
-static uint32_t* RecordWords(UndoRecord* record)
-{
-    return reinterpret_cast<uint32_t*>(record + 1);
-}
-
-const uint32_t* UndoFirstItem(const UndoRecord* record)
-{
-    return reinterpret_cast<const uint32_t*>(record + 1);
-}
-
 bool UndoNextItem(const uint32_t** cursor, UndoItem* item)
 {
     const uint32_t tag = **cursor;
@@ -81,7 +71,7 @@ void UndoSkipItems(const uint32_t** cursor, int32_t count)
 
 static uint32_t StepBytes(const UndoRecord* record)
 {
-    const uint32_t* cursor = UndoFirstItem(record);
+    const uint32_t* cursor = UndoItems(record);
     UndoSkipItems(&cursor, INT32_MAX);
     return static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(cursor + 1) -
                                  reinterpret_cast<const uint8_t*>(record));
@@ -89,7 +79,7 @@ static uint32_t StepBytes(const UndoRecord* record)
 
 static const char* StepOwnName(const UndoRecord* record)
 {
-    const uint32_t* cursor = UndoFirstItem(record);
+    const uint32_t* cursor = UndoItems(record);
     UndoItem item;
     if (!UndoNextItem(&cursor, &item) || item.type != kUndoTagName)
         return "";
@@ -136,7 +126,7 @@ UndoRecord* UndoBegin(const UndoDescriptor& descriptor, int32_t itemCount, uint3
                .name = descriptor.text ? kUndoNameNone : name,
                .next = nullptr,
                .previous = nullptr};
-    uint32_t* words = RecordWords(record);
+    uint32_t* words = UndoItems(record);
     if (descriptor.text) {
         UndoPushWord(&words, kUndoTagName, static_cast<uint32_t>(nameLength + 1));
         std::memcpy(words, descriptor.text, nameLength);
@@ -251,7 +241,7 @@ StatusCode UndoApplyItem(bool undo, const UndoItem& item, const uint32_t* follow
 static bool RollBackItems(const UndoRecord* step, int32_t count, bool undo)
 {
     for (int32_t i = count - 1; i >= 0; --i) {
-        const uint32_t* cursor = UndoFirstItem(step);
+        const uint32_t* cursor = UndoItems(step);
         UndoSkipItems(&cursor, i);
         UndoItem item;
         UndoNextItem(&cursor, &item);
@@ -264,7 +254,7 @@ static bool RollBackItems(const UndoRecord* step, int32_t count, bool undo)
 static StatusCode ApplyItems(const UndoRecord* step, bool undo)
 {
     StatusCode status = kStatusOk;
-    const uint32_t* cursor = UndoFirstItem(step);
+    const uint32_t* cursor = UndoItems(step);
     UndoItem item;
     for (int32_t applied = 0; UndoNextItem(&cursor, &item); ++applied) {
         if (!StatusKeepWorse(&status, UndoApplyItem(undo, item, cursor)))
@@ -338,7 +328,7 @@ void UndoFreeStep(UndoRecord** step, uint32_t* bytesFreed, bool forward, bool re
 {
     UndoRecord* record = *step;
     Sketch* sketch = gCurrentSketch;
-    const uint32_t* cursor = UndoFirstItem(record);
+    const uint32_t* cursor = UndoItems(record);
     UndoItem item;
     while (UndoNextItem(&cursor, &item))
         UndoFreeItem(item, redoSide);

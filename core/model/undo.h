@@ -116,7 +116,15 @@ bool UndoIsModified(const Sketch* sketch);
 StatusCode UndoReplay(bool undo);
 StatusCode UndoApplyItem(bool undo, const UndoItem& item, const uint32_t* following);
 UndoRecord* UndoStepToReplay(bool undo);
-const uint32_t* UndoFirstItem(const UndoRecord* record);
+// The first item's tag word (after the header).
+inline uint32_t* UndoItems(UndoRecord* record)
+{
+    return reinterpret_cast<uint32_t*>(record + 1);
+}
+inline const uint32_t* UndoItems(const UndoRecord* record)
+{
+    return reinterpret_cast<const uint32_t*>(record + 1);
+}
 // Reads the item at *cursor and moves past it; false at the end word.
 bool UndoNextItem(const uint32_t** cursor, UndoItem* item);
 void UndoSkipItems(const uint32_t** cursor, int32_t count);

@@ -172,7 +172,7 @@ TEST_F(UndoTest, StepLayoutHasHeaderNameItemsAndEndWord)
     UndoRecord* r = FakeStep({{kFakeType, 7}, {kFakeType, 8}}, "Move Points");
     EXPECT_EQ(r->tag >> 24, kUndoTagHeader);
     EXPECT_EQ(r->verb, 0);
-    const uint32_t* cursor = UndoFirstItem(r);
+    const uint32_t* cursor = UndoItems(r);
     UndoItem item;
     ASSERT_TRUE(UndoNextItem(&cursor, &item));
     EXPECT_EQ(item.type, kUndoTagName);
@@ -193,7 +193,7 @@ TEST_F(UndoTest, OwnNameIsCutAt255Characters)
 {
     const std::string longName(300, 'x');
     UndoRecord* r = FakeStep({}, longName.c_str());
-    const uint32_t* cursor = UndoFirstItem(r);
+    const uint32_t* cursor = UndoItems(r);
     UndoItem item;
     ASSERT_TRUE(UndoNextItem(&cursor, &item));
     EXPECT_EQ(item.length, 256u);
