@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/base/clock.h"
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/base/strings.h"
@@ -20,15 +21,20 @@
 #include "core/data/constructions.h"
 #include "core/geometry/marks.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/motion.h"
 #include "core/model/handles.h"
+#include "core/model/host_calls.h"
 #include "core/model/kinds.h"
+#include "core/model/motion_platform.h"
 #include "core/model/object.h"
 #include "core/model/object_list.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
+#include "core/text/layout_editor.h"
 
 static_assert(sizeof(UndoRecord) % 4 == 0);
 
+static constexpr int32_t kStepBudgetMs = 50;
 static constexpr int32_t kBucketModified = 4;
 static constexpr int32_t kBucketUndo = 6;
 static constexpr uint32_t kCascadeShift = 15;
@@ -290,6 +296,33 @@ StatusCode UndoReplay(bool undo)
     if (!StatusIsFailure(status))
         UndoMovePointers(step, undo);
     return status;
+}
+
+// Shows a step of a run and waits out the rest of its time; true when the user
+// pressed Escape.
+static bool ShowStepAndPoll(Deadline deadline)
+{
+    SelClear();
+    FlushSketchWindow(false);
+    WaitForDeadline(deadline);
+    return PollUserCancel(kCancelEscape);
+}
+
+StatusCode UndoRun(uint32_t flags)
+{
+    MotionEndModesExcept(kModeAnimating | kModePaused | kModeTextEditing);
+    const bool undo = !(flags & kUndoRunRedo);
+    if (gCurrentSketch->textEditor)
+        return LayEditUndo(gCurrentSketch->textEditor, undo);
+    for (;;) {
+        Deadline deadline = 0;
+        SetDeadline(&deadline, kStepBudgetMs);
+        const StatusCode status = UndoReplay(undo);
+        if (!(flags & kUndoRunAll) || StatusIsFailure(status) || !UndoStepToReplay(undo))
+            return status;
+        if (ShowStepAndPoll(deadline))
+            return kStatusCancelled;
+    }
 }
 
 void UndoMenuText(char* buffer, int32_t entry)

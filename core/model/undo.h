@@ -63,6 +63,12 @@ inline constexpr uint16_t kUndoHiddenBit = 0x8000;
 inline constexpr int16_t kUndoNameFromObjects = -1;
 inline constexpr int16_t kUndoNameNone = -2;
 
+// Flags of UndoRun.
+enum : uint32_t {
+    kUndoRunRedo = 0x1,
+    kUndoRunAll = 0x200,
+};
+
 // Menu entries of string list 1: "&Undo ^A^B ^C" and "&Redo ^A^B ^C".
 inline constexpr int32_t kUndoMenuUndo = 50;
 inline constexpr int32_t kUndoMenuRedo = 52;
@@ -131,6 +137,9 @@ void UndoSkipItems(const uint32_t** cursor, int32_t count);
 void UndoFreeItem(const UndoItem& item, bool redoSide);
 // The text of the Undo (kUndoMenuUndo) or Redo menu item into a 256-byte buffer.
 void UndoMenuText(char* buffer, int32_t entry);
+// The Undo and Redo commands, one step or all of them at most one step per
+// 50 ms, showing each; 104 when the user stops a run with Escape.
+StatusCode UndoRun(uint32_t flags);
 
 // Releasing. bytesFreed may be null.
 void UndoDiscardRedo(Sketch* sketch, uint32_t* bytesFreed);

@@ -17,6 +17,9 @@
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 #include "fail_heap.h"
+#include "fake_clock.h"
+#include "fake_motion_platform.h"
+#include "fake_platform.h"
 
 namespace {
 
@@ -375,6 +378,32 @@ TEST_F(UndoTest, DroppingByBytesFreesOldestThenUndone)
     EXPECT_EQ(gLog.releasedRedoSide, 1);
     EXPECT_EQ(sketch->undoNewest, nullptr);
     EXPECT_EQ(sketch->redoPoint, nullptr);
+}
+
+TEST_F(UndoTest, RunAllStepsPacedAndStoppedByEscape)
+{
+    FakeClockScope clock;
+    FakePlatformReset();
+    FakeMotionPlatformReset();
+    for (uint32_t i = 0; i < 4; ++i)
+        UndoCommit(FakeStep({{kFakeType, i}}), false);
+    EXPECT_EQ(UndoRun(0), kStatusOk);  // one step
+    EXPECT_EQ(gLog.undone, 1);
+    EXPECT_EQ(gFakeMotionPlatform.flushes, 0);
+
+    const Tick start = FakeClockScope::Now();
+    EXPECT_EQ(UndoRun(kUndoRunAll), kStatusOk);
+    EXPECT_EQ(gLog.undone, 4);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+    EXPECT_EQ(gFakeMotionPlatform.flushes, 2);  // shown between steps, not after the last
+    EXPECT_GE(FakeClockScope::Now() - start, 100);
+
+    gFakePlatform.cancelAtPoll = gFakePlatform.cancelPolls + 2;
+    EXPECT_EQ(UndoRun(kUndoRunAll | kUndoRunRedo), kStatusCancelled);
+    EXPECT_EQ(gLog.redone, 2);
+    EXPECT_EQ(UndoRun(kUndoRunAll | kUndoRunRedo), kStatusOk);
+    EXPECT_EQ(gLog.redone, 4);
+    EXPECT_EQ(UndoRun(kUndoRunRedo), kStatusInternal);
 }
 
 TEST_F(UndoTest, MenuTexts)
