@@ -692,3 +692,63 @@ TEST_F(UndoTest, FailedRedoOfACreationLeavesItOut)
 }
 
 }  // namespace
+
+namespace {
+
+// Builds a small construction step by step under a failing heap, then undoes
+// and redoes everything; every result must be success or out of memory, a
+// failed replay must leave the sketch as it was, and nothing may leak.
+TEST(UndoAllocFailures, EveryFailureLeavesASoundSketch)
+{
+    MemInit(nullptr);
+    UndoInstallObjectItems();
+    int runs = 0;
+    RunWithAllocFailures(
+        [&runs] {
+            ++runs;
+            Sketch* sketch = SkCreate(4, nullptr);
+            if (!sketch)
+                return;
+            Sketch* previous = nullptr;
+            SetCurrentSketch(sketch, &previous);
+            std::vector<SketchObject*> points;
+            for (int i = 0; i < 3; ++i) {
+                uint16_t status = 0;
+                ListHandle none = 0;
+                SketchObject* o = CreateObject(0, nullptr, none, 0, true, true, &status);
+                if (o)
+                    points.push_back(o);
+            }
+            for (size_t i = 0; i + 1 < points.size(); ++i) {
+                ListHandle parents = 0;
+                if (!ListNew(2, 2, &parents))
+                    continue;
+                ListEntries(parents)[0] = points[i]->handle;
+                ListEntries(parents)[1] = points[i + 1]->handle;
+                uint16_t status = 0;
+                CreateObject(2, nullptr, parents, 0, true, true, &status);
+            }
+            for (bool undo : {true, false, true, false}) {
+                for (;;) {
+                    const Snapshot before = Take(sketch);
+                    UndoRecord* newest = sketch->undoNewest;
+                    const StatusCode status = UndoReplay(undo);
+                    if (status == kStatusInternal)
+                        break;
+                    ASSERT_TRUE(status == kStatusOk || status == kStatusNoMemory) << status;
+                    if (status == kStatusNoMemory) {
+                        EXPECT_EQ(Take(sketch).list, before.list);
+                        EXPECT_EQ(sketch->undoNewest, newest);
+                        break;
+                    }
+                }
+            }
+            SetCurrentSketch(previous, nullptr);
+            SkFree(sketch);
+        },
+        [](bool) {}, true);
+    EXPECT_GT(runs, 5);
+    MemFreeReserves();
+}
+
+}  // namespace
