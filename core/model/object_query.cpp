@@ -3,7 +3,7 @@
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
-#include "core/model/rect_local.h"
+#include "core/base/rect.h"
 #include "core/model/sketch.h"
 
 int32_t gTextUpdateMode = 0;
@@ -14,10 +14,10 @@ int32_t ObjUnionBounds(IntRect* rect, const SketchObject* object)
         return 0;
     if (object->visibility != kVisShown)
         return 1;
-    ModelRectUnion(rect, object->bounds);
+    RectUnion(object->bounds, rect);
     IntRect label;
     if (LabelGetRect(object, &label))
-        ModelRectUnion(rect, label);
+        RectUnion(label, rect);
     return 1;
 }
 
