@@ -1,6 +1,10 @@
 #include "core/data/classes.h"
 
+#include <cstddef>
+#include <cstring>
 #include <iterator>
+
+#include "core/base/record_transfer.h"
 
 #include "core/model/object.h"
 
@@ -9,6 +13,7 @@ inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject)
 
 constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 0, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer,
      .imageClass = 0, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 1, .recordSize = kCommonSize, .shape = 0, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
@@ -30,6 +35,7 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .imageClass = 6, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 5},
     {.id = 7, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer,
      .imageClass = 7, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 8, .recordSize = kCommonSize, .shape = 6,
@@ -39,9 +45,11 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
     {.id = 10, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer,
      .imageClass = 10, .hasLabel = HasLabelNo, .layer = 9, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 3, .intersectable = 0, .placement = 1, .colorIndex = 10},
     {.id = 11, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer,
      .imageClass = 11, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 12, .recordSize = kCommonSize, .shape = 4,
@@ -57,9 +65,11 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .imageClass = 15, .hasLabel = HasLabelNo, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1,
      .textBearing = 0, .usesOuterBox = 1, .textCategory = 7, .intersectable = 0, .placement = 3, .colorIndex = 9},
     {.id = 16, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer,
      .imageClass = 16, .hasLabel = HasLabelNo, .layer = 1, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 7, .intersectable = 0, .placement = 1, .colorIndex = 9},
     {.id = 17, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer,
      .imageClass = 17, .hasLabel = HasLabelNo, .layer = 7, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 4, .intersectable = 0, .placement = 0, .colorIndex = 9},
 };
@@ -100,4 +110,18 @@ int32_t HasLabelYes(const SketchObject*)
 int32_t HasLabelNo(const SketchObject*)
 {
     return 0;
+}
+
+// Four 16-bit values, little-endian in both forms on this platform.
+static StatusCode BoxConvert(void* destination, const void* source, bool, const TransferSide*)
+{
+    std::memcpy(destination, source, sizeof(IntRect));
+    return kStatusOk;
+}
+
+int32_t BoxRecordTransfer(TransferContext* context)
+{
+    uint8_t temp[sizeof(IntRect)];
+    return TransferField(context, temp, offsetof(SketchObject, bounds), sizeof(IntRect), sizeof(IntRect),
+                         BoxConvert);
 }

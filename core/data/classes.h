@@ -84,3 +84,5 @@ int32_t NeverHit(SketchObject* object, IntPoint point);
 void NoDraw(GraphicsPort* port, SketchObject* object);
 int32_t HasLabelYes(const SketchObject* object);
 int32_t HasLabelNo(const SketchObject* object);
+// The class record of the text-like classes: the bounds, 8 bytes in both forms.
+int32_t BoxRecordTransfer(TransferContext* context);

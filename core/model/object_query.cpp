@@ -3,6 +3,7 @@
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
+#include "core/base/record_transfer.h"
 #include "core/base/rect.h"
 #include "core/model/sketch.h"
 
@@ -71,4 +72,18 @@ int32_t ObjGivenKind(const SketchObject* object)
     if (object->givenIndex >= 0 && object->givenIndex < sketch->givenCount && sketch->givens)
         return sketch->givens[object->givenIndex].kind;
     return object->kind;
+}
+
+int32_t ObjRecordSize(const SketchObject* object)
+{
+    int32_t (*transfer)(TransferContext*) = kClassTable[object->objClass].transferRecord;
+    if (!transfer)
+        return 0;
+    TransferContext context{};
+    context.operation = kTransferSize;
+    context.source.mode = kTransferObject;
+    context.source.base = reinterpret_cast<uint8_t*>(const_cast<SketchObject*>(object));
+    context.destination.mode = kTransferImage;
+    transfer(&context);
+    return static_cast<int32_t>(context.destination.length);
 }

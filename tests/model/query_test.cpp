@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/base/memory.h"
+#include "core/base/record_transfer.h"
 #include "core/model/object_query.h"
 #include "core/model/walk.h"
 #include "graph_fixture.h"
@@ -117,6 +120,79 @@ TEST_F(Queries, RecomputingAButtonChangesNothing)
     EXPECT_EQ(button->defined, 1);
     EXPECT_EQ(button->bounds.right, 3);
     EXPECT_EQ(button->recomputeCount, 1);
+}
+
+TEST_F(Queries, TextLikeRecordsAreTheirBounds)
+{
+    CreationRecord record = {0, 0, 0, kClassText, 1, 19, 0};
+    uint16_t status = 0;
+    SketchObject* caption = CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
+    EXPECT_EQ(ObjRecordSize(caption), 8);
+    EXPECT_EQ(ObjRecordSize(Point()), 0);  // the point class part is not in yet
+
+    caption->bounds = {-3, 4, 300, -2};
+    uint8_t stored[8] = {};
+    TransferContext out{};
+    out.operation = kTransferMove;
+    out.source.mode = kTransferObject;
+    out.source.base = reinterpret_cast<uint8_t*>(caption);
+    out.destination.mode = kTransferStored;
+    out.destination.cursor = stored;
+    out.destination.length = sizeof stored;
+    ASSERT_EQ(BoxRecordTransfer(&out), 0);
+    const uint8_t expected[8] = {0xFD, 0xFF, 4, 0, 0x2C, 1, 0xFE, 0xFF};
+    EXPECT_EQ(std::memcmp(stored, expected, 8), 0);
+
+    caption->bounds = {};
+    TransferContext in{};
+    in.operation = kTransferMove;
+    in.source.mode = kTransferStored;
+    in.source.cursor = stored;
+    in.source.length = sizeof stored;
+    in.destination.mode = kTransferObject;
+    in.destination.base = reinterpret_cast<uint8_t*>(caption);
+    ASSERT_EQ(BoxRecordTransfer(&in), 0);
+    EXPECT_EQ(caption->bounds.left, -3);
+    EXPECT_EQ(caption->bounds.right, 300);
+    EXPECT_EQ(caption->bounds.bottom, -2);
+}
+
+TEST_F(Queries, RealParameterBlocksRoundTripThroughAnImage)
+{
+    ListHandle params = RealsList({1.5, -2.0});
+    uint8_t image[4 + 16] = {};
+    TransferContext save{};
+    save.operation = kTransferMove;
+    save.source.mode = kTransferObject;
+    save.source.row = 71;
+    save.source.params = params;
+    save.destination.mode = kTransferImage;
+    save.destination.cursor = image;
+    save.destination.length = sizeof image;
+    ASSERT_EQ(ConstructionRow(71).streamParams(&save), 0);
+    TransferContext restore{};
+    restore.operation = kTransferMove;
+    restore.source.mode = kTransferImage;
+    restore.source.cursor = image;
+    restore.source.length = sizeof image;
+    restore.destination.mode = kTransferObject;
+    ASSERT_EQ(ConstructionRow(71).streamParams(&restore), 0);
+    EXPECT_TRUE(ListEqual(params, restore.destination.params, false, nullptr));
+    ListFree(&params);
+    ListFree(&restore.destination.params);
+}
+
+TEST_F(Queries, ParameterStreamsOfTheRows)
+{
+    for (int32_t row = 56; row <= 61; ++row)
+        EXPECT_EQ(ConstructionRow(row).streamParams, RealParamsStream8) << row;
+    EXPECT_EQ(ConstructionRow(71).streamParams, RealParamsStream16);
+    EXPECT_EQ(ConstructionRow(72).streamParams, RealParamsStream16);
+    const int32_t transformRows[] = {21, 22, 23, 25, 26, 27, 28, 31, 34};
+    for (int32_t row : transformRows)
+        EXPECT_NE(ConstructionRow(row).streamParams, nullptr) << row;
+    EXPECT_EQ(ConstructionRow(2).streamParams, nullptr);
+    EXPECT_EQ(ConstructionRow(20).streamParams, nullptr);
 }
 
 }  // namespace
