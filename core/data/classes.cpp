@@ -1,11 +1,14 @@
 #include "core/data/classes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
 
 #include "core/base/record_transfer.h"
 
+#include "core/geometry/transform.h"
 #include "core/model/object.h"
 
 // Class parts are added by the class modules; until then every record is the common part.
@@ -13,7 +16,7 @@ inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject)
 
 constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 0, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
-     .transferRecord = BoxRecordTransfer,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 0, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 1, .recordSize = kCommonSize, .shape = 0, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
@@ -35,7 +38,7 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .imageClass = 6, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 5},
     {.id = 7, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
-     .transferRecord = BoxRecordTransfer,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 7, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 8, .recordSize = kCommonSize, .shape = 6,
@@ -45,11 +48,11 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
     {.id = 10, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
-     .transferRecord = BoxRecordTransfer,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 10, .hasLabel = HasLabelNo, .layer = 9, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 3, .intersectable = 0, .placement = 1, .colorIndex = 10},
     {.id = 11, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
-     .transferRecord = BoxRecordTransfer,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 11, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 12, .recordSize = kCommonSize, .shape = 4,
@@ -65,11 +68,11 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .imageClass = 15, .hasLabel = HasLabelNo, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1,
      .textBearing = 0, .usesOuterBox = 1, .textCategory = 7, .intersectable = 0, .placement = 3, .colorIndex = 9},
     {.id = 16, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
-     .transferRecord = BoxRecordTransfer,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 16, .hasLabel = HasLabelNo, .layer = 1, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 7, .intersectable = 0, .placement = 1, .colorIndex = 9},
     {.id = 17, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
-     .transferRecord = BoxRecordTransfer,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 17, .hasLabel = HasLabelNo, .layer = 7, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 4, .intersectable = 0, .placement = 0, .colorIndex = 9},
 };
@@ -124,4 +127,27 @@ int32_t BoxRecordTransfer(TransferContext* context)
     uint8_t temp[sizeof(IntRect)];
     return TransferField(context, temp, offsetof(SketchObject, bounds), sizeof(IntRect), sizeof(IntRect),
                          BoxConvert);
+}
+
+// A shift in pixels, rounded and held within the drawable range.
+static int32_t PixelShift(double value)
+{
+    return static_cast<int32_t>(std::clamp(std::floor(value + 0.5), -30000.0, 30000.0));
+}
+
+static int16_t Shifted(int16_t edge, int32_t shift)
+{
+    return static_cast<int16_t>(std::clamp(edge + shift, -32768, 32767));
+}
+
+int32_t MoveBoxTransform(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel)
+{
+    const IntRect& from = preImage->bounds;
+    double centre[2] = {(from.left + from.right) / 2.0, (from.top + from.bottom) / 2.0};
+    kernel(centre, centre, 1, params);
+    IntRect& to = image->bounds;
+    int32_t dx = PixelShift(centre[0] - (to.left + to.right) / 2.0);
+    int32_t dy = PixelShift(centre[1] - (to.top + to.bottom) / 2.0);
+    to = IntRect{Shifted(to.left, dx), Shifted(to.top, dy), Shifted(to.right, dx), Shifted(to.bottom, dy)};
+    return 1;
 }

@@ -86,3 +86,6 @@ int32_t HasLabelYes(const SketchObject* object);
 int32_t HasLabelNo(const SketchObject* object);
 // The class record of the text-like classes: the bounds, 8 bytes in both forms.
 int32_t BoxRecordTransfer(TransferContext* context);
+// Moves the image's bounds so that their centre is the mapped centre of the pre-image's.
+int32_t MoveBoxTransform(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel);
+

@@ -4,6 +4,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
+#include "core/geometry/transform.h"
 #include "core/model/object_query.h"
 #include "core/model/walk.h"
 #include "graph_fixture.h"
@@ -193,6 +194,28 @@ TEST_F(Queries, ParameterStreamsOfTheRows)
         EXPECT_NE(ConstructionRow(row).streamParams, nullptr) << row;
     EXPECT_EQ(ConstructionRow(2).streamParams, nullptr);
     EXPECT_EQ(ConstructionRow(20).streamParams, nullptr);
+}
+
+TEST_F(Queries, TextImagesMoveTheirBoxToTheMappedCentre)
+{
+    CreationRecord record = {0, 0, 0, kClassText, 1, 19, 0};
+    uint16_t status = 0;
+    SketchObject* caption = CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
+    SketchObject* image = CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
+    caption->bounds = {0, 0, 21, 10};
+    image->bounds = {100, 100, 121, 110};
+    XformParams shift{};
+    shift.dx = 10;
+    shift.dy = -5.25;
+    ASSERT_EQ(ClassRow(kClassText).transform, MoveBoxTransform);
+    EXPECT_EQ(MoveBoxTransform(caption, image, &shift, XformTranslate), 1);
+    EXPECT_EQ(image->bounds.left, 10);  // centre (10.5, 5) goes to (20.5, -0.25)
+    EXPECT_EQ(image->bounds.top, -5);
+    EXPECT_EQ(image->bounds.right, 31);
+    EXPECT_EQ(image->bounds.bottom, 5);
+    shift.dx = 1e9;
+    MoveBoxTransform(caption, image, &shift, XformTranslate);
+    EXPECT_EQ(image->bounds.left, 30010);  // the shift is held at 30000
 }
 
 }  // namespace
