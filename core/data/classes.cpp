@@ -10,6 +10,7 @@
 
 #include "core/geometry/transform.h"
 #include "core/model/object.h"
+#include "core/model/text_style.h"
 
 // Class parts are added by the class modules; until then every record is the common part.
 inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject));
@@ -19,22 +20,23 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 0, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0, .colorIndex = 9},
-    {.id = 1, .recordSize = kCommonSize, .shape = 0, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+    {.id = 1, .recordSize = kCommonSize, .shape = 0, .rescale = RelayoutAfterRescale,
+     .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 0},
-    {.id = 2, .recordSize = kCommonSize, .shape = 1,
+    {.id = 2, .recordSize = kCommonSize, .shape = 1, .rescale = RelayoutAfterRescale,
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
-    {.id = 3, .recordSize = kCommonSize, .shape = 2,
+    {.id = 3, .recordSize = kCommonSize, .shape = 2, .rescale = RelayoutAfterRescale,
      .imageClass = 3, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
-    {.id = 4, .recordSize = kCommonSize, .shape = 3,
+    {.id = 4, .recordSize = kCommonSize, .shape = 3, .rescale = RelayoutAfterRescale,
      .imageClass = 4, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
-    {.id = 5, .recordSize = kCommonSize, .shape = 2,
+    {.id = 5, .recordSize = kCommonSize, .shape = 2, .rescale = RelayoutAfterRescale,
      .imageClass = 5, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
-    {.id = 6, .recordSize = kCommonSize, .shape = 6,
+    {.id = 6, .recordSize = kCommonSize, .shape = 6, .rescale = RelayoutAfterRescale,
      .imageClass = 6, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 5},
     {.id = 7, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
@@ -44,10 +46,11 @@ constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 8, .recordSize = kCommonSize, .shape = 6,
      .imageClass = 8, .hasLabel = HasLabelNo, .layer = 4, .traceable = 0, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 8},
-    {.id = 9, .recordSize = kCommonSize, .shape = 6,
+    {.id = 9, .recordSize = kCommonSize, .shape = 6, .rescale = RelayoutAfterRescale,
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
-    {.id = 10, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+    {.id = 10, .recordSize = kCommonSize, .shape = 6, .rescale = RelayoutAfterRescale,
+     .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 10, .hasLabel = HasLabelNo, .layer = 9, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 3, .intersectable = 0, .placement = 1, .colorIndex = 10},
@@ -55,10 +58,10 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 11, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
-    {.id = 12, .recordSize = kCommonSize, .shape = 4,
+    {.id = 12, .recordSize = kCommonSize, .shape = 4, .rescale = RelayoutAfterRescale,
      .imageClass = 12, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
-    {.id = 13, .recordSize = kCommonSize, .shape = 4,
+    {.id = 13, .recordSize = kCommonSize, .shape = 4, .rescale = RelayoutAfterRescale,
      .imageClass = 13, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 14, .recordSize = kCommonSize, .shape = 6, .draw = NoDraw, .hitTest = NeverHit,
@@ -150,4 +153,9 @@ int32_t MoveBoxTransform(SketchObject* preImage, SketchObject* image, const Xfor
     int32_t dy = PixelShift(centre[1] - (to.top + to.bottom) / 2.0);
     to = IntRect{Shifted(to.left, dx), Shifted(to.top, dy), Shifted(to.right, dx), Shifted(to.bottom, dy)};
     return 1;
+}
+
+void RelayoutAfterRescale(SketchObject* object)
+{
+    ObjRelayoutText(object, false);
 }

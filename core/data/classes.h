@@ -84,6 +84,8 @@ int32_t NeverHit(SketchObject* object, IntPoint point);
 void NoDraw(GraphicsPort* port, SketchObject* object);
 int32_t HasLabelYes(const SketchObject* object);
 int32_t HasLabelNo(const SketchObject* object);
+// Lays the object's text out again after a change of units or scale.
+void RelayoutAfterRescale(SketchObject* object);
 // The class record of the text-like classes: the bounds, 8 bytes in both forms.
 int32_t BoxRecordTransfer(TransferContext* context);
 // Moves the image's bounds so that their centre is the mapped centre of the pre-image's.
