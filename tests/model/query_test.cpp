@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/base/memory.h"
@@ -216,6 +217,53 @@ TEST_F(Queries, TextImagesMoveTheirBoxToTheMappedCentre)
     shift.dx = 1e9;
     MoveBoxTransform(caption, image, &shift, XformTranslate);
     EXPECT_EQ(image->bounds.left, 30010);  // the shift is held at 30000
+}
+
+StatusCode CopyFour(void* destination, const void* source, bool, const TransferSide*)
+{
+    std::memcpy(destination, source, 4);
+    return kStatusOk;
+}
+
+TEST_F(Queries, ExtensionFieldsMoveByDirection)
+{
+    SketchObject* p = Point();
+    p->markFlags = 0x01020304;
+    const uintptr_t offset = offsetof(SketchObject, markFlags);
+    uint8_t stored[4] = {};
+    TransferContext size{};
+    size.operation = kTransferSize;
+    size.destination.mode = kTransferStored;
+    EXPECT_EQ(ObjIoExchange(&size, offset, 4, 8, CopyFour), 0);
+    EXPECT_EQ(size.destination.length, 4u);
+    size.destination.mode = kTransferObject;
+    ObjIoExchange(&size, offset, 4, 8, CopyFour);
+    EXPECT_EQ(size.destination.length, 8u);
+
+    TransferContext out{};
+    out.operation = kTransferMove;
+    out.source.mode = kTransferObject;
+    out.source.base = reinterpret_cast<uint8_t*>(p);
+    out.destination.mode = kTransferStored;
+    out.destination.cursor = stored;
+    out.destination.length = 4;
+    ASSERT_EQ(ObjIoExchange(&out, offset, 4, 4, CopyFour), 0);
+    EXPECT_EQ(stored[0], 4);
+
+    uint32_t into = 0;
+    TransferContext in{};
+    in.operation = kTransferMove;
+    in.source.mode = kTransferStored;
+    in.source.cursor = stored;
+    in.source.length = 3;  // one byte short
+    in.destination.mode = kTransferObject;
+    in.destination.base = reinterpret_cast<uint8_t*>(&into);
+    EXPECT_EQ(ObjIoExchange(&in, 0, 4, 4, CopyFour), kStatusMalformed);
+    in.source.length = 4;
+    ASSERT_EQ(ObjIoExchange(&in, 0, 4, 4, CopyFour), 0);
+    EXPECT_EQ(into, 0x01020304u);
+    in.operation = kTransferExchange;
+    EXPECT_NE(ObjIoExchange(&in, 0, 4, 4, CopyFour), 0);
 }
 
 }  // namespace
