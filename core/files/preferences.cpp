@@ -7,4 +7,7 @@ Preferences gPreferences = {
     .lineStyle = 1,
     .screenResolution = 96,
     .slowBackground = 1,
+    .unitFactors = {1.0, 96 * 0.39370078740157477, 96},
+    .locusSamples = 250,
+    .plotSamples = 500,
 };

@@ -24,6 +24,9 @@ struct Preferences {
     int32_t lineStyle;
     int32_t screenResolution;
     int32_t slowBackground;  // background sketches take the adaptive motion delay
+    double unitFactors[3];  // pixels per unit by distance unit; entry 0 not used
+    int32_t locusSamples;
+    int32_t plotSamples;
 };
 
 extern Preferences gPreferences;

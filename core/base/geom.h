@@ -1,0 +1,95 @@
+// Plane geometry over world positions (8-byte reals in pixels) and screen
+// pixels: relation of a point to a line, perpendicular feet, pseudo-angles,
+// crossing and clipping of integer segments, and the intersections of lines,
+// circles and arcs. Products of coordinate differences are computed in 64-bit
+// integers or doubles, so nothing overflows for coordinates up to +-30000.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/rect.h"
+
+inline constexpr double kPi = 3.1415926535898;
+inline constexpr double kHalfPi = 1.5707963267949;
+inline constexpr double kTwoPi = 6.2831853071796;
+
+// Below this magnitude a value counts as zero.
+inline constexpr double kGeomEpsilon = 0.0004;
+
+struct RealPoint {
+    double x;
+    double y;
+};
+
+// A straight object: its two defining points, dx = x2 - x1, dy = y2 - y1 and
+// slope = dy / dx (meaningless when dx is 0). A parameter t runs from the first
+// point (0) to the second (1).
+struct StraightParams {
+    double x1;
+    double y1;
+    double x2;
+    double y2;
+    double dx;
+    double dy;
+    double slope;
+};
+
+// Straight kinds as the kind table numbers them; any other kind is a whole line.
+inline constexpr int32_t kStraightRay = 13;
+inline constexpr int32_t kStraightSegment = 14;
+
+// A circle, or an arc of it: direction +1 or -1 and start and end pseudo-angles
+// (the end raised by 8 when it would lie below the start).
+struct CircleParams {
+    RealPoint centre;
+    double radius;
+    bool isArc;
+    int32_t direction;
+    double start;
+    double end;
+};
+
+// floor(v + 0.5), with 30000 or more giving 30000 and -30000 or less -30000.
+int16_t GeomToPixel(double value);
+
+bool GeomSamePoint(RealPoint a, RealPoint b);
+// True when the point lies less than 4 pixels from the infinite line through a and b.
+bool GeomPointNearLine(RealPoint point, RealPoint a, RealPoint b);
+// Relation of p to the line from b through a: the angle at b from b->a to b->p
+// (growing clockwise on screen), the projection t (0 at b, 1 at a), the cosine
+// and sine of that angle and the side (+1, -1, 0 on the line). Every output may
+// be null. False when a and b coincide or an asked-for output is undefined; with
+// the side asked for and p on the line, true only when p is neither at a nor at b.
+bool GeomLineRelation(RealPoint a, RealPoint b, RealPoint p, double* angle, double* t, double* cosine,
+                      double* sine, int32_t* side);
+// Foot of the perpendicular from p onto the line through l with direction
+// (dx, dy) and the given slope; returns its parameter (l at 0, l + (dx, dy) at 1),
+// clamped to t >= 0 by clampRay and to t <= 1 by clampSegment.
+double GeomPerpendicularFoot(RealPoint p, RealPoint* foot, RealPoint l, double dx, double dy, double slope,
+                             bool clampRay, bool clampSegment);
+// A monotone substitute for the direction angle in 0..8: 0 at +x, 2 at +y, 4 at
+// -x, 6 at -y. The centre itself gives 0.
+double GeomPseudoAngle(RealPoint centre, RealPoint point);
+bool GeomAngleOnArc(RealPoint point, const CircleParams& arc);
+
+// Whether segment p1p2 meets q1q2, ends included; parallel segments never do.
+bool GeomSegmentsCross(IntPoint p1, IntPoint p2, IntPoint q1, IntPoint q2);
+bool GeomSegmentHitsRect(const IntRect& rect, IntPoint p1, IntPoint p2);
+// Square root rounded to the nearest integer.
+uint32_t GeomIntSqrt(uint32_t n);
+
+// Where the line through p heading towards q leaves the rectangle, in pixels;
+// true when that point lies in the rectangle, edges included.
+bool GeomClipSlopedLine(RealPoint p, RealPoint q, double slope, const IntRect& rect, IntPoint* point);
+// Clips the segment to the rectangle; false when nothing of it is inside.
+bool GeomClipSegment(IntPoint* p1, IntPoint* p2, const IntRect& rect);
+bool GeomClipEdgeTest(double p, double q, double* t0, double* t1);
+
+// Each gives true and the point (when point is not null) when the intersection
+// exists within the objects' extents. which picks one of two solutions (+1 or -1).
+bool GeomIntersectLines(const StraightParams& line1, int32_t kind1, const StraightParams& line2, int32_t kind2,
+                        RealPoint* point);
+bool GeomIntersectLineCircle(const StraightParams& line, int32_t kind, const CircleParams& circle, int32_t which,
+                             RealPoint* point);
+bool GeomIntersectCircles(const CircleParams& circle1, const CircleParams& circle2, int32_t which,
+                          RealPoint* point);

@@ -1,0 +1,36 @@
+// Integer rectangles for bounds, dirty areas and hit tests. Coordinates are
+// 16-bit screen pixels and y grows downward. A rectangle is empty when
+// left >= right or top >= bottom; the empty accumulator (32767, 32767, -32768,
+// -32768) is the rectangle that a union with any rectangle turns into that one.
+#pragma once
+
+#include <cstdint>
+
+struct IntPoint {
+    int16_t x;
+    int16_t y;
+};
+
+struct IntRect {
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
+};
+
+inline constexpr IntRect kRectEmpty = {.left = 32767, .top = 32767, .right = -32768, .bottom = -32768};
+
+void RectSetEmpty(IntRect* rect);
+bool RectIsEmpty(const IntRect& rect);
+// The target grows to include the source; the empty accumulator changes nothing.
+void RectUnion(const IntRect& source, IntRect* target);
+// The target becomes the intersection; false and the empty accumulator when it is empty.
+bool RectIntersect(const IntRect& source, IntRect* target);
+// Shared edges do not overlap.
+bool RectsOverlap(const IntRect& a, const IntRect& b);
+// Edges included.
+bool RectContainsPoint(IntPoint point, const IntRect& rect);
+bool RectContainsRect(const IntRect& inner, const IntRect& outer);
+// Moves the left and top edges in by dx, dy and the right and bottom edges by the
+// same; negative values grow it. Edges stop at the 16-bit limits.
+void RectInset(IntRect* rect, int dx, int dy);

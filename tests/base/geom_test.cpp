@@ -1,0 +1,413 @@
+#include "core/base/geom.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+StraightParams Straight(double x1, double y1, double x2, double y2)
+{
+    const double dx = x2 - x1, dy = y2 - y1;
+    return {x1, y1, x2, y2, dx, dy, dx != 0 ? dy / dx : 0};
+}
+
+CircleParams Circle(double x, double y, double r)
+{
+    return {.centre = {x, y}, .radius = r, .isArc = false, .direction = 1, .start = 0, .end = 0};
+}
+
+CircleParams Arc(double x, double y, double r, int32_t direction, double start, double end)
+{
+    return {.centre = {x, y}, .radius = r, .isArc = true, .direction = direction, .start = start, .end = end};
+}
+
+constexpr int32_t kLine = 15;  // any kind other than ray and segment
+
+TEST(GeomTest, ConstantsFromThePi)
+{
+    EXPECT_EQ(kHalfPi, 1.5707963267949);
+    EXPECT_EQ(kTwoPi, 6.2831853071796);
+    EXPECT_NE(kPi, 3.14159265358979323846);
+}
+
+TEST(GeomTest, PixelConversionRoundsAndClamps)
+{
+    const struct {
+        double v;
+        int16_t pixel;
+    } cases[] = {{0.49, 0}, {0.5, 1}, {-0.5, 0}, {-0.51, -1}, {29999.4, 29999}, {29999.6, 30000},
+                 {30000, 30000}, {1e12, 30000}, {-30000, -30000}, {-1e300, -30000}, {NAN, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GeomToPixel(c.v), c.pixel) << c.v;
+}
+
+TEST(GeomTest, PointNearLineWithinFourPixels)
+{
+    const struct {
+        RealPoint p, a, b;
+        bool near;
+    } cases[] = {
+        {{5, 3.9}, {0, 0}, {10, 0}, true},
+        {{5, 4}, {0, 0}, {10, 0}, false},
+        {{500, -3.9}, {0, 0}, {10, 0}, true},  // the infinite line, beyond the ends
+        {{3.9, -100}, {0, -1}, {0, 1}, true},
+        {{-30000, 30000}, {-30000, -30000}, {30000, 30000}, false},
+        {{0, 2.8}, {-30000, -30000}, {30000, 30000}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GeomPointNearLine(c.p, c.a, c.b), c.near) << c.p.x << "," << c.p.y;
+}
+
+TEST(GeomTest, LineRelationAngleProjectionAndSide)
+{
+    const struct {
+        RealPoint a, b, p;
+        double angle, t;
+        int32_t side;
+    } cases[] = {
+        {{10, 0}, {0, 0}, {0, 10}, kHalfPi, 0, 1},       // +y is clockwise on screen
+        {{10, 0}, {0, 0}, {0, -10}, -kHalfPi, 0, -1},
+        {{10, 0}, {0, 0}, {5, 5}, kPi / 4, 0.5, 1},
+        {{10, 0}, {0, 0}, {-5, 5}, kPi - std::atan(1.0), -0.5, 1},
+        {{10, 0}, {0, 0}, {-5, -5}, -kPi + std::atan(1.0), -0.5, -1},
+        {{10, 0}, {0, 0}, {-5, 0}, kPi, -0.5, 0},
+        {{30000, 30000}, {-30000, -30000}, {30000, -30000}, -kPi / 4, 0.5, -1},
+    };
+    for (const auto& c : cases) {
+        double angle = 0, t = 0, cosine = 0, sine = 0;
+        int32_t side = 9;
+        EXPECT_TRUE(GeomLineRelation(c.a, c.b, c.p, &angle, &t, &cosine, &sine, &side)) << c.p.x;
+        EXPECT_NEAR(angle, c.angle, 1e-12);
+        EXPECT_NEAR(t, c.t, 1e-12);
+        EXPECT_NEAR(cosine, std::cos(c.angle), 1e-12);
+        EXPECT_NEAR(sine, std::sin(c.angle), 1e-12);
+        EXPECT_EQ(side, c.side);
+    }
+}
+
+TEST(GeomTest, LineRelationFailures)
+{
+    double angle = 0;
+    int32_t side = 9;
+    // The line is degenerate: a and b within the tolerance.
+    EXPECT_FALSE(GeomLineRelation({0.01, 0}, {0, 0}, {5, 5}, nullptr, nullptr, nullptr, nullptr, &side));
+    EXPECT_EQ(side, 1);
+    // P at B has no angle.
+    EXPECT_FALSE(GeomLineRelation({10, 0}, {0, 0}, {0, 0}, &angle, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(GeomLineRelation({10, 0}, {0, 0}, {0, 0}, nullptr, nullptr, &angle, nullptr, nullptr));
+    // Asked for the side, a point on the line at B or at A fails, between them succeeds.
+    EXPECT_FALSE(GeomLineRelation({10, 0}, {0, 0}, {0, 0}, nullptr, nullptr, nullptr, nullptr, &side));
+    EXPECT_FALSE(GeomLineRelation({10, 0}, {0, 0}, {10, 0}, nullptr, nullptr, nullptr, nullptr, &side));
+    EXPECT_TRUE(GeomLineRelation({10, 0}, {0, 0}, {4, 0.00001}, nullptr, nullptr, nullptr, nullptr, &side));
+    EXPECT_EQ(side, 0);
+    // Without the side, a point at A is fine.
+    EXPECT_TRUE(GeomLineRelation({10, 0}, {0, 0}, {10, 0}, &angle, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(angle, 0);
+}
+
+TEST(GeomTest, PerpendicularFootAndClamps)
+{
+    const struct {
+        RealPoint p, l;
+        double dx, dy;
+        bool ray, segment;
+        RealPoint foot;
+        double t;
+    } cases[] = {
+        {{5, 7}, {0, 0}, 10, 0, false, false, {5, 0}, 0.5},
+        {{5, 7}, {0, 0}, 0, 10, false, false, {0, 7}, 0.7},
+        {{0, 10}, {0, 0}, 10, 10, false, false, {5, 5}, 0.5},
+        {{10, 0}, {0, 0}, 2, 10, false, false, {5.0 / 26 * 2, 5.0 / 26 * 10}, 5.0 / 26},
+        {{-5, 3}, {0, 0}, 10, 0, false, false, {-5, 0}, -0.5},
+        {{-5, 3}, {0, 0}, 10, 0, true, false, {0, 0}, 0},
+        {{15, 3}, {0, 0}, 10, 0, true, false, {15, 0}, 1.5},
+        {{15, 3}, {0, 0}, 10, 0, true, true, {10, 0}, 1},
+        {{-5, 3}, {0, 0}, 10, 0, false, true, {-5, 0}, -0.5},
+        {{7, 7}, {3, 4}, 0, 0, true, true, {3, 4}, 0},  // no direction
+        {{30000, -30000}, {-30000, -30000}, 60000, 60000, false, false, {0, 0}, 0.5},
+    };
+    for (const auto& c : cases) {
+        RealPoint foot = {99, 99};
+        const double slope = c.dx != 0 ? c.dy / c.dx : 0;
+        EXPECT_NEAR(GeomPerpendicularFoot(c.p, &foot, c.l, c.dx, c.dy, slope, c.ray, c.segment), c.t, 1e-9)
+            << c.p.x << "," << c.p.y;
+        EXPECT_NEAR(foot.x, c.foot.x, 1e-9);
+        EXPECT_NEAR(foot.y, c.foot.y, 1e-9);
+    }
+}
+
+TEST(GeomTest, PseudoAngleByDirection)
+{
+    const struct {
+        RealPoint to;
+        double a;
+    } cases[] = {{{1, 0}, 0},   {{1, 1}, 1},   {{0, 1}, 2},        {{-1, 1}, 3},     {{-1, 0}, 4},
+                 {{-1, -1}, 5}, {{0, -1}, 6},  {{1, -1}, 7},       {{2, 1}, 0.5},    {{1, 2}, 1.5},
+                 {{0, 0}, 0},   {{30000, -30000}, 7}, {{-30000, 1}, 4 - 1.0 / 30000}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(GeomPseudoAngle({0, 0}, c.to), c.a) << c.to.x << "," << c.to.y;
+    EXPECT_DOUBLE_EQ(GeomPseudoAngle({-30000, -30000}, {30000, -30000}), 0);
+}
+
+TEST(GeomTest, AngleOnArcWrapsPastEight)
+{
+    const CircleParams arc = Arc(0, 0, 10, 1, 7, 9);
+    const struct {
+        RealPoint p;  // pseudo-angle in the comment
+        bool on;
+    } cases[] = {{{10, -5}, true},    // 7.5
+                 {{10, 5}, true},     // 0.5, taken as 8.5
+                 {{10, 10}, true},    // 1, taken as 9
+                 {{10, 0}, true},     // 0, taken as 8
+                 {{5, 10}, false},    // 1.5
+                 {{5, -10}, false}};  // 6.5
+    for (const auto& c : cases)
+        EXPECT_EQ(GeomAngleOnArc(c.p, arc), c.on) << c.p.x << "," << c.p.y;
+}
+
+TEST(GeomTest, SegmentsCross)
+{
+    const struct {
+        IntPoint p1, p2, q1, q2;
+        bool cross;
+    } cases[] = {
+        {{0, 0}, {10, 10}, {0, 10}, {10, 0}, true},
+        {{0, 0}, {10, 0}, {10, 0}, {20, 0}, false},  // collinear, touching
+        {{0, 0}, {10, 0}, {10, 0}, {10, 5}, true},   // touching at an end
+        {{0, 0}, {10, 0}, {11, -5}, {11, 5}, false},
+        {{0, 0}, {10, 0}, {0, 1}, {10, 1}, false},   // parallel
+        {{0, 10}, {10, 0}, {0, 0}, {10, 10}, true},  // negative determinant
+        {{-30000, -30000}, {30000, 30000}, {-30000, 30000}, {30000, -30000}, true},
+        {{-30000, -30000}, {30000, 29999}, {30000, 30000}, {29999, 30000}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GeomSegmentsCross(c.p1, c.p2, c.q1, c.q2), c.cross) << c.q1.x << "," << c.q1.y;
+        EXPECT_EQ(GeomSegmentsCross(c.q1, c.q2, c.p1, c.p2), c.cross);
+    }
+}
+
+TEST(GeomTest, SegmentHitsRect)
+{
+    const IntRect r = {0, 0, 10, 10};
+    const struct {
+        IntPoint p1, p2;
+        bool hit;
+    } cases[] = {
+        {{5, 5}, {50, 50}, true},      {{-5, 5}, {15, 5}, true},     {{5, -30000}, {5, 30000}, true},
+        {{-5, -5}, {-1, 30000}, false}, {{11, 0}, {20, -10}, false}, {{-5, 5}, {5, -5}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GeomSegmentHitsRect(r, c.p1, c.p2), c.hit) << c.p1.x << "," << c.p1.y;
+}
+
+TEST(GeomTest, IntSqrtRoundsToNearest)
+{
+    const struct {
+        uint32_t n, root;
+    } cases[] = {{0, 0},   {1, 1},   {2, 1},         {3, 2},         {12, 3},          {13, 4},
+                 {624, 25}, {625, 25}, {50625, 225}, {4294967295u, 65536}, {4294836225u, 65535}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GeomIntSqrt(c.n), c.root) << c.n;
+}
+
+TEST(GeomTest, ClipSlopedLine)
+{
+    const IntRect r = {0, 0, 100, 100};
+    const struct {
+        RealPoint p, q;
+        double slope;
+        IntRect rect;
+        bool inside;
+        IntPoint point;
+    } cases[] = {
+        {{50, 50}, {60, 55}, 0.5, r, true, {100, 75}},
+        {{50, 50}, {40, 10}, 4, r, true, {38, 0}},
+        {{50, 50}, {50, 60}, 0, r, true, {50, 100}},
+        {{50, 50}, {50, 40}, 0, r, true, {50, 0}},
+        {{50, 50}, {40, 50}, 0, r, true, {0, 50}},
+        {{150, 50}, {150, 60}, 0, r, false, {150, 100}},
+        {{-20000, 0}, {20000, 1}, 1.0 / 40000, {-20000, -20000, 20000, 20000}, true, {20000, 1}},
+        {{0, 0}, {1, -1}, -1, {-20000, -20000, 20000, 20000}, true, {20000, -20000}},
+    };
+    for (const auto& c : cases) {
+        IntPoint point = {0, 0};
+        EXPECT_EQ(GeomClipSlopedLine(c.p, c.q, c.slope, c.rect, &point), c.inside) << c.q.x << "," << c.q.y;
+        EXPECT_EQ(point.x, c.point.x);
+        EXPECT_EQ(point.y, c.point.y);
+    }
+    IntPoint untouched = {7, 7};
+    EXPECT_FALSE(GeomClipSlopedLine({5, 5}, {5, 5}, 0, r, &untouched));
+    EXPECT_EQ(untouched.x, 7);
+}
+
+TEST(GeomTest, ClipSegment)
+{
+    const IntRect r = {0, 0, 100, 100};
+    const struct {
+        IntPoint p1, p2;
+        bool visible;
+        IntPoint c1, c2;
+    } cases[] = {
+        {{10, 10}, {90, 90}, true, {10, 10}, {90, 90}},
+        {{-50, 50}, {150, 50}, true, {0, 50}, {100, 50}},
+        {{50, -50}, {50, 150}, true, {50, 0}, {50, 100}},
+        {{-10, -10}, {-10, 200}, false, {-10, -10}, {-10, 200}},
+        {{-30000, -30000}, {30000, 30000}, true, {0, 0}, {100, 100}},
+        {{150, 0}, {200, 50}, false, {150, 0}, {200, 50}},
+        {{5, 5}, {5, 5}, true, {5, 5}, {5, 5}},
+        {{-5, 5}, {-5, 5}, false, {-5, 5}, {-5, 5}},
+        {{50, 50}, {250, 150}, true, {50, 50}, {100, 75}},
+    };
+    for (const auto& c : cases) {
+        IntPoint p1 = c.p1, p2 = c.p2;
+        EXPECT_EQ(GeomClipSegment(&p1, &p2, r), c.visible) << c.p1.x << "," << c.p1.y;
+        EXPECT_EQ(p1.x, c.c1.x);
+        EXPECT_EQ(p1.y, c.c1.y);
+        EXPECT_EQ(p2.x, c.c2.x);
+        EXPECT_EQ(p2.y, c.c2.y);
+    }
+}
+
+TEST(GeomTest, ClipEdgeTestNarrowsOrRejects)
+{
+    double t0 = 0, t1 = 1;
+    EXPECT_TRUE(GeomClipEdgeTest(10, 2, &t0, &t1));
+    EXPECT_DOUBLE_EQ(t0, 0.2);
+    EXPECT_TRUE(GeomClipEdgeTest(-10, -8, &t0, &t1));
+    EXPECT_DOUBLE_EQ(t1, 0.8);
+    EXPECT_FALSE(GeomClipEdgeTest(10, 9, &t0, &t1));
+    EXPECT_FALSE(GeomClipEdgeTest(-10, -1, &t0, &t1));
+    EXPECT_FALSE(GeomClipEdgeTest(0, 1, &t0, &t1));
+    EXPECT_TRUE(GeomClipEdgeTest(0, 0, &t0, &t1));
+}
+
+TEST(GeomTest, IntersectLines)
+{
+    const struct {
+        StraightParams a;
+        int32_t ka;
+        StraightParams b;
+        int32_t kb;
+        std::optional<RealPoint> point;
+    } cases[] = {
+        {Straight(0, 0, 10, 0), kStraightSegment, Straight(5, -5, 5, 5), kStraightSegment, RealPoint{5, 0}},
+        {Straight(0, 0, 10, 0), kStraightSegment, Straight(11, -5, 11, 5), kStraightSegment, std::nullopt},
+        {Straight(0, 0, 10, 0), kLine, Straight(0, 1, 10, 1), kLine, std::nullopt},
+        {Straight(0, 0, 10, 0), kLine, Straight(11, -5, 11, 5), kStraightSegment, RealPoint{11, 0}},
+        {Straight(0, 0, 10, 0), kStraightRay, Straight(-1, -5, -1, 5), kLine, std::nullopt},
+        {Straight(0, 0, 10, 0), kStraightRay, Straight(100, -5, 100, 5), kLine, RealPoint{100, 0}},
+        {Straight(0, 0, 10, 0), kLine, Straight(3, 5, 3, 10), kStraightRay, std::nullopt},
+        {Straight(0, 0, 10, 0), kLine, Straight(3, 10, 3, 5), kStraightRay, RealPoint{3, 0}},
+        {Straight(0, 0, 10, 0), kLine, Straight(3, 10, 3, 5), kStraightSegment, std::nullopt},
+        {Straight(0, 0, 10, 0), kStraightSegment, Straight(10, 0, 10, 5), kStraightSegment, RealPoint{10, 0}},
+        {Straight(-30000, -30000, 30000, 30000), kStraightSegment, Straight(-30000, 30000, 30000, -30000),
+         kStraightSegment, RealPoint{0, 0}},
+        {Straight(-30000, -30000, 30000, 30000), kLine, Straight(-30000, -29999, 30000, 30001), kLine,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        RealPoint point = {99, 99};
+        ASSERT_EQ(GeomIntersectLines(c.a, c.ka, c.b, c.kb, &point), c.point.has_value()) << c.b.x1 << "," << c.b.y1;
+        if (!c.point)
+            continue;
+        EXPECT_NEAR(point.x, c.point->x, 1e-9);
+        EXPECT_NEAR(point.y, c.point->y, 1e-9);
+    }
+}
+
+struct LineCircleCase {
+    StraightParams line;
+    int32_t kind;
+    CircleParams circle;
+    int32_t which;
+    std::optional<RealPoint> point;
+};
+
+TEST(GeomTest, IntersectLineCircle)
+{
+    const CircleParams c5 = Circle(0, 0, 5);
+    const LineCircleCase cases[] = {
+        {Straight(0, 0, 1, 0), kLine, c5, 1, RealPoint{-5, 0}},
+        {Straight(0, 0, 1, 0), kLine, c5, -1, RealPoint{5, 0}},
+        {Straight(1, 0, 0, 0), kLine, c5, 1, RealPoint{5, 0}},  // ordered along the line
+        {Straight(0, 5.0001, 1, 5.0001), kLine, c5, 1, RealPoint{0, 5.0001}},  // tangent within the band
+        {Straight(0, 5.0001, 1, 5.0001), kLine, c5, -1, RealPoint{0, 5.0001}},
+        {Straight(0, 5.0003, 1, 5.0003), kLine, c5, 1, std::nullopt},          // misses
+        {Straight(5.0001, 0, 5.0001, 1), kLine, c5, 1, RealPoint{5.0001, 0}},  // vertical, tangent
+        {Straight(5.0003, 0, 5.0003, 1), kLine, c5, 1, std::nullopt},
+        {Straight(3, 0, 3, 1), kLine, c5, 1, RealPoint{3, -4}},                // vertical
+        {Straight(3, 0, 3, 1), kLine, c5, -1, RealPoint{3, 4}},
+        {Straight(0, 0, 10, 0), kStraightSegment, c5, 1, std::nullopt},       // -5 lies before the start
+        {Straight(0, 0, 10, 0), kStraightSegment, c5, -1, RealPoint{5, 0}},
+        {Straight(-4.99999, 0, 10, 0), kStraightSegment, c5, 1, RealPoint{-5, 0}},  // within the end tolerance
+        {Straight(-4.9999, 0, 10, 0), kStraightSegment, c5, 1, std::nullopt},
+        {Straight(-2, 0, -1, 0), kStraightRay, c5, 1, std::nullopt},  // -5 is behind the ray, 5 ahead
+        {Straight(-2, 0, -1, 0), kStraightRay, c5, -1, RealPoint{5, 0}},
+        {Straight(0, 0, 1, 0), kLine, Arc(0, 0, 5, 1, 3, 5), 1, RealPoint{-5, 0}},  // arc about -x
+        {Straight(0, 0, 1, 0), kLine, Arc(0, 0, 5, 1, 3, 5), -1, std::nullopt},
+        {Straight(0, 0, 1, 0), kLine, Arc(0, 0, 5, -1, 3, 5), -1, RealPoint{-5, 0}},  // direction flips which
+        {Straight(-30000, 29990, 30000, 29990), kStraightSegment, Circle(29990, 29990, 10), -1,
+         RealPoint{30000, 29990}},
+        {Straight(-30000, -30000, 30000, 30000), kLine, Circle(30000, -30000, 30000 * std::sqrt(2.0)), 1,
+         RealPoint{0, 0}},
+        {Straight(0, 0, 0, 0), kLine, c5, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        RealPoint point = {99, 99};
+        ASSERT_EQ(GeomIntersectLineCircle(c.line, c.kind, c.circle, c.which, &point), c.point.has_value())
+            << c.line.x1 << "," << c.line.y1 << " which " << c.which;
+        if (!c.point)
+            continue;
+        EXPECT_NEAR(point.x, c.point->x, 1e-6) << c.line.x1 << "," << c.line.y1;
+        EXPECT_NEAR(point.y, c.point->y, 1e-6);
+    }
+}
+
+TEST(GeomTest, IntersectLineCircleSteepLineLiesOnBoth)
+{
+    const StraightParams line = Straight(0, -10, 1, 10);
+    for (int32_t which : {1, -1}) {
+        RealPoint p;
+        ASSERT_TRUE(GeomIntersectLineCircle(line, kLine, Circle(0, 0, 5), which, &p));
+        EXPECT_NEAR(p.x * p.x + p.y * p.y, 25, 1e-9);
+        EXPECT_NEAR(p.y, -10 + 20 * p.x, 1e-9);
+        EXPECT_EQ(p.y < 0, which == 1);  // the first met walking from (0, -10)
+    }
+}
+
+TEST(GeomTest, IntersectCircles)
+{
+    const struct {
+        CircleParams a, b;
+        int32_t which;
+        std::optional<RealPoint> point;
+    } cases[] = {
+        {Circle(0, 0, 5), Circle(8, 0, 5), 1, RealPoint{4, -3}},
+        {Circle(0, 0, 5), Circle(8, 0, 5), -1, RealPoint{4, 3}},
+        {Circle(8, 0, 5), Circle(0, 0, 5), 1, RealPoint{4, 3}},
+        {Circle(0, 0, 5), Circle(10, 0, 5), 1, RealPoint{5, 0}},  // tangent
+        {Circle(0, 0, 5), Circle(10, 0, 5), -1, RealPoint{5, 0}},
+        {Circle(0, 0, 5), Circle(0, 0, 5), 1, std::nullopt},       // concentric
+        {Circle(0, 0, 5), Circle(11, 0, 5), 1, std::nullopt},      // too far apart
+        {Circle(0, 0, 5), Circle(1, 0, 2), 1, std::nullopt},       // one inside the other
+        {Circle(0, 0, 5), Circle(8, 0, 5), 1, RealPoint{4, -3}},
+        {Arc(0, 0, 5, 1, 6, 8), Circle(8, 0, 5), 1, RealPoint{4, -3}},  // upper right quarter
+        {Arc(0, 0, 5, 1, 6, 8), Circle(8, 0, 5), -1, std::nullopt},
+        {Circle(0, 0, 5), Arc(8, 0, 5, 1, 0, 4), 1, std::nullopt},       // lower half only
+        {Circle(30000, 30000, 5), Circle(30000, 29992, 5), 1, RealPoint{29997, 29996}},
+        {Circle(-30000, 0, 30000), Circle(30000, 0, 30000), 1, RealPoint{0, 0}},
+    };
+    for (const auto& c : cases) {
+        RealPoint point = {99, 99};
+        ASSERT_EQ(GeomIntersectCircles(c.a, c.b, c.which, &point), c.point.has_value())
+            << c.b.centre.x << " which " << c.which;
+        if (!c.point)
+            continue;
+        EXPECT_NEAR(point.x, c.point->x, 1e-9);
+        EXPECT_NEAR(point.y, c.point->y, 1e-9);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "core/base/rect.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Same(const IntRect& a, const IntRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST(RectTest, EmptyAccumulatorIsEmptyAndAbsorbsUnion)
+{
+    IntRect target;
+    RectSetEmpty(&target);
+    EXPECT_TRUE(RectIsEmpty(target));
+    RectUnion({0, 0, 10, 10}, &target);
+    EXPECT_TRUE(Same(target, {0, 0, 10, 10}));
+    RectUnion(kRectEmpty, &target);
+    EXPECT_TRUE(Same(target, {0, 0, 10, 10}));
+    RectUnion({-30000, 5, 30000, 6}, &target);
+    EXPECT_TRUE(Same(target, {-30000, 0, 30000, 10}));
+}
+
+TEST(RectTest, Emptiness)
+{
+    EXPECT_TRUE(RectIsEmpty({0, 0, 0, 10}));
+    EXPECT_TRUE(RectIsEmpty({0, 10, 10, 10}));
+    EXPECT_TRUE(RectIsEmpty({5, 0, 4, 10}));
+    EXPECT_FALSE(RectIsEmpty({0, 0, 1, 1}));
+}
+
+TEST(RectTest, IntersectTouchingGivesEmptyAccumulator)
+{
+    IntRect target = {10, 0, 20, 10};
+    EXPECT_FALSE(RectIntersect({0, 0, 10, 10}, &target));
+    EXPECT_TRUE(Same(target, kRectEmpty));
+    target = {5, 5, 20, 20};
+    EXPECT_TRUE(RectIntersect({0, 0, 10, 10}, &target));
+    EXPECT_TRUE(Same(target, {5, 5, 10, 10}));
+}
+
+TEST(RectTest, Overlap)
+{
+    struct Case {
+        IntRect a, b;
+        bool overlap;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, false},
+        {{0, 0, 10, 10}, {0, 10, 10, 20}, false},
+        {{0, 0, 10, 10}, {9, 9, 20, 20}, true},
+        {{0, 0, 10, 10}, {2, 2, 3, 3}, true},
+        {{-30000, -30000, 30000, 30000}, {29999, 29999, 30000, 30000}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RectsOverlap(c.a, c.b), c.overlap) << c.b.left << "," << c.b.top;
+        EXPECT_EQ(RectsOverlap(c.b, c.a), c.overlap);
+    }
+}
+
+TEST(RectTest, ContainmentIncludesEdges)
+{
+    const IntRect r = {0, 0, 10, 10};
+    EXPECT_TRUE(RectContainsPoint({10, 10}, r));
+    EXPECT_TRUE(RectContainsPoint({0, 0}, r));
+    EXPECT_FALSE(RectContainsPoint({11, 5}, r));
+    EXPECT_FALSE(RectContainsPoint({5, -1}, r));
+    EXPECT_TRUE(RectContainsRect(r, r));
+    EXPECT_TRUE(RectContainsRect({2, 2, 10, 3}, r));
+    EXPECT_FALSE(RectContainsRect({2, 2, 11, 3}, r));
+}
+
+TEST(RectTest, InsetShrinksGrowsAndKeepsEmptyAccumulatorEmpty)
+{
+    IntRect r = {0, 0, 10, 10};
+    RectInset(&r, 2, 3);
+    EXPECT_TRUE(Same(r, {2, 3, 8, 7}));
+    RectInset(&r, -4, -4);
+    EXPECT_TRUE(Same(r, {-2, -1, 12, 11}));
+    IntRect empty = kRectEmpty;
+    RectInset(&empty, 1, 1);
+    EXPECT_TRUE(RectIsEmpty(empty));
+    EXPECT_TRUE(Same(empty, kRectEmpty));
+    RectInset(&empty, -3, -3);
+    EXPECT_TRUE(RectIsEmpty(empty));
+}
+
+}  // namespace
