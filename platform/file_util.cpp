@@ -56,9 +56,16 @@ std::FILE* StreamStdioOpenWrite(const char* path, StatusCode* status)
     return OpenFile(path, "wb", status);
 }
 
+// A folder opens for reading on Linux but has no bytes and a meaningless size.
 std::FILE* StreamStdioOpenRead(const char* path, StatusCode* status)
 {
-    return OpenFile(path, "rb", status);
+    std::FILE* file = OpenFile(path, "rb", status);
+    struct stat info {};
+    if (!file || fstat(fileno(file), &info) != 0 || !S_ISDIR(info.st_mode))
+        return file;
+    std::fclose(file);
+    *status = StreamMapErrno(EISDIR);
+    return nullptr;
 }
 
 StatusCode StreamStdioRemove(const char* path)

@@ -61,46 +61,41 @@ static StreamBlock* StreamAddBlock(StreamRecord* s, size_t request)
     return block;
 }
 
-// Walks the blocks of a memory stream as one continuous space.
-struct BlockWalk {
-    uint8_t* data;
-    size_t start;   // offset of the current block in the stream
-    size_t length;
-    StreamBlock* next;
-};
-
-static BlockWalk BlockWalkBegin(const StreamRecord* s)
+// The byte at position in the blocks of a memory stream, which hold its data
+// end to end, with *room bytes left in its block. A position at the end of a
+// block belongs to the next one. Where the chain ends, grow appends a block
+// for the n bytes wanted; otherwise the result is null.
+static uint8_t* MemoryAt(StreamRecord* s, size_t position, size_t n, bool grow, size_t* room)
 {
-    return {.data = s->data, .start = 0, .length = s->firstLength, .next = s->chain};
-}
-
-static void BlockWalkStep(BlockWalk* walk, StreamBlock* block)
-{
-    walk->start += walk->length;
-    walk->data = BlockData(block);
-    walk->length = block->length;
-    walk->next = block->next;
+    uint8_t* data = s->data;
+    size_t start = 0;
+    size_t length = s->firstLength;
+    StreamBlock* next = s->chain;
+    while (position >= start + length) {
+        StreamBlock* block = next ? next : grow ? StreamAddBlock(s, position + n - (start + length)) : nullptr;
+        if (!block)
+            return nullptr;
+        start += length;
+        data = BlockData(block);
+        length = block->length;
+        next = block->next;
+    }
+    *room = start + length - position;
+    return data + (position - start);
 }
 
 static StatusCode StreamWriteMemory(StreamRecord* s, const uint8_t* data, size_t n)
 {
-    size_t position = static_cast<size_t>(s->position);
-    BlockWalk walk = BlockWalkBegin(s);
-    while (n > 0) {
-        if (position < walk.start + walk.length) {
-            size_t take = std::min(n, walk.start + walk.length - position);
-            std::memcpy(walk.data + (position - walk.start), data, take);
-            data += take;
-            position += take;
-            n -= take;
-            continue;
-        }
-        StreamBlock* block = walk.next;
-        if (!block)
-            block = StreamAddBlock(s, position + n - (walk.start + walk.length));
-        if (!block)
+    for (size_t position = static_cast<size_t>(s->position); n > 0;) {
+        size_t room = 0;
+        uint8_t* at = MemoryAt(s, position, n, true, &room);
+        if (!at)
             return kStatusNoMemory;
-        BlockWalkStep(&walk, block);
+        size_t take = std::min(n, room);
+        std::memcpy(at, data, take);
+        data += take;
+        position += take;
+        n -= take;
     }
     return kStatusOk;
 }
@@ -109,20 +104,16 @@ static StatusCode StreamReadMemory(StreamRecord* s, uint8_t* buffer, size_t n)
 {
     if (static_cast<uint64_t>(s->position) + n > static_cast<uint64_t>(s->size))
         return kStatusEndOfData;
-    size_t position = static_cast<size_t>(s->position);
-    BlockWalk walk = BlockWalkBegin(s);
-    while (n > 0) {
-        if (position < walk.start + walk.length) {
-            size_t take = std::min(n, walk.start + walk.length - position);
-            std::memcpy(buffer, walk.data + (position - walk.start), take);
-            buffer += take;
-            position += take;
-            n -= take;
-            continue;
-        }
-        if (!walk.next)
+    for (size_t position = static_cast<size_t>(s->position); n > 0;) {
+        size_t room = 0;
+        const uint8_t* at = MemoryAt(s, position, n, false, &room);
+        if (!at)
             return kStatusEndOfData;
-        BlockWalkStep(&walk, walk.next);
+        size_t take = std::min(n, room);
+        std::memcpy(buffer, at, take);
+        buffer += take;
+        position += take;
+        n -= take;
     }
     return kStatusOk;
 }
@@ -407,8 +398,11 @@ StatusCode StreamGetStatus(StreamHandle handle)
     StreamRecord* s = StreamGetRecord(handle);
     if (!s)
         return kStatusInternal;
-    if (s->status == kStatusClosedHolding)
+    // A closed stream that is taken up again is being read back.
+    if (s->status == kStatusClosedHolding) {
         s->status = kStatusOk;
+        s->forReading = true;
+    }
     return s->status;
 }
 

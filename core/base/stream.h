@@ -10,8 +10,9 @@
 //    write or seek returns it without acting, so a run of writes is checked once.
 // 2. A failed write leaves the position where the write began, so a failed
 //    record leaves no partial header behind.
-// 3. Reading to the end (22) is forgiven at close only on streams opened for
-//    reading; on a write stream it means later writes were refused.
+// 3. Reading to the end (22) is forgiven at close only on read streams (opened
+//    for reading, or closed and taken up again by StreamGetStatus); on a write
+//    stream it means later writes were refused.
 // 4. Closing a memory, fixed or counting stream keeps its content and handle
 //    and, unless the stream failed, gives it status 30 until it is detached or
 //    freed.
@@ -131,7 +132,8 @@ StatusCode StreamCreateTempFile(const char* targetPath, std::span<char> tempPath
 
 // Closing. info may be null.
 StatusCode StreamClose(StreamHandle handle, StreamInfo* info);
-// The sticky status; 30 is cleared and reported as 0.
+// The sticky status; 30 is cleared and reported as 0, and the stream can then
+// be read back.
 StatusCode StreamGetStatus(StreamHandle handle);
 void StreamGetInfo(StreamHandle handle, StreamInfo* info);
 // Frees whatever the stream holds (a file is closed) and releases the handle.

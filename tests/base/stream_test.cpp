@@ -117,6 +117,26 @@ TEST_F(StreamTest, HandlesBeyondOneChunkKeepRecordsInPlace)
     EXPECT_EQ(StreamGetRecord(first), record);
 }
 
+// The leak checker sees whatever shut-down leaves behind.
+TEST_F(StreamTest, ShutdownFreesStreamsStillOpen)
+{
+    StreamHandle memory = 0;
+    ASSERT_EQ(StreamOpenMemoryWrite(0, &memory), 0);
+    Bytes data = Pattern(5000);
+    ASSERT_EQ(StreamWrite(memory, data.data(), data.size()), 0);
+    const uint8_t* scratch = nullptr;
+    ASSERT_EQ(StreamSeek(memory, 0, 0), 0);
+    ASSERT_EQ(StreamReadScratch(memory, &scratch, 10), 0);
+    StreamHandle file = 0;
+    ASSERT_EQ(StreamOpenFileWrite(PathOf("open.bin").c_str(), &file), 0);
+    StreamShutdown();
+    EXPECT_EQ(StreamGetRecord(memory), nullptr);
+    ASSERT_TRUE(StreamInit());
+    StreamHandle h = 0;
+    ASSERT_EQ(StreamOpenCounter(&h), 0);
+    EXPECT_EQ(h, 1);
+}
+
 TEST_F(StreamTest, BlockLengthFollowsStreamSize)
 {
     struct Case {
@@ -190,6 +210,23 @@ TEST_F(StreamTest, ClosedMemoryStreamKeepsContentUntilDetached)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(Bytes(block, block + length), data);
     MemFree(block);
+}
+
+TEST_F(StreamTest, ClosedMemoryStreamIsReadBackToTheEnd)
+{
+    StreamHandle h = 0;
+    ASSERT_EQ(StreamOpenMemoryWrite(0, &h), 0);
+    ASSERT_EQ(StreamWriteRecord(h, 3, 1, "abc"), 0);
+    ASSERT_EQ(StreamClose(h, nullptr), 0);
+    ASSERT_EQ(StreamGetStatus(h), 0);
+    ASSERT_EQ(StreamSeek(h, 0, 0), 0);
+    const uint8_t* body = nullptr;
+    uint32_t id = 0;
+    ASSERT_EQ(StreamReadRecord(h, &id, nullptr, &body), 0);
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(StreamReadRecord(h, &id, nullptr, &body), kStatusEndOfData);
+    EXPECT_EQ(StreamClose(h, nullptr), 0);
+    StreamFreeMemory(h);
 }
 
 TEST_F(StreamTest, RecordBytesOnFileArePaddedAndInMemoryExact)
@@ -471,6 +508,24 @@ TEST_F(StreamTest, ErrnoMapping)
         EXPECT_EQ(StreamMapErrno(c.error), c.status) << c.error;
 }
 
+// /dev/full refuses every byte it is given with ENOSPC.
+TEST_F(StreamTest, FullDiskIsReportedAtWriteOrClose)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    StreamHandle h = 0;
+    ASSERT_EQ(StreamOpenFileWrite("/dev/full", &h), 0);
+    ASSERT_EQ(StreamWrite(h, "abc", 3), 0);
+    EXPECT_EQ(StreamClose(h, nullptr), kStatusDiskFull);
+
+    ASSERT_EQ(StreamOpenFileWrite("/dev/full", &h), 0);
+    Bytes large = Pattern(1 << 16);
+    EXPECT_EQ(StreamWriteRecord(h, static_cast<uint32_t>(large.size()), 5, large.data()), kStatusDiskFull);
+    EXPECT_EQ(Position(h), 0);
+    EXPECT_EQ(StreamWrite(h, "abc", 3), kStatusDiskFull);
+    EXPECT_EQ(StreamClose(h, nullptr), kStatusDiskFull);
+}
+
 TEST_F(StreamTest, MissingFileLeavesNothingOpen)
 {
     StreamHandle h = 5;
@@ -478,6 +533,8 @@ TEST_F(StreamTest, MissingFileLeavesNothingOpen)
     EXPECT_EQ(h, 0);
     EXPECT_EQ(StreamDeleteFile(PathOf("absent").c_str()), kStatusNotFound);
     EXPECT_EQ(StreamOpenFileWrite(PathOf("no/such/folder").c_str(), &h), kStatusNotFound);
+    EXPECT_EQ(StreamOpenFileRead(folder.c_str(), &h), kStatusFileError);
+    EXPECT_EQ(h, 0);
     StreamHandle next = 0;
     ASSERT_EQ(StreamOpenCounter(&next), 0);
     EXPECT_EQ(next, 1);
