@@ -11,20 +11,6 @@
 
 #include "core/base/status.h"
 
-inline constexpr StatusCode kStatusLocked = 19;        // the file or disk is locked
-inline constexpr StatusCode kStatusNotFound = 21;
-inline constexpr StatusCode kStatusEndOfData = 22;     // read or seek past the end of a stream
-inline constexpr StatusCode kStatusBadHandle = 23;
-inline constexpr StatusCode kStatusDiskFull = 24;
-inline constexpr StatusCode kStatusTooManyFiles = 25;
-inline constexpr StatusCode kStatusFileExists = 26;
-inline constexpr StatusCode kStatusBadArgument = 27;
-inline constexpr StatusCode kStatusFileError = 28;     // any other file error
-inline constexpr StatusCode kStatusBadFileName = 29;
-inline constexpr StatusCode kStatusClosedHolding = 30; // memory stream closed, content kept
-inline constexpr StatusCode kStatusBufferFull = 31;    // fixed-buffer stream is full
-inline constexpr StatusCode kStatusBufferSmall = 32;   // caller's buffer too small for the content
-
 // Each clears errno first and maps a failure through StreamMapErrno; the opens
 // and the removal report an invalid argument as 29 rather than 27.
 std::FILE* StreamStdioOpenWrite(const char* path, StatusCode* status);

@@ -128,9 +128,9 @@ struct FixedDistanceItem {
 static_assert(sizeof(FixedDistanceItem) == 24);
 
 // 1 when every parameter is defined, else 0 (out then holds what was gathered).
-int XformComputeParams(const SketchObject* image, const uint32_t* parents, XformParams* out);
+int32_t XformComputeParams(const SketchObject* image, const uint32_t* parents, XformParams* out);
 // Compute function of construction rows 20..38.
-int XformCompute(SketchObject* image, const uint32_t* parents);
+int32_t XformCompute(SketchObject* image, const uint32_t* parents);
 
 // Drag modes of the drag engine.
 enum XformDragMode : int32_t {
