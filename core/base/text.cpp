@@ -78,6 +78,31 @@ uint16_t TextFindCaretArg(const char* buffer, uint16_t from, uint16_t to)
     return 0;
 }
 
+// The buffer during TextExpandArgs: the output grows from the start, the rest
+// of the template sits at the end (from rest to the last byte), the gap between
+// them is the room for arguments.
+struct ArgExpansion {
+    char* buffer;
+    size_t out;
+    size_t rest;
+    size_t inserted;
+};
+
+static void InsertArgument(ArgExpansion* x, const char* argument, bool recursive)
+{
+    size_t length = std::strlen(argument);
+    if (x->inserted == kMaxArgumentInsertions || length > x->rest - x->out)
+        return;
+    ++x->inserted;
+    if (recursive) {
+        x->rest -= length;
+        std::memmove(x->buffer + x->rest, argument, length);
+    } else {
+        std::memcpy(x->buffer + x->out, argument, length);
+        x->out += length;
+    }
+}
+
 void TextExpandArgs(char* buffer, const char* const* arguments, size_t argumentCount,
                     uint16_t capacity, bool recursive)
 {
@@ -89,37 +114,26 @@ void TextExpandArgs(char* buffer, const char* const* arguments, size_t argumentC
     uint16_t caret = TextFindCaretArg(buffer, 0, static_cast<uint16_t>(length));
     if (caret == 0)
         return;
-    size_t out = caret - 1u;
-    char letter = buffer[out + 1];
-    size_t restLength = length - out - 2;
-    size_t rest = last - restLength;
-    std::memmove(buffer + rest, buffer + out + 2, restLength);
+    ArgExpansion x = {.buffer = buffer, .out = caret - 1u, .rest = 0, .inserted = 0};
+    char letter = buffer[x.out + 1];
+    size_t restLength = length - x.out - 2;
+    x.rest = last - restLength;
+    std::memmove(buffer + x.rest, buffer + x.out + 2, restLength);
     buffer[last] = 0;
-    size_t inserted = 0;
     for (;;) {
         size_t index = static_cast<unsigned char>(letter) - size_t{'A'};
-        const char* argument = index < argumentCount ? arguments[index] : nullptr;
-        size_t argumentLength = argument ? std::strlen(argument) : 0;
-        if (argument && inserted < kMaxArgumentInsertions && argumentLength <= rest - out) {
-            ++inserted;
-            if (recursive) {
-                rest -= argumentLength;
-                std::memmove(buffer + rest, argument, argumentLength);
-            } else {
-                std::memcpy(buffer + out, argument, argumentLength);
-                out += argumentLength;
-            }
-        }
-        uint16_t next = TextFindCaretArg(buffer, static_cast<uint16_t>(rest), last);
+        if (index < argumentCount && arguments[index])
+            InsertArgument(&x, arguments[index], recursive);
+        uint16_t next = TextFindCaretArg(buffer, static_cast<uint16_t>(x.rest), last);
         size_t end = next ? next - 1u : last;
-        std::memmove(buffer + out, buffer + rest, end - rest);
-        out += end - rest;
+        std::memmove(buffer + x.out, buffer + x.rest, end - x.rest);
+        x.out += end - x.rest;
         if (next == 0)
             break;
         letter = buffer[end + 1];
-        rest = end + 2;
+        x.rest = end + 2;
     }
-    buffer[out] = 0;
+    buffer[x.out] = 0;
 }
 
 // Fills the output of TextExpandCaret; t counts the characters written.
@@ -372,6 +386,21 @@ void TextFormatRadians(char* buffer, size_t capacity, double value, bool useSymb
     if (value != 0 && std::isfinite(value) && FormatPiFraction(buffer, capacity, value, useSymbolPi))
         return;
     FormatDecimal(buffer, capacity, value);
+}
+
+StatusTipProvider gHintTip = {.callback = TipLoadHintText, .key = 0};
+
+void TipShowHint(uint16_t list, uint16_t entry)
+{
+    gHintTip.key = static_cast<uint32_t>(list) << 16 | entry;
+    TipSetProvider(&gHintTip, false);
+}
+
+void TipLoadHintText(char** text, const StatusTipProvider* provider)
+{
+    *text = static_cast<char*>(MemAlloc(256, 0));
+    if (*text)
+        GetListString256(provider->key >> 16, static_cast<uint16_t>(provider->key), *text);
 }
 
 static bool IsLoneCr(const char* text, uint32_t length, uint32_t i)

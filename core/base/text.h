@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/base/status.h"
+#include "core/interaction/status_tips.h"
 
 // The decimal separator the user sees; the platform layer sets it at start-up.
 extern char gDecimalSeparator;
@@ -63,9 +64,20 @@ bool TextParseNumber(const char* text, double* value);
 // of twelfths, else as a number with trailing zeros removed ("0.5").
 void TextFormatRadians(char* buffer, size_t capacity, double value, bool useSymbolPi);
 
-// Converts text from a document of the older platform in place, or into a new
-// block when line ends or pi grow it: a lone CR becomes CR LF, 0xB9 becomes "pi"
-// and bytes from 0x80 go through the legacy character table. 100 without memory,
-// the text unchanged. Does nothing when the text is native or not to be converted.
+// The provider of pointer hints: its key is the list in the high 16 bits and
+// the entry in the low 16 bits.
+extern StatusTipProvider gHintTip;
+
+// Shows a hint (string list 16 for every caller) in the status line.
+void TipShowHint(uint16_t list, uint16_t entry);
+
+// The hint provider's text callback.
+void TipLoadHintText(char** text, const StatusTipProvider* provider);
+
+// Converts text from a document of the older platform (a MemAlloc block): a
+// lone CR becomes CR LF, 0xB9 becomes "pi" and bytes from 0x80 go through the
+// legacy character table. In place, or into a new block that replaces the old
+// one when the text grows. 100 without memory, the text unchanged. Does nothing
+// when the text is native or not to be converted.
 StatusCode TextConvertLegacy(char** block, uint32_t* size, uint32_t* length, bool native,
                              bool convert);

@@ -37,6 +37,61 @@ TEST(StringsTest, EntriesWithoutTextAreEmptyNotNull)
     EXPECT_EQ(ListString(kListHelpTopics, 0), "");
 }
 
+TEST(StringsTest, EntriesSitWhereTheirReadersLook)
+{
+    struct Case {
+        uint16_t list;
+        uint16_t entry;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kListKindNames, 3 * 14 - 3, "Segment"},
+        {kListKindNames, 3 * 47 - 3, "Triangle"},
+        {kListKindNames, 150, "Iteration Rule"},
+        {kListKindNames, 183, "Parameter"},
+        {kListKindNames, 184, "Parameters"},
+        {kListKindNames, 221, "a Perimetered Interior"},
+        {kListMenuTexts, 50, "&Undo ^A^B ^C"},
+        {kListMenuTexts, 169, "&Paste"},
+        {kListMenuTexts, 195, "R&emove Table Data..."},
+        {kListInterfaceWords, 7, "Untitled %d"},
+        {kListInterfaceWords, 33, "&Add New Map\tCtrl+A"},
+        {kListInterfaceWords, 47, "Fi&nal Iteration Only"},
+        {kListMeasureTemplates, 29, "<%2x+0>"},
+        {kListUnitWords, 12, "\xB0"},
+        {kListUndoVerbs, 27, "Change"},
+        {kListAlerts, 124, "Step-By-Step Warning"},
+        {kListLabelAlphabets, 18, "#%d"},
+        {kListAbsenceReasons, 5, " It does not currently exist because its parents do not intersect."},
+        {kListScriptTemplates, 118, "^A Script"},
+        {kListCalculator, 26, "0123456789.()pe"},
+        {kListCalculator, 29, "+-*/^-"},
+        {kListCalculator, 57, "e"},
+        {kListToolPrompts, 10, "...on %s."},
+        {kListPointerHints, 40, "Drag to rescale coordinate system"},
+        {kListMotionWords, 83, "Automatically Match Marked Coordinate System"},
+        {kListButtonNames, 20, "SHOW"},
+        {kListProgressCaptions, 4, "Preparing Custom Tools..."},
+        {kListSymbolNames, 15, "?"},
+        {kListHelpTopics, 47, "help://hUnsupportedObjs.htm"},
+        {kListHelpFolder, 3, "Planimond Help/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ListString(c.list, c.entry), c.text) << c.list << ":" << c.entry;
+}
+
+TEST(StringsTest, KeyboardEquivalentsByCommandCode)
+{
+    std::string_view keys = ListString(kListInterfaceWords, 0);
+    ASSERT_EQ(keys.size(), 121u);
+    EXPECT_EQ(keys[1], 'M');
+    EXPECT_EQ(keys[0], ' ');
+    EXPECT_EQ(keys[26], '`');
+    EXPECT_EQ(keys[100], '8');
+    EXPECT_EQ(keys[108], 'p');
+    EXPECT_EQ(keys[120], '-');
+}
+
 TEST(StringsTest, GetListStringCutsAndTerminates)
 {
     char buffer[8];

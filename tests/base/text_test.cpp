@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/base/memory.h"
+#include "core/base/strings.h"
 #include "fail_heap.h"
 
 namespace {
@@ -42,6 +43,19 @@ TEST_F(TextTest, AppendStaysWithinCapacity)
     char unterminated[4] = {'a', 'b', 'c', 'd'};
     EXPECT_EQ(TextAppend(unterminated, sizeof unterminated, "e", 0), 0u);
     EXPECT_EQ(unterminated[3], 'd');
+}
+
+TEST_F(TextTest, FindInListString)
+{
+    uint16_t position = 99;
+    EXPECT_TRUE(TextFindInListString('-', kListCalculator, 29, &position));
+    EXPECT_EQ(position, 1);
+    EXPECT_TRUE(TextFindInListString('e', kListCalculator, 26, &position));
+    EXPECT_EQ(position, 14);
+    EXPECT_FALSE(TextFindInListString('z', kListCalculator, 26, &position));
+    EXPECT_FALSE(TextFindInListString('\0', kListCalculator, 26, &position));
+    EXPECT_FALSE(TextFindInListString('a', kListCalculator, 999, &position));
+    EXPECT_EQ(position, 14);
 }
 
 TEST_F(TextTest, FindCaretArg)
@@ -195,6 +209,30 @@ TEST_F(TextTest, ParseNumber)
     }
 }
 
+TEST_F(TextTest, ParseNumberNestingLimit)
+{
+    double value = 0;
+    std::string nested = std::string(23, '(') + "7" + std::string(23, ')');
+    EXPECT_TRUE(TextParseNumber(nested.c_str(), &value));
+    EXPECT_EQ(value, 7);
+    std::string tooDeep = std::string(24, '(') + "7" + std::string(24, ')');
+    EXPECT_FALSE(TextParseNumber(tooDeep.c_str(), &value));
+}
+
+TEST_F(TextTest, ParseNumberOutOfMemoryIsInvalid)
+{
+    MemInit(nullptr);
+    RunWithAllocFailures(
+        [] {
+            double value = -1;
+            bool valid = TextParseNumber("2*(3+4)", &value);
+            EXPECT_TRUE(!valid || value == 14);
+            EXPECT_TRUE(valid || value == -1);
+        },
+        [](bool) {}, true);
+    MemFreeReserves();
+}
+
 TEST_F(TextTest, ParseNumberRejectsOverlongText)
 {
     std::string text(300, '1');
@@ -309,6 +347,29 @@ TEST_F(TextTest, ConvertLegacyOutOfMemoryKeepsText)
         },
         [](bool) {});
     MemFreeReserves();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HintTest, ShowHintKeysTheProviderAndLoadsItsText)
+{
+    MemInit(nullptr);
+    TipShowHint(16, 17);
+    ASSERT_EQ(gHintTip.callback, TipLoadHintText);
+    char* text = nullptr;
+    gHintTip.callback(&text, &gHintTip);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Click to stop editing text");
+    MemFree(text);
+
+    FailHeapScope heap;
+    heap.Arm(1, true);
+    text = reinterpret_cast<char*>(1);
+    MemFreeReserves();
+    TipLoadHintText(&text, &gHintTip);
+    EXPECT_EQ(text, nullptr);
 }
 
 }  // namespace
