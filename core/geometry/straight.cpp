@@ -1,5 +1,7 @@
 #include "core/geometry/straight.h"
 
+#include <algorithm>
+
 #include "core/data/classes.h"
 #include "core/data/kinds.h"
 #include "core/model/object.h"
@@ -50,4 +52,15 @@ bool GeomStraightParams(const SketchObject* object, StraightParams* params, int3
     if (degenerated)
         *degenerated = isArc;
     return true;
+}
+
+bool GeomPixelNearSegment(IntPoint start, IntPoint end, IntPoint point)
+{
+    if (point.x < std::min(start.x, end.x) - 2 || point.x > std::max(start.x, end.x) + 2 ||
+        point.y < std::min(start.y, end.y) - 2 || point.y > std::max(start.y, end.y) + 2)
+        return false;
+    const int64_t dx = end.x - start.x;
+    const int64_t dy = end.y - start.y;
+    const int64_t cross = dx * (point.y - start.y) - dy * (point.x - start.x);
+    return cross * cross < 16 * (dx * dx + dy * dy);
 }

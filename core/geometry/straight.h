@@ -23,3 +23,7 @@ struct AxisClassData {
 // segment the segment between its ends, kind Segment and *degenerated set.
 // False for any other object; every output may be null.
 bool GeomStraightParams(const SketchObject* object, StraightParams* params, int32_t* kind, bool* degenerated);
+
+// The point lies in the segment's box grown by 2 px (edges included) and less
+// than 4 px from its line.
+bool GeomPixelNearSegment(IntPoint start, IntPoint end, IntPoint point);
