@@ -1,8 +1,8 @@
 #include "core/geometry/point.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/base/file_util.h"
@@ -15,8 +15,8 @@
 #include "core/geometry/point_constructions.h"
 #include "core/geometry/straight.h"
 #include "core/model/kinds.h"
-#include "core/model/print_layout.h"
 #include "core/model/object.h"
+#include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
 
@@ -47,6 +47,13 @@ static void SetPosition(SketchObject* point, RealPoint p)
 {
     PointData(point)->x = p.x;
     PointData(point)->y = p.y;
+}
+
+// The position offset and scaled for printing or export.
+static RealPoint ScaledPosition(const SketchObject* point)
+{
+    const RealPoint p = PointPosition(point);
+    return {.x = (p.x + gPrintOffset.x) * gPrintScale, .y = (p.y + gPrintOffset.y) * gPrintScale};
 }
 
 void PointUpdatePixels(SketchObject* point)
@@ -182,7 +189,7 @@ void PointScaledDraw(GraphicsPort* port, SketchObject* point)
 {
     const PointClassData saved = *PointData(point);
     const IntRect savedBounds = point->bounds;
-    SetPosition(point, {.x = (saved.x + gPrintOffset.x) * gPrintScale, .y = (saved.y + gPrintOffset.y) * gPrintScale});
+    SetPosition(point, ScaledPosition(point));
     PointUpdatePixels(point);
     if (kClassTable[kClassPoint].draw)
         kClassTable[kClassPoint].draw(port, point);
@@ -243,10 +250,7 @@ void PointShapeLayout(const SketchObject*, bool locusForm, int32_t* small, int32
 // The position as drawn: offset and scaled while printing.
 static RealPoint DrawnPosition(const SketchObject* point)
 {
-    const RealPoint p = PointPosition(point);
-    if (!gPrintMode)
-        return p;
-    return {.x = (p.x + gPrintOffset.x) * gPrintScale, .y = (p.y + gPrintOffset.y) * gPrintScale};
+    return gPrintMode ? ScaledPosition(point) : PointPosition(point);
 }
 
 static void* FillImage(SketchObject* point, void* instance, const void*)
