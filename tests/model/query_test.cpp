@@ -130,7 +130,9 @@ TEST_F(Queries, TextLikeRecordsAreTheirBounds)
     uint16_t status = 0;
     SketchObject* caption = CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
     EXPECT_EQ(ObjRecordSize(caption), 8);
-    EXPECT_EQ(ObjRecordSize(Point()), 0);  // the point class part is not in yet
+    CreationRecord ruleRecord = {0, 0, 0, kClassIterationRule, 1, 51, 0};
+    SketchObject* rule = CreateObjectWithStyle(ruleRecord, nullptr, 0, 0, nullptr, &status, false);
+    EXPECT_EQ(ObjRecordSize(rule), 0);  // a class without a record
 
     caption->bounds = {-3, 4, 300, -2};
     uint8_t stored[8] = {};
