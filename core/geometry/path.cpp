@@ -731,6 +731,28 @@ static double ArcPartNearest(const ArcClassData* a, RealPoint position, RealPoin
     return d;
 }
 
+// An interior's straight parts, hub to start (t = u d) and end to hub
+// (t = 1 - u d), replace the arc part's answer where strictly nearer.
+static double InteriorNearest(SketchObject* path, const ArcClassData* a, RealPoint position, RealPoint* nearest,
+                              double t)
+{
+    RealPoint hub = ArcHub(path, a);
+    const RealPoint ends[2] = {a->startPoint, a->endPoint};
+    double best = DistanceSquared(*nearest, position);
+    for (int32_t i = 0; i < 2; i++) {
+        if (DistanceSquared(hub, ends[i]) == 0)
+            continue;
+        RealPoint foot;
+        double u = SegmentFoot(position, hub, ends[i], &foot);
+        if (DistanceSquared(foot, position) < best) {
+            best = DistanceSquared(foot, position);
+            *nearest = foot;
+            t = i == 0 ? u * a->firstFraction : 1 - u * a->firstFraction;
+        }
+    }
+    return t;
+}
+
 static void ArcNearestParam(SketchObject* path, RealPoint position, RealPoint* nearest, double* t,
                             PathParam* param)
 {
@@ -740,26 +762,8 @@ static void ArcNearestParam(SketchObject* path, RealPoint position, RealPoint* n
         found = SegmentFoot(position, a->centre, {.x = a->radius, .y = a->start}, nearest);
     } else {
         found = ArcPartNearest(a, position, nearest);
-        if (path->kind != kKindArc) {
-            RealPoint hub = ArcHub(path, a);
-            double best = DistanceSquared(*nearest, position);
-            RealPoint foot;
-            if (DistanceSquared(hub, a->startPoint) > 0) {
-                double u = SegmentFoot(position, hub, a->startPoint, &foot);
-                if (DistanceSquared(foot, position) < best) {
-                    best = DistanceSquared(foot, position);
-                    *nearest = foot;
-                    found = u * a->firstFraction;
-                }
-            }
-            if (DistanceSquared(hub, a->endPoint) > 0) {
-                double u = SegmentFoot(position, hub, a->endPoint, &foot);
-                if (DistanceSquared(foot, position) < best) {
-                    *nearest = foot;
-                    found = 1 - u * a->firstFraction;
-                }
-            }
-        }
+        if (path->kind != kKindArc)
+            found = InteriorNearest(path, a, position, nearest, found);
         if (a->direction == -1)
             found = 1 - found;
     }

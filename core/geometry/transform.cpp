@@ -151,6 +151,7 @@ void XformCopy(const double* source, double* destination, int32_t count, const X
     for (int32_t i = 0; i < reals; i++)
         destination[i] = source[i];
 }
+
 // ---- Parameters of an image
 
 static constexpr int32_t kRowHorizontalUnitPoint = 56;
@@ -294,7 +295,9 @@ static void ReadAngleMeasure(XformWalk* walk)
 static void ReadThreePointAngle(XformWalk* walk)
 {
     RealPoint p[3];
-    if (TakePoints(walk, p, 3) && !GeomLineRelation(p[0], p[1], p[2], nullptr, nullptr, walk->cosine, walk->sine, nullptr))
+    if (!TakePoints(walk, p, 3))
+        return;
+    if (!GeomLineRelation(p[0], p[1], p[2], nullptr, nullptr, walk->cosine, walk->sine, nullptr))
         walk->defined = 0;
 }
 

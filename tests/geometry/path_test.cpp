@@ -12,6 +12,7 @@
 #include "core/base/record_transfer.h"
 #include "core/data/kinds.h"
 #include "core/model/object.h"
+#include "fail_heap.h"
 
 namespace {
 
@@ -739,6 +740,42 @@ TEST_F(PathTest, ParamStreamRejectsKindsWithoutARow)
         EXPECT_EQ(PathParamStream(&in), kStatusMalformed);
         EXPECT_EQ(in.destination.params, 0u);
     }
+}
+
+void Ignore(void*, double, RealPoint, int32_t) {}
+
+// Points on paths are placed on every recompute and sampled hundreds of times
+// per locus.
+TEST_F(PathTest, OperationsAllocateNothing)
+{
+    SketchObject* paths[] = {
+        Straight(kKindSegment, {0, 0}, {10, 0}), Straight(kKindRay, {0, 0}, {10, 5}),
+        Straight(kKindLine, {0, 0}, {0, 5}),     Polygon({{0, 0}, {30, 0}, {0, 40}}),
+        Circle({0, 0}, 10),                      Arc(kKindArcSegment, {0, 0}, 10, 0, 2, -1),
+    };
+    SketchObject* point = NewObject<PointClassData>(kKindPoint);
+    ASSERT_TRUE(ListNew(4, 4, &point->params));
+    const IntRect window = {.left = -20, .top = -20, .right = 20, .bottom = 20};
+    FailHeapScope heap;
+    int before = heap.Requests();
+    for (SketchObject* path : paths) {
+        const PathInterface* row = PathInterfaceOf(path->kind);
+        path->recomputeCount++;
+        double interval[2];
+        double length;
+        int32_t forward;
+        PathParam param;
+        RealPoint p;
+        row->domain(path, &window, interval);
+        row->randomParam(path, true, &window, &param, &p);
+        row->nearestParam(path, {3, 4}, &p, nullptr, &param);
+        std::memcpy(ListEntries(point->params), &param, sizeof param);
+        row->placePoint(path, point);
+        row->paramFromT(path, 0.5, &param);
+        row->sample(path, 50, interval, Ignore, nullptr);
+        row->distance(path, 0.1, 0.7, interval, &length, &forward);
+    }
+    EXPECT_EQ(heap.Requests(), before);
 }
 
 }  // namespace
