@@ -135,8 +135,7 @@ enum PathRow : int32_t {
     kPathCircle = 4,
     kPathCurve = 5,
     kPathArc = 6,
-    kPathRowCount = 7,
-    kPathNone = 8,
+    kPathRowCount = 7,  // the kind table gives 8 for a kind that is no path
 };
 
 extern const PathInterface kPathTable[kPathRowCount];

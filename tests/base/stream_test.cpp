@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,10 +23,10 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Record(uint32_t length, uint32_t id, const Bytes& body)
 {
-    Bytes out(kRecordHeaderSize);
+    Bytes out(kRecordHeaderSize + body.size());
     StreamPutU32(out.data(), length);
     StreamPutU32(out.data() + 4, id);
-    out.insert(out.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), out.begin() + kRecordHeaderSize);
     return out;
 }
 

@@ -552,7 +552,7 @@ TEST_F(PathTest, RandomParametersRepeatFromTheSeed)
     ExpectNear(first, again, 0);
 }
 
-TEST_F(PathTest, SegmentKeptInWindowAvoidsEndsAndMiddle)
+TEST_F(PathTest, SegmentDrawsAvoidEndsAndMiddleOnlyWhenKept)
 {
     SketchObject* segment = Straight(kKindSegment, {0, 0}, {100, 0});
     const PathInterface* row = PathInterfaceOf(segment->kind);
@@ -563,6 +563,17 @@ TEST_F(PathTest, SegmentKeptInWindowAvoidsEndsAndMiddle)
         row->randomParam(segment, true, i % 2 ? &window : nullptr, &param, &p);
         EXPECT_TRUE((param.t >= 0.1 && param.t <= 0.4) || (param.t >= 0.6 && param.t <= 0.9)) << param.t;
     }
+    bool middle = false;
+    bool nearEnd = false;
+    for (int i = 0; i < 300; i++) {
+        PathParam param = {};
+        RealPoint p;
+        row->randomParam(segment, false, &window, &param, &p);
+        middle = middle || (param.t > 0.4 && param.t < 0.6);
+        nearEnd = nearEnd || param.t < 0.1 || param.t > 0.9;
+    }
+    EXPECT_TRUE(middle);
+    EXPECT_TRUE(nearEnd);
 }
 
 TEST_F(PathTest, OpenStraightsDrawInsideTheWindow)

@@ -214,7 +214,7 @@ TEST(XformReflect, PointsAcrossTheMirror)
 TEST(XformReflect, DirectionsAcrossAVerticalMirror)
 {
     XformParams p = Mirror(3, 0, 3, 50);
-    EXPECT_NEAR(Direction(XformReflect, 0, p), kPi, 1e-12);
+    EXPECT_EQ(Direction(XformReflect, 0, p), kPi);
     EXPECT_NEAR(Direction(XformReflect, kPi / 4, p), 3 * kPi / 4, 1e-12);
     EXPECT_NEAR(Direction(XformReflect, -kPi / 4, p), -3 * kPi / 4, 1e-12);
 }
