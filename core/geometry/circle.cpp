@@ -8,6 +8,7 @@
 #include "core/base/record_transfer.h"
 #include "core/base/units.h"
 #include "core/data/classes.h"
+#include "core/geometry/point.h"
 #include "core/geometry/straight.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
@@ -57,20 +58,15 @@ bool GeomCircleParams(const SketchObject* object, CircleParams* params)
     }
 }
 
-static int16_t Clamp16(int32_t v)
-{
-    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-}
-
 void CircleUpdatePixels(SketchObject* circle)
 {
     CircleClassData* c = CircleData(circle);
     c->pixelX = GeomToPixel(c->centre.x);
     c->pixelY = GeomToPixel(c->centre.y);
     c->pixelRadius = GeomToPixel(c->radius);
-    const int32_t r = c->pixelRadius;
-    circle->bounds = {.left = Clamp16(c->pixelX - r), .top = Clamp16(c->pixelY - r),
-                      .right = Clamp16(c->pixelX + r + 1), .bottom = Clamp16(c->pixelY + r + 1)};
+    circle->bounds = {.left = c->pixelX, .top = c->pixelY, .right = static_cast<int16_t>(c->pixelX + 1),
+                      .bottom = static_cast<int16_t>(c->pixelY + 1)};
+    RectInset(&circle->bounds, -c->pixelRadius, -c->pixelRadius);
 }
 
 static int64_t SquaredDistance(IntPoint a, IntPoint b)
@@ -160,8 +156,7 @@ int32_t CircleTransform(SketchObject* preImage, SketchObject* image, const Xform
 
 static RealPoint PositionOf(uint32_t handle)
 {
-    const auto* p = reinterpret_cast<const PointClassData*>(ObjFromHandle(handle) + 1);
-    return {.x = p->x, .y = p->y};
+    return PointPosition(ObjFromHandle(handle));
 }
 
 int32_t ComputeCircleCenterPoint(SketchObject* circle, const uint32_t* parents)

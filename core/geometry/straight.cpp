@@ -14,6 +14,7 @@
 #include "core/data/classes.h"
 #include "core/data/kinds.h"
 #include "core/geometry/axis.h"
+#include "core/geometry/point.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
@@ -160,8 +161,7 @@ bool GeomPixelNearSegment(IntPoint a, IntPoint b, IntPoint p)
 
 static RealPoint PositionOf(uint32_t handle)
 {
-    const auto* p = reinterpret_cast<const PointClassData*>(ObjFromHandle(handle) + 1);
-    return {.x = p->x, .y = p->y};
+    return PointPosition(ObjFromHandle(handle));
 }
 
 static void SetDefiningPoints(SketchObject* straight, RealPoint p0, RealPoint p1)

@@ -307,6 +307,17 @@ TEST_F(StraightTest, MarqueeMeetsTheVisibleSegment)
         EXPECT_EQ(StraightMarquee(s, &c.rect) != 0, c.selected) << c.rect.left << ", " << c.rect.top;
 }
 
+TEST_F(StraightTest, MarqueeNearTheCoordinateLimits)
+{
+    SketchObject* s = Make(kRowSegment, {Point(-30000, -30000), Point(30000, 30000)});
+    const IntRect centre = {-5, -3, 5, 3};
+    const IntRect corner = {29990, -30000, 30000, -29990};
+    const IntRect end = {29995, 29995, 30000, 30000};
+    EXPECT_TRUE(StraightMarquee(s, &centre));
+    EXPECT_FALSE(StraightMarquee(s, &corner));
+    EXPECT_TRUE(StraightMarquee(s, &end));
+}
+
 TEST_F(StraightTest, TransformMovesBothPointsAndRecomputes)
 {
     SketchObject* from = Make(kRowSegment, {Point(0, 0), Point(10, 0)});
