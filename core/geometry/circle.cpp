@@ -1,3 +1,6 @@
+// Circles and circle interiors. The outline is hit within 4 px either side of
+// the pixel circle, so a circle of pixel radius below 4 is not hit at its
+// centre; the disc is hit strictly inside the pixel radius.
 #include "core/geometry/circle.h"
 
 #include <algorithm>

@@ -222,7 +222,7 @@ static RealPoint ScaledArm(RealPoint vertex, RealPoint p)
 {
     const double dx = p.x - vertex.x;
     const double dy = p.y - vertex.y;
-    const double scale = kBisectorArm / std::sqrt(dx * dx + dy * dy);
+    const double scale = kBisectorArm / std::hypot(dx, dy);
     return {.x = vertex.x + dx * scale, .y = vertex.y + dy * scale};
 }
 
