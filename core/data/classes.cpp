@@ -9,7 +9,7 @@
 #include "core/geometry/straight.h"
 #include "core/model/object.h"
 
-// Class parts are added by the class modules; until then a record is the common part.
+// Class parts are added by the class modules; until then every record is the common part.
 inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject));
 
 template <typename T>
@@ -21,7 +21,8 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 1, .recordSize = kSizeWith<PointClassData>, .shape = 0, .drawScaled = PointScaledDraw,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee, .transferRecord = PointClassRecordIO,
-     .copyValues = PointCopyValues, .transform = PointTransform, .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
+     .copyValues = PointCopyValues, .transform = PointTransform,
+     .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 0},
     {.id = 2, .recordSize = kSizeWith<StraightClassData>, .shape = 1,
      .drawScaled = StraightScaledDraw, .hitTest = StraightHit, .marqueeTest = StraightMarquee,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/base/file_util.h"
@@ -10,10 +11,12 @@
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
 #include "core/geometry/coord_system.h"
+#include "core/geometry/curves.h"
 #include "core/geometry/point_constructions.h"
+#include "core/geometry/straight.h"
 #include "core/model/kinds.h"
-#include "core/model/print_layout.h"
 #include "core/model/object.h"
+#include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
 
@@ -44,6 +47,13 @@ static void SetPosition(SketchObject* point, RealPoint p)
 {
     PointData(point)->x = p.x;
     PointData(point)->y = p.y;
+}
+
+// The position offset and scaled for printing or export.
+static RealPoint ScaledPosition(const SketchObject* point)
+{
+    const RealPoint p = PointPosition(point);
+    return {.x = (p.x + gPrintOffset.x) * gPrintScale, .y = (p.y + gPrintOffset.y) * gPrintScale};
 }
 
 void PointUpdatePixels(SketchObject* point)
@@ -179,7 +189,7 @@ void PointScaledDraw(GraphicsPort* port, SketchObject* point)
 {
     const PointClassData saved = *PointData(point);
     const IntRect savedBounds = point->bounds;
-    SetPosition(point, {.x = (saved.x + gPrintOffset.x) * gPrintScale, .y = (saved.y + gPrintOffset.y) * gPrintScale});
+    SetPosition(point, ScaledPosition(point));
     PointUpdatePixels(point);
     if (kClassTable[kClassPoint].draw)
         kClassTable[kClassPoint].draw(port, point);
@@ -227,4 +237,170 @@ int32_t PointTransform(SketchObject* preImage, SketchObject* image, const XformP
     if (image->defined)
         PointUpdatePixels(image);
     return image->defined;
+}
+
+// ---- The point row of the shape table
+
+void PointShapeLayout(const SketchObject*, bool locusForm, int32_t* small, int32_t* instanceSize)
+{
+    *small = 0;
+    *instanceSize = locusForm ? int32_t{sizeof(CurveSample)} : int32_t{sizeof(PointShapeInstance)};
+}
+
+// The position as drawn: offset and scaled while printing.
+static RealPoint DrawnPosition(const SketchObject* point)
+{
+    return gPrintMode ? ScaledPosition(point) : PointPosition(point);
+}
+
+static void* FillImage(SketchObject* point, void* instance, const void*)
+{
+    auto* out = static_cast<PointShapeInstance*>(instance);
+    out->defined = point->defined;
+    if (point->defined) {
+        const RealPoint p = DrawnPosition(point);
+        out->x = GeomToPixel(p.x);
+        out->y = GeomToPixel(p.y);
+    }
+    return out + 1;
+}
+
+static bool InPixelRange(double v)
+{
+    const double r = std::floor(v + 0.5);
+    return r > -30000 && r < 30000;
+}
+
+static void* FillSample(SketchObject* point, void* instance, const void* input)
+{
+    auto* out = static_cast<CurveSample*>(instance);
+    out->t = *static_cast<const double*>(input);
+    out->state = point->defined ? kSampleDefined : kSampleUndefined;
+    if (!point->defined)
+        return out + 1;
+    // While printing the traced point itself is moved to the print position.
+    SetPosition(point, DrawnPosition(point));
+    const RealPoint p = PointPosition(point);
+    if (!InPixelRange(p.x) || !InPixelRange(p.y)) {
+        out->state = kSampleUndefined;
+        return out + 1;
+    }
+    out->x = GeomToPixel(p.x);
+    out->y = GeomToPixel(p.y);
+    return out + 1;
+}
+
+ShapeFiller PointShapeFiller(const SketchObject*, bool locusForm, int32_t* extra)
+{
+    *extra = 0;
+    return locusForm ? FillSample : FillImage;
+}
+
+void PointShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    if (kShapeTable[kShapePoint].draw)
+        kShapeTable[kShapePoint].draw(port, owner, walker, walkerData);
+}
+
+// What the instance tests see of one instance, in either form.
+struct InstancePixel {
+    IntPoint at;
+    int32_t state;
+};
+
+struct InstanceTest {
+    bool locus;      // CurveSamples rather than PointShapeInstances
+    bool connected;  // joined samples are tested as segments
+    IntPoint probe;
+    IntRect rect;
+    bool hasPrevious;
+    IntPoint previous;
+};
+
+static InstancePixel PixelOf(const InstanceTest& test, const void* instance)
+{
+    if (test.locus) {
+        const auto* s = static_cast<const CurveSample*>(instance);
+        return {.at = {.x = s->x, .y = s->y}, .state = s->state};
+    }
+    const auto* i = static_cast<const PointShapeInstance*>(instance);
+    return {.at = {.x = i->x, .y = i->y}, .state = i->defined == 1 ? kSampleDefined : kSampleUndefined};
+}
+
+static InstanceTest TestOf(const SketchObject* owner)
+{
+    InstanceTest test{};
+    test.locus = owner->objClass == kClassCurve;
+    test.connected = test.locus && !CurveDrawsAsPoints(owner);
+    return test;
+}
+
+static bool SamePixel(IntPoint a, IntPoint b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+using SegmentTest = bool (*)(const InstanceTest& test, IntPoint from, IntPoint to);
+
+static bool NearSegment(const InstanceTest& test, IntPoint from, IntPoint to)
+{
+    return GeomPixelNearSegment(from, to, test.probe);
+}
+
+static bool SegmentInRect(const InstanceTest& test, IntPoint from, IntPoint to)
+{
+    return GeomSegmentHitsRect(test.rect, from, to);
+}
+
+// One sample of a connected locus: state 0 breaks the chain, state 1 starts one
+// and counts when box holds, state 2 counts when it differs from the previous
+// sample and segment holds between them. 0 when it counts.
+static int32_t ChainStep(InstanceTest* test, const InstancePixel& p, SegmentTest segment, bool box)
+{
+    const bool hadPrevious = test->hasPrevious;
+    const IntPoint from = test->previous;
+    test->hasPrevious = p.state != kSampleUndefined;
+    test->previous = p.at;
+    if (p.state == kSampleDefined)
+        return box ? 0 : 1;
+    if (p.state != kSampleJoined || !hadPrevious || SamePixel(from, p.at))
+        return 1;
+    return segment(*test, from, p.at) ? 0 : 1;
+}
+
+static int32_t HitInstance(void* user, const void* instance, int32_t)
+{
+    auto* test = static_cast<InstanceTest*>(user);
+    const InstancePixel p = PixelOf(*test, instance);
+    const IntPoint m = test->probe;
+    const int32_t g = kPointHalfSize;
+    if (!test->connected) {
+        const bool inBox = m.x >= p.at.x - g && m.x <= p.at.x + g + 1 && m.y >= p.at.y - g && m.y <= p.at.y + g + 1;
+        return p.state != kSampleUndefined && inBox ? 0 : 1;
+    }
+    const bool box = std::abs(m.x - p.at.x) <= g && std::abs(m.y - p.at.y) <= g;
+    return ChainStep(test, p, NearSegment, box);
+}
+
+static int32_t MarqueeInstance(void* user, const void* instance, int32_t)
+{
+    auto* test = static_cast<InstanceTest*>(user);
+    const InstancePixel p = PixelOf(*test, instance);
+    if (!test->connected)
+        return p.state != kSampleUndefined && RectContainsPoint(p.at, test->rect) ? 0 : 1;
+    return ChainStep(test, p, SegmentInRect, false);
+}
+
+int32_t PointShapeHit(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    InstanceTest test = TestOf(owner);
+    test.probe = point;
+    return walker(walkerData, HitInstance, &test) == 0;
+}
+
+int32_t PointShapeMarquee(const IntRect* rect, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    InstanceTest test = TestOf(owner);
+    test.rect = *rect;
+    return walker(walkerData, MarqueeInstance, &test) == 0;
 }

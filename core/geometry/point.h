@@ -12,8 +12,10 @@
 #include <cstdint>
 
 #include "core/base/geom.h"
+#include "core/base/rect.h"
 #include "core/base/status.h"
 #include "core/geometry/path.h"
+#include "core/geometry/shape_table.h"
 #include "core/geometry/transform.h"
 
 struct GraphicsPort;
@@ -47,3 +49,13 @@ void PointScaledDraw(GraphicsPort* port, SketchObject* point);
 StatusCode PointClassRecordIO(TransferContext* context);
 void PointCopyValues(SketchObject* to, const SketchObject* from);
 int32_t PointTransform(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel);
+
+// The point row of the shape table. Iterated images hold PointShapeInstances,
+// loci CurveSamples; a locus whose samples are joined is tested as a chain of
+// segments.
+void PointShapeLayout(const SketchObject* point, bool locusForm, int32_t* small, int32_t* instanceSize);
+// The locus filler takes the sample's parameter (a double) as its input.
+ShapeFiller PointShapeFiller(const SketchObject* point, bool locusForm, int32_t* extra);
+void PointShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+int32_t PointShapeHit(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData);
+int32_t PointShapeMarquee(const IntRect* rect, SketchObject* owner, ShapeWalker walker, void* walkerData);

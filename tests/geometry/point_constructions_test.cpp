@@ -145,6 +145,41 @@ const std::vector<Case>& Cases()
              return LineCircle(f, kRowStraightCircle1, {-20, 5.0001}, {20, 5.0001}, {0, 0}, 5, Fix::kRowLine);
          },
          {{nullptr, true, {0, 5.0001}}, {StraightTo(&Fix::a, {-20, 5.001}, {20, 5.001}), false, {0, 5.0001}}}},
+        {"an arc missing one intersection gives the other on both sides",
+         [](Fix& f) {
+             f.a = f.Straight(Fix::kRowLine, {-20, 0}, {20, 0});
+             f.b = f.Arc({0, 0}, 5, 0, 2, 1);
+             return f.Make(kRowStraightCircle1, {f.a, f.b});
+         },
+         {{nullptr, true, {5, 0}}, {StraightTo(&Fix::a, {-20, 3}, {20, 3}), true, {4, 3}}}},
+        {"an arc of direction -1 turns the sides round",
+         [](Fix& f) {
+             f.a = f.Straight(Fix::kRowLine, {-20, -3}, {20, -3});
+             f.b = f.Arc({0, 0}, 5, 3.5, 8.5, -1);
+             return f.Make(kRowStraightCircle1, {f.a, f.b});
+         },
+         {{nullptr, true, {4, -3}}, {StraightTo(&Fix::a, {-20, 3}, {20, 3}), false, {4, -3}}}},
+        {"an arc of direction +1 keeps them",
+         [](Fix& f) {
+             f.a = f.Straight(Fix::kRowLine, {-20, -3}, {20, -3});
+             f.b = f.Arc({0, 0}, 5, 3.5, 8.5, 1);
+             return f.Make(kRowStraightCircle1, {f.a, f.b});
+         },
+         {{nullptr, true, {-4, -3}}}},
+        {"a degenerated arc meets as a segment",
+         [](Fix& f) {
+             f.a = f.Straight(Fix::kRowLine, {-20, 0}, {20, 0});
+             f.b = f.Arc({0, -5}, 0, 5, 0, 0);
+             return f.Make(kRowStraightCircle2, {f.a, f.b});
+         },
+         {{nullptr, true, {0, 0}}, {StraightTo(&Fix::a, {-20, 6}, {20, 6}), false, {0, 0}}}},
+        {"a circle and an arc meet only on the arc",
+         [](Fix& f) {
+             f.a = f.Circle({0, 0}, 5);
+             f.b = f.Arc({8, 0}, 5, 2, 4, 1);  // the lower left quarter on screen
+             return f.Make(kRowCircles1, {f.a, f.b});
+         },
+         {{nullptr, true, {4, 3}}}},
         {"two circles, first side is left of the centres' direction",
          [](Fix& f) { return TwoCircles(f, kRowCircles1, {0, 0}, 5, {8, 0}, 5); },
          {{nullptr, true, {4, -3}},

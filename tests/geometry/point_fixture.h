@@ -27,6 +27,7 @@ public:
     static constexpr int32_t kRowRay = 68;
     static constexpr int32_t kRowAxis = 62;
     static constexpr int32_t kRowCoordSystem = 65;
+    static constexpr int32_t kRowArc = 83;
 
     void SetUp() override
     {
@@ -97,6 +98,22 @@ public:
         SketchObject* c = Make(kRowCircle, {Free(centre.x, centre.y), Free(centre.x + radius, centre.y)});
         SetCircle(c, centre, radius);
         return c;
+    }
+
+    // An arc of the circle between pseudo-angles start and end (0 at +x, 2 at
+    // +y); direction 0 makes it the segment from centre to (radius, start).
+    SketchObject* Arc(RealPoint centre, double radius, double start, double end, int32_t direction)
+    {
+        SketchObject* arc = Make(kRowArc, {Free(0, 0), Free(1, 1), Free(2, 0)});
+        auto* data = reinterpret_cast<ArcClassData*>(arc + 1);
+        data->centre = centre;
+        data->radius = radius;
+        data->start = start;
+        data->startPseudo = start;
+        data->endPseudo = end;
+        data->direction = direction;
+        arc->defined = 1;
+        return arc;
     }
 
     SketchObject* Axis(RealPoint origin, double pixelsPerUnit, bool horizontal)

@@ -212,6 +212,26 @@ TEST_F(PointTest, ShortRecordIsDamagedAndLongerOneReadsItsFirstSixteenBytes)
     EXPECT_EQ(PointPosition(p).y, 4);
 }
 
+TEST_F(PointTest, ExchangeWithAnImageSwapsPositionsAndRecomputesPixels)
+{
+    SketchObject* p = Free(1, 2);
+    double image[2] = {40, 50};
+    TransferSide side{};
+    side.mode = kTransferImage;
+    side.length = sizeof image;
+    side.cursor = reinterpret_cast<uint8_t*>(image);
+    TransferContext c{};
+    c.operation = kTransferExchange;
+    c.source = side;
+    c.destination = ObjectSide(p);
+    ASSERT_EQ(PointClassRecordIO(&c), kStatusOk);
+    EXPECT_EQ(PointPosition(p).x, 40);
+    EXPECT_EQ(PointPosition(p).y, 50);
+    EXPECT_EQ(p->bounds.left, 40 - kPointHalfSize);
+    EXPECT_EQ(image[0], 1);
+    EXPECT_EQ(image[1], 2);
+}
+
 TEST_F(PointTest, CopyValuesTakesThePositionOnlyWhenDefined)
 {
     SketchObject* from = Free(5, 6);
