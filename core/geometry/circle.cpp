@@ -250,3 +250,64 @@ StatusCode CircleClassRecordIO(TransferContext* context)
         CircleUpdatePixels(reinterpret_cast<SketchObject*>(to.base));
     return status;
 }
+
+void CircleShapeLayout(const SketchObject*, bool, int32_t* small, int32_t* instanceSize)
+{
+    *small = 4;
+    *instanceSize = int32_t{sizeof(CircleShapeInstance)};
+}
+
+static void* FillCircle(SketchObject* circle, void* instance, const void*)
+{
+    auto* out = static_cast<CircleShapeInstance*>(instance);
+    out->bounds = circle->bounds;
+    out->defined = circle->defined;
+    return out + 1;
+}
+
+ShapeFiller CircleShapeFiller(const SketchObject* circle, bool, int32_t* extra)
+{
+    *extra = circle->objClass == kClassCircleInterior;
+    return FillCircle;
+}
+
+void CircleShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    if (kShapeTable[kShapeCircle].draw)
+        kShapeTable[kShapeCircle].draw(port, owner, walker, walkerData);
+}
+
+struct CircleProbe {
+    IntPoint point;
+    bool outline;
+};
+
+// Halves rounded down, also for negative sums.
+static int64_t Half(int64_t v)
+{
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+
+static int32_t MissesCircle(void* user, const void* instance, int32_t)
+{
+    const auto* c = static_cast<const CircleShapeInstance*>(instance);
+    const auto* probe = static_cast<const CircleProbe*>(user);
+    const IntRect& b = c->bounds;
+    const IntPoint p = probe->point;
+    if (c->defined != 1 || !(b.left - kOutlineTolerance < p.x && p.x < b.right + kOutlineTolerance &&
+                             b.top - kOutlineTolerance < p.y && p.y < b.bottom + kOutlineTolerance))
+        return 1;
+    const int64_t cx = Half(int64_t{b.left} + b.right);
+    const int64_t cy = Half(int64_t{b.top} + b.bottom);
+    const int64_t r = b.right - cx;
+    const int64_t d2 = (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy);
+    const bool inside = d2 < (r + kOutlineTolerance) * (r + kOutlineTolerance);
+    const bool offCentre = !probe->outline || d2 > (r - kOutlineTolerance) * (r - kOutlineTolerance);
+    return !(inside && offCentre);
+}
+
+int32_t CircleShapeHit(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    CircleProbe probe = {.point = point, .outline = owner->objClass != kClassCircleInterior};
+    return walker(walkerData, MissesCircle, &probe) == 0;
+}
