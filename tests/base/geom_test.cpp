@@ -47,6 +47,18 @@ TEST(GeomTest, PixelConversionRoundsAndClamps)
         EXPECT_EQ(GeomToPixel(c.v), c.pixel) << c.v;
 }
 
+TEST(GeomTest, SamePointIsExactEquality)
+{
+    const struct {
+        RealPoint a, b;
+        bool same;
+    } cases[] = {{{1, 2}, {1, 2}, true},          {{0, 0}, {-0.0, 0}, true},
+                 {{1, 2}, {1, 2 + 1e-12}, false}, {{30000, -30000}, {30000, -30000}, true},
+                 {{NAN, 0}, {NAN, 0}, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GeomSamePoint(c.a, c.b), c.same) << c.a.x << "," << c.a.y;
+}
+
 TEST(GeomTest, PointNearLineWithinFourPixels)
 {
     const struct {
