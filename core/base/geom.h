@@ -85,17 +85,6 @@ bool GeomClipSlopedLine(RealPoint p, RealPoint q, double slope, const IntRect& r
 bool GeomClipSegment(IntPoint* p1, IntPoint* p2, const IntRect& rect);
 bool GeomClipEdgeTest(double p, double q, double* t0, double* t1);
 
-struct SketchObject;
-
-// For a straight object or axis its parameters and straight kind (its kind's
-// generalised kind); for an arc degenerated into the segment between its ends,
-// the parameters of that segment, kind Segment and degenerated set. False for
-// any other object.
-bool GeomStraightParams(const SketchObject* object, StraightParams* params, int32_t* kind, bool* degenerated);
-// The circle of a circle or circle interior, the arc of an arc or arc interior
-// that has not degenerated; false for any other object.
-bool GeomCircleParams(const SketchObject* object, CircleParams* circle);
-
 // Each gives true and the point (when point is not null) when the intersection
 // exists within the objects' extents. which picks one of two solutions (+1 or -1).
 bool GeomIntersectLines(const StraightParams& line1, int32_t kind1, const StraightParams& line2, int32_t kind2,

@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "core/data/classes.h"
+#include "core/geometry/circle.h"
 #include "core/geometry/path.h"
+#include "core/geometry/straight.h"
 #include "core/model/object.h"
 
 namespace {
@@ -448,7 +450,7 @@ TEST(GeomObjectsTest, StraightParamsOfStraightsAxesAndDegeneratedArcs)
         int32_t objClass, kind, straightKind;
     } cases[] = {{kClassStraight, 14, kStraightSegment}, {kClassStraight, 39, kStraightRay},  // a bisector
                  {kClassStraight, 41, 12},                                                     // a parallel: a line
-                 {kClassAxis, 33, 33}};
+                 {kClassAxis, 33, 12}};
     for (const auto& c : cases) {
         auto r = MakeRecord<StraightClassData>(c.objClass, c.kind);
         r.part.line = Straight(1, 2, 5, 10);
