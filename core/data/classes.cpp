@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/base/record_transfer.h"
+#include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/point.h"
@@ -31,16 +32,25 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .transferRecord = PointClassRecordIO, .copyValues = PointCopyValues, .transform = PointTransform,
      .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 0},
-    {.id = 2, .recordSize = kSizeWith<StraightClassData>, .shape = 1, .rescale = RelayoutAfterRescale,
+    {.id = 2, .recordSize = kSizeWith<StraightClassData>, .shape = 1,
+     .drawScaled = StraightScaledDraw, .rescale = RelayoutAfterRescale,
+     .hitTest = StraightHit, .marqueeTest = StraightMarquee,
+     .transferRecord = StraightClassRecordIO, .transform = StraightTransform,
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
-    {.id = 3, .recordSize = kSizeWith<CircleClassData>, .shape = 2, .rescale = RelayoutAfterRescale,
+    {.id = 3, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
+     .drawScaled = CircleScaledDraw, .rescale = RelayoutAfterRescale,
+     .hitTest = CircleHitOutline, .marqueeTest = CircleMarquee,
+     .transferRecord = CircleClassRecordIO, .transform = CircleTransform,
      .imageClass = 3, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
     {.id = 4, .recordSize = kCommonSize, .shape = 3, .rescale = RelayoutAfterRescale,
      .imageClass = 4, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
-    {.id = 5, .recordSize = kSizeWith<CircleClassData>, .shape = 2, .rescale = RelayoutAfterRescale,
+    {.id = 5, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
+     .drawScaled = CircleInteriorScaledDraw, .rescale = RelayoutAfterRescale,
+     .hitTest = CircleInteriorHit, .marqueeTest = CircleMarquee,
+     .transferRecord = CircleClassRecordIO, .transform = CircleTransform,
      .imageClass = 5, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 6, .recordSize = kCommonSize, .shape = 6, .rescale = RelayoutAfterRescale,
@@ -53,8 +63,12 @@ constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 8, .recordSize = kSizeWith<CoordSystemClassData>, .shape = 6,
      .imageClass = 8, .hasLabel = HasLabelNo, .layer = 4, .traceable = 0, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 8},
-    {.id = 9, .recordSize = kSizeWith<AxisClassData>, .shape = 6, .rescale = RelayoutAfterRescale,
-     .imageClass = 2, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+    {.id = 9, .recordSize = kSizeWith<AxisClassData>, .shape = 6,
+     .drawScaled = AxisScaledDraw, .rescale = RelayoutAfterRescale,
+     .hitTest = StraightHit, .marqueeTest = StraightMarquee,
+     .onCreate = AxisCreateHook, .transform = StraightTransform,
+     .imageClass = 2, .transferExtension = AxisExtensionRecordIO, .hasLabel = HasLabelYes, .layer = 5,
+     .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
     {.id = 10, .recordSize = kCommonSize, .shape = 6, .rescale = RelayoutAfterRescale,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
