@@ -7,7 +7,7 @@
 
 #include "core/base/record_transfer.h"
 
-#include "core/model/rect_types.h"
+#include "core/base/rect.h"
 
 struct SketchObject;
 struct GraphicsPort;

@@ -14,7 +14,7 @@
 #include "core/interaction/buttons.h"
 #include "core/model/motion_platform.h"
 #include "core/model/object.h"
-#include "core/model/rect_local.h"
+#include "core/base/rect.h"
 #include "core/model/sketch.h"
 #include "core/text/layout_editor.h"
 
@@ -74,7 +74,7 @@ static int32_t SkFrameLength(const Sketch* sketch)
 static bool SkFadeTraces(SketchMotion* motion)
 {
     Sketch* sketch = motion->sketch;
-    if (sketch->prefs.traceFading <= 0 || ModelRectIsEmpty(sketch->traceRect))
+    if (sketch->prefs.traceFading <= 0 || RectIsEmpty(sketch->traceRect))
         return false;
     if (motion->fadeCountdown-- <= 0) {
         PortFadeTracesStep();
@@ -173,7 +173,7 @@ bool SkUpdateWithPacing()
 
 static void SkRestartIfTraced(Document*, Sketch* page, void*)
 {
-    if (page && !ModelRectIsEmpty(page->traceRect))
+    if (page && !RectIsEmpty(page->traceRect))
         SkStartMotion(page);
 }
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "core/base/list.h"
-#include "core/model/rect_types.h"
+#include "core/base/rect.h"
 #include "core/text/labels.h"
 #include "core/text/styles.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/model/rect_types.h"
+#include "core/base/rect.h"
 
 struct PrintSettings {
     double scale;

@@ -16,7 +16,7 @@
 #include "core/interaction/motion.h"
 #include "core/model/motion_tick.h"
 #include "core/model/print_layout.h"
-#include "core/model/rect_types.h"
+#include "core/base/rect.h"
 #include "core/text/labels.h"
 
 struct SketchObject;

@@ -2,7 +2,7 @@
 // which go through the platform layer and the shell.
 #pragma once
 
-#include "core/model/rect_types.h"
+#include "core/base/rect.h"
 
 struct Sketch;
 

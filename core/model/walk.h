@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/base/list.h"
-#include "core/model/rect_types.h"
+#include "core/base/rect.h"
 
 struct SketchObject;
 

@@ -8,7 +8,7 @@
 
 #include "core/files/preferences.h"
 #include "core/model/object.h"
-#include "core/model/rect_local.h"
+#include "core/base/rect.h"
 #include "core/model/sketch.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
@@ -282,7 +282,7 @@ protected:
         objects[0]->chain = objects[1];
         objects[1]->chain = objects[2];
         objects[2]->chain = nullptr;
-        front->dirty = kModelEmptyRect;
+        front->dirty = kRectEmpty;
     }
     void TearDown() override
     {
@@ -373,7 +373,7 @@ TEST_F(FlashTest, FlashRestoresFlagsChainAndBlendWeight)
     EXPECT_EQ(objects[1]->chain, objects[2]);
     EXPECT_EQ(objects[2]->chain, nullptr);
     EXPECT_EQ(RenderGetBlendWeight(), 7);
-    EXPECT_FALSE(ModelRectIsEmpty(front->dirty));  // invalidated after the last flush
+    EXPECT_FALSE(RectIsEmpty(front->dirty));  // invalidated after the last flush
     EXPECT_EQ(gFakeMotionPlatform.clearingFlushes, 10);
 }
 

@@ -1,6 +1,6 @@
 #include "fake_motion_platform.h"
 
-#include "core/model/rect_local.h"
+#include "core/base/rect.h"
 #include "core/model/sketch.h"
 
 FakeMotionPlatform gFakeMotionPlatform;
@@ -22,8 +22,8 @@ void FlushSketchWindow(bool clear)
     ++gFakeMotionPlatform.flushes;
     if (clear)
         ++gFakeMotionPlatform.clearingFlushes;
-    if (clear && gCurrentSketch && !ModelRectIsEmpty(gCurrentSketch->dirty))
-        gCurrentSketch->dirty = kModelEmptyRect;
+    if (clear && gCurrentSketch && !RectIsEmpty(gCurrentSketch->dirty))
+        gCurrentSketch->dirty = kRectEmpty;
     if (gFakeMotionPlatform.onFlush)
         gFakeMotionPlatform.onFlush();
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/model/rect_types.h"
+#include "core/base/rect.h"
 
 struct FakePlatform {
     bool hasView = false;

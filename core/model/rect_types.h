@@ -1,4 +1,0 @@
-// Screen points and rectangles as the object records hold them.
-#pragma once
-
-#include "core/base/rect.h"
