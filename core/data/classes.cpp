@@ -2,28 +2,40 @@
 
 #include <iterator>
 
+#include "core/geometry/axis.h"
+#include "core/geometry/circle.h"
+#include "core/geometry/straight.h"
 #include "core/model/object.h"
 
 // Class parts are added by the class modules; until then every record is the common part.
 inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject));
 
+template <typename T>
+inline constexpr int32_t kSizeWith = kCommonSize + static_cast<int32_t>(sizeof(T));
+
 constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 0, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .imageClass = 0, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0, .colorIndex = 9},
-    {.id = 1, .recordSize = kCommonSize, .shape = 0, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+    {.id = 1, .recordSize = kSizeWith<PointClassData>, .shape = 0, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 0},
-    {.id = 2, .recordSize = kCommonSize, .shape = 1,
+    {.id = 2, .recordSize = kSizeWith<StraightClassData>, .shape = 1,
+     .drawScaled = StraightScaledDraw, .hitTest = StraightHit, .marqueeTest = StraightMarquee,
+     .transferRecord = StraightClassRecordIO, .transform = StraightTransform,
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
-    {.id = 3, .recordSize = kCommonSize, .shape = 2,
+    {.id = 3, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
+     .drawScaled = CircleScaledDraw, .hitTest = CircleHitOutline, .marqueeTest = CircleMarquee,
+     .transferRecord = CircleClassRecordIO, .transform = CircleTransform,
      .imageClass = 3, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
     {.id = 4, .recordSize = kCommonSize, .shape = 3,
      .imageClass = 4, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
-    {.id = 5, .recordSize = kCommonSize, .shape = 2,
+    {.id = 5, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
+     .drawScaled = CircleInteriorScaledDraw, .hitTest = CircleInteriorHit, .marqueeTest = CircleMarquee,
+     .transferRecord = CircleClassRecordIO, .transform = CircleTransform,
      .imageClass = 5, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 6, .recordSize = kCommonSize, .shape = 6,
@@ -35,8 +47,10 @@ constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 8, .recordSize = kCommonSize, .shape = 6,
      .imageClass = 8, .hasLabel = HasLabelNo, .layer = 4, .traceable = 0, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 8},
-    {.id = 9, .recordSize = kCommonSize, .shape = 6,
-     .imageClass = 2, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+    {.id = 9, .recordSize = kSizeWith<AxisClassData>, .shape = 6,
+     .drawScaled = AxisScaledDraw, .hitTest = StraightHit, .marqueeTest = StraightMarquee,
+     .onCreate = AxisCreateHook, .transform = StraightTransform,
+     .imageClass = 2, .transferExtension = AxisExtensionRecordIO, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
     {.id = 10, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .imageClass = 10, .hasLabel = HasLabelNo, .layer = 9, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,

@@ -8,6 +8,7 @@
 
 #include "core/base/list.h"
 #include "core/base/memory.h"
+#include "core/geometry/path.h"
 #include "core/interaction/commands.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
@@ -126,6 +127,8 @@ protected:
                                        .kind = 4, .color = 0};
         SketchObject* o = CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
         EXPECT_NE(o, nullptr);
+        // Apart from each other, so that segments between them are defined.
+        *reinterpret_cast<PointClassData*>(o + 1) = {.x = 10.0 * ++pointCount, .y = 5.0 * pointCount};
         RecomputeObject(o, nullptr, false);
         return o;
     }
@@ -168,6 +171,7 @@ protected:
 
     Sketch* sketch = nullptr;
     Sketch* previous = nullptr;
+    int pointCount = 0;
 };
 
 TEST_F(UndoTest, StepLayoutHasHeaderNameItemsAndEndWord)
