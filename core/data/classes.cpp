@@ -5,6 +5,8 @@
 #include "core/geometry/arc.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
+#include "core/geometry/coord_system.h"
+#include "core/geometry/point.h"
 #include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
 #include "core/model/object.h"
@@ -19,7 +21,9 @@ constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 0, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .imageClass = 0, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0, .colorIndex = 9},
-    {.id = 1, .recordSize = kSizeWith<PointClassData>, .shape = 0, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+    {.id = 1, .recordSize = kSizeWith<PointClassData>, .shape = 0, .drawScaled = PointScaledDraw,
+     .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee, .transferRecord = PointClassRecordIO,
+     .copyValues = PointCopyValues, .transform = PointTransform,
      .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 0},
     {.id = 2, .recordSize = kSizeWith<StraightClassData>, .shape = 1,
@@ -49,7 +53,7 @@ constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 7, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .imageClass = 7, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
-    {.id = 8, .recordSize = kCommonSize, .shape = 6,
+    {.id = 8, .recordSize = kSizeWith<CoordSystemClassData>, .shape = 6,
      .imageClass = 8, .hasLabel = HasLabelNo, .layer = 4, .traceable = 0, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 8},
     {.id = 9, .recordSize = kSizeWith<AxisClassData>, .shape = 6,
