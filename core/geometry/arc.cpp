@@ -323,22 +323,31 @@ int32_t ComputeArcInterior(SketchObject* interior, const uint32_t* parents)
 
 // ---- Hit and marquee tests
 
+static bool InPseudoRange(IntPoint centre, double start, double end, IntPoint point)
+{
+    double x = GeomPseudoAngle(Real(centre), Real(point));
+    if (x < start)
+        x += 8;
+    return x <= end;
+}
+
 static bool InPseudoRange(const ArcClassData* a, IntPoint point)
 {
-    double x = GeomPseudoAngle(Real(a->pixelCentre), Real(point));
-    if (x < a->startPseudo)
-        x += 8;
-    return x <= a->endPseudo;
+    return InPseudoRange(a->pixelCentre, a->startPseudo, a->endPseudo, point);
 }
 
 // Strictly on the arc's side of the chord: left of the line from the second
 // pixel end through the first.
-static bool OnArcSide(const ArcClassData* a, IntPoint point)
+static bool OnArcSide(IntPoint first, IntPoint second, IntPoint point)
 {
     int32_t side = 0;
-    GeomLineRelation(Real(a->pixelStart), Real(a->pixelEnd), Real(point), nullptr, nullptr, nullptr, nullptr,
-                     &side);
+    GeomLineRelation(Real(first), Real(second), Real(point), nullptr, nullptr, nullptr, nullptr, &side);
     return side > 0;
+}
+
+static bool OnArcSide(const ArcClassData* a, IntPoint point)
+{
+    return OnArcSide(a->pixelStart, a->pixelEnd, point);
 }
 
 static int64_t SquaredDistance(IntPoint a, IntPoint b)
@@ -533,6 +542,118 @@ void ArcScaledDraw(GraphicsPort* port, SketchObject* arc)
     *a = saved;
     arc->bounds = bounds;
     arc->defined = defined;
+}
+
+// ---- Shape row
+
+static constexpr double kVisibleSpan = 0.1;
+static constexpr int16_t kArcInstanceSmall = 4;
+
+void ArcShapeLayout(const SketchObject*, bool, int32_t* small, int32_t* instanceSize)
+{
+    *small = kArcInstanceSmall;
+    *instanceSize = sizeof(ArcShapeInstance);
+}
+
+static bool InstanceVisible(const SketchObject* arc, const ArcClassData* a)
+{
+    const bool endsDiffer = a->pixelStart.x != a->pixelEnd.x || a->pixelStart.y != a->pixelEnd.y;
+    if (!arc->defined)
+        return false;
+    return endsDiffer || (a->direction != 0 && a->endPseudo - a->startPseudo > kVisibleSpan);
+}
+
+static void* FillArcInstance(SketchObject* arc, void* instance, const void*)
+{
+    const ArcClassData* a = ArcData(arc);
+    auto* out = static_cast<ArcShapeInstance*>(instance);
+    *out = ArcShapeInstance{.bounds = arc->bounds, .start = a->pixelStart, .end = a->pixelEnd,
+                            .centre = a->pixelCentre, .radius = a->pixelRadius, .unused = 0,
+                            .startPseudo = a->startPseudo, .endPseudo = a->endPseudo,
+                            .visible = InstanceVisible(arc, a), .direction = static_cast<uint8_t>(a->direction)};
+    return out + 1;
+}
+
+ShapeFiller ArcShapeFiller(const SketchObject*, bool, int32_t* extra)
+{
+    *extra = 0;
+    return FillArcInstance;
+}
+
+static int16_t ScaledPixel(int16_t v, int16_t offset)
+{
+    return GeomToPixel((v + offset) * gPrintScale);
+}
+
+static IntPoint ScaledPixelPoint(IntPoint p)
+{
+    return {.x = ScaledPixel(p.x, gPrintOffset.x), .y = ScaledPixel(p.y, gPrintOffset.y)};
+}
+
+static int32_t ScaleInstance(void* user, const void* instance, int32_t)
+{
+    // The walker revisits a closed curve's first instance at the end.
+    const void** first = static_cast<const void**>(user);
+    if (instance == *first)
+        return 1;
+    if (!*first)
+        *first = instance;
+    // The instances are the owner's own memory, handed over read-only by the walker.
+    auto* i = static_cast<ArcShapeInstance*>(const_cast<void*>(instance));
+    const IntPoint topLeft = ScaledPixelPoint({.x = i->bounds.left, .y = i->bounds.top});
+    const IntPoint bottomRight = ScaledPixelPoint({.x = i->bounds.right, .y = i->bounds.bottom});
+    i->bounds = {.left = topLeft.x, .top = topLeft.y, .right = bottomRight.x, .bottom = bottomRight.y};
+    i->start = ScaledPixelPoint(i->start);
+    i->end = ScaledPixelPoint(i->end);
+    i->centre = ScaledPixelPoint(i->centre);
+    i->radius = GeomToPixel(i->radius * gPrintScale);
+    return 1;
+}
+
+void ArcShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    if (gPrintMode) {
+        const void* first = nullptr;
+        walker(walkerData, ScaleInstance, &first);
+    }
+    if (kShapeTable[kShapeArc].draw)
+        kShapeTable[kShapeArc].draw(port, owner, walker, walkerData);
+}
+
+struct ArcInstanceProbe {
+    IntPoint point;
+    int32_t ownerKind;
+};
+
+static bool InstanceHit(const ArcShapeInstance& i, const ArcInstanceProbe& probe)
+{
+    const IntPoint p = probe.point;
+    if (i.direction == 0)
+        return GeomPixelNearSegment(i.start, i.end, p);
+    const int32_t tolerance = 4;
+    if (p.x <= i.bounds.left - tolerance || p.x >= i.bounds.right + tolerance || p.y <= i.bounds.top - tolerance ||
+        p.y >= i.bounds.bottom + tolerance)
+        return false;
+    const int64_t d2 = SquaredDistance(p, i.centre);
+    const int64_t outer = int64_t{i.radius} + tolerance;
+    const int64_t inner = int64_t{i.radius} - tolerance;
+    if (d2 > outer * outer || (probe.ownerKind == kKindArc && inner > 0 && d2 < inner * inner))
+        return false;
+    if (probe.ownerKind == kKindArcSegment)
+        return OnArcSide(i.start, i.end, p);
+    return d2 == 0 || InPseudoRange(i.centre, i.startPseudo, i.endPseudo, p);
+}
+
+static int32_t HitInstance(void* user, const void* instance, int32_t)
+{
+    const auto* i = static_cast<const ArcShapeInstance*>(instance);
+    return !(i->visible && InstanceHit(*i, *static_cast<const ArcInstanceProbe*>(user)));
+}
+
+int32_t ArcShapeHit(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    ArcInstanceProbe probe = {.point = point, .ownerKind = owner->kind};
+    return walker(walkerData, HitInstance, &probe) == 0;
 }
 
 // ---- Class record

@@ -15,6 +15,7 @@
 
 #include "core/base/status.h"
 #include "core/geometry/path.h"
+#include "core/geometry/shape_table.h"
 #include "core/geometry/transform.h"
 
 struct GraphicsPort;
@@ -52,3 +53,26 @@ int32_t ArcTransform(SketchObject* preImage, SketchObject* image, const XformPar
 // scale, then puts everything back.
 void ArcScaledDraw(GraphicsPort* port, SketchObject* arc);
 StatusCode ArcClassRecordIO(TransferContext* context);
+
+// One arc of a locus or of iterated images (arc ShapeRow). The two bytes after
+// the radius and the padding at the end carry nothing.
+struct ArcShapeInstance {
+    IntRect bounds;
+    IntPoint start;
+    IntPoint end;
+    IntPoint centre;
+    int16_t radius;
+    int16_t unused;
+    double startPseudo;
+    double endPseudo;
+    int32_t visible;
+    uint8_t direction;  // 0 for a degenerated arc
+};
+static_assert(sizeof(ArcShapeInstance) == 48);
+
+// The arc row of the shape table.
+void ArcShapeLayout(const SketchObject* arc, bool locusForm, int32_t* small, int32_t* instanceSize);
+ShapeFiller ArcShapeFiller(const SketchObject* arc, bool locusForm, int32_t* extra);
+// While printing, scales the instances in place before drawing them.
+void ArcShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+int32_t ArcShapeHit(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData);

@@ -1,8 +1,9 @@
 #include "core/geometry/shape_table.h"
 
+#include "core/geometry/arc.h"
 #include "core/geometry/point.h"
 
-// Rows 1 to 4 get their functions from the straight, circle, polygon and arc
+// Rows 1 to 3 get their functions from the straight, circle and polygon
 // modules as those come in.
 constexpr ShapeRow kShapeTable[kShapeRowCount] = {
     {.layout = PointShapeLayout, .filler = PointShapeFiller, .draw = nullptr, .drawSelection = nullptr,
@@ -14,7 +15,8 @@ constexpr ShapeRow kShapeTable[kShapeRowCount] = {
      .hitTest = nullptr, .marqueeTest = nullptr, .sampleWeight = 8, .tracedKind = 16},
     {.layout = nullptr, .filler = nullptr, .draw = nullptr, .drawSelection = nullptr, .drawAll = nullptr,
      .hitTest = nullptr, .marqueeTest = nullptr, .sampleWeight = 4, .tracedKind = 59},
-    {.layout = nullptr, .filler = nullptr, .draw = nullptr, .drawSelection = nullptr, .drawAll = nullptr,
-     .hitTest = nullptr, .marqueeTest = nullptr, .sampleWeight = 8, .tracedKind = 25},
+    {.layout = ArcShapeLayout, .filler = ArcShapeFiller, .draw = nullptr, .drawSelection = nullptr,
+     .drawAll = ArcShapeDrawAll, .hitTest = ArcShapeHit, .marqueeTest = nullptr, .sampleWeight = 8,
+     .tracedKind = 25},
 };
 static_assert(std::size(kShapeTable) == kShapeRowCount);

@@ -11,6 +11,7 @@
 #include "core/base/record_transfer.h"
 #include "core/data/constructions.h"
 #include "core/model/object.h"
+#include "core/geometry/shape_table.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
@@ -358,6 +359,67 @@ TEST_F(ArcTest, ScaledDrawPutsEverythingBack)
     gPrintOffset = {0, 0};
     ExpectSameArc(before, *ArcData(arc));
     EXPECT_TRUE(SameRect(arc->bounds, bounds));
+}
+
+// Walks instances in order; a closed walk visits the first one again at the end.
+struct InstanceList {
+    std::vector<ArcShapeInstance> items;
+    bool closed = false;
+};
+
+int32_t WalkInstances(void* data, ShapeInstanceFn callback, void* user)
+{
+    auto* list = static_cast<InstanceList*>(data);
+    for (size_t i = 0; i < list->items.size(); i++)
+        if (!callback(user, &list->items[i], static_cast<int32_t>(i)))
+            return 0;
+    if (list->closed && !list->items.empty() && !callback(user, &list->items[0], 0))
+        return 0;
+    return 1;
+}
+
+ArcShapeInstance Fill(SketchObject* arc)
+{
+    int32_t extra = -1;
+    ShapeFiller filler = kShapeTable[kShapeArc].filler(arc, false, &extra);
+    EXPECT_EQ(extra, 0);
+    ArcShapeInstance instance{};
+    EXPECT_EQ(filler(arc, &instance, nullptr), &instance + 1);
+    return instance;
+}
+
+TEST_F(ArcTest, ShapeRowInstances)
+{
+    SketchObject* upper = UpperHalf();
+    SketchObject* segment = Make(kRowArcSegment, {upper});
+    SketchObject* flat = ThreePoints({0, 0}, {50, 0}, {100, 0});
+    SketchObject* gone = ThreePoints({0, 0}, {150, 0}, {100, 0});
+    int32_t small = 0;
+    int32_t size = 0;
+    kShapeTable[kShapeArc].layout(upper, false, &small, &size);
+    EXPECT_EQ(small, 4);
+    EXPECT_EQ(size, 48);
+    InstanceList list{.items = {Fill(upper), Fill(flat), Fill(gone)}, .closed = false};
+    EXPECT_TRUE(list.items[0].visible);
+    EXPECT_EQ(list.items[1].direction, 0);
+    EXPECT_FALSE(list.items[2].visible);
+    const ShapeRow& row = kShapeTable[kShapeArc];
+    EXPECT_TRUE(row.hitTest({100, 52}, upper, WalkInstances, &list));    // on the arc
+    EXPECT_FALSE(row.hitTest({100, 80}, upper, WalkInstances, &list));   // inside: an arc owner needs the band
+    EXPECT_TRUE(row.hitTest({100, 80}, segment, WalkInstances, &list));  // the segment's side of the chord
+    EXPECT_FALSE(row.hitTest({100, 120}, segment, WalkInstances, &list));
+    EXPECT_TRUE(row.hitTest({30, 2}, upper, WalkInstances, &list));      // the degenerated instance
+
+    gPrintMode = 1;
+    gPrintScale = 2;
+    gPrintOffset = {0, 0};
+    list.closed = true;
+    row.drawAll(nullptr, upper, WalkInstances, &list);
+    gPrintMode = 0;
+    gPrintScale = 1;
+    EXPECT_EQ(list.items[0].centre.x, 200);  // scaled once although visited twice
+    EXPECT_EQ(list.items[0].radius, 100);
+    EXPECT_EQ(list.items[1].end.x, 200);
 }
 
 TransferSide ObjectSide(SketchObject* object)
