@@ -294,6 +294,94 @@ void PolygonScaledDraw(GraphicsPort* port, SketchObject* polygon)
     MemFree(saved);
 }
 
+// ---- Shape row
+
+static constexpr int32_t kPolygonInstanceSmall = 2;
+static constexpr uint32_t kInstanceHeader = sizeof(int32_t);
+
+void PolygonShapeLayout(const SketchObject* polygon, bool, int32_t* small, int32_t* instanceSize)
+{
+    *small = kPolygonInstanceSmall;
+    *instanceSize = static_cast<int32_t>(kInstanceHeader + PolygonData(polygon)->count * sizeof(IntPoint));
+}
+
+static void* FillPolygonInstance(SketchObject* polygon, void* instance, const void*)
+{
+    const PolygonClassData* p = PolygonData(polygon);
+    auto* out = static_cast<uint8_t*>(instance);
+    const int32_t defined = polygon->defined;
+    std::memcpy(out, &defined, sizeof defined);
+    if (defined)
+        std::memcpy(out + kInstanceHeader, p->pixelVertices, p->count * sizeof(IntPoint));
+    return out + kInstanceHeader + p->count * sizeof(IntPoint);
+}
+
+ShapeFiller PolygonShapeFiller(const SketchObject*, bool, int32_t* extra)
+{
+    *extra = 0;
+    return FillPolygonInstance;
+}
+
+// The vertex count of the polygon whose instances the owner keeps; 0 for none.
+static uint16_t InstanceVertexCount(const SketchObject* owner)
+{
+    const SketchObject* shown = ObjParent(owner, 0);
+    return shown && shown->objClass == kClassPolygon ? PolygonData(shown)->count : 0;
+}
+
+struct InstanceWalk {
+    uint16_t count;
+    IntPoint point;
+    const void* first;  // the walker visits a closed curve's first instance again at the end
+};
+
+static int16_t ScaledPixel(int16_t v, int16_t offset)
+{
+    return GeomToPixel((v + offset) * gPrintScale);
+}
+
+static int32_t ScaleInstance(void* user, const void* instance, int32_t)
+{
+    auto* walk = static_cast<InstanceWalk*>(user);
+    if (instance == walk->first)
+        return 1;
+    if (!walk->first)
+        walk->first = instance;
+    // The instances are the owner's own memory, handed over read-only by the walker.
+    auto* bytes = static_cast<uint8_t*>(const_cast<void*>(instance));
+    auto* vertices = reinterpret_cast<IntPoint*>(bytes + kInstanceHeader);
+    for (uint16_t i = 0; i < walk->count; i++)
+        vertices[i] = {.x = ScaledPixel(vertices[i].x, gPrintOffset.x),
+                       .y = ScaledPixel(vertices[i].y, gPrintOffset.y)};
+    return 1;
+}
+
+void PolygonShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    if (gPrintMode) {
+        InstanceWalk walk = {.count = InstanceVertexCount(owner), .point = {}, .first = nullptr};
+        walker(walkerData, ScaleInstance, &walk);
+    }
+    if (kShapeTable[kShapePolygon].draw)
+        kShapeTable[kShapePolygon].draw(port, owner, walker, walkerData);
+}
+
+static int32_t HitInstance(void* user, const void* instance, int32_t)
+{
+    const auto* walk = static_cast<const InstanceWalk*>(user);
+    const auto* bytes = static_cast<const uint8_t*>(instance);
+    int32_t defined = 0;
+    std::memcpy(&defined, bytes, sizeof defined);
+    const auto* vertices = reinterpret_cast<const IntPoint*>(bytes + kInstanceHeader);
+    return !(defined && PolygonContainsPixel(walk->point, {vertices, walk->count}));
+}
+
+int32_t PolygonShapeHit(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    InstanceWalk walk = {.count = InstanceVertexCount(owner), .point = point, .first = nullptr};
+    return walker(walkerData, HitInstance, &walk) == 0;
+}
+
 // ---- Class record
 
 static uint32_t FormSize(TransferMode mode, uint16_t count)

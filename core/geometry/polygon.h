@@ -15,6 +15,7 @@
 
 #include "core/base/status.h"
 #include "core/geometry/path.h"
+#include "core/geometry/shape_table.h"
 #include "core/geometry/transform.h"
 
 struct GraphicsPort;
@@ -55,3 +56,12 @@ int32_t PolygonTransform(SketchObject* preImage, SketchObject* image, const Xfor
 // export; with no memory for the copy nothing is drawn.
 void PolygonScaledDraw(GraphicsPort* port, SketchObject* polygon);
 StatusCode PolygonClassRecordIO(TransferContext* context);
+
+// The polygon row of the shape table. An instance is the defined flag (32-bit)
+// followed by the n pixel vertices; the owner (a locus or iterated images)
+// keeps the polygon it shows as its first parent, which gives n.
+void PolygonShapeLayout(const SketchObject* polygon, bool locusForm, int32_t* small, int32_t* instanceSize);
+ShapeFiller PolygonShapeFiller(const SketchObject* polygon, bool locusForm, int32_t* extra);
+// While printing, scales the instances in place before drawing them.
+void PolygonShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+int32_t PolygonShapeHit(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData);

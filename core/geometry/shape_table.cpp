@@ -2,9 +2,10 @@
 
 #include "core/geometry/arc.h"
 #include "core/geometry/point.h"
+#include "core/geometry/polygon.h"
 
-// Rows 1 to 3 get their functions from the straight, circle and polygon
-// modules as those come in.
+// Rows 1 and 2 get their functions from the straight and circle module as
+// it comes in.
 constexpr ShapeRow kShapeTable[kShapeRowCount] = {
     {.layout = PointShapeLayout, .filler = PointShapeFiller, .draw = nullptr, .drawSelection = nullptr,
      .drawAll = PointShapeDrawAll, .hitTest = PointShapeHit, .marqueeTest = PointShapeMarquee,
@@ -13,8 +14,9 @@ constexpr ShapeRow kShapeTable[kShapeRowCount] = {
      .hitTest = nullptr, .marqueeTest = nullptr, .sampleWeight = 8, .tracedKind = 59},
     {.layout = nullptr, .filler = nullptr, .draw = nullptr, .drawSelection = nullptr, .drawAll = nullptr,
      .hitTest = nullptr, .marqueeTest = nullptr, .sampleWeight = 8, .tracedKind = 16},
-    {.layout = nullptr, .filler = nullptr, .draw = nullptr, .drawSelection = nullptr, .drawAll = nullptr,
-     .hitTest = nullptr, .marqueeTest = nullptr, .sampleWeight = 4, .tracedKind = 59},
+    {.layout = PolygonShapeLayout, .filler = PolygonShapeFiller, .draw = nullptr, .drawSelection = nullptr,
+     .drawAll = PolygonShapeDrawAll, .hitTest = PolygonShapeHit, .marqueeTest = nullptr, .sampleWeight = 4,
+     .tracedKind = 59},
     {.layout = ArcShapeLayout, .filler = ArcShapeFiller, .draw = nullptr, .drawSelection = nullptr,
      .drawAll = ArcShapeDrawAll, .hitTest = ArcShapeHit, .marqueeTest = nullptr, .sampleWeight = 8,
      .tracedKind = 25},

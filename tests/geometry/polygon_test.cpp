@@ -10,6 +10,7 @@
 #include "core/base/record_transfer.h"
 #include "core/data/constructions.h"
 #include "core/model/object.h"
+#include "core/geometry/shape_table.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
@@ -320,6 +321,65 @@ TEST_F(PolygonTest, ScaledDrawPutsEverythingBack)
     EXPECT_DOUBLE_EQ(PolygonData(polygon)->vertices[2].y, 40);
     EXPECT_EQ(PolygonData(polygon)->pixelVertices[1].x, 50);
     EXPECT_TRUE(SameRect(polygon->bounds, bounds));
+}
+
+// Instances one after another; a closed walk visits the first again at the end.
+struct InstanceList {
+    std::vector<uint8_t> bytes;
+    size_t size = 0;
+    bool closed = false;
+};
+
+int32_t WalkInstances(void* data, ShapeInstanceFn callback, void* user)
+{
+    auto* list = static_cast<InstanceList*>(data);
+    const size_t count = list->bytes.size() / list->size;
+    for (size_t i = 0; i < count; i++)
+        if (!callback(user, list->bytes.data() + i * list->size, static_cast<int32_t>(i)))
+            return 0;
+    return list->closed && count && !callback(user, list->bytes.data(), 0) ? 0 : 1;
+}
+
+TEST_F(PolygonTest, ShapeRowInstances)
+{
+    SketchObject* a = Point(0, 0);
+    SketchObject* b = Point(20, 0);
+    SketchObject* c = Point(0, 20);
+    SketchObject* polygon = Make(kRowPolygon, {a, b, c});
+    SketchObject* owner = Make(kRowTranslateByVector, {polygon, a, b});  // keeps the polygon as first parent
+    const ShapeRow& row = kShapeTable[kShapePolygon];
+    int32_t small = 0;
+    int32_t size = 0;
+    row.layout(polygon, false, &small, &size);
+    EXPECT_EQ(small, 2);
+    ASSERT_EQ(size, 16);
+    InstanceList list{.bytes = std::vector<uint8_t>(3 * 16, 0xee), .size = 16, .closed = false};
+    int32_t extra = -1;
+    ShapeFiller filler = row.filler(polygon, false, &extra);
+    EXPECT_EQ(filler(polygon, list.bytes.data(), nullptr), list.bytes.data() + 16);
+    Move(c, 0, 0);
+    Move(b, 0, 0);
+    SkRefreshAllObjects(false);
+    filler(polygon, list.bytes.data() + 16, nullptr);  // undefined: only the flag
+    Move(b, 100, 0);
+    Move(c, 100, 20);
+    SkRefreshAllObjects(false);
+    filler(polygon, list.bytes.data() + 32, nullptr);
+    EXPECT_EQ(list.bytes[16], 0);
+    EXPECT_EQ(list.bytes[20], 0xee);
+    EXPECT_TRUE(row.hitTest({5, 5}, owner, WalkInstances, &list));
+    EXPECT_TRUE(row.hitTest({95, 10}, owner, WalkInstances, &list));
+    EXPECT_FALSE(row.hitTest({15, 15}, owner, WalkInstances, &list));
+
+    gPrintMode = 1;
+    gPrintScale = 3;
+    list.closed = true;
+    row.drawAll(nullptr, owner, WalkInstances, &list);
+    gPrintMode = 0;
+    gPrintScale = 1;
+    IntPoint second{};
+    std::memcpy(&second, list.bytes.data() + 4 + 4, sizeof second);
+    EXPECT_EQ(second.x, 60);  // scaled once although visited twice
 }
 
 TransferSide ObjectSide(SketchObject* object)
