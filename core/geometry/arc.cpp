@@ -14,6 +14,7 @@
 #include "core/base/stream.h"
 #include "core/data/classes.h"
 #include "core/geometry/circle.h"
+#include "core/geometry/point.h"
 #include "core/geometry/straight.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
@@ -48,8 +49,7 @@ const ArcClassData* ArcData(const SketchObject* arc)
 
 static RealPoint PositionOf(uint32_t handle)
 {
-    const auto* p = reinterpret_cast<const PointClassData*>(ObjFromHandle(handle) + 1);
-    return {.x = p->x, .y = p->y};
+    return PointPosition(ObjFromHandle(handle));
 }
 
 static RealPoint Real(IntPoint p)
@@ -197,7 +197,7 @@ static bool Close(RealPoint a, RealPoint b)
 static bool CentreOf(const SketchObject* first, RealPoint* centre)
 {
     if (first->objClass == kClassPoint) {
-        *centre = PositionOf(first->handle);
+        *centre = PointPosition(first);
         return true;
     }
     CircleParams circle;

@@ -14,6 +14,7 @@
 #include "core/base/stream.h"
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
+#include "core/geometry/point.h"
 #include "core/geometry/straight.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
@@ -42,8 +43,7 @@ const PolygonClassData* PolygonData(const SketchObject* polygon)
 
 static RealPoint PositionOf(uint32_t handle)
 {
-    const auto* p = reinterpret_cast<const PointClassData*>(ObjFromHandle(handle) + 1);
-    return {.x = p->x, .y = p->y};
+    return PointPosition(ObjFromHandle(handle));
 }
 
 // ---- Geometry
