@@ -13,6 +13,7 @@
 #include "core/base/units.h"
 #include "core/data/classes.h"
 #include "core/geometry/circle.h"
+#include "core/geometry/point.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
@@ -109,12 +110,6 @@ int32_t AxisUnitPointOf(const SketchObject* axis, SketchObject** point)
     return 1;
 }
 
-static RealPoint PositionOf(const SketchObject* point)
-{
-    const auto* p = reinterpret_cast<const PointClassData*>(point + 1);
-    return {.x = p->x, .y = p->y};
-}
-
 // Origin and scale; the defining points 100 px either side of the origin.
 static void SetScale(SketchObject* axis, RealPoint origin, double pixelsPerUnit)
 {
@@ -137,8 +132,8 @@ static void SetScale(SketchObject* axis, RealPoint origin, double pixelsPerUnit)
 
 int32_t ComputeAxisFromUnitPoint(SketchObject* axis, const uint32_t* parents)
 {
-    const RealPoint origin = PositionOf(ObjFromHandle(parents[0]));
-    const RealPoint unit = PositionOf(ObjFromHandle(parents[1]));
+    const RealPoint origin = PointPosition(ObjFromHandle(parents[0]));
+    const RealPoint unit = PointPosition(ObjFromHandle(parents[1]));
     SetScale(axis, origin, AxisData(axis)->horizontal ? unit.x - origin.x : origin.y - unit.y);
     return 0;
 }
@@ -160,7 +155,7 @@ static bool UnitLength(const SketchObject* parent, double* pixels)
 
 int32_t ComputeAxisFromDistance(SketchObject* axis, const uint32_t* parents)
 {
-    const RealPoint origin = PositionOf(ObjFromHandle(parents[0]));
+    const RealPoint origin = PointPosition(ObjFromHandle(parents[0]));
     double pixels = 0;
     if (!UnitLength(ObjFromHandle(parents[1]), &pixels)) {
         AxisData(axis)->origin = origin;

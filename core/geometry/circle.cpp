@@ -1,3 +1,6 @@
+// Circles and circle interiors. The outline is hit within 4 px either side of
+// the pixel circle, so a circle of pixel radius below 4 is not hit at its
+// centre; the disc is hit strictly inside the pixel radius.
 #include "core/geometry/circle.h"
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include "core/base/record_transfer.h"
 #include "core/base/units.h"
 #include "core/data/classes.h"
+#include "core/geometry/point.h"
 #include "core/geometry/straight.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
@@ -57,20 +61,15 @@ bool GeomCircleParams(const SketchObject* object, CircleParams* params)
     }
 }
 
-static int16_t Clamp16(int32_t v)
-{
-    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-}
-
 void CircleUpdatePixels(SketchObject* circle)
 {
     CircleClassData* c = CircleData(circle);
     c->pixelX = GeomToPixel(c->centre.x);
     c->pixelY = GeomToPixel(c->centre.y);
     c->pixelRadius = GeomToPixel(c->radius);
-    const int32_t r = c->pixelRadius;
-    circle->bounds = {.left = Clamp16(c->pixelX - r), .top = Clamp16(c->pixelY - r),
-                      .right = Clamp16(c->pixelX + r + 1), .bottom = Clamp16(c->pixelY + r + 1)};
+    circle->bounds = {.left = c->pixelX, .top = c->pixelY, .right = static_cast<int16_t>(c->pixelX + 1),
+                      .bottom = static_cast<int16_t>(c->pixelY + 1)};
+    RectInset(&circle->bounds, -c->pixelRadius, -c->pixelRadius);
 }
 
 static int64_t SquaredDistance(IntPoint a, IntPoint b)
@@ -160,8 +159,7 @@ int32_t CircleTransform(SketchObject* preImage, SketchObject* image, const Xform
 
 static RealPoint PositionOf(uint32_t handle)
 {
-    const auto* p = reinterpret_cast<const PointClassData*>(ObjFromHandle(handle) + 1);
-    return {.x = p->x, .y = p->y};
+    return PointPosition(ObjFromHandle(handle));
 }
 
 int32_t ComputeCircleCenterPoint(SketchObject* circle, const uint32_t* parents)
@@ -251,4 +249,65 @@ StatusCode CircleClassRecordIO(TransferContext* context)
     if (context->operation != kTransferSize && to.mode == kTransferObject && to.addressing == kTransferObjectRecord)
         CircleUpdatePixels(reinterpret_cast<SketchObject*>(to.base));
     return status;
+}
+
+void CircleShapeLayout(const SketchObject*, bool, int32_t* small, int32_t* instanceSize)
+{
+    *small = 4;
+    *instanceSize = int32_t{sizeof(CircleShapeInstance)};
+}
+
+static void* FillCircle(SketchObject* circle, void* instance, const void*)
+{
+    auto* out = static_cast<CircleShapeInstance*>(instance);
+    out->bounds = circle->bounds;
+    out->defined = circle->defined;
+    return out + 1;
+}
+
+ShapeFiller CircleShapeFiller(const SketchObject* circle, bool, int32_t* extra)
+{
+    *extra = circle->objClass == kClassCircleInterior;
+    return FillCircle;
+}
+
+void CircleShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    if (kShapeTable[kShapeCircle].draw)
+        kShapeTable[kShapeCircle].draw(port, owner, walker, walkerData);
+}
+
+struct CircleProbe {
+    IntPoint point;
+    bool outline;
+};
+
+// Halves rounded down, also for negative sums.
+static int64_t Half(int64_t v)
+{
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+
+static int32_t MissesCircle(void* user, const void* instance, int32_t)
+{
+    const auto* c = static_cast<const CircleShapeInstance*>(instance);
+    const auto* probe = static_cast<const CircleProbe*>(user);
+    const IntRect& b = c->bounds;
+    const IntPoint p = probe->point;
+    if (c->defined != 1 || !(b.left - kOutlineTolerance < p.x && p.x < b.right + kOutlineTolerance &&
+                             b.top - kOutlineTolerance < p.y && p.y < b.bottom + kOutlineTolerance))
+        return 1;
+    const int64_t cx = Half(int64_t{b.left} + b.right);
+    const int64_t cy = Half(int64_t{b.top} + b.bottom);
+    const int64_t r = b.right - cx;
+    const int64_t d2 = (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy);
+    const bool inside = d2 < (r + kOutlineTolerance) * (r + kOutlineTolerance);
+    const bool offCentre = !probe->outline || d2 > (r - kOutlineTolerance) * (r - kOutlineTolerance);
+    return !(inside && offCentre);
+}
+
+int32_t CircleShapeHit(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    CircleProbe probe = {.point = point, .outline = owner->objClass != kClassCircleInterior};
+    return walker(walkerData, MissesCircle, &probe) == 0;
 }

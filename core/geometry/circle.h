@@ -13,6 +13,7 @@
 
 #include "core/base/status.h"
 #include "core/geometry/path.h"
+#include "core/geometry/shape_table.h"
 #include "core/geometry/transform.h"
 
 struct GraphicsPort;
@@ -54,3 +55,19 @@ int32_t CircleTransform(SketchObject* preImage, SketchObject* image, const Xform
 void CircleScaledDraw(GraphicsPort* port, SketchObject* circle);
 inline constexpr auto CircleInteriorScaledDraw = CircleScaledDraw;
 StatusCode CircleClassRecordIO(TransferContext* context);
+
+// The circle row of the shape table: an instance is the circle's bounds and its
+// defined flag, in both forms; the renderer learns whether the owner is an
+// interior. The row has no marquee test.
+struct CircleShapeInstance {
+    IntRect bounds;
+    int32_t defined;
+};
+static_assert(sizeof(CircleShapeInstance) == 12);
+
+void CircleShapeLayout(const SketchObject* circle, bool locusForm, int32_t* small, int32_t* instanceSize);
+ShapeFiller CircleShapeFiller(const SketchObject* circle, bool locusForm, int32_t* extra);
+void CircleShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+// An instance is hit within 4 px of its disc, or for an outline owner within 4
+// px either side of its outline.
+int32_t CircleShapeHit(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData);

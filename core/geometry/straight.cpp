@@ -14,6 +14,7 @@
 #include "core/data/classes.h"
 #include "core/data/kinds.h"
 #include "core/geometry/axis.h"
+#include "core/geometry/point.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
@@ -160,8 +161,7 @@ bool GeomPixelNearSegment(IntPoint a, IntPoint b, IntPoint p)
 
 static RealPoint PositionOf(uint32_t handle)
 {
-    const auto* p = reinterpret_cast<const PointClassData*>(ObjFromHandle(handle) + 1);
-    return {.x = p->x, .y = p->y};
+    return PointPosition(ObjFromHandle(handle));
 }
 
 static void SetDefiningPoints(SketchObject* straight, RealPoint p0, RealPoint p1)
@@ -222,7 +222,7 @@ static RealPoint ScaledArm(RealPoint vertex, RealPoint p)
 {
     const double dx = p.x - vertex.x;
     const double dy = p.y - vertex.y;
-    const double scale = kBisectorArm / std::sqrt(dx * dx + dy * dy);
+    const double scale = kBisectorArm / std::hypot(dx, dy);
     return {.x = vertex.x + dx * scale, .y = vertex.y + dy * scale};
 }
 
@@ -277,12 +277,18 @@ static double Scaled(double v, double offset)
     return (v + offset) * gPrintScale;
 }
 
+static void MoveToPrintPosition(SketchObject* straight)
+{
+    const StraightParams line = StraightData(straight)->line;
+    SetDefiningPoints(straight, {.x = Scaled(line.x1, gPrintOffset.x), .y = Scaled(line.y1, gPrintOffset.y)},
+                      {.x = Scaled(line.x2, gPrintOffset.x), .y = Scaled(line.y2, gPrintOffset.y)});
+}
+
 void StraightScaledDraw(GraphicsPort* port, SketchObject* straight)
 {
     const StraightParams saved = StraightData(straight)->line;
     const int32_t defined = straight->defined;
-    SetDefiningPoints(straight, {.x = Scaled(saved.x1, gPrintOffset.x), .y = Scaled(saved.y1, gPrintOffset.y)},
-                      {.x = Scaled(saved.x2, gPrintOffset.x), .y = Scaled(saved.y2, gPrintOffset.y)});
+    MoveToPrintPosition(straight);
     if (straight->defined && kClassTable[straight->objClass].draw)
         kClassTable[straight->objClass].draw(port, straight);
     straight->defined = defined;
@@ -310,4 +316,65 @@ StatusCode StraightClassRecordIO(TransferContext* context)
     if (context->operation != kTransferSize && to.mode == kTransferObject && to.addressing == kTransferObjectRecord)
         StraightUpdateGeometry(reinterpret_cast<SketchObject*>(to.base));
     return status;
+}
+
+void StraightShapeLayout(const SketchObject*, bool, int32_t* small, int32_t* instanceSize)
+{
+    *small = 4;
+    *instanceSize = int32_t{sizeof(StraightShapeInstance)};
+}
+
+static void* FillStraight(SketchObject* straight, void* instance, const void*)
+{
+    if (gPrintMode && straight->defined)
+        MoveToPrintPosition(straight);
+    auto* out = static_cast<StraightShapeInstance*>(instance);
+    out->visible[0] = StraightData(straight)->visible[0];
+    out->visible[1] = StraightData(straight)->visible[1];
+    out->defined = straight->defined;
+    return out + 1;
+}
+
+ShapeFiller StraightShapeFiller(const SketchObject* straight, bool, int32_t* extra)
+{
+    *extra = straight->kind;
+    return FillStraight;
+}
+
+void StraightShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData)
+{
+    if (kShapeTable[kShapeStraight].draw)
+        kShapeTable[kShapeStraight].draw(port, owner, walker, walkerData);
+}
+
+struct StraightProbe {
+    IntPoint point;
+    IntRect rect;
+};
+
+// Each returns 0, stopping the walk, at the first instance that counts.
+static int32_t MissesInstance(void* user, const void* instance, int32_t)
+{
+    const auto* s = static_cast<const StraightShapeInstance*>(instance);
+    const auto* probe = static_cast<const StraightProbe*>(user);
+    return !(s->defined == 1 && GeomPixelNearSegment(s->visible[0], s->visible[1], probe->point));
+}
+
+static int32_t OutsideRect(void* user, const void* instance, int32_t)
+{
+    const auto* s = static_cast<const StraightShapeInstance*>(instance);
+    const auto* probe = static_cast<const StraightProbe*>(user);
+    return !(s->defined == 1 && GeomSegmentHitsRect(probe->rect, s->visible[0], s->visible[1]));
+}
+
+int32_t StraightShapeHit(IntPoint point, SketchObject*, ShapeWalker walker, void* walkerData)
+{
+    StraightProbe probe = {.point = point, .rect = {}};
+    return walker(walkerData, MissesInstance, &probe) == 0;
+}
+
+int32_t StraightShapeMarquee(const IntRect* rect, SketchObject*, ShapeWalker walker, void* walkerData)
+{
+    StraightProbe probe = {.point = {}, .rect = *rect};
+    return walker(walkerData, OutsideRect, &probe) == 0;
 }

@@ -14,6 +14,7 @@
 
 #include "core/base/status.h"
 #include "core/geometry/path.h"
+#include "core/geometry/shape_table.h"
 #include "core/geometry/transform.h"
 
 struct GraphicsPort;
@@ -70,3 +71,18 @@ int32_t StraightTransform(SketchObject* preImage, SketchObject* image, const Xfo
 // print or export, then puts them back.
 void StraightScaledDraw(GraphicsPort* port, SketchObject* straight);
 StatusCode StraightClassRecordIO(TransferContext* context);
+
+// The straight row of the shape table: an instance is the visible segment and
+// the defined flag, in both forms; the renderer learns the owner's kind.
+struct StraightShapeInstance {
+    IntPoint visible[2];
+    int32_t defined;
+};
+static_assert(sizeof(StraightShapeInstance) == 12);
+
+void StraightShapeLayout(const SketchObject* straight, bool locusForm, int32_t* small, int32_t* instanceSize);
+// While printing the filler moves the straight itself to its print position.
+ShapeFiller StraightShapeFiller(const SketchObject* straight, bool locusForm, int32_t* extra);
+void StraightShapeDrawAll(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+int32_t StraightShapeHit(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData);
+int32_t StraightShapeMarquee(const IntRect* rect, SketchObject* owner, ShapeWalker walker, void* walkerData);

@@ -15,6 +15,7 @@
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
+#include "core/geometry/shape_table.h"
 #include "fake_platform.h"
 
 namespace {
@@ -285,6 +286,51 @@ TEST_F(CircleTest, ScaledDrawPutsCentreAndRadiusBack)
     EXPECT_EQ(std::memcmp(&before, CircleData(circle), sizeof before), 0);
     EXPECT_TRUE(SameRect(circle->bounds, {5, 15, 16, 26}));
     EXPECT_TRUE(SameRect(interior->bounds, {5, 15, 16, 26}));
+}
+
+int32_t WalkAll(void* data, ShapeInstanceFn callback, void* user)
+{
+    auto* instances = static_cast<std::vector<CircleShapeInstance>*>(data);
+    for (size_t i = 0; i < instances->size(); ++i)
+        if (!callback(user, &(*instances)[i], static_cast<int32_t>(i)))
+            return 0;
+    return 1;
+}
+
+struct ShapeHitCase {
+    IntPoint p;
+    bool outline;
+    bool interior;
+};
+
+TEST_F(CircleTest, ShapeRowHitsInstancesByTheirBounds)
+{
+    MakeDisc(-50, -50, 10);  // bounds (-60, -60, -39, -39): centre (-50, -50), R 11
+    const ShapeRow& row = kShapeTable[kShapeCircle];
+    EXPECT_EQ(row.marqueeTest, nullptr);
+    int32_t filled = -1;
+    ShapeFiller fill = row.filler(interior, false, &filled);
+    EXPECT_EQ(filled, 1);
+    row.filler(circle, false, &filled);
+    EXPECT_EQ(filled, 0);
+    std::vector<CircleShapeInstance> instances(2);
+    fill(circle, &instances[0], nullptr);
+    circle->defined = 0;
+    fill(circle, &instances[1], nullptr);
+    circle->defined = 1;
+    EXPECT_TRUE(SameRect(instances[0].bounds, {-60, -60, -39, -39}));
+    EXPECT_EQ(instances[1].defined, 0);
+    const ShapeHitCase cases[] = {
+        {{-50, -50}, false, true}, {{-43, -50}, false, true}, {{-42, -50}, true, true},
+        {{-36, -50}, true, true},  {{-35, -50}, false, false}, {{-50, -64}, false, false},
+        {{-50, -63}, true, true},
+    };
+    for (const ShapeHitCase& c : cases) {
+        EXPECT_EQ(row.hitTest(c.p, circle, WalkAll, &instances) != 0, c.outline) << c.p.x << ", " << c.p.y;
+        EXPECT_EQ(row.hitTest(c.p, interior, WalkAll, &instances) != 0, c.interior) << c.p.x << ", " << c.p.y;
+    }
+    instances[0].defined = 0;
+    EXPECT_FALSE(row.hitTest({-50, -50}, interior, WalkAll, &instances));
 }
 
 TransferSide ObjectSide(SketchObject* object)

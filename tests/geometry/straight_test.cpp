@@ -14,6 +14,7 @@
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
+#include "core/geometry/shape_table.h"
 #include "fake_platform.h"
 
 namespace {
@@ -307,6 +308,17 @@ TEST_F(StraightTest, MarqueeMeetsTheVisibleSegment)
         EXPECT_EQ(StraightMarquee(s, &c.rect) != 0, c.selected) << c.rect.left << ", " << c.rect.top;
 }
 
+TEST_F(StraightTest, MarqueeNearTheCoordinateLimits)
+{
+    SketchObject* s = Make(kRowSegment, {Point(-30000, -30000), Point(30000, 30000)});
+    const IntRect centre = {-5, -3, 5, 3};
+    const IntRect corner = {29990, -30000, 30000, -29990};
+    const IntRect end = {29995, 29995, 30000, 30000};
+    EXPECT_TRUE(StraightMarquee(s, &centre));
+    EXPECT_FALSE(StraightMarquee(s, &corner));
+    EXPECT_TRUE(StraightMarquee(s, &end));
+}
+
 TEST_F(StraightTest, TransformMovesBothPointsAndRecomputes)
 {
     SketchObject* from = Make(kRowSegment, {Point(0, 0), Point(10, 0)});
@@ -336,6 +348,69 @@ TEST_F(StraightTest, ScaledDrawLeavesTheGeometryAsItWas)
     EXPECT_EQ(std::memcmp(&before, StraightData(s), sizeof before), 0);
     EXPECT_TRUE(SameRect(bounds, s->bounds));
     EXPECT_TRUE(s->defined);
+}
+
+// Visits a vector of instances in order; 0 when a callback stopped the walk.
+template <typename Instance>
+int32_t WalkAll(void* data, ShapeInstanceFn callback, void* user)
+{
+    auto* instances = static_cast<std::vector<Instance>*>(data);
+    for (size_t i = 0; i < instances->size(); ++i)
+        if (!callback(user, &(*instances)[i], static_cast<int32_t>(i)))
+            return 0;
+    return 1;
+}
+
+TEST_F(StraightTest, ShapeRowFillsAndTestsInstances)
+{
+    SketchObject* s = Make(kRowSegment, {Point(0, 0), Point(100, 100)});
+    const ShapeRow& row = kShapeTable[kShapeStraight];
+    int32_t small = 0;
+    int32_t size = 0;
+    row.layout(s, true, &small, &size);
+    EXPECT_EQ(small, 4);
+    EXPECT_EQ(size, 12);
+    int32_t kind = 0;
+    ShapeFiller fill = row.filler(s, false, &kind);
+    EXPECT_EQ(kind, s->kind);
+    std::vector<StraightShapeInstance> instances(3);
+    fill(s, &instances[0], nullptr);
+    s->defined = 0;
+    fill(s, &instances[1], nullptr);
+    s->defined = 1;
+    instances[2] = {.visible = {{-30000, -30000}, {30000, -29990}}, .defined = 1};
+    EXPECT_EQ(instances[0].visible[1].x, 100);
+    EXPECT_EQ(instances[1].defined, 0);
+
+    EXPECT_TRUE(row.hitTest({50, 55}, s, WalkAll<StraightShapeInstance>, &instances));
+    EXPECT_FALSE(row.hitTest({50, 56}, s, WalkAll<StraightShapeInstance>, &instances));
+    EXPECT_TRUE(row.hitTest({-30000, -29996}, s, WalkAll<StraightShapeInstance>, &instances));
+    const IntRect inside = {40, 40, 60, 60};
+    const IntRect beside = {40, 0, 60, 20};
+    EXPECT_TRUE(row.marqueeTest(&inside, s, WalkAll<StraightShapeInstance>, &instances));
+    EXPECT_FALSE(row.marqueeTest(&beside, s, WalkAll<StraightShapeInstance>, &instances));
+    instances[0].defined = 0;  // an undefined instance is neither hit nor taken
+    EXPECT_FALSE(row.hitTest({50, 50}, s, WalkAll<StraightShapeInstance>, &instances));
+    EXPECT_FALSE(row.marqueeTest(&inside, s, WalkAll<StraightShapeInstance>, &instances));
+}
+
+TEST_F(StraightTest, ShapeFillerMovesTheStraightToItsPrintPosition)
+{
+    SketchObject* s = Make(kRowSegment, {Point(10, 20), Point(30, 40)});
+    int32_t kind = 0;
+    ShapeFiller fill = kShapeTable[kShapeStraight].filler(s, true, &kind);
+    StraightShapeInstance instance{};
+    gPrintMode = 1;
+    gPrintScale = 2;
+    gPrintOffset = {5, 0};
+    fill(s, &instance, nullptr);
+    gPrintMode = 0;
+    gPrintScale = 1;
+    gPrintOffset = {0, 0};
+    EXPECT_EQ(instance.visible[0].x, 30);
+    EXPECT_EQ(instance.visible[0].y, 40);
+    EXPECT_EQ(instance.visible[1].x, 70);
+    EXPECT_EQ(Line(s).x1, 30);
 }
 
 TransferSide ObjectSide(SketchObject* object)
