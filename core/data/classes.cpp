@@ -7,10 +7,12 @@
 #include <iterator>
 
 #include "core/base/record_transfer.h"
+#include "core/geometry/arc.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/point.h"
+#include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
 #include "core/geometry/transform.h"
 #include "core/model/object.h"
@@ -44,8 +46,10 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .transferRecord = CircleClassRecordIO, .transform = CircleTransform,
      .imageClass = 3, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
-    {.id = 4, .recordSize = kCommonSize, .shape = 3, .rescale = RelayoutAfterRescale,
-     .imageClass = 4, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
+    {.id = 4, .recordSize = kSizeWith<PolygonClassData>, .shape = 3, .drawScaled = PolygonScaledDraw,
+     .rescale = RelayoutAfterRescale, .hitTest = PolygonHitInterior, .marqueeTest = PolygonMarquee,
+     .onCreate = PolygonCreateHook, .onDestroy = PolygonDestroy, .transferRecord = PolygonClassRecordIO,
+     .transform = PolygonTransform, .imageClass = 4, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 5, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
      .drawScaled = CircleInteriorScaledDraw, .rescale = RelayoutAfterRescale,
@@ -79,11 +83,13 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 11, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
-    {.id = 12, .recordSize = kSizeWith<ArcClassData>, .shape = 4, .rescale = RelayoutAfterRescale,
-     .imageClass = 12, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+    {.id = 12, .recordSize = kSizeWith<ArcClassData>, .shape = 4, .drawScaled = ArcScaledDraw,
+     .rescale = RelayoutAfterRescale, .hitTest = ArcHit, .marqueeTest = ArcMarquee,
+     .transferRecord = ArcClassRecordIO, .transform = ArcTransform, .imageClass = 12, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
-    {.id = 13, .recordSize = kSizeWith<ArcClassData>, .shape = 4, .rescale = RelayoutAfterRescale,
-     .imageClass = 13, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
+    {.id = 13, .recordSize = kSizeWith<ArcClassData>, .shape = 4, .drawScaled = ArcScaledDraw,
+     .rescale = RelayoutAfterRescale, .hitTest = ArcInteriorHit, .marqueeTest = ArcMarquee,
+     .transferRecord = ArcClassRecordIO, .transform = ArcTransform, .imageClass = 13, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 14, .recordSize = kCommonSize, .shape = 6, .draw = NoDraw, .hitTest = NeverHit,
      .imageClass = 14, .hasLabel = HasLabelNo, .layer = 0, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,

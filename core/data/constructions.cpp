@@ -6,10 +6,12 @@
 #include "core/data/kinds.h"
 #include "core/base/record_transfer.h"
 #include "core/files/object_records.h"
+#include "core/geometry/arc.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point_constructions.h"
+#include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
 #include "core/geometry/transform.h"
 
@@ -83,7 +85,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(7, 7, 2, 39, 1, 0x60c, 2, 21, 18, 9, 0, ComputeBisector, 0x801, 65535, 65535, 11,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 8: polygon interior (compute G, parameters -)
-    Row(8, 8, 4, 15, 1, 1, 2, 21, 18, 10, 0, nullptr, 0x1, 65535, 65535, 1,
+    Row(8, 8, 4, 15, 1, 1, 2, 21, 18, 10, 0, ComputePolygon, 0x1, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 9: intersection of two straight objects (compute P, parameters -)
     Row(9, 9, 1, 40, 5, 255, 8, 21, 18, 11, 0, ComputeIntersectStraights, 0x1009, 65535, 65535, 5,
@@ -302,19 +304,19 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(80, 78, 11, 59, 9, 0, 93, 21, 15, 95, 0, nullptr, 0x201, 65535, 1, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 81: arc on a circle (compute A, parameters -)
-    Row(81, 79, 12, 24, 1, 0x6, 95, 21, 18, 87, 0, nullptr, 0x6001, 65535, 65535, 10,
+    Row(81, 79, 12, 24, 1, 0x6, 95, 21, 18, 87, 0, ComputeArcOnCircle, 0x6001, 65535, 65535, 10,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 82: arc by centre and two points (compute A, parameters -)
-    Row(82, 80, 12, 24, 1, 0xe, 2, 21, 18, 88, 0, nullptr, 0x6001, 65535, 65535, 1,
+    Row(82, 80, 12, 24, 1, 0xe, 2, 21, 18, 88, 0, ComputeArcOnCircle, 0x6001, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 83: arc through three points (compute A, parameters -)
-    Row(83, 81, 12, 24, 1, 0xe, 2, 21, 18, 89, 0, nullptr, 0x4001, 65535, 65535, 12,
+    Row(83, 81, 12, 24, 1, 0xe, 2, 21, 18, 89, 0, ComputeArcThreePoints, 0x4001, 65535, 65535, 12,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 84: arc sector (compute A, parameters -)
-    Row(84, 82, 13, 26, 1, 0, 101, 21, 18, 90, 0, nullptr, 0x4001, 65535, 65535, 8,
+    Row(84, 82, 13, 26, 1, 0, 101, 21, 18, 90, 0, ComputeArcInterior, 0x4001, 65535, 65535, 8,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 85: arc segment (compute A, parameters -)
-    Row(85, 83, 13, 27, 1, 0, 101, 21, 18, 91, 0, nullptr, 0x4001, 65535, 65535, 8,
+    Row(85, 83, 13, 27, 1, 0, 101, 21, 18, 91, 0, ComputeArcInterior, 0x4001, 65535, 65535, 8,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 86: picture anchored at a point (compute F, parameters -)
     Row(86, 84, 16, 61, 0, 0, 2, 21, 18, 96, 0, nullptr, 0x3, 65535, 65535, 1,

@@ -33,3 +33,14 @@ int32_t LabelSetUserText(SketchObject*, const char*, bool)
 {
     return 0;
 }
+
+void LabelSetState(SketchObject*, int32_t) {}
+
+const char* GetObjectLabel(SketchObject*, int32_t, int32_t* length)
+{
+    if (length)
+        *length = 0;
+    return "";
+}
+
+void LabelPropagateRename(SketchObject*) {}

@@ -34,3 +34,10 @@ bool LabelIsShown(const SketchObject* object);
 int32_t LabelGetState(const SketchObject* object);
 // Stores the text as the user's (state 7), invalidating the shown label first when asked. Answers 0.
 int32_t LabelSetUserText(SketchObject* object, const char* text, bool invalidateFirst);
+// Sets the label state (0..8).
+void LabelSetState(SketchObject* object, int32_t state);
+// Makes the name when the state is below the level; answers the text and its
+// length (length may be null).
+const char* GetObjectLabel(SketchObject* object, int32_t level, int32_t* length);
+// Rebuilds the texts that show the object's name.
+void LabelPropagateRename(SketchObject* object);
