@@ -14,8 +14,9 @@ static constexpr size_t kExprStackLimit = 25;
 enum : uint8_t { kEmitTop = 0, kEmitOrMatch = 1, kPush = 2 };
 enum : uint8_t { kClassEnd = 6, kClassOpen = 7, kClassClose = 8 };
 
-// Rows: incoming class; columns: class of the stack top.
-static constexpr uint8_t kPrecedence[9][8] = {
+// Rows: incoming class; columns: class of the stack top. A close never stands
+// on the stack; its empty column keeps every class a valid index.
+static constexpr uint8_t kPrecedence[9][9] = {
     {1, 1, 0, 0, 0, 0, 2, 2},
     {1, 1, 0, 0, 0, 0, 2, 2},
     {2, 2, 1, 1, 0, 0, 2, 2},
