@@ -1,0 +1,103 @@
+#include "core/data/classes.h"
+
+#include <iterator>
+
+#include "core/model/object.h"
+
+// Class parts are added by the class modules; until then every record is the common part.
+inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject));
+
+constexpr ObjectClass kClassTable[kClassCount] = {
+    {.id = 0, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .imageClass = 0, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
+     .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0, .colorIndex = 9},
+    {.id = 1, .recordSize = kCommonSize, .shape = 0, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
+     .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 0},
+    {.id = 2, .recordSize = kCommonSize, .shape = 1,
+     .imageClass = 2, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+     .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
+    {.id = 3, .recordSize = kCommonSize, .shape = 2,
+     .imageClass = 3, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+     .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
+    {.id = 4, .recordSize = kCommonSize, .shape = 3,
+     .imageClass = 4, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
+     .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
+    {.id = 5, .recordSize = kCommonSize, .shape = 2,
+     .imageClass = 5, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
+     .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
+    {.id = 6, .recordSize = kCommonSize, .shape = 6,
+     .imageClass = 6, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+     .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 5},
+    {.id = 7, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .imageClass = 7, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
+     .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
+    {.id = 8, .recordSize = kCommonSize, .shape = 6,
+     .imageClass = 8, .hasLabel = HasLabelNo, .layer = 4, .traceable = 0, .hasLineStyle = 1, .textBearing = 0,
+     .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 8},
+    {.id = 9, .recordSize = kCommonSize, .shape = 6,
+     .imageClass = 2, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+     .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
+    {.id = 10, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .imageClass = 10, .hasLabel = HasLabelNo, .layer = 9, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
+     .usesOuterBox = 0, .textCategory = 3, .intersectable = 0, .placement = 1, .colorIndex = 10},
+    {.id = 11, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .imageClass = 11, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
+     .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
+    {.id = 12, .recordSize = kCommonSize, .shape = 4,
+     .imageClass = 12, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+     .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
+    {.id = 13, .recordSize = kCommonSize, .shape = 4,
+     .imageClass = 13, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
+     .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
+    {.id = 14, .recordSize = kCommonSize, .shape = 6, .draw = NoDraw, .hitTest = NeverHit,
+     .imageClass = 14, .hasLabel = HasLabelNo, .layer = 0, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
+     .usesOuterBox = 0, .textCategory = 7, .intersectable = 0, .placement = 3, .colorIndex = 9},
+    {.id = 15, .recordSize = kCommonSize, .shape = 6,
+     .imageClass = 15, .hasLabel = HasLabelNo, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1,
+     .textBearing = 0, .usesOuterBox = 1, .textCategory = 7, .intersectable = 0, .placement = 3, .colorIndex = 9},
+    {.id = 16, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .imageClass = 16, .hasLabel = HasLabelNo, .layer = 1, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
+     .usesOuterBox = 0, .textCategory = 7, .intersectable = 0, .placement = 1, .colorIndex = 9},
+    {.id = 17, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .imageClass = 17, .hasLabel = HasLabelNo, .layer = 7, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
+     .usesOuterBox = 0, .textCategory = 4, .intersectable = 0, .placement = 0, .colorIndex = 9},
+};
+
+static_assert(std::size(kClassTable) == kClassCount);
+
+static constexpr bool ClassRowsInOrder()
+{
+    for (int32_t c = 0; c < kClassCount; ++c)
+        if (kClassTable[c].id != c || kClassTable[c].imageClass < 0 || kClassTable[c].imageClass >= kClassCount)
+            return false;
+    return true;
+}
+static_assert(ClassRowsInOrder());
+
+int32_t AlwaysHit(SketchObject*, IntPoint)
+{
+    return 1;
+}
+
+int32_t AlwaysInMarquee(SketchObject*, const IntRect*)
+{
+    return 1;
+}
+
+int32_t NeverHit(SketchObject*, IntPoint)
+{
+    return 0;
+}
+
+void NoDraw(GraphicsPort*, SketchObject*) {}
+
+int32_t HasLabelYes(const SketchObject*)
+{
+    return 1;
+}
+
+int32_t HasLabelNo(const SketchObject*)
+{
+    return 0;
+}

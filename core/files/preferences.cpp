@@ -1,0 +1,9 @@
+#include "core/files/preferences.h"
+
+// Stand-in defaults until the preferences module fills the record.
+Preferences gPreferences = {
+    .sketch = {},
+    .textStyles = {},
+    .lineStyle = 1,
+    .screenResolution = 96,
+};

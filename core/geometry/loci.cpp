@@ -1,0 +1,3 @@
+#include "core/geometry/loci.h"
+
+void LocusAvailabilityStart(void*, int32_t) {}

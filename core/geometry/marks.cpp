@@ -1,0 +1,3 @@
+#include "core/geometry/marks.h"
+
+void MarkOnObjectEvent(SketchObject*, int32_t) {}

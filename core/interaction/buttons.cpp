@@ -1,0 +1,11 @@
+#include "core/interaction/buttons.h"
+
+int32_t ButtonDetach(SketchObject*)
+{
+    return 0;
+}
+
+int32_t ButtonSyncHideShowChildren(SketchObject*)
+{
+    return 0;
+}

@@ -1,0 +1,10 @@
+// Action buttons. Stands in for the button module: with no buttons presenting
+// or following visibility, detaching and synchronising change nothing.
+#pragma once
+
+#include <cstdint>
+
+struct SketchObject;
+
+int32_t ButtonDetach(SketchObject* object);
+int32_t ButtonSyncHideShowChildren(SketchObject* object);

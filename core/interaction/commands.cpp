@@ -1,0 +1,9 @@
+#include "core/interaction/commands.h"
+
+uint16_t gCmdDirtyMask = 0;
+
+void CmdMarkDirty(int32_t bucket)
+{
+    if (bucket >= 0 && bucket < 16)
+        gCmdDirtyMask = static_cast<uint16_t>(gCmdDirtyMask | (1u << bucket));
+}

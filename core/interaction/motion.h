@@ -1,0 +1,27 @@
+// Interaction modes and motions. Stands in for the motion engine: no motion
+// ever runs and no mode is entered, so stopping and ending have nothing to do.
+#pragma once
+
+#include <cstdint>
+
+struct Sketch;
+struct SketchObject;
+
+enum : uint32_t {
+    kModeCustomTool = 1,
+    kModeAnimating = 2,
+    kModePaused = 4,
+    kModeTextEditing = 8,
+};
+
+extern uint32_t gModeFlags;
+
+struct MotionState {
+    void* active;  // running motion controllers
+    int32_t frameCount;
+};
+
+void MotionStateInit(MotionState* state);
+void MotionStopForObject(SketchObject* object, int32_t stopOther, int32_t stopValue);
+void MotionEndModesExcept(uint32_t mask);
+void MotionSyncState(Sketch* oldFront, Sketch* newFront);

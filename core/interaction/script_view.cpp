@@ -1,0 +1,3 @@
+#include "core/interaction/script_view.h"
+
+void ScriptSetTitle(Sketch*, const char*) {}

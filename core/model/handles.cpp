@@ -1,0 +1,56 @@
+#include "core/model/handles.h"
+
+#include "core/base/memory.h"
+#include "core/model/object.h"
+
+// Slot 0 stays unused so that handle 0 means none. A free slot holds no object
+// and links to the next free slot.
+struct HandleSlot {
+    SketchObject* object;
+    uint32_t nextFree;
+};
+
+static HandleSlot* sSlots = nullptr;
+static uint32_t sCapacity = 0;
+static uint32_t sFirstFree = 0;
+
+static bool GrowTable()
+{
+    uint32_t capacity = sCapacity == 0 ? 256 : sCapacity * 2;
+    if (capacity <= sCapacity)
+        return false;
+    if (!MemReallocArray(&sSlots, capacity, true))
+        return false;
+    uint32_t first = sCapacity == 0 ? 1 : sCapacity;
+    if (sCapacity == 0)
+        sSlots[0] = HandleSlot{nullptr, 0};
+    for (uint32_t h = first; h < capacity; ++h)
+        sSlots[h] = HandleSlot{nullptr, h + 1 < capacity ? h + 1 : sFirstFree};
+    sFirstFree = first;
+    sCapacity = capacity;
+    return true;
+}
+
+bool ObjHandleAcquire(SketchObject* object)
+{
+    if (sFirstFree == 0 && !GrowTable())
+        return false;
+    uint32_t handle = sFirstFree;
+    sFirstFree = sSlots[handle].nextFree;
+    sSlots[handle] = HandleSlot{object, 0};
+    object->handle = handle;
+    return true;
+}
+
+void ObjHandleRelease(uint32_t handle)
+{
+    if (handle == 0 || handle >= sCapacity)
+        return;
+    sSlots[handle] = HandleSlot{nullptr, sFirstFree};
+    sFirstFree = handle;
+}
+
+SketchObject* ObjFromHandle(uint32_t handle)
+{
+    return handle < sCapacity ? sSlots[handle].object : nullptr;
+}

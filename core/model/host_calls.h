@@ -1,0 +1,12 @@
+// Entries of the platform layer and the shell that the model calls. The
+// platform layer defines them; core tests link a recording fake.
+#pragma once
+
+#include <cstdint>
+
+struct Sketch;
+
+// Stores the active view's visible area as the sketch's window; false without a view.
+bool HostRefreshViewRect(Sketch* sketch);
+int32_t StartViewIdleTimer();
+void EraseDocumentTraces(void* viewOwner);

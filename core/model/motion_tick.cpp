@@ -1,0 +1,3 @@
+#include "core/model/motion_tick.h"
+
+void SkStopMotion(Sketch*) {}

@@ -1,0 +1,343 @@
+#include "core/model/object.h"
+
+#include <cstring>
+
+#include "core/base/memory.h"
+#include "core/files/preferences.h"
+#include "core/geometry/marks.h"
+#include "core/interaction/buttons.h"
+#include "core/interaction/motion.h"
+#include "core/model/handles.h"
+#include "core/model/kinds.h"
+#include "core/model/object_list.h"
+#include "core/model/selection.h"
+#include "core/model/sketch.h"
+#include "core/model/undo.h"
+
+inline constexpr int32_t kRowDerivative = 80;
+inline constexpr int32_t kKindDerivative = 59;
+
+SketchObject* ObjParent(const SketchObject* object, uint16_t index)
+{
+    return ObjFromHandle(ListGet(object->parents, index));
+}
+
+// Frees a record that never became part of the graph.
+static void ObjFreeRecord(SketchObject* object)
+{
+    uint32_t handle = object->handle;
+    MemFree(object);
+    ObjHandleRelease(handle);
+}
+
+SketchObject* ObjNew(int32_t objClass, const CreationRecord& record)
+{
+    if (objClass < 0 || objClass >= kClassCount)
+        return nullptr;
+    auto* object = static_cast<SketchObject*>(MemAlloc(static_cast<size_t>(kClassTable[objClass].recordSize), kMemZero));
+    if (!object)
+        return nullptr;
+    if (!ObjHandleAcquire(object)) {
+        MemFree(object);
+        return nullptr;
+    }
+    object->row = record.row;
+    object->traced = record.traced;
+    object->visibility = record.visibility;
+    object->objClass = objClass;
+    object->lineStyle = record.lineStyle;
+    object->color = record.color;
+    object->prev = object->next = ObjUnlinked();
+    object->nextSelected = object->chain = ObjUnlinked();
+    object->ringPrev = object->ringNext = ObjUnlinked();
+    object->motionLink = ObjUnlinked();
+    object->selectable = 1;
+    object->givenIndex = -1;
+    return object;
+}
+
+// The class a row makes: the image class of the first parent's class for 20;
+// -1 when that is asked without a first parent or the class is unknown.
+static int32_t ResolveClass(int32_t row, int32_t recordClass, ListHandle parents)
+{
+    int32_t objClass = row == 0 ? recordClass : kConstructionTable[row].resultClass;
+    if (objClass == kClassImageOfParent) {
+        SketchObject* first = ObjFromHandle(ListGet(parents, 0));
+        if (!first)
+            return -1;
+        objClass = kClassTable[first->objClass].imageClass;
+    }
+    return objClass >= 0 && objClass < kClassCount ? objClass : -1;
+}
+
+static bool KindNeedsFirstParent(int32_t kind)
+{
+    return kind == kKindFirstParentKind || kind == kKindLocusChoice;
+}
+
+static int32_t RequestedKind(int32_t row, int32_t recordKind)
+{
+    return row == 0 || row == kRowDerivative ? recordKind : kConstructionTable[row].resultKind;
+}
+
+static bool KindAcceptable(int32_t kind)
+{
+    return (kind >= 0 && kind < kKindCount) || KindNeedsFirstParent(kind);
+}
+
+static int32_t ResolveKind(SketchObject* object, int32_t kind)
+{
+    SketchObject* first = ObjParent(object, 0);
+    if (kind == kKindLocusChoice)
+        return first->objClass == kClassPoint ? 37 : 38;
+    if (kind != kKindFirstParentKind)
+        return kind;
+    kind = first->kind;
+    while (kind >= 0 && kind < kKindCount && kKindTable[kind].imageTakesParent)
+        kind = kKindTable[kind].parent;
+    return kind;
+}
+
+SketchObject* CreateObject(int32_t row, void* extra, ListHandle parents, ListHandle params, bool insert,
+                           bool recordUndo, uint16_t* status)
+{
+    CreationRecord record = {row, 0, 0, 0, 1, row == kRowDerivative ? kKindDerivative : 4, 0};
+    if (row >= 0 && row < kConstructionCount) {
+        const Construction& c = kConstructionTable[row];
+        SketchObject* first = ObjFromHandle(ListGet(parents, 0));
+        int32_t objClass = ResolveClass(row, c.resultClass, parents);
+        record.objClass = c.resultClass;
+        if ((c.flags & kRowStyleFromParent) && first) {
+            record.lineStyle = first->lineStyle;
+            record.color = first->color;
+        } else if (objClass >= 0) {
+            const ObjectClass& cls = kClassTable[objClass];
+            record.lineStyle = cls.hasLineStyle ? gPreferences.lineStyle : 1;
+            record.color = gCurrentSketch->prefs.colors[cls.colorIndex];
+        }
+    }
+    return CreateObjectFromRecord(record, extra, parents, params, nullptr, insert, recordUndo, status, true);
+}
+
+SketchObject* CreateObjectWithStyle(const CreationRecord& record, void* extra, ListHandle parents,
+                                    ListHandle params, LabelBlock* label, uint16_t* status,
+                                    bool searchDuplicates)
+{
+    return CreateObjectFromRecord(record, extra, parents, params, label, true, false, status, searchDuplicates);
+}
+
+// Reuses an identical object: the passed lists and label go, a hidden one is shown.
+static SketchObject* ReuseIdentical(SketchObject* found, bool reversed, const CreationRecord& record,
+                                    int32_t (*hook)(SketchObject*, void*), void* extra, ListHandle* parents,
+                                    ListHandle* params, LabelBlock* label, uint16_t* status)
+{
+    ListFree(parents);
+    ListFree(params);
+    if (label)
+        LabelTextFree(label);
+    *status = reversed ? kCreateReused | kCreateReversed : kCreateReused;
+    if (record.visibility == kVisShown && found->visibility != kVisShown) {
+        *status |= kCreateShown;
+        SetObjectHidden(found, kVisShown, false);
+    }
+    if (hook && extra)
+        hook(nullptr, extra);
+    return found;
+}
+
+// Builds the new object; null when it cannot be made or the class refuses it.
+// Whatever the object takes over is cleared in the caller's variables: the
+// parent list once it is handed to ObjSetParents, the parameter list and the
+// label once they are the object's.
+static SketchObject* BuildObject(int32_t objClass, const CreationRecord& record, void* extra, ListHandle* parents,
+                                 ListHandle* params, LabelBlock** label, bool insert)
+{
+    int32_t (*hook)(SketchObject*, void*) = kClassTable[objClass].onCreate;
+    SketchObject* object = ObjNew(objClass, record);
+    bool linked = object && ObjSetParents(object, *parents);
+    if (object)
+        *parents = 0;  // ObjSetParents has taken the list over
+    if (!linked) {
+        if (object)
+            ObjFreeRecord(object);
+        if (hook)
+            hook(nullptr, extra);
+        return nullptr;
+    }
+    object->params = *params;
+    *params = 0;
+    if (record.row != 0 && record.row != kRowDerivative && object->parents == 0)
+        object->row = 0;
+    object->kind = ResolveKind(object, RequestedKind(record.row, record.kind));
+    std::memset(&object->style, 0, sizeof object->style);
+    object->styleHookWord = 0;
+    if (kClassTable[objClass].textCategory != 7)
+        ObjDefaultStyle(object);
+    bool labelGiven = *label != nullptr;
+    if (labelGiven)
+        object->label = **label;
+    *label = nullptr;
+    if (hook && !hook(object, extra)) {
+        DeleteObject(object, false, true);
+        return nullptr;
+    }
+    if (!labelGiven)
+        LabelAssignDefault(object, nullptr);
+    if (insert)
+        ObjInsertInList(object, ObjUnlinked());
+    return object;
+}
+
+SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, ListHandle parents,
+                                     ListHandle params, LabelBlock* label, bool insert, bool recordUndo,
+                                     uint16_t* status, bool searchDuplicates)
+{
+    *status = 0;
+    bool rowOk = record.row >= 0 && record.row < kConstructionCount;
+    int32_t objClass = rowOk ? ResolveClass(record.row, record.objClass, parents) : -1;
+    int32_t kind = rowOk ? RequestedKind(record.row, record.kind) : -1;
+    bool hasFirst = ObjFromHandle(ListGet(parents, 0)) != nullptr;
+    if (objClass < 0 || !KindAcceptable(kind) || (KindNeedsFirstParent(kind) && !hasFirst)) {
+        ListFree(&parents);
+        ListFree(&params);
+        if (label)
+            LabelTextFree(label);
+        return nullptr;
+    }
+    SketchObject* object = nullptr;
+    if (searchDuplicates) {
+        bool reversed = false;
+        SketchObject* found =
+            ObjFindIdentical(kConstructionTable[record.row].duplicateRule, parents, params, record.row, &reversed);
+        if (found)
+            object = ReuseIdentical(found, reversed, record, kClassTable[objClass].onCreate, extra, &parents,
+                                    &params, label, status);
+    }
+    if (!object)
+        object = BuildObject(objClass, record, extra, &parents, &params, &label, insert);
+    if (!object) {
+        ListFree(&parents);
+        ListFree(&params);
+        if (label)
+            LabelTextFree(label);
+        return nullptr;
+    }
+    return recordUndo ? ObjRecordCreateUndo(object, insert, *status) : object;
+}
+
+bool ObjSetParents(SketchObject* object, ListHandle parents)
+{
+    ++gCurrentSketch->structureCount;
+    uint16_t count = 0;
+    ListCount(parents, &count);
+    object->parents = 0;
+    if (count == 0) {
+        ListFree(&parents);
+        return true;
+    }
+    object->parents = parents;
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* parent = ObjFromHandle(ListGet(parents, i));
+        if (parent && ListAppend(&parent->children, object->handle))
+            continue;
+        for (uint16_t j = 0; j < i; ++j)
+            ListRemove(ObjParent(object, j)->children, object->handle, true);
+        ListFree(&object->parents);
+        return false;
+    }
+    return true;
+}
+
+void ObjUnlinkFromParents(SketchObject* object)
+{
+    uint16_t count = 0;
+    ListCount(object->parents, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* parent = ObjParent(object, i);
+        if (parent && parent->children)
+            ListRemove(parent->children, object->handle, true);
+    }
+    ++gCurrentSketch->structureCount;
+}
+
+// The style's colour fields hold each component plus one, so that 0 keeps meaning inherit.
+static void StyleSetColor(TextStyle* style, int32_t rgb)
+{
+    style->red = static_cast<int16_t>((rgb & 0xFF) + 1);
+    style->green = static_cast<int16_t>(((rgb >> 8) & 0xFF) + 1);
+    style->blue = static_cast<int16_t>(((rgb >> 16) & 0xFF) + 1);
+}
+
+void ObjDefaultStyle(SketchObject* object)
+{
+    const ObjectClass& cls = kClassTable[object->objClass];
+    int32_t category = cls.textCategory;
+    if (category < 0 || category >= 8)
+        return;
+    object->style = gPreferences.textStyles[category];
+    if (category == 1 || category == 2)
+        StyleSetColor(&object->style, gCurrentSketch->prefs.colors[cls.colorIndex]);
+}
+
+static int32_t CountSelected()
+{
+    int32_t n = 0;
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected)
+        ++n;
+    return n;
+}
+
+SketchObject* ObjRecordCreateUndo(SketchObject* object, bool listed, uint16_t status)
+{
+    bool reused = status & kCreateReused;
+    bool shown = status & kCreateShown;
+    if (reused && !shown)
+        return object;
+    int32_t selected = CountSelected();
+    UndoDescriptor descriptor = {.verb = shown ? kUndoVerbShow : kUndoVerbConstruct,
+                                 .name = object->kind * 3 - 3,
+                                 .hidden = 0,
+                                 .text = nullptr};
+    uint32_t* cursor = nullptr;
+    UndoRecord* record = UndoBegin(descriptor, selected ? 2 : 1, 4 + 4 * static_cast<uint32_t>(selected), &cursor);
+    if (!record) {
+        // A reused object may have dependents: it stays, only the step is lost.
+        if (reused)
+            return object;
+        DeleteObject(object, listed, true);
+        return nullptr;
+    }
+    UndoPushWord(&cursor, shown ? kUndoItemShown : kUndoItemCreated, 4);
+    *cursor++ = object->handle;
+    if (selected) {
+        UndoPushWord(&cursor, kUndoItemSelection, 4 * static_cast<uint32_t>(selected));
+        int32_t i = selected;
+        for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected)
+            cursor[--i] = o->handle;
+    }
+    UndoCommit(record, false);
+    return object;
+}
+
+void DeleteObject(SketchObject* object, bool listed, bool freeLists)
+{
+    LabelClear(object);
+    ObjUnlinkFromParents(object);
+    if (listed && object->nextSelected != ObjUnlinked())
+        SelRemove(object);
+    if (listed && object->next != ObjUnlinked()) {
+        ObjRemoveFromList(object);
+    } else {
+        MotionStopForObject(object, 1, 1);
+        ButtonDetach(object);
+    }
+    MarkOnObjectEvent(object, kMarkEventDeleted);
+    if (kClassTable[object->objClass].onDestroy)
+        kClassTable[object->objClass].onDestroy(object);
+    if (freeLists) {
+        ListFree(&object->parents);
+        ListFree(&object->children);
+        ListFree(&object->params);
+    }
+    ObjFreeRecord(object);
+}

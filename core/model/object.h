@@ -1,0 +1,109 @@
+// Sketch objects: the common record of every object and its creation and
+// deletion. Objects form a directed acyclic graph through their parent and child
+// lists, which hold object handles; every listed object stands after its parents
+// in the sketch's object list. All operations act on gCurrentSketch, whose list
+// pool holds the object's lists.
+//
+// Ownership: the creation functions take over the parent list, the parameter
+// list and the label block they are given. They pass to the new object, or are
+// released exactly once when no new object results. Objects are freed only by
+// DeleteObject.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/list.h"
+#include "core/model/rect_types.h"
+#include "core/text/labels.h"
+#include "core/text/styles.h"
+
+struct SketchObject {
+    int32_t row;  // construction row; 0 for free objects
+    int32_t traced;
+    int32_t visibility;  // 0 shown, 1 hidden by the user (counted), 4 hidden by the program
+    int32_t objClass;
+    int32_t lineStyle;
+    int32_t kind;
+    int32_t color;
+    LabelBlock label;
+    TextStyle style;
+    int32_t styleHookWord;
+    SketchObject* prev;  // object list; both kObjUnlinked while not listed
+    SketchObject* next;
+    SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
+    SketchObject* chain;         // temporary update chain
+    SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
+    SketchObject* ringNext;
+    void* dragPlan;
+    IntRect bounds;
+    IntRect outerBox;
+    ListHandle parents;
+    ListHandle children;
+    ListHandle params;
+    uint32_t markFlags;
+    int32_t recomputeCount;
+    void* motionLink;
+    uint32_t stamp;
+    int32_t defined;
+    int32_t selectable;
+    int32_t tracePending;
+    uint8_t objFlags;  // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
+    int32_t givenIndex;
+    uint32_t handle;  // this object's entry in the handle table
+};
+
+// The "not linked" value of the list, selection and ring links.
+inline SketchObject* ObjUnlinked()
+{
+    return reinterpret_cast<SketchObject*>(static_cast<intptr_t>(-1));
+}
+
+enum : int32_t {
+    kVisShown = 0,
+    kVisHiddenByUser = 1,
+    kVisHiddenByProgram = 4,
+};
+
+struct CreationRecord {
+    int32_t row;
+    int32_t traced;
+    int32_t visibility;
+    int32_t objClass;
+    int32_t lineStyle;
+    int32_t kind;
+    int32_t color;
+};
+
+// Bits of the creation status word.
+enum : uint16_t {
+    kCreateReused = 1,
+    kCreateShown = 2,
+    kCreateReversed = 4,
+};
+
+SketchObject* ObjNew(int32_t objClass, const CreationRecord& record);
+
+SketchObject* CreateObject(int32_t row, void* extra, ListHandle parents, ListHandle params, bool insert,
+                           bool recordUndo, uint16_t* status);
+SketchObject* CreateObjectWithStyle(const CreationRecord& record, void* extra, ListHandle parents,
+                                    ListHandle params, LabelBlock* label, uint16_t* status,
+                                    bool searchDuplicates);
+// Null when the object cannot be made or is refused; *status then holds 0.
+SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, ListHandle parents,
+                                     ListHandle params, LabelBlock* label, bool insert, bool recordUndo,
+                                     uint16_t* status, bool searchDuplicates);
+
+// Takes over the list; on failure it is freed and the object has no parents.
+bool ObjSetParents(SketchObject* object, ListHandle parents);
+void ObjUnlinkFromParents(SketchObject* object);
+void ObjDefaultStyle(SketchObject* object);
+SketchObject* ObjRecordCreateUndo(SketchObject* object, bool listed, uint16_t status);
+
+// An existing object that the construction would duplicate, or null.
+SketchObject* ObjFindIdentical(int32_t rule, ListHandle parents, ListHandle params, int32_t row,
+                               bool* reversed);
+
+void DeleteObject(SketchObject* object, bool listed, bool freeLists);
+
+// The object of a parent or child list entry.
+SketchObject* ObjParent(const SketchObject* object, uint16_t index);

@@ -1,0 +1,194 @@
+#include "core/model/object_list.h"
+
+#include "core/data/classes.h"
+#include "core/geometry/marks.h"
+#include "core/interaction/buttons.h"
+#include "core/interaction/commands.h"
+#include "core/interaction/motion.h"
+#include "core/model/kinds.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "core/model/undo.h"
+#include "core/model/walk.h"
+
+inline constexpr int32_t kCurveRingDefault = 6;
+
+void ObjInsertInList(SketchObject* object, SketchObject* after)
+{
+    Sketch* sketch = gCurrentSketch;
+    ++sketch->structureCount;
+    MarkOnObjectEvent(object, kMarkEventInserted);
+    if (after == ObjUnlinked())
+        after = sketch->lastObject;
+    SketchObject* next = after ? after->next : sketch->firstObject;
+    object->prev = after;
+    object->next = next;
+    if (after)
+        after->next = object;
+    else
+        sketch->firstObject = object;
+    if (next)
+        next->prev = object;
+    else
+        sketch->lastObject = object;
+    ObjLinkLayer(object);
+    if (object->visibility == kVisHiddenByUser)
+        ++sketch->hiddenCount;
+    if (gCurrentIsFront)
+        CmdMarkDirty(12);
+}
+
+void ObjRemoveFromList(SketchObject* object)
+{
+    Sketch* sketch = gCurrentSketch;
+    MotionStopForObject(object, 1, 1);
+    ButtonDetach(object);
+    if (object->next == ObjUnlinked())
+        return;
+    if (object->prev)
+        object->prev->next = object->next;
+    else
+        sketch->firstObject = object->next;
+    if (object->next)
+        object->next->prev = object->prev;
+    else
+        sketch->lastObject = object->prev;
+    object->prev = object->next = ObjUnlinked();
+    ObjUnlinkLayer(object);
+    if (object->visibility == kVisHiddenByUser)
+        --sketch->hiddenCount;
+    ++sketch->structureCount;
+}
+
+int32_t ObjLayerCategory(const SketchObject* object)
+{
+    int32_t layer = kClassTable[object->objClass].layer;
+    if (layer != kLayerByObject)
+        return layer;
+    if (object->objClass == kClassIteratedImage) {
+        SketchObject* first = ObjParent(object, 0);
+        if (first && first->objClass != kClassIteratedImage)
+            return ObjLayerCategory(first);
+    }
+    // The curve keeps its own ring in its class part; until that part exists it
+    // is drawn with the other curves.
+    return kCurveRingDefault;
+}
+
+static bool DrawnOnTop(const SketchObject* object)
+{
+    return (object->objClass == kClassPoint && object->row == 0) ||
+           (object->objClass == kClassStraight && object->kind == 13);
+}
+
+static bool DrawnLate(const SketchObject* object)
+{
+    return (object->objClass == kClassPoint && (kConstructionTable[object->row].flags & kRowOnPath)) ||
+           (object->objClass == kClassStraight && object->kind == 14);
+}
+
+static void RingInsertAfter(SketchObject* at, SketchObject* object)
+{
+    object->ringPrev = at;
+    object->ringNext = at->ringNext;
+    at->ringNext->ringPrev = object;
+    at->ringNext = object;
+}
+
+int32_t ObjLinkLayer(SketchObject* object)
+{
+    int32_t ring = ObjLayerCategory(object);
+    SketchObject** head = &gCurrentSketch->rings[ring];
+    if (!*head) {
+        object->ringPrev = object->ringNext = object;
+        *head = object;
+        return ring;
+    }
+    SketchObject* last = (*head)->ringPrev;
+    if (DrawnOnTop(object)) {
+        RingInsertAfter(last, object);
+    } else if (DrawnLate(object) && DrawnLate(*head)) {
+        RingInsertAfter(last, object);
+        *head = object;
+    } else if (DrawnLate(object)) {
+        SketchObject* at = last;
+        while (at != *head && DrawnLate(at))
+            at = at->ringPrev;
+        RingInsertAfter(at, object);
+    } else {
+        RingInsertAfter(last, object);
+        *head = object;
+    }
+    return ring;
+}
+
+int32_t ObjUnlinkLayer(SketchObject* object)
+{
+    Sketch* sketch = gCurrentSketch;
+    int32_t ring = ObjLayerCategory(object);
+    if (object->ringNext == ObjUnlinked())
+        return ring;
+    if (object->ringNext == object) {
+        sketch->rings[ring] = nullptr;
+    } else {
+        object->ringPrev->ringNext = object->ringNext;
+        object->ringNext->ringPrev = object->ringPrev;
+        if (sketch->rings[ring] == object)
+            sketch->rings[ring] = object->ringNext;
+    }
+    if (sketch->lastSelectedInRing[ring] == object)
+        sketch->lastSelectedInRing[ring] = nullptr;
+    object->ringPrev = object->ringNext = ObjUnlinked();
+    return ring;
+}
+
+void ObjRelinkLayer(SketchObject* object)
+{
+    ObjUnlinkLayer(object);
+    ObjLinkLayer(object);
+}
+
+bool ObjIsEditedGiven(const SketchObject* object)
+{
+    return object->givenIndex != -1 && object->givenIndex < gCurrentSketch->givenCount;
+}
+
+int32_t SetObjectHidden(SketchObject* object, int32_t state, bool recordUndo)
+{
+    Sketch* sketch = gCurrentSketch;
+    if (object->next == ObjUnlinked()) {
+        object->visibility = state;
+        return 0;
+    }
+    if (gCurrentIsFront)
+        CmdMarkDirty(12);
+    SkInvalidateObject(object);
+    int32_t old = object->visibility;
+    object->visibility = state;
+    if (old != kVisHiddenByUser && state == kVisHiddenByUser)
+        ++sketch->hiddenCount;
+    if (old == kVisHiddenByUser && state != kVisHiddenByUser)
+        --sketch->hiddenCount;
+    if (state == kVisShown) {
+        if (!ObjIsEditedGiven(object))
+            RecomputeObject(object, nullptr, false);
+        if (LabelIsShown(object) && kClassTable[object->objClass].hasLabel &&
+            kClassTable[object->objClass].hasLabel(object))
+            LabelUpdatePosition(object);
+    }
+    SkInvalidateObject(object);
+    if (recordUndo) {
+        object->chain = nullptr;
+        UndoDescriptor descriptor = {.verb = state == kVisShown ? kUndoVerbShow : kUndoVerbHide,
+                                     .name = -1,
+                                     .hidden = 0,
+                                     .text = nullptr};
+        UndoRecordObjects(descriptor, object, false);
+    }
+    return ButtonSyncHideShowChildren(object);
+}
+
+int32_t SetObjectHiddenIfChanged(SketchObject* object, int32_t state, bool recordUndo)
+{
+    return object->visibility == state ? 0 : SetObjectHidden(object, state, recordUndo);
+}

@@ -1,0 +1,26 @@
+// Questions about objects that many modules share: areas, intersectability,
+// value dependents, text skipping and the kinds of tool givens.
+#pragma once
+
+#include <cstdint>
+
+#include "core/model/rect_types.h"
+
+struct SketchObject;
+
+// Raised by the interaction code while dragging: objects may skip formatting
+// the values they show.
+extern int32_t gTextUpdateMode;
+
+// 0 for an undefined object; nonzero, without change, for a hidden one; else
+// rect grows by the object's bounds and its label's rectangle.
+int32_t ObjUnionBounds(IntRect* rect, const SketchObject* object);
+bool ObjCanIntersect(const SketchObject* object);
+void ObjReverseChain(SketchObject** head);
+bool ObjHasValueDependents(const SketchObject* object);
+bool ObjCanSkipText(const SketchObject* object);
+int32_t ObjGivenKind(const SketchObject* object);
+
+// Where a new object of the class's placement category goes: below the newest
+// such object in the window, else the first free spot from the window's corner.
+void PlaceNewTextObject(IntPoint* point, int32_t objClass);

@@ -1,0 +1,85 @@
+#include "core/model/selection.h"
+
+#include <initializer_list>
+
+#include "core/interaction/commands.h"
+#include "core/model/object.h"
+#include "core/model/object_list.h"
+#include "core/model/object_query.h"
+#include "core/model/sketch.h"
+#include "core/model/walk.h"
+
+static void MarkSelectionChanged()
+{
+    if (!gCurrentIsFront)
+        return;
+    for (int32_t bucket : {1, 7, 8, 14})
+        CmdMarkDirty(bucket);
+}
+
+bool SelIsSelected(const SketchObject* object)
+{
+    return object->nextSelected != ObjUnlinked();
+}
+
+int32_t SelAdd(SketchObject* object)
+{
+    if (SelIsSelected(object))
+        return 0;
+    Sketch* sketch = gCurrentSketch;
+    object->nextSelected = sketch->selection;
+    sketch->selection = object;
+    MarkSelectionChanged();
+    ObjUnionBounds(&sketch->dirty, object);
+    ++sketch->selectionCount;
+    int32_t ring = ObjLayerCategory(object);
+    sketch->lastSelectedInRing[ring] = object;
+    return ring;
+}
+
+void SelRemove(SketchObject* object)
+{
+    if (!SelIsSelected(object))
+        return;
+    Sketch* sketch = gCurrentSketch;
+    SketchObject** link = &sketch->selection;
+    while (*link && *link != object)
+        link = &(*link)->nextSelected;
+    if (*link)
+        *link = object->nextSelected;
+    object->nextSelected = ObjUnlinked();
+    ObjUnionBounds(&sketch->dirty, object);
+    MarkSelectionChanged();
+    ++sketch->selectionCount;
+}
+
+void SelClear()
+{
+    Sketch* sketch = gCurrentSketch;
+    if (!sketch->selection)
+        return;
+    MarkSelectionChanged();
+    ++sketch->selectionCount;
+    SketchObject* o = sketch->selection;
+    while (o) {
+        SketchObject* next = o->nextSelected;
+        o->nextSelected = ObjUnlinked();
+        ObjUnionBounds(&sketch->dirty, o);
+        o = next;
+    }
+    sketch->selection = nullptr;
+    for (SketchObject*& last : sketch->lastSelectedInRing)
+        last = nullptr;
+}
+
+bool SelToList(uint16_t* count, ListHandle* list, uint16_t extra)
+{
+    return ObjLinksToList(gCurrentSketch->selection, &SketchObject::nextSelected, count, list, extra);
+}
+
+SketchObject* SelToChain()
+{
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected)
+        o->chain = o->nextSelected;
+    return gCurrentSketch->selection;
+}

@@ -1,0 +1,38 @@
+// The dependency walk and recompute. A walk marks the changed objects with a
+// fresh visit stamp from the sketch's counter, runs once along the object list
+// (which stands parents first) and links every object with a stamped parent
+// into an update chain through the chain field; the chain is then a valid
+// recompute order. Stamps are never cleared, and chains live for one walk only:
+// links left by earlier walks are never read, because the caller says whether
+// it passes one object or a chain it has just built.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/list.h"
+#include "core/model/rect_types.h"
+
+struct SketchObject;
+
+// With a rectangle the object's new area is unioned into it and that result
+// returned, else 0. A tool given being edited is left alone: its given index.
+int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted);
+int32_t ObjRecomputeAndRedraw(SketchObject* object);
+
+// single: *head is one changed object, whose chain link is not read. Otherwise
+// *head starts a chain of changed objects that the caller has linked and ended
+// with null. The chain is rebuilt in list order from *head; the result is its
+// length in single mode and its length plus one otherwise.
+int32_t ObjCollectDependents(SketchObject** head, bool single);
+
+// Over a chain from first (viaChain) or a null-terminated array; the last result,
+// 0 for an empty chain and 1 for an empty array.
+int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array);
+void SkRefreshAllObjects(bool addOldBounds);
+
+// A new list of the objects linked from first through link, the last one first,
+// with room for extra more; handle 0 when there is nothing and no room is asked.
+bool ObjLinksToList(SketchObject* first, SketchObject* SketchObject::*link, uint16_t* count, ListHandle* list,
+                    uint16_t extra);
+bool ChainToList(SketchObject* first, uint16_t* count, ListHandle* list, uint16_t extra);
+SketchObject* ListToChain(ListHandle list);

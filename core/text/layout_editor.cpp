@@ -1,0 +1,3 @@
+#include "core/text/layout_editor.h"
+
+void LayEditFree(LayoutEditor*, int32_t) {}

@@ -1,0 +1,9 @@
+// The layout text editor. Stands in for the editor module: no editor is ever
+// opened, so freeing one has nothing to release.
+#pragma once
+
+#include <cstdint>
+
+struct LayoutEditor;
+
+void LayEditFree(LayoutEditor* editor, int32_t argument);

@@ -1,0 +1,32 @@
+#include "fake_platform.h"
+
+#include "core/model/host_calls.h"
+#include "core/model/sketch.h"
+
+FakePlatform gFakePlatform;
+
+void FakePlatformReset()
+{
+    gFakePlatform = FakePlatform{};
+}
+
+bool HostRefreshViewRect(Sketch* sketch)
+{
+    ++gFakePlatform.refreshViewCalls;
+    if (!gFakePlatform.hasView)
+        return false;
+    sketch->window = gFakePlatform.viewRect;
+    return true;
+}
+
+int32_t StartViewIdleTimer()
+{
+    ++gFakePlatform.viewTimerCalls;
+    return 1;
+}
+
+void EraseDocumentTraces(void* viewOwner)
+{
+    ++gFakePlatform.eraseTraceCalls;
+    gFakePlatform.lastViewOwner = viewOwner;
+}
