@@ -129,11 +129,11 @@ void SkFree(Sketch* sketch)
     MemFree(sketch);
 }
 
-int32_t SkSetName(Sketch* sketch, const char* text)
+StatusCode SkSetName(Sketch* sketch, const char* text)
 {
     MemFree(sketch->name);
     sketch->name = nullptr;
-    int32_t status = kStatusOk;
+    StatusCode status = kStatusOk;
     if (text) {
         size_t length = std::strlen(text) + 1;
         sketch->name = static_cast<char*>(MemAlloc(length, 0));

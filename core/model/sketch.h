@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/base/list.h"
+#include "core/base/status.h"
 #include "core/files/preferences.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/transform_dialogs.h"
@@ -91,7 +92,7 @@ extern void* gFrontDocument;
 Sketch* SkCreate(int32_t poolWords, void* parent);
 void SkFree(Sketch* sketch);
 // 100 when the copy cannot be made; the name is then null.
-int32_t SkSetName(Sketch* sketch, const char* text);
+StatusCode SkSetName(Sketch* sketch, const char* text);
 
 void SetCurrentSketch(Sketch* sketch, Sketch** previous);
 void ActivateSketch();

@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/model/batch.h"
+#include "core/model/handles.h"
+#include "core/model/object_query.h"
+#include "core/model/selection.h"
+#include "core/model/undo.h"
+#include "fail_heap.h"
+#include "graph_fixture.h"
+
+namespace {
+
+enum : int32_t {
+    kRowMidpoint = 1,
+    kRowSegment = 2,
+    kRowPerpendicular = 5,
+    kRowIntersectStraights = 9,
+    kRowOnPath = 15,
+    kRowTranslateFixed = 21,
+    kRowRotateFixed = 31,
+    kRowReflect = 38,
+    kRowLocus = 39,
+};
+
+using ObjectGraph = GraphTest;
+
+std::vector<SketchObject*> Ring(const Sketch* sketch, int32_t ring)
+{
+    std::vector<SketchObject*> order;
+    SketchObject* head = sketch->rings[ring];
+    for (SketchObject* o = head; o; o = o->ringNext == head ? nullptr : o->ringNext)
+        order.push_back(o);
+    return order;
+}
+
+std::vector<uint32_t> Entries(ListHandle list)
+{
+    uint16_t count = 0;
+    const uint32_t* entries = ListEntriesAndCount(list, &count);
+    return std::vector<uint32_t>(entries, entries + count);
+}
+
+TEST_F(ObjectGraph, NewObjectStartsUnlinked)
+{
+    CreationRecord record = {3, 1, 0, kClassCircle, 2, 22, 0x123};
+    SketchObject* o = ObjNew(kClassCircle, record);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->row, 3);
+    EXPECT_EQ(o->traced, 1);
+    EXPECT_EQ(o->objClass, kClassCircle);
+    EXPECT_EQ(o->lineStyle, 2);
+    EXPECT_EQ(o->color, 0x123);
+    EXPECT_EQ(o->defined, 0);
+    EXPECT_EQ(o->prev, ObjUnlinked());
+    EXPECT_EQ(o->nextSelected, ObjUnlinked());
+    EXPECT_EQ(o->ringNext, ObjUnlinked());
+    EXPECT_EQ(o->motionLink, ObjUnlinked());
+    EXPECT_EQ(o->parents, 0u);
+    EXPECT_EQ(o->selectable, 1);
+    EXPECT_EQ(o->givenIndex, -1);
+    EXPECT_EQ(ObjFromHandle(o->handle), o);
+    uint32_t handle = o->handle;
+    DeleteObject(o, false, true);
+    EXPECT_EQ(ObjFromHandle(handle), nullptr);
+}
+
+TEST_F(ObjectGraph, SegmentLinksParentsAndChildren)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    uint16_t status = 7;
+    SketchObject* s = Make(kRowSegment, {a, b}, 0, &status);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(s->objClass, kClassStraight);
+    EXPECT_EQ(s->kind, 14);
+    EXPECT_EQ(s->lineStyle, gPreferences.lineStyle);
+    EXPECT_EQ(Entries(s->parents), (std::vector<uint32_t>{a->handle, b->handle}));
+    EXPECT_EQ(Entries(a->children), (std::vector<uint32_t>{s->handle}));
+    EXPECT_EQ(Entries(b->children), (std::vector<uint32_t>{s->handle}));
+    EXPECT_EQ(sketch->firstObject, a);
+    EXPECT_EQ(sketch->lastObject, s);
+    EXPECT_EQ(s->prev, b);
+}
+
+TEST_F(ObjectGraph, ReversedSegmentIsReusedWithoutUndo)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* ab = Make(kRowSegment, {a, b});
+    int32_t used = ListPoolUsedWords();
+    UndoRecord* before = sketch->undoNewest;
+    uint16_t status = 0;
+    SketchObject* ba = Make(kRowSegment, {b, a}, 0, &status, true);
+    EXPECT_EQ(ba, ab);
+    EXPECT_EQ(status, kCreateReused | kCreateReversed);
+    EXPECT_EQ(sketch->undoNewest, before);
+    EXPECT_EQ(ListPoolUsedWords(), used);  // the passed list was freed
+    EXPECT_EQ(ObjectCount(), 3);
+}
+
+TEST_F(ObjectGraph, HiddenMidpointIsShownAndRecorded)
+{
+    SketchObject* s = Make(kRowSegment, {Point(), Point()});
+    SketchObject* m = Make(kRowMidpoint, {s});
+    uint16_t status = 0;
+    EXPECT_EQ(Make(kRowMidpoint, {s}, 0, &status, true), m);
+    EXPECT_EQ(status, kCreateReused);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+
+    SetObjectHidden(m, kVisHiddenByUser, false);
+    EXPECT_EQ(sketch->hiddenCount, 1);
+    EXPECT_EQ(Make(kRowMidpoint, {s}, 0, &status, true), m);
+    EXPECT_EQ(status, kCreateReused | kCreateShown);
+    EXPECT_EQ(m->visibility, kVisShown);
+    EXPECT_EQ(sketch->hiddenCount, 0);
+    ASSERT_NE(sketch->undoNewest, nullptr);
+    EXPECT_EQ(sketch->undoNewest->verb, kUndoVerbShow);
+    EXPECT_EQ(sketch->undoNewest->name, 11 * 3 - 3);
+    uint32_t* items = UndoItems(sketch->undoNewest);
+    EXPECT_EQ(items[0], kUndoItemShown << 24 | 4);
+    EXPECT_EQ(items[1], m->handle);
+}
+
+TEST_F(ObjectGraph, CreationStepHoldsObjectAndSelectionOldestFirst)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SelAdd(a);
+    SelAdd(b);
+    SketchObject* s = Make(kRowSegment, {a, b}, 0, nullptr, true);
+    ASSERT_NE(sketch->undoNewest, nullptr);
+    EXPECT_EQ(sketch->undoNewest->verb, kUndoVerbConstruct);
+    EXPECT_EQ(sketch->undoNewest->name, 14 * 3 - 3);
+    uint32_t* items = UndoItems(sketch->undoNewest);
+    EXPECT_EQ(items[0], kUndoItemCreated << 24 | 4);
+    EXPECT_EQ(items[1], s->handle);
+    EXPECT_EQ(items[2], kUndoItemSelection << 24 | 8);
+    EXPECT_EQ(items[3], a->handle);
+    EXPECT_EQ(items[4], b->handle);
+    EXPECT_EQ(items[5], kUndoEndWord);
+}
+
+TEST_F(ObjectGraph, RowWithoutParentsMakesFreeObjectOfTheRowKind)
+{
+    SketchObject* o = Make(kRowMidpoint, {});
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->row, 0);
+    EXPECT_EQ(o->kind, 11);
+    EXPECT_EQ(o->parents, 0u);
+}
+
+TEST_F(ObjectGraph, ImageWithoutFirstParentFailsWithoutLeaks)
+{
+    int32_t used = ListPoolUsedWords();
+    uint16_t status = 9;
+    // Class 20 (image class of the first parent) and kinds 76 and 77 need a first parent.
+    EXPECT_EQ(CreateObject(kRowRotateFixed, nullptr, 0, RealsList({1.0, 0.0}), true, true, &status), nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(CreateObject(kRowLocus, nullptr, 0, 0, true, true, &status), nullptr);
+    CreationRecord record = {0, 0, 0, kClassPoint, 1, kKindFirstParentKind, 0};
+    LabelBlock label = {};
+    EXPECT_EQ(CreateObjectWithStyle(record, nullptr, 0, RealsList({2.0}), &label, &status, true), nullptr);
+    record.row = 93;
+    EXPECT_EQ(CreateObjectWithStyle(record, nullptr, HandleList({Point()}), 0, nullptr, &status, true), nullptr);
+    EXPECT_EQ(ObjectCount(), 1);
+    EXPECT_EQ(ListPoolUsedWords(), used + 0);
+}
+
+TEST_F(ObjectGraph, ImagesTakeClassAndClimbingKind)
+{
+    SketchObject* s = Make(kRowSegment, {Point(), Point()});
+    SketchObject* m = Make(kRowMidpoint, {s});
+    SketchObject* shifted = Make(kRowTranslateFixed, {m}, RealsList({10, 0, 0, 0, 0, 0}));
+    ASSERT_NE(shifted, nullptr);
+    EXPECT_EQ(shifted->objClass, kClassPoint);
+    EXPECT_EQ(shifted->kind, 4);  // the image of a midpoint is a Point
+    EXPECT_EQ(shifted->color, m->color);  // style from the first parent
+    SketchObject* locus = Make(kRowLocus, {m, s});
+    EXPECT_EQ(locus->kind, 37);
+    SketchObject* shiftedSegment = Make(kRowTranslateFixed, {s}, RealsList({10, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(shiftedSegment->kind, 14);
+    EXPECT_EQ(Make(kRowTranslateFixed, {s}, RealsList({10, 0, 0, 0, 0, 0})), shiftedSegment);  // same parameters
+    EXPECT_NE(Make(kRowTranslateFixed, {s}, RealsList({20, 0, 0, 0, 0, 0})), shiftedSegment);
+}
+
+TEST_F(ObjectGraph, FourQuarterTurnsCloseOnTheStart)
+{
+    SketchObject* x = Point();
+    SketchObject* centre = Point();
+    SketchObject* current = x;
+    for (int i = 0; i < 3; ++i) {
+        SketchObject* next = Make(kRowRotateFixed, {current, centre}, RealsList({1.0, 0.0}));
+        ASSERT_NE(next, current);
+        current = next;
+    }
+    uint16_t status = 0;
+    EXPECT_EQ(Make(kRowRotateFixed, {current, centre}, RealsList({1.0, 0.0}), &status), x);
+    EXPECT_EQ(status, kCreateReused);
+    // About another centre the chain does not close.
+    SketchObject* other = Point();
+    EXPECT_NE(Make(kRowRotateFixed, {current, other}, RealsList({1.0, 0.0})), x);
+}
+
+TEST_F(ObjectGraph, ReflectingAReflectionGivesTheObject)
+{
+    SketchObject* x = Point();
+    SketchObject* mirror = Make(kRowSegment, {Point(), Point()});
+    SketchObject* image = Make(kRowReflect, {x, mirror});
+    ASSERT_NE(image, x);
+    EXPECT_EQ(Make(kRowReflect, {image, mirror}), x);
+    EXPECT_EQ(Make(kRowReflect, {x, mirror}), image);
+}
+
+TEST_F(ObjectGraph, IntersectionOfPerpendicularAndSegmentIsTheFootPoint)
+{
+    SketchObject* s = Make(kRowSegment, {Point(), Point()});
+    SketchObject* p = Make(kRowOnPath, {s});
+    SketchObject* perpendicular = Make(kRowPerpendicular, {p, s});
+    EXPECT_EQ(Make(kRowIntersectStraights, {perpendicular, s}), p);
+    EXPECT_EQ(Make(kRowIntersectStraights, {s, perpendicular}), p);
+    SketchObject* other = Make(kRowSegment, {Point(), Point()});
+    SketchObject* crossing = Make(kRowIntersectStraights, {perpendicular, other});
+    EXPECT_EQ(crossing->row, kRowIntersectStraights);
+    uint16_t status = 0;
+    EXPECT_EQ(Make(kRowIntersectStraights, {other, perpendicular}, 0, &status), crossing);
+    EXPECT_EQ(status, kCreateReused);  // rule 5 does not report the reverse order
+}
+
+TEST_F(ObjectGraph, FreePointsGoOnTopMidpointsUnderneath)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* s = Make(kRowSegment, {a, b});
+    SketchObject* m = Make(kRowMidpoint, {s});
+    SketchObject* c = Point();
+    SketchObject* p = Make(kRowOnPath, {s});
+    // A point on a path goes after the last object that is not one.
+    EXPECT_EQ(Ring(sketch, 10), (std::vector<SketchObject*>{m, a, b, c, p}));
+    EXPECT_EQ(Ring(sketch, 6), (std::vector<SketchObject*>{s}));
+    DeleteObject(m, true, true);
+    EXPECT_EQ(Ring(sketch, 10), (std::vector<SketchObject*>{a, b, c, p}));
+}
+
+TEST_F(ObjectGraph, OnlyChangesIntoOrOutOfUserHidingCount)
+{
+    SketchObject* a = Point();
+    struct Step {
+        int32_t state;
+        int32_t hidden;
+    };
+    const Step steps[] = {{1, 1}, {1, 1}, {4, 0}, {1, 1}, {0, 0}, {4, 0}, {0, 0}};
+    for (const Step& step : steps) {
+        SetObjectHidden(a, step.state, false);
+        EXPECT_EQ(sketch->hiddenCount, step.hidden) << step.state;
+    }
+    SetObjectHidden(a, 1, false);
+    DeleteObject(a, true, true);
+    EXPECT_EQ(sketch->hiddenCount, 0);
+}
+
+TEST_F(ObjectGraph, HidingRecordsOneStepAndInvalidates)
+{
+    SketchObject* a = Point();
+    a->defined = 1;
+    a->bounds = {10, 10, 20, 20};
+    sketch->dirty = {32767, 32767, -32768, -32768};
+    SetObjectHidden(a, kVisHiddenByUser, true);
+    EXPECT_EQ(sketch->dirty.left, 10);
+    ASSERT_NE(sketch->undoNewest, nullptr);
+    EXPECT_EQ(sketch->undoNewest->verb, kUndoVerbHide);
+    EXPECT_EQ(sketch->undoNewest->name, 4 * 3 - 3);
+    EXPECT_EQ(UndoItems(sketch->undoNewest)[0], kUndoItemHidden << 24 | 4);
+    SetObjectHiddenIfChanged(a, kVisHiddenByUser, true);
+    EXPECT_EQ(sketch->undoNewest->previous, nullptr);  // unchanged state: no step
+}
+
+TEST_F(ObjectGraph, DeleteUnlinksEverything)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* s = Make(kRowSegment, {a, b});
+    SelAdd(s);
+    uint32_t structure = sketch->structureCount;
+    DeleteObject(s, true, true);
+    EXPECT_EQ(a->children == 0 || Entries(a->children).empty(), true);
+    EXPECT_TRUE(Entries(b->children).empty());
+    EXPECT_EQ(sketch->lastObject, b);
+    EXPECT_EQ(sketch->selection, nullptr);
+    EXPECT_EQ(sketch->rings[6], nullptr);
+    EXPECT_GT(sketch->structureCount, structure);
+}
+
+// In a sketch with the smallest pool every list operation grows the pool, so the
+// failures reach the list appends as well as the records and the undo step.
+TEST_F(ObjectGraph, CreationUnderAllocationFailuresLeavesNothingBehind)
+{
+    Sketch* small = SkCreate(4, nullptr);
+    ASSERT_NE(small, nullptr);
+    {
+        SketchScope scope(small);
+        SketchObject* a = Point();
+        SketchObject* b = Point();
+        ASSERT_NE(b, nullptr);
+        SelAdd(a);
+        SketchObject* made = nullptr;
+        RunWithAllocFailures(
+            [&] {
+                ListHandle parents = 0;
+                if (!ListAppend(&parents, a->handle) || !ListAppend(&parents, b->handle)) {
+                    ListFree(&parents);
+                    return;
+                }
+                uint16_t status = 0;
+                made = CreateObject(kRowSegment, nullptr, parents, 0, true, true, &status);
+            },
+            [&](bool) {
+                int32_t count = 0;
+                for (SketchObject* o = small->firstObject; o; o = o->next)
+                    ++count;
+                EXPECT_EQ(count, made ? 3 : 2);
+                EXPECT_EQ(small->undoNewest != nullptr, made != nullptr);
+                if (made) {
+                    UndoDropHistory(small, 0);
+                    DeleteObject(made, true, true);
+                    made = nullptr;
+                }
+                int32_t lists = ListPoolUsedWords();
+                // Only the parents' child lists may remain, empty.
+                EXPECT_LE(lists, 3 + 2 * 3);
+                EXPECT_TRUE(a->children == 0 || ListGet(a->children, 0) == 0);
+            },
+            true);
+    }
+    SkFree(small);
+}
+
+TEST_F(ObjectGraph, ReusedHiddenObjectKeepsShownWhenItsStepFails)
+{
+    SketchObject* s = Make(kRowSegment, {Point(), Point()});
+    SketchObject* m = Make(kRowMidpoint, {s});
+    RunWithAllocFailures(
+        [&] {
+            SetObjectHidden(m, kVisHiddenByUser, false);
+            ListHandle parents = 0;
+            if (!ListAppend(&parents, s->handle))
+                return;
+            uint16_t status = 0;
+            EXPECT_EQ(CreateObject(kRowMidpoint, nullptr, parents, 0, true, true, &status), m);
+            EXPECT_EQ(status, kCreateReused | kCreateShown);
+        },
+        [&](bool) {
+            EXPECT_EQ(ObjectCount(), 4);
+            UndoDropHistory(sketch, 0);
+        });
+}
+
+struct BatchUser {
+    std::vector<SketchObject*> segments;
+    int32_t failAt = -1;
+};
+
+SketchObject* MidpointOf(int32_t index, void* user, uint16_t* status)
+{
+    auto* batch = static_cast<BatchUser*>(user);
+    if (index == batch->failAt)
+        return nullptr;
+    ListHandle parents = 0;
+    if (!ListAppend(&parents, batch->segments[static_cast<size_t>(index)]->handle))
+        return nullptr;
+    return CreateObject(kRowMidpoint, nullptr, parents, 0, true, false, status);
+}
+
+class Batches : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        user.segments = {Make(kRowSegment, {Point(), Point()}), Make(kRowSegment, {Point(), Point()})};
+    }
+
+    BatchUser user;
+};
+
+TEST_F(Batches, CreatesHidesFirstParentsAndRecordsOneStep)
+{
+    SketchObject* last = CreateObjectBatch(true, true, 2, MidpointOf, BatchRollback, &user, 11 * 3 - 2);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last, sketch->lastObject);
+    EXPECT_EQ(last->recomputeCount, 1);
+    EXPECT_EQ(user.segments[0]->visibility, kVisHiddenByProgram);
+    EXPECT_EQ(user.segments[1]->visibility, kVisHiddenByProgram);
+    EXPECT_EQ(sketch->hiddenCount, 0);
+    ASSERT_NE(sketch->undoNewest, nullptr);
+    EXPECT_EQ(sketch->undoNewest->verb, kUndoVerbConstruct);
+    EXPECT_EQ(sketch->undoNewest->name, 11 * 3 - 2);
+    uint32_t* items = UndoItems(sketch->undoNewest);
+    EXPECT_EQ(items[0], kUndoItemCreated << 24 | 8);
+    EXPECT_EQ(items[2], last->handle);
+    EXPECT_EQ(items[3], kUndoItemHidden << 24 | 8);
+    EXPECT_EQ(items[4], user.segments[0]->handle);
+    EXPECT_EQ(items[6], kUndoEndWord);
+}
+
+TEST_F(Batches, GeneratorFailureRollsBackEverything)
+{
+    int32_t count = ObjectCount();
+    user.failAt = 1;
+    EXPECT_EQ(CreateObjectBatch(true, true, 2, MidpointOf, BatchRollback, &user, 0), nullptr);
+    EXPECT_EQ(ObjectCount(), count);
+    EXPECT_EQ(Entries(user.segments[0]->children), std::vector<uint32_t>{});
+    EXPECT_EQ(user.segments[0]->visibility, kVisShown);
+}
+
+// A batch that reuses a hidden object and hides first parents, under every
+// allocation failure: a failed batch shows the parents again and hides the
+// reused object again, keeping the hidden count.
+TEST_F(Batches, FailedBatchRestoresVisibility)
+{
+    SketchObject* hidden = Make(kRowMidpoint, {user.segments[0]});
+    SetObjectHidden(hidden, kVisHiddenByUser, false);
+    int32_t count = ObjectCount();
+    SketchObject* last = nullptr;
+    RunWithAllocFailures([&] { last = CreateObjectBatch(false, true, 2, MidpointOf, BatchRollback, &user, 0); },
+                         [&](bool) {
+                             if (last) {
+                                 EXPECT_EQ(hidden->visibility, kVisShown);
+                                 EXPECT_EQ(sketch->hiddenCount, 0);
+                                 return;
+                             }
+                             EXPECT_EQ(ObjectCount(), count);
+                             EXPECT_EQ(hidden->visibility, kVisHiddenByUser);
+                             EXPECT_EQ(sketch->hiddenCount, 1);
+                             EXPECT_EQ(user.segments[0]->visibility, kVisShown);
+                             EXPECT_EQ(user.segments[1]->visibility, kVisShown);
+                         });
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(sketch->undoNewest->verb, kUndoVerbConstruct);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/model/selection.h"
+#include "graph_fixture.h"
+
+namespace {
+
+constexpr uint16_t kSelectionBuckets = 1 << 1 | 1 << 7 | 1 << 8 | 1 << 14;
+
+class Selection : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        ActivateSketch();
+        a = Point();
+        b = Point();
+        c = Point();
+        gCmdDirtyMask = 0;
+    }
+
+    SketchObject *a, *b, *c;
+};
+
+std::vector<SketchObject*> SelectionOrder(const Sketch* sketch)
+{
+    std::vector<SketchObject*> order;
+    for (SketchObject* o = sketch->selection; o; o = o->nextSelected)
+        order.push_back(o);
+    return order;
+}
+
+TEST_F(Selection, AddingTwiceKeepsOneEntry)
+{
+    uint32_t count = sketch->selectionCount;
+    EXPECT_EQ(SelAdd(a), 10);
+    EXPECT_EQ(gCmdDirtyMask, kSelectionBuckets);
+    EXPECT_EQ(SelAdd(a), 0);
+    EXPECT_EQ(sketch->selectionCount, count + 1);
+    EXPECT_EQ(SelectionOrder(sketch), std::vector<SketchObject*>{a});
+    EXPECT_EQ(a->nextSelected, nullptr);  // the oldest selected ends the chain
+    EXPECT_EQ(b->nextSelected, ObjUnlinked());
+    EXPECT_EQ(sketch->lastSelectedInRing[10], a);
+}
+
+TEST_F(Selection, ListIsOldestFirstAndChainNewestFirst)
+{
+    SelAdd(a);
+    SelAdd(b);
+    SelAdd(c);
+    uint16_t count = 0;
+    ListHandle list = 0;
+    ASSERT_TRUE(SelToList(&count, &list, 0));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(ListGet(list, 0), a->handle);
+    EXPECT_EQ(ListGet(list, 1), b->handle);
+    EXPECT_EQ(ListGet(list, 2), c->handle);
+    ListFree(&list);
+    SketchObject* first = SelToChain();
+    EXPECT_EQ(first, c);
+    EXPECT_EQ(c->chain, b);
+    EXPECT_EQ(b->chain, a);
+    EXPECT_EQ(a->chain, nullptr);
+}
+
+TEST_F(Selection, RemoveUnlinksAndKeepsTheRingEntry)
+{
+    SelAdd(a);
+    SelAdd(b);
+    SelAdd(c);
+    uint32_t count = sketch->selectionCount;
+    SelRemove(b);
+    EXPECT_EQ(SelectionOrder(sketch), (std::vector<SketchObject*>{c, a}));
+    EXPECT_EQ(b->nextSelected, ObjUnlinked());
+    EXPECT_EQ(sketch->selectionCount, count + 1);
+    SelRemove(b);  // not selected: nothing changes
+    EXPECT_EQ(sketch->selectionCount, count + 1);
+    SelRemove(a);
+    EXPECT_EQ(c->nextSelected, nullptr);
+    EXPECT_EQ(sketch->lastSelectedInRing[10], c);
+}
+
+TEST_F(Selection, ClearResetsEveryLinkOnce)
+{
+    SelAdd(a);
+    SelAdd(b);
+    uint32_t count = sketch->selectionCount;
+    gCmdDirtyMask = 0;
+    SelClear();
+    EXPECT_EQ(sketch->selection, nullptr);
+    EXPECT_EQ(a->nextSelected, ObjUnlinked());
+    EXPECT_EQ(b->nextSelected, ObjUnlinked());
+    EXPECT_EQ(sketch->selectionCount, count + 1);
+    EXPECT_EQ(sketch->lastSelectedInRing[10], nullptr);
+    EXPECT_EQ(gCmdDirtyMask, kSelectionBuckets);
+    uint16_t n = 9;
+    ListHandle list = 5;
+    ASSERT_TRUE(SelToList(&n, &list, 0));
+    EXPECT_EQ(list, 0u);
+    EXPECT_EQ(SelToChain(), nullptr);
+}
+
+TEST_F(Selection, ClearingNothingChangesNothing)
+{
+    uint32_t count = sketch->selectionCount;
+    SelClear();
+    EXPECT_EQ(gCmdDirtyMask, 0);
+    EXPECT_EQ(sketch->selectionCount, count);
+}
+
+TEST_F(Selection, BackgroundSketchMarksNoBuckets)
+{
+    Sketch* other = SkCreate(0, nullptr);
+    {
+        SketchScope scope(other);
+        SketchObject* p = Point();
+        gCmdDirtyMask = 0;
+        SelAdd(p);
+        EXPECT_EQ(gCmdDirtyMask, 0);
+        EXPECT_EQ(other->selection, p);
+    }
+    SkFree(other);
+}
+
+TEST_F(Selection, SelectedAreaIsDirty)
+{
+    a->defined = 1;
+    a->bounds = {40, 50, 60, 70};
+    sketch->dirty = {32767, 32767, -32768, -32768};
+    SelAdd(a);
+    EXPECT_EQ(sketch->dirty.left, 40);
+    EXPECT_EQ(sketch->dirty.bottom, 70);
+}
+
+}  // namespace

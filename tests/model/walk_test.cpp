@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/model/walk.h"
+#include "graph_fixture.h"
+
+namespace {
+
+enum : int32_t {
+    kRowMidpoint = 1,
+    kRowSegment = 2,
+    kRowCircle = 3,
+    kRowIntersectStraightCurve = 11,
+};
+
+std::vector<SketchObject*> ChainOf(SketchObject* first)
+{
+    std::vector<SketchObject*> chain;
+    for (SketchObject* o = first; o; o = o->chain)
+        chain.push_back(o);
+    return chain;
+}
+
+// A, B and the segment S with its midpoint M; C, D and the segment T apart.
+class Walk : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        a = Point();
+        b = Point();
+        s = Make(kRowSegment, {a, b});
+        m = Make(kRowMidpoint, {s});
+        c = Point();
+        d = Point();
+        t = Make(kRowSegment, {c, d});
+        SkRefreshAllObjects(false);
+        for (SketchObject* o = sketch->firstObject; o; o = o->next)
+            o->recomputeCount = 0;
+    }
+
+    std::vector<int32_t> Counts() const
+    {
+        std::vector<int32_t> counts;
+        for (SketchObject* o = sketch->firstObject; o; o = o->next)
+            counts.push_back(o->recomputeCount);
+        return counts;
+    }
+
+    SketchObject *a, *b, *s, *m, *c, *d, *t;
+};
+
+TEST_F(Walk, ObjectWithoutChildrenIsItsOwnChain)
+{
+    SketchObject* head = m;
+    EXPECT_EQ(ObjCollectDependents(&head, true), 1);
+    EXPECT_EQ(ChainOf(head), std::vector<SketchObject*>{m});
+}
+
+TEST_F(Walk, ChangeRecomputesEachDependentOnceAndNothingElse)
+{
+    SketchObject* head = a;
+    EXPECT_EQ(ObjCollectDependents(&head, true), 3);
+    EXPECT_EQ(ChainOf(head), (std::vector<SketchObject*>{a, s, m}));
+    ObjRecomputeChain(head, true, nullptr);
+    // List order: A, B, S, M, C, D, T.
+    EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 0, 1, 1, 0, 0, 0}));
+    EXPECT_TRUE(m->defined);
+}
+
+TEST_F(Walk, SharedDescendantIsCollectedOnceAfterItsParents)
+{
+    SketchObject* e = Point();
+    SketchObject* circle = Make(kRowCircle, {a, e});
+    SketchObject* crossing = Make(kRowIntersectStraightCurve, {s, circle});
+    SketchObject* head = a;
+    EXPECT_EQ(ObjCollectDependents(&head, true), 5);
+    std::vector<SketchObject*> chain = ChainOf(head);
+    EXPECT_EQ(chain, (std::vector<SketchObject*>{a, s, m, circle, crossing}));
+    ObjRecomputeChain(head, true, nullptr);
+    EXPECT_EQ(crossing->recomputeCount, 1);
+    EXPECT_EQ(e->recomputeCount, 0);
+}
+
+TEST_F(Walk, ChainOfSeedsIsRebuiltInListOrder)
+{
+    c->chain = nullptr;
+    a->chain = c;
+    SketchObject* head = a;
+    EXPECT_EQ(ObjCollectDependents(&head, false), 6);
+    EXPECT_EQ(ChainOf(head), (std::vector<SketchObject*>{a, s, m, c, t}));
+}
+
+TEST_F(Walk, SingleWalkNeverFollowsLinksOfEarlierWalks)
+{
+    SketchObject* head = a;
+    ObjCollectDependents(&head, true);  // leaves S linked to M
+    DeleteObject(m, true, true);
+    head = s;
+    EXPECT_EQ(ObjCollectDependents(&head, true), 1);
+    EXPECT_EQ(ChainOf(head), std::vector<SketchObject*>{s});
+    ObjRecomputeChain(head, true, nullptr);
+}
+
+TEST_F(Walk, UndefinedParentLeavesChildrenUndefined)
+{
+    // A tool given being edited is left alone by recompute, so it stays undefined.
+    a->givenIndex = 0;
+    a->defined = 0;
+    SketchObject* head = a;
+    ObjCollectDependents(&head, true);
+    EXPECT_EQ(ObjRecomputeChain(head, true, nullptr), 0);
+    EXPECT_EQ(a->recomputeCount, 0);
+    EXPECT_EQ(s->defined, 0);
+    EXPECT_EQ(m->defined, 0);
+    EXPECT_EQ(RecomputeObject(a, nullptr, true), 0);  // the given index
+}
+
+TEST_F(Walk, RecomputeWithRectangleGrowsIt)
+{
+    RecomputeObject(s, nullptr, false);
+    s->bounds = {5, 6, 50, 60};
+    IntRect area = {32767, 32767, -32768, -32768};
+    EXPECT_NE(RecomputeObject(s, &area, false), 0);
+    EXPECT_EQ(area.left, 5);
+    EXPECT_EQ(area.bottom, 60);
+    SetObjectHidden(s, kVisHiddenByUser, false);
+    area = {32767, 32767, -32768, -32768};
+    EXPECT_NE(RecomputeObject(s, &area, false), 0);
+    EXPECT_EQ(area.left, 32767);  // hidden: no area
+}
+
+TEST_F(Walk, RefreshAllCountsEveryObjectOnceAndInvalidatesTheirAreas)
+{
+    for (SketchObject* o = sketch->firstObject; o; o = o->next)
+        o->bounds = {10, 10, 20, 20};
+    t->bounds = {100, 100, 120, 130};
+    sketch->dirty = {32767, 32767, -32768, -32768};
+    SkRefreshAllObjects(false);
+    EXPECT_EQ(Counts(), (std::vector<int32_t>(7, 1)));
+    EXPECT_EQ(sketch->dirty.left, 10);
+    EXPECT_EQ(sketch->dirty.bottom, 130);
+}
+
+TEST_F(Walk, ChainsAndListsConvert)
+{
+    SketchObject* head = a;
+    ObjCollectDependents(&head, true);
+    uint16_t count = 0;
+    ListHandle list = 0;
+    ASSERT_TRUE(ChainToList(head, &count, &list, 2));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(ListGet(list, 0), m->handle);  // the last element first
+    EXPECT_EQ(ListGet(list, 2), a->handle);
+    uint16_t capacity = ListCount(list, &count);
+    EXPECT_GE(capacity, 5);
+    EXPECT_EQ(ChainOf(ListToChain(list)), (std::vector<SketchObject*>{m, s, a}));
+    ListFree(&list);
+    ASSERT_TRUE(ChainToList(nullptr, &count, &list, 0));
+    EXPECT_EQ(list, 0u);
+    EXPECT_EQ(ListToChain(0), nullptr);
+    SketchObject* none[] = {nullptr};
+    EXPECT_EQ(ObjRecomputeChain(nullptr, true, nullptr), 0);
+    EXPECT_EQ(ObjRecomputeChain(nullptr, false, none), 1);
+}
+
+}  // namespace
