@@ -46,7 +46,32 @@ void SkDrawPass(GraphicsPort* port, const IntRect& rect, DrawPassKind kind, cons
 void SkDrawSelectionMarks(GraphicsPort* port, const IntRect& rect, int32_t ring);
 void SkTraceObject(GraphicsPort* port, SketchObject* object);
 
-// Platform entries.
+// Platform entries: the class table's draw and drawSelection slots.
+void RenderTextObject(GraphicsPort* port, SketchObject* object);
+void RenderPoint(GraphicsPort* port, SketchObject* object);
+void RenderPointSelection(GraphicsPort* port, SketchObject* object);
+void RenderStraight(GraphicsPort* port, SketchObject* object);
+void RenderStraightSelection(GraphicsPort* port, SketchObject* object);
+void RenderCircle(GraphicsPort* port, SketchObject* object);
+void RenderCircleSelection(GraphicsPort* port, SketchObject* object);
+void RenderPolygonInterior(GraphicsPort* port, SketchObject* object);
+void RenderPolygonInteriorSelection(GraphicsPort* port, SketchObject* object);
+void RenderCircleInterior(GraphicsPort* port, SketchObject* object);
+void RenderCircleInteriorSelection(GraphicsPort* port, SketchObject* object);
+void RenderCoordSystem(GraphicsPort* port, SketchObject* object);
+void RenderCoordSystemSelection(GraphicsPort* port, SketchObject* object);
+void RenderAxis(GraphicsPort* port, SketchObject* object);
+void RenderAxisSelection(GraphicsPort* port, SketchObject* object);
+void RenderArc(GraphicsPort* port, SketchObject* object);
+void RenderArcSelection(GraphicsPort* port, SketchObject* object);
+void RenderArcInterior(GraphicsPort* port, SketchObject* object);
+void RenderArcInteriorSelection(GraphicsPort* port, SketchObject* object);
+void RenderPicture(GraphicsPort* port, SketchObject* object);
+void RenderPictureSelection(GraphicsPort* port, SketchObject* object);
+void RenderTable(GraphicsPort* port, SketchObject* object);
+void RenderTableSelection(GraphicsPort* port, SketchObject* object);
+
+// Platform entries of the pass and the print layout.
 void RenderSelectionPen(GraphicsPort* port, int32_t ring, bool on);
 void BeginMetafileGroup(GraphicsPort* port, SketchObject* object, const IntRect& box);
 void EndMetafileGroup(GraphicsPort* port, SketchObject* object);

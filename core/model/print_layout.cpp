@@ -5,8 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "core/base/list.h"
+#include "core/data/classes.h"
+#include "core/files/preferences.h"
 #include "core/model/draw.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "core/model/walk.h"
 
 int32_t gPrintMode = 0;
 int32_t gPrintValue = 0;
@@ -14,6 +21,7 @@ double gPrintScale = 1.0;
 IntPoint gPrintOffset = {0, 0};
 
 static constexpr int32_t kPixelLimit = 30000;
+static constexpr int32_t kRowCoordSystemByTwo = 65;
 
 static int16_t ClampPixels(double value)
 {
@@ -139,7 +147,7 @@ void PrintLayoutGrid(const IntRect& area, const PrintSettings& settings, int32_t
     *down = PagesAlong(area.bottom - area.top, settings.pageHeight, settings.margin);
 }
 
-bool PrintLayoutCorner(const IntRect& area, const PrintSettings& settings, int32_t page, IntPoint* corner)
+bool PrintLayoutPage(const IntRect& area, const PrintSettings& settings, int32_t page, IntRect* rect)
 {
     int32_t across = 0;
     int32_t down = 0;
@@ -150,7 +158,7 @@ bool PrintLayoutCorner(const IntRect& area, const PrintSettings& settings, int32
     const int32_t row = (page - 1) / across;
     const int32_t x = area.left - settings.xOffset + column * Stride(settings.pageWidth, settings.margin);
     const int32_t y = area.top - settings.yOffset + row * Stride(settings.pageHeight, settings.margin);
-    *corner = {ClampShort(x), ClampShort(y)};
+    *rect = {ClampShort(x), ClampShort(y), ClampShort(x + settings.pageWidth), ClampShort(y + settings.pageHeight)};
     return true;
 }
 
@@ -160,4 +168,119 @@ void PrintSettingsInit(PrintSettings* settings)
     settings->fitToPage = 0;
     settings->noMargin = 0;
     settings->largePlotsOff = 1;
+}
+
+static const ObjectClass& ClassOf(const SketchObject* object)
+{
+    return kClassTable[object->objClass];
+}
+
+void PrintComputeScale(const Sketch* sketch, PrintSettings* settings)
+{
+    if (!sketch) {
+        gPrintScale = 1.0;
+        return;
+    }
+    PrintLayoutCompute(sketch->pageRect, gPreferences.screenResolution, settings);
+}
+
+void PrintFromPageSetup(PrintSettings* settings)
+{
+    if (settings) {
+        PrintLayoutFromPageSetup(gPreferences.screenResolution, settings);
+        return;
+    }
+    gPrintScale = 1.0;
+    gPrintMode = 0;
+    SetupUIMetrics();
+}
+
+void PrintBegin(const Sketch* sketch, int32_t value, PrintSettings* settings)
+{
+    gPrintMode = 1;
+    gPrintValue = value;
+    PrintComputeScale(sketch, settings);
+}
+
+void PrintEnd(Sketch* sketch)
+{
+    SketchScope scope(sketch);
+    gPrintMode = 0;
+    gPrintValue = 0;
+    gPrintScale = 1.0;
+    SetupUIMetrics();
+    gPrintOffset = {0, 0};
+    for (SketchObject* object = sketch->firstObject; object; object = object->next) {
+        if (ClassOf(object).rescale)
+            ClassOf(object).rescale(object);
+    }
+    SkRefreshAllObjects(false);
+}
+
+void PrintPageRect(const Sketch* sketch, const PrintSettings& settings, IntRect* rect)
+{
+    PrintLayoutArea(sketch->pageRect, settings, rect);
+}
+
+void PrintPageGrid(const Sketch* sketch, const PrintSettings& settings, int32_t* across, int32_t* down)
+{
+    IntRect area;
+    PrintPageRect(sketch, settings, &area);
+    PrintLayoutGrid(area, settings, across, down);
+}
+
+int32_t PrintPageCount(const Sketch* sketch, const PrintSettings& settings)
+{
+    int32_t across = 0;
+    int32_t down = 0;
+    PrintPageGrid(sketch, settings, &across, &down);
+    if (across <= 0 || down <= 0)
+        return 0;
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{across} * down, INT32_MAX));
+}
+
+static IntRect ExtentBox(const SketchObject* object)
+{
+    return ClassOf(object).usesOuterBox ? object->outerBox : object->bounds;
+}
+
+// The union of the defined parents of every shown, defined coordinate system
+// made from two objects: what a sketch of nothing but such systems prints.
+static void UnionCoordSystemParents(IntRect* extent)
+{
+    for (SketchObject* object = gCurrentSketch->firstObject; object; object = object->next) {
+        if (object->row != kRowCoordSystemByTwo || !object->defined || object->visibility != kVisShown)
+            continue;
+        uint16_t count = 0;
+        ListCount(object->parents, &count);
+        for (uint16_t i = 0; i < count; i++) {
+            const SketchObject* parent = ObjParent(object, i);
+            if (parent && parent->defined)
+                RectUnion(ExtentBox(parent), extent);
+        }
+    }
+}
+
+bool PrintSketchExtent(bool clipLargeCurves)
+{
+    PrintModeScope printing;
+    Sketch* sketch = gCurrentSketch;
+    SkComputePageRect(clipLargeCurves);
+    if (RectIsEmpty(sketch->pageRect)) {
+        RectSetEmpty(&sketch->pageRect);
+        UnionCoordSystemParents(&sketch->pageRect);
+    }
+    return !RectIsEmpty(sketch->pageRect);
+}
+
+bool PrintCompareExtents(Sketch* sketch, IntRect* unclipped, IntRect* clipped)
+{
+    SketchScope scope(sketch);
+    const IntRect own = sketch->pageRect;
+    PrintSketchExtent(false);
+    *unclipped = sketch->pageRect;
+    PrintSketchExtent(true);
+    *clipped = sketch->pageRect;
+    sketch->pageRect = own;
+    return std::memcmp(unclipped, clipped, sizeof *clipped) == 0;
 }

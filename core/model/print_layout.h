@@ -39,6 +39,18 @@ extern int32_t gPrintValue;   // the value PrintBegin was given
 extern double gPrintScale;    // device units per sketch pixel; 1.0 outside print mode
 extern IntPoint gPrintOffset; // minus the top-left corner of the page being drawn
 
+// Sets gPrintMode for the life of the scope and gives it its previous value back.
+class PrintModeScope {
+public:
+    PrintModeScope() : previous(gPrintMode) { gPrintMode = 1; }
+    ~PrintModeScope() { gPrintMode = previous; }
+    PrintModeScope(const PrintModeScope&) = delete;
+    PrintModeScope& operator=(const PrintModeScope&) = delete;
+
+private:
+    int32_t previous;
+};
+
 void PrintSettingsInit(PrintSettings* settings);
 
 // With a null sketch only resets gPrintScale to 1.0.
@@ -65,5 +77,5 @@ void PrintLayoutCompute(const IntRect& pageRect, int32_t screenResolution, Print
 void PrintLayoutFromPageSetup(int32_t screenResolution, PrintSettings* settings);
 void PrintLayoutArea(const IntRect& pageRect, const PrintSettings& settings, IntRect* area);
 void PrintLayoutGrid(const IntRect& area, const PrintSettings& settings, int32_t* across, int32_t* down);
-// The top-left corner of page `page` (from 1); false when the grid has no such page.
-bool PrintLayoutCorner(const IntRect& area, const PrintSettings& settings, int32_t page, IntPoint* corner);
+// The rectangle of page `page` (from 1); false when the grid has no such page.
+bool PrintLayoutPage(const IntRect& area, const PrintSettings& settings, int32_t page, IntRect* rect);

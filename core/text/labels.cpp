@@ -23,3 +23,5 @@ bool LabelIsShown(const SketchObject*)
 {
     return false;
 }
+
+void LabelDraw(GraphicsPort*, SketchObject*) {}

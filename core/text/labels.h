@@ -7,6 +7,7 @@
 
 #include "core/model/rect_types.h"
 
+struct GraphicsPort;
 struct SketchObject;
 
 struct LabelBlock {
@@ -30,3 +31,4 @@ void LabelUpdatePosition(SketchObject* object);
 // False when the label is not shown.
 bool LabelGetRect(const SketchObject* object, IntRect* rect);
 bool LabelIsShown(const SketchObject* object);
+void LabelDraw(GraphicsPort* port, SketchObject* object);

@@ -58,7 +58,7 @@ TEST_F(PrintLayoutTest, ComputedScaleIsTheRealRatio)
     EXPECT_EQ(settings.pageWidth, 768);
     EXPECT_EQ(settings.pageHeight, 960);
     ASSERT_EQ(gFakeDrawCalls.size(), 1u);
-    EXPECT_EQ(gFakeDrawCalls[0].entry, FakeDrawCall::kMetricsRescale);
+    EXPECT_EQ(gFakeDrawCalls[0].entry, "MetricsRescale");
     EXPECT_EQ(gFakeDrawCalls[0].value, 600);
     EXPECT_EQ(gFakeDrawCalls[0].scale, 6.25);
 }
@@ -160,15 +160,17 @@ TEST_F(PrintLayoutTest, GridIsCentredAndPagesAdvanceByPageLessMargin)
     // Two pages reach 768 + 744 = 1512 pixels across the 1048 of the area.
     EXPECT_EQ(settings.xOffset, 232);
     EXPECT_EQ(settings.yOffset, 106);
-    IntPoint corner;
-    ASSERT_TRUE(PrintLayoutCorner(area, settings, 1, &corner));
-    EXPECT_EQ(corner.x, -256);
-    EXPECT_EQ(corner.y, -130);
-    ASSERT_TRUE(PrintLayoutCorner(area, settings, 2, &corner));
-    EXPECT_EQ(corner.x, 488);
-    EXPECT_EQ(corner.y, -130);
-    EXPECT_FALSE(PrintLayoutCorner(area, settings, 3, &corner));
-    EXPECT_FALSE(PrintLayoutCorner(area, settings, 0, &corner));
+    IntRect page;
+    ASSERT_TRUE(PrintLayoutPage(area, settings, 1, &page));
+    EXPECT_EQ(page.left, -256);
+    EXPECT_EQ(page.top, -130);
+    EXPECT_EQ(page.right, 512);
+    EXPECT_EQ(page.bottom, 830);
+    ASSERT_TRUE(PrintLayoutPage(area, settings, 2, &page));
+    EXPECT_EQ(page.left, 488);
+    EXPECT_EQ(page.top, -130);
+    EXPECT_FALSE(PrintLayoutPage(area, settings, 3, &page));
+    EXPECT_FALSE(PrintLayoutPage(area, settings, 0, &page));
 }
 
 TEST_F(PrintLayoutTest, OnePageWideAndOnePixelMore)
@@ -197,8 +199,8 @@ TEST_F(PrintLayoutTest, EmptyAreaHasNoPages)
     PrintLayoutGrid(kRectEmpty, settings, &across, &down);
     EXPECT_EQ(across, 0);
     EXPECT_EQ(down, 0);
-    IntPoint corner;
-    EXPECT_FALSE(PrintLayoutCorner(kRectEmpty, settings, 1, &corner));
+    IntRect page;
+    EXPECT_FALSE(PrintLayoutPage(kRectEmpty, settings, 1, &page));
 }
 
 struct CoverCase {
@@ -260,30 +262,32 @@ TEST_F(PrintLayoutTest, PagesCoverThePrintedArea)
 
         std::set<int32_t> xs;
         std::set<int32_t> ys;
-        IntPoint first{};
-        IntPoint previous{};
-        for (int32_t page = 1; page <= across * down; page++) {
-            IntPoint corner;
-            ASSERT_TRUE(PrintLayoutCorner(area, settings, page, &corner)) << page;
-            if (page == 1) {
-                first = corner;
-            } else if ((page - 1) % across != 0) {
-                EXPECT_EQ(corner.y, previous.y) << page;
-                EXPECT_GT(corner.x, previous.x) << page;
+        IntRect first{};
+        IntRect previous{};
+        for (int32_t n = 1; n <= across * down; n++) {
+            IntRect page;
+            ASSERT_TRUE(PrintLayoutPage(area, settings, n, &page)) << n;
+            EXPECT_EQ(page.right - page.left, settings.pageWidth);
+            EXPECT_EQ(page.bottom - page.top, settings.pageHeight);
+            if (n == 1) {
+                first = page;
+            } else if ((n - 1) % across != 0) {
+                EXPECT_EQ(page.top, previous.top) << n;
+                EXPECT_GT(page.left, previous.left) << n;
             } else {
-                EXPECT_EQ(corner.x, first.x) << page;
-                EXPECT_GT(corner.y, previous.y) << page;
+                EXPECT_EQ(page.left, first.left) << n;
+                EXPECT_GT(page.top, previous.top) << n;
             }
-            previous = corner;
-            xs.insert(corner.x);
-            ys.insert(corner.y);
+            previous = page;
+            xs.insert(page.left);
+            ys.insert(page.top);
         }
         EXPECT_EQ(xs.size(), size_t(across));
         EXPECT_EQ(ys.size(), size_t(down));
         ExpectAxisCovered(xs, settings.pageWidth, settings.margin, area.left, area.right);
         ExpectAxisCovered(ys, settings.pageHeight, settings.margin, area.top, area.bottom);
-        IntPoint beyond;
-        EXPECT_FALSE(PrintLayoutCorner(area, settings, across * down + 1, &beyond));
+        IntRect beyond;
+        EXPECT_FALSE(PrintLayoutPage(area, settings, across * down + 1, &beyond));
     }
 }
 
