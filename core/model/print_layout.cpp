@@ -1,6 +1,6 @@
 // A print scale that is not a positive finite number (no resolution, a zero
-// percentage, a fit that cannot be computed) falls back to 1.0, so that no page
-// size or margin is ever divided out of zero.
+// percentage, a fit that cannot be computed) falls back to 1.0, so that page
+// sizes and margins are never divided by zero or by a negative scale.
 #include "core/model/print_layout.h"
 
 #include <algorithm>
