@@ -6,4 +6,5 @@ Preferences gPreferences = {
     .textStyles = {},
     .lineStyle = 1,
     .screenResolution = 96,
+    .slowBackground = 1,
 };

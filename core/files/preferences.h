@@ -23,6 +23,7 @@ struct Preferences {
     TextStyle textStyles[8];  // by text category
     int32_t lineStyle;
     int32_t screenResolution;
+    int32_t slowBackground;  // background sketches take the adaptive motion delay
 };
 
 extern Preferences gPreferences;

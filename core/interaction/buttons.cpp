@@ -9,3 +9,5 @@ int32_t ButtonSyncHideShowChildren(SketchObject*)
 {
     return 0;
 }
+
+void ButtonTickPresentations() {}

@@ -8,3 +8,6 @@ struct SketchObject;
 
 int32_t ButtonDetach(SketchObject* object);
 int32_t ButtonSyncHideShowChildren(SketchObject* object);
+// From a motion frame of the current sketch: continues each presenting button
+// whose pause has elapsed.
+void ButtonTickPresentations();

@@ -12,3 +12,10 @@ void MotionStopForObject(SketchObject*, int32_t, int32_t) {}
 void MotionEndModesExcept(uint32_t) {}
 
 void MotionSyncState(Sketch*, Sketch*) {}
+
+int32_t MotionTick()
+{
+    return 0;
+}
+
+void MotionStopAll(int32_t) {}

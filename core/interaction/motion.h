@@ -25,3 +25,8 @@ void MotionStateInit(MotionState* state);
 void MotionStopForObject(SketchObject* object, int32_t stopOther, int32_t stopValue);
 void MotionEndModesExcept(uint32_t mask);
 void MotionSyncState(Sketch* oldFront, Sketch* newFront);
+// One step of every active motion of the current sketch; non-zero while motions remain.
+int32_t MotionTick();
+// Stops the selected (flag 2) or all motions of the current sketch, re-selecting
+// their objects with flag 1.
+void MotionStopAll(int32_t flags);

@@ -14,6 +14,7 @@
 #include "core/geometry/marks.h"
 #include "core/geometry/transform_dialogs.h"
 #include "core/interaction/motion.h"
+#include "core/model/motion_tick.h"
 #include "core/model/print_layout.h"
 #include "core/model/rect_types.h"
 #include "core/text/labels.h"
@@ -24,15 +25,6 @@ struct LayoutEditor;
 struct Document;
 
 inline constexpr int32_t kRingCount = 11;
-
-struct SketchMotion {
-    MotionState state;
-    int32_t fadeCountdown;
-    Sketch* sketch;
-    uint32_t frameDeadline;
-    uint32_t lateDeadline;
-    int32_t frameCount;
-};
 
 struct ToolGiven {
     SketchObject* object;

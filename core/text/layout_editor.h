@@ -7,3 +7,5 @@
 struct LayoutEditor;
 
 void LayEditFree(LayoutEditor* editor, int32_t argument);
+// On an empty selection whose blink deadline has passed, shows or removes the caret.
+void LayEditBlinkCaret(LayoutEditor* editor);

@@ -1,0 +1,5 @@
+#include "core/interaction/status_tips.h"
+
+void TipSetProvider(const StatusTipProvider*, bool)
+{
+}

@@ -1,0 +1,19 @@
+// Status tips: the provider whose text the status line shows.
+//
+// Placeholder: TipSetProvider installs nothing until the status tips are built;
+// with no status line there is nothing to show.
+#pragma once
+
+#include <cstdint>
+
+struct StatusTipProvider;
+
+// Hands the caller a 256-byte MemAlloc block with the tip text (null without memory).
+using StatusTipTextCallback = void (*)(char** text, const StatusTipProvider* provider);
+
+struct StatusTipProvider {
+    StatusTipTextCallback callback;
+    uint32_t key;
+};
+
+void TipSetProvider(const StatusTipProvider* provider, bool refreshNow);
