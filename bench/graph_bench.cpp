@@ -1,0 +1,140 @@
+// The dependency walk and recompute over chains and stars, and the duplicate
+// search of creation against a parent with many children.
+#include <benchmark/benchmark.h>
+
+#include <initializer_list>
+
+#include "core/base/list.h"
+#include "core/model/kinds.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "core/model/walk.h"
+#include "fake_motion_platform.h"
+#include "fake_platform.h"
+
+namespace {
+
+constexpr int32_t kRowMidpoint = 1;
+constexpr int32_t kRowSegment = 2;
+
+// A current sketch for one benchmark run, over the fakes of the platform layer.
+struct BenchSketch {
+    BenchSketch() : sketch(SkCreate(0, nullptr))
+    {
+        FakePlatformReset();
+        FakeMotionPlatformReset();
+        SetCurrentSketch(sketch, &previous);
+    }
+    ~BenchSketch()
+    {
+        SkFree(sketch);
+        SetCurrentSketch(previous, nullptr);
+    }
+    Sketch* sketch;
+    Sketch* previous = nullptr;
+};
+
+SketchObject* FreePoint()
+{
+    uint16_t status = 0;
+    return CreateObject(0, nullptr, 0, 0, true, false, &status);
+}
+
+// A construction of the row on the parents, without the duplicate search.
+SketchObject* Construct(int32_t row, std::initializer_list<const SketchObject*> parents)
+{
+    ListHandle list = 0;
+    for (const SketchObject* p : parents)
+        ListAppend(&list, p->handle);
+    CreationRecord record = {row, 0, 0, kConstructionTable[row].resultClass, 1, 4, 0};
+    uint16_t status = 0;
+    return CreateObjectWithStyle(record, nullptr, list, 0, nullptr, &status, false);
+}
+
+void RecomputeFrom(SketchObject* root, benchmark::State& state, int64_t objects)
+{
+    SkRefreshAllObjects(false);
+    for (auto _ : state) {
+        SketchObject* head = root;
+        int32_t count = ObjCollectDependents(&head, true);
+        benchmark::DoNotOptimize(count);
+        ObjRecomputeChain(head, true, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * objects);
+    state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * objects),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Each object is constructed from the one before it.
+void BM_RecomputeChain(benchmark::State& state)
+{
+    BenchSketch bench;
+    SketchObject* root = FreePoint();
+    SketchObject* last = root;
+    for (int64_t i = 1; i < state.range(0); ++i)
+        last = Construct(kRowMidpoint, {last});
+    RecomputeFrom(root, state, state.range(0));
+}
+BENCHMARK(BM_RecomputeChain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One free point with every other object its child; a child list holds at most 65535.
+void BM_RecomputeStar(benchmark::State& state)
+{
+    BenchSketch bench;
+    SketchObject* root = FreePoint();
+    for (int64_t i = 1; i < state.range(0); ++i)
+        Construct(kRowMidpoint, {root});
+    RecomputeFrom(root, state, state.range(0));
+}
+BENCHMARK(BM_RecomputeStar)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// The root has 10000 segment children; the search runs over all of them.
+struct CrowdedParent {
+    CrowdedParent()
+    {
+        root = FreePoint();
+        for (int i = 0; i < 10000; ++i)
+            last = Construct(kRowSegment, {root, FreePoint()});
+        fresh = FreePoint();
+    }
+    SketchObject* root;
+    SketchObject* last = nullptr;
+    SketchObject* fresh;
+};
+
+ListHandle Pair(const SketchObject* a, const SketchObject* b)
+{
+    ListHandle list = 0;
+    ListAppend(&list, a->handle);
+    ListAppend(&list, b->handle);
+    return list;
+}
+
+// No child matches: the segment is made, then deleted again for the next round.
+void BM_CreateSearchMiss(benchmark::State& state)
+{
+    BenchSketch bench;
+    CrowdedParent crowd;
+    for (auto _ : state) {
+        uint16_t status = 0;
+        SketchObject* made = CreateObject(kRowSegment, nullptr, Pair(crowd.root, crowd.fresh), 0, true, false, &status);
+        DeleteObject(made, true, true);
+    }
+}
+BENCHMARK(BM_CreateSearchMiss)->Unit(benchmark::kMicrosecond);
+
+// The last child matches: the search walks every child and reuses the last one.
+void BM_CreateSearchHit(benchmark::State& state)
+{
+    BenchSketch bench;
+    CrowdedParent crowd;
+    SketchObject* end = ObjParent(crowd.last, 1);
+    for (auto _ : state) {
+        uint16_t status = 0;
+        SketchObject* found = CreateObject(kRowSegment, nullptr, Pair(crowd.root, end), 0, true, false, &status);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_CreateSearchHit)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
