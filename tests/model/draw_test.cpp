@@ -91,20 +91,27 @@ TEST_F(DrawPass, DrawsEveryShownObjectOnceInRingOrder)
 TEST_F(DrawPass, DrawsWhatMeetsTheUpdateRectangleGrownBySeven)
 {
     struct Case {
+        IntRect update;
         IntRect bounds;
         bool drawn;
     };
+    const IntRect update = {100, 100, 200, 200};
     const Case cases[] = {
-        {{110, 110, 120, 120}, true},
-        {{207, 110, 217, 120}, false},  // its left edge touches the grown rectangle's right edge
-        {{206, 110, 216, 120}, true},
-        {{95, 80, 105, 93}, false},  // its bottom touches the grown rectangle's top
-        {{95, 80, 105, 94}, true},
+        {update, {110, 110, 120, 120}, true},
+        {update, {207, 110, 217, 120}, false},  // its left edge touches the grown rectangle's right edge
+        {update, {206, 110, 216, 120}, true},
+        {update, {95, 80, 105, 93}, false},  // its bottom touches the grown rectangle's top
+        {update, {95, 80, 105, 94}, true},
+        // Sides near the 16-bit limits are not grown.
+        {{-32761, 0, 0, 10}, {-32768, 0, -32761, 10}, false},
+        {{-32760, 0, 0, 10}, {-32768, 0, -32766, 10}, true},
+        {{0, 0, 10, 32760}, {0, 32760, 10, 32767}, false},
+        {{0, 0, 10, 32759}, {0, 32765, 10, 32767}, true},
     };
     for (const Case& c : cases) {
         SketchObject* point = Add(kClassPoint, c.bounds);
         FakeDrawReset();
-        SkDraw(port, {100, 100, 200, 200});
+        SkDraw(port, c.update);
         EXPECT_EQ(Calls().size(), c.drawn ? 1u : 0u) << c.bounds.left << "," << c.bounds.top;
         point->visibility = kVisHiddenByProgram;
     }
@@ -425,6 +432,19 @@ TEST_F(PrintPages, ExtentFallsBackToTheParentsOfACoordinateSystem)
 
     system->visibility = kVisHiddenByUser;
     EXPECT_FALSE(PrintSketchExtent(false));
+}
+
+TEST_F(PrintPages, PrintedExtentTakesTheTracesInTheWindow)
+{
+    Add(kClassPoint, {10, 10, 20, 20});
+    sketch->window = {0, 0, 300, 300};
+    sketch->traceRect = {100, 100, 400, 400};
+    EXPECT_TRUE(PrintSketchExtent(false));
+    EXPECT_EQ(sketch->pageRect.left, 10);
+    EXPECT_EQ(sketch->pageRect.right, 300);
+    EXPECT_EQ(sketch->pageRect.bottom, 300);
+    SkDraw(port, kEverywhere);
+    EXPECT_EQ(sketch->pageRect.right, 20) << "the screen extent leaves traces out";
 }
 
 TEST_F(PrintPages, CompareExtentsPutsThePageRectBack)
