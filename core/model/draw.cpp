@@ -20,6 +20,8 @@
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
 
+static_assert(kDrawRingCount == kRingCount);
+
 static constexpr int32_t kHoverAsideLimit = 2;
 static constexpr uint8_t kHoverFlag = 0x01;
 static constexpr int32_t kTraceBucket = 13;
