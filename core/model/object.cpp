@@ -126,15 +126,21 @@ SketchObject* CreateObjectWithStyle(const CreationRecord& record, void* extra, L
     return CreateObjectFromRecord(record, extra, parents, params, label, true, false, status, searchDuplicates);
 }
 
-// Reuses an identical object: the passed lists and label go, a hidden one is shown.
-static SketchObject* ReuseIdentical(SketchObject* found, bool reversed, const CreationRecord& record,
-                                    int32_t (*hook)(SketchObject*, void*), void* extra, ListHandle* parents,
-                                    ListHandle* params, LabelBlock* label, uint16_t* status)
+// Frees what a creation was given when no new object takes it over.
+static void ReleaseInputs(ListHandle* parents, ListHandle* params, LabelBlock* label)
 {
     ListFree(parents);
     ListFree(params);
     if (label)
         LabelTextFree(label);
+}
+
+// Reuses an identical object: the passed lists and label go, a hidden one is shown.
+static SketchObject* ReuseIdentical(SketchObject* found, bool reversed, const CreationRecord& record,
+                                    int32_t (*hook)(SketchObject*, void*), void* extra, ListHandle* parents,
+                                    ListHandle* params, LabelBlock* label, uint16_t* status)
+{
+    ReleaseInputs(parents, params, label);
     *status = reversed ? kCreateReused | kCreateReversed : kCreateReused;
     if (record.visibility == kVisShown && found->visibility != kVisShown) {
         *status |= kCreateShown;
@@ -160,7 +166,7 @@ static SketchObject* BuildObject(int32_t objClass, const CreationRecord& record,
     if (!linked) {
         if (object)
             ObjFreeRecord(object);
-        if (hook)
+        if (hook && extra)
             hook(nullptr, extra);
         return nullptr;
     }
@@ -198,10 +204,7 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
     int32_t kind = rowOk ? RequestedKind(record.row, record.kind) : -1;
     bool hasFirst = ObjFromHandle(ListGet(parents, 0)) != nullptr;
     if (objClass < 0 || !KindAcceptable(kind) || (KindNeedsFirstParent(kind) && !hasFirst)) {
-        ListFree(&parents);
-        ListFree(&params);
-        if (label)
-            LabelTextFree(label);
+        ReleaseInputs(&parents, &params, label);
         return nullptr;
     }
     SketchObject* object = nullptr;
@@ -216,10 +219,7 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
     if (!object)
         object = BuildObject(objClass, record, extra, &parents, &params, &label, insert);
     if (!object) {
-        ListFree(&parents);
-        ListFree(&params);
-        if (label)
-            LabelTextFree(label);
+        ReleaseInputs(&parents, &params, label);
         return nullptr;
     }
     return recordUndo ? ObjRecordCreateUndo(object, insert, *status) : object;

@@ -67,7 +67,7 @@ int32_t ObjLayerCategory(const SketchObject* object)
         return layer;
     if (object->objClass == kClassIteratedImage) {
         SketchObject* first = ObjParent(object, 0);
-        if (first && first->objClass != kClassIteratedImage)
+        if (first)
             return ObjLayerCategory(first);
     }
     // The curve keeps its own ring in its class part; until that part exists it
@@ -122,22 +122,24 @@ int32_t ObjLinkLayer(SketchObject* object)
     return ring;
 }
 
+// The ring is found from the heads rather than from the object's category, which
+// may have changed since it was linked (a kind or row change before a relink).
 int32_t ObjUnlinkLayer(SketchObject* object)
 {
     Sketch* sketch = gCurrentSketch;
     int32_t ring = ObjLayerCategory(object);
     if (object->ringNext == ObjUnlinked())
         return ring;
-    if (object->ringNext == object) {
-        sketch->rings[ring] = nullptr;
-    } else {
-        object->ringPrev->ringNext = object->ringNext;
-        object->ringNext->ringPrev = object->ringPrev;
-        if (sketch->rings[ring] == object)
-            sketch->rings[ring] = object->ringNext;
+    for (int32_t r = 0; r < kRingCount; ++r) {
+        if (sketch->rings[r] == object) {
+            sketch->rings[r] = object->ringNext == object ? nullptr : object->ringNext;
+            ring = r;
+        }
+        if (sketch->lastSelectedInRing[r] == object)
+            sketch->lastSelectedInRing[r] = nullptr;
     }
-    if (sketch->lastSelectedInRing[ring] == object)
-        sketch->lastSelectedInRing[ring] = nullptr;
+    object->ringPrev->ringNext = object->ringNext;
+    object->ringNext->ringPrev = object->ringPrev;
     object->ringPrev = object->ringNext = ObjUnlinked();
     return ring;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/base/clock.h"
 #include "core/base/memory.h"
 #include "core/geometry/loci.h"
 #include "core/interaction/commands.h"
@@ -77,7 +78,7 @@ void ActivateSketch()
     gFrontSketch = gCurrentSketch;
     gFrontDocument = gFrontSketch ? gFrontSketch->parent : nullptr;
     if (gFrontSketch)
-        gFrontSketch->motion.frameDeadline = 0;
+        SetDeadline(&gFrontSketch->motion.frameDeadline, 0);  // its next frame runs at once
     gCurrentIsFront = gCurrentSketch != nullptr;
     for (int32_t bucket = 1; bucket <= 15; ++bucket)
         CmdMarkDirty(bucket);

@@ -60,6 +60,8 @@ static bool HasStampedParent(const SketchObject* object, uint32_t stamp)
 int32_t ObjCollectDependents(SketchObject** head, bool single)
 {
     Sketch* sketch = gCurrentSketch;
+    if (!*head)
+        return 0;
     uint32_t stamp = ++sketch->visitCounter;
     SketchObject* first = nullptr;
     SketchObject* last = nullptr;

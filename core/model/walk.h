@@ -22,7 +22,7 @@ int32_t ObjRecomputeAndRedraw(SketchObject* object);
 // single: *head is one changed object, whose chain link is not read. Otherwise
 // *head starts a chain of changed objects that the caller has linked and ended
 // with null. The chain is rebuilt in list order from *head; the result is its
-// length in single mode and its length plus one otherwise.
+// length in single mode and its length plus one otherwise, 0 for no object.
 int32_t ObjCollectDependents(SketchObject** head, bool single);
 
 // Over a chain from first (viaChain) or a null-terminated array; the last result,

@@ -244,6 +244,23 @@ TEST_F(ObjectGraph, FreePointsGoOnTopMidpointsUnderneath)
     EXPECT_EQ(Ring(sketch, 10), (std::vector<SketchObject*>{a, b, c, p}));
 }
 
+TEST_F(ObjectGraph, RelinkMovesAnObjectWhoseClassChanged)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* s = Make(kRowSegment, {a, b});
+    SketchObject* other = Make(kRowSegment, {b, Point()});
+    ASSERT_EQ(sketch->rings[6], other);
+    s->objClass = kClassText;  // now of ring 8, still linked in ring 6
+    ObjRelinkLayer(s);
+    EXPECT_EQ(Ring(sketch, 6), std::vector<SketchObject*>{other});
+    EXPECT_EQ(Ring(sketch, 8), std::vector<SketchObject*>{s});
+    ObjRemoveFromList(s);
+    EXPECT_EQ(sketch->rings[8], nullptr);
+    s->objClass = kClassStraight;
+    DeleteObject(s, false, true);
+}
+
 TEST_F(ObjectGraph, OnlyChangesIntoOrOutOfUserHidingCount)
 {
     SketchObject* a = Point();
