@@ -4,6 +4,8 @@
 
 #include "core/data/classes.h"
 #include "core/data/kinds.h"
+#include "core/geometry/path.h"
+#include "core/geometry/transform.h"
 
 struct DragRoles {
     int32_t roles[15];
@@ -36,6 +38,12 @@ static constexpr Construction Row(int32_t row, int32_t fileCode, int32_t resultC
                    .dragRoles = {}};
     for (int i = 0; i < 15; ++i)
         c.dragRoles[i] = drag.roles[i];
+    return c;
+}
+
+static constexpr Construction WithParamsStream(Construction c, ParamsStreamFn stream)
+{
+    c.streamParams = stream;
     return c;
 }
 
@@ -90,8 +98,8 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(14, 14, 1, 40, 1, 255, 13, 21, 18, 11, 0, nullptr, 0x9, 65535, 65535, 5,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 15: point on a path (compute P, parameters path)
-    Row(15, 15, 1, 10, 0, 0, 15, 21, 18, 13, 0, nullptr, 0x100d, 65535, 65535, 7,
-        {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0}),
+    WithParamsStream(Row(15, 15, 1, 10, 0, 0, 15, 21, 18, 13, 0, nullptr, 0x100d, 65535, 65535, 7,
+        {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0}), PathParamStream),
     // 16: iteration rule (compute I, parameters -)
     Row(16, 76, 14, 51, 0, 0, 108, 21, 18, 114, 0, nullptr, 0x40020, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
@@ -105,61 +113,61 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(19, 88, 1, 4, 1, 0, 50, 21, 18, 19, 0, nullptr, 0x108, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 20: translation by vector (compute T, parameters -)
-    Row(20, 16, 20, 76, 1, 0x6, 16, 0, 18, 20, 0, nullptr, 0x101, 0, 65535, 1,
+    Row(20, 16, 20, 76, 1, 0x6, 16, 0, 18, 20, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 2, 2, 0, 0, 1, 3, 3, 0, 0, 1, 3, 3, 0, 0}),
     // 21: translation by fixed horizontal and vertical amounts (compute T, parameters t1)
-    Row(21, 17, 20, 76, 3, 0, 19, 1, 18, 21, 0, nullptr, 0x101, 0, 65535, 1,
+    Row(21, 17, 20, 76, 3, 0, 19, 1, 18, 21, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}),
     // 22: translation by fixed horizontal, measured vertical amount (compute T, parameters t2)
-    Row(22, 18, 20, 76, 2, 0, 20, 2, 18, 22, 0, nullptr, 0x141, 0, 65535, 4,
+    Row(22, 18, 20, 76, 2, 0, 20, 2, 18, 22, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}),
     // 23: translation by measured horizontal, fixed vertical amount (compute T, parameters t3)
-    Row(23, 19, 20, 76, 2, 0, 20, 3, 18, 23, 0, nullptr, 0x141, 0, 65535, 4,
+    Row(23, 19, 20, 76, 2, 0, 20, 3, 18, 23, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}),
     // 24: translation by measured horizontal and vertical amounts (compute T, parameters -)
-    Row(24, 20, 20, 76, 1, 0, 20, 4, 18, 24, 0, nullptr, 0x141, 0, 65535, 4,
+    Row(24, 20, 20, 76, 1, 0, 20, 4, 18, 24, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 4, 4, 0, 0, 1, 4, 4, 0, 0, 1, 4, 4, 0, 0}),
     // 25: translation by fixed distance and fixed angle (compute T, parameters t5)
-    Row(25, 21, 20, 76, 3, 0, 19, 5, 18, 25, 0, nullptr, 0x101, 0, 65535, 1,
+    Row(25, 21, 20, 76, 3, 0, 19, 5, 18, 25, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}),
     // 26: translation by fixed distance at a marked angle (compute T, parameters t6)
-    Row(26, 22, 20, 76, 2, 0xe, 16, 6, 18, 26, 0, nullptr, 0x101, 0, 65535, 14,
+    Row(26, 22, 20, 76, 2, 0xe, 16, 6, 18, 26, 0, XformCompute, 0x101, 0, 65535, 14,
         {1, 2, 2, 2, 0, 1, 2, 2, 2, 0, 1, 2, 2, 2, 0}),
     // 27: translation by fixed distance at a measured angle (compute T, parameters t7)
-    Row(27, 23, 20, 76, 2, 0, 23, 7, 18, 27, 0, nullptr, 0x141, 0, 65535, 4,
+    Row(27, 23, 20, 76, 2, 0, 23, 7, 18, 27, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}),
     // 28: translation by measured distance at a fixed angle (compute T, parameters t8)
-    Row(28, 24, 20, 76, 2, 0, 20, 8, 18, 28, 0, nullptr, 0x141, 0, 65535, 4,
+    Row(28, 24, 20, 76, 2, 0, 20, 8, 18, 28, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}),
     // 29: translation by measured distance at a marked angle (compute T, parameters -)
-    Row(29, 25, 20, 76, 1, 0x1c, 25, 9, 18, 29, 0, nullptr, 0x141, 0, 65535, 13,
+    Row(29, 25, 20, 76, 1, 0x1c, 25, 9, 18, 29, 0, XformCompute, 0x141, 0, 65535, 13,
         {1, 2, 2, 2, 4, 1, 2, 2, 2, 4, 1, 2, 2, 2, 4}),
     // 30: translation by measured distance at a measured angle (compute T, parameters -)
-    Row(30, 26, 20, 76, 1, 0, 30, 10, 18, 30, 0, nullptr, 0x141, 0, 65535, 4,
+    Row(30, 26, 20, 76, 1, 0, 30, 10, 18, 30, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 4, 4, 0, 0, 1, 4, 4, 0, 0, 1, 4, 4, 0, 0}),
     // 31: rotation by fixed angle (compute T, parameters t11)
-    Row(31, 27, 20, 76, 6, 0, 16, 11, 18, 31, 0, nullptr, 0x101, 0, 65535, 1,
+    Row(31, 27, 20, 76, 6, 0, 16, 11, 18, 31, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}),
     // 32: rotation by marked angle (compute T, parameters -)
-    Row(32, 28, 20, 76, 1, 0x38, 16, 12, 18, 32, 0, nullptr, 0x101, 0, 65535, 14,
+    Row(32, 28, 20, 76, 1, 0x38, 16, 12, 18, 32, 0, XformCompute, 0x101, 0, 65535, 14,
         {1, 3, 2, 2, 2, 1, 3, 2, 2, 2, 1, 3, 2, 2, 2}),
     // 33: rotation by measured angle (compute T, parameters -)
-    Row(33, 29, 20, 76, 1, 0, 33, 13, 18, 33, 0, nullptr, 0x141, 0, 65535, 4,
+    Row(33, 29, 20, 76, 1, 0, 33, 13, 18, 33, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 3, 4, 0, 0, 1, 3, 4, 0, 0, 1, 3, 4, 0, 0}),
     // 34: dilation by fixed ratio (compute T, parameters t14)
-    Row(34, 30, 20, 76, 2, 0, 16, 14, 18, 34, 0, nullptr, 0x101, 0, 65535, 1,
+    Row(34, 30, 20, 76, 2, 0, 16, 14, 18, 34, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}),
     // 35: dilation by ratio of two segments (compute T, parameters -)
-    Row(35, 31, 20, 76, 1, 0x18, 36, 15, 18, 35, 0, nullptr, 0x101, 0, 65535, 1,
+    Row(35, 31, 20, 76, 1, 0x18, 36, 15, 18, 35, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 3, 4, 4, 0, 1, 3, 4, 4, 0, 1, 3, 4, 4, 0}),
     // 36: dilation by three-point ratio (compute T, parameters -)
-    Row(36, 32, 20, 76, 1, 0x38, 16, 16, 18, 36, 0, nullptr, 0x101, 0, 65535, 15,
+    Row(36, 32, 20, 76, 1, 0x38, 16, 16, 18, 36, 0, XformCompute, 0x101, 0, 65535, 15,
         {1, 3, 2, 2, 2, 1, 3, 2, 2, 2, 1, 3, 2, 2, 2}),
     // 37: dilation by measured factor (compute T, parameters -)
-    Row(37, 33, 20, 76, 1, 0, 40, 17, 18, 37, 0, nullptr, 0x141, 0, 65535, 4,
+    Row(37, 33, 20, 76, 1, 0, 40, 17, 18, 37, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 3, 4, 0, 0, 1, 3, 4, 0, 0, 1, 3, 4, 0, 0}),
     // 38: reflection in a mirror (compute T, parameters -)
-    Row(38, 34, 20, 76, 7, 0, 43, 18, 18, 38, 0, nullptr, 0x101, 0, 65535, 1,
+    Row(38, 34, 20, 76, 7, 0, 43, 18, 18, 38, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}),
     // 39: locus (compute L, parameters -)
     Row(39, 35, 6, 77, 1, 0, 45, 21, 18, 39, 0, nullptr, 0x0, 65535, 65535, 1,

@@ -6,5 +6,8 @@ Preferences gPreferences = {
     .textStyles = {},
     .lineStyle = 1,
     .screenResolution = 96,
+    .unitFactors = {1.0, 96 * 0.39370078740157477, 96},
+    .locusSamples = 250,
+    .plotSamples = 500,
     .slowBackground = 1,
 };

@@ -23,6 +23,9 @@ struct Preferences {
     TextStyle textStyles[8];  // by text category
     int32_t lineStyle;
     int32_t screenResolution;
+    double unitFactors[3];  // pixels per unit by distance unit; entry 0 not used
+    int32_t locusSamples;
+    int32_t plotSamples;
     int32_t slowBackground;  // background sketches take the adaptive motion delay
 };
 

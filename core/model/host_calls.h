@@ -10,3 +10,13 @@ struct Sketch;
 bool HostRefreshViewRect(Sketch* sketch);
 int32_t StartViewIdleTimer();
 void EraseDocumentTraces(void* viewOwner);
+
+// Kinds of user interruption PollUserCancel looks for.
+enum : int32_t {
+    kCancelKeyPress = 1,
+    kCancelClick = 2,
+    kCancelEscape = 4,
+};
+
+// Looks for and swallows a user interruption of the kinds asked, without waiting.
+bool PollUserCancel(int32_t flags);

@@ -248,10 +248,10 @@ TEST_F(ObjectGraph, RelinkMovesAnObjectWhoseClassChanged)
 {
     SketchObject* a = Point();
     SketchObject* b = Point();
-    SketchObject* s = Make(kRowSegment, {a, b});
     SketchObject* other = Make(kRowSegment, {b, Point()});
-    ASSERT_EQ(sketch->rings[6], other);
-    s->objClass = kClassText;  // now of ring 8, still linked in ring 6
+    SketchObject* s = Make(kRowSegment, {a, b});
+    ASSERT_EQ(sketch->rings[6], s);
+    s->objClass = kClassText;  // now of ring 8, still the head of ring 6
     ObjRelinkLayer(s);
     EXPECT_EQ(Ring(sketch, 6), std::vector<SketchObject*>{other});
     EXPECT_EQ(Ring(sketch, 8), std::vector<SketchObject*>{s});

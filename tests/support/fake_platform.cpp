@@ -25,6 +25,11 @@ int32_t StartViewIdleTimer()
     return 1;
 }
 
+bool PollUserCancel(int32_t)
+{
+    return ++gFakePlatform.cancelPolls == gFakePlatform.cancelAtPoll;
+}
+
 void EraseDocumentTraces(void* viewOwner)
 {
     ++gFakePlatform.eraseTraceCalls;

@@ -13,6 +13,8 @@ struct FakePlatform {
     int32_t viewTimerCalls = 0;
     int32_t eraseTraceCalls = 0;
     void* lastViewOwner = nullptr;
+    int32_t cancelPolls = 0;
+    int32_t cancelAtPoll = 0;  // PollUserCancel answers true at this poll (1 = the first); 0 never
 };
 
 extern FakePlatform gFakePlatform;

@@ -1,0 +1,560 @@
+// The kernels test XformRotate's exact sine and cosine values before the
+// general formula, so quarter and half turns land on exact coordinates.
+// XformComputeParams walks the source flags of the image's transformation in
+// bit order, taking parents after the pre-image and items of the parameter
+// block one after another; an undefined source makes the result 0 but the walk
+// goes on, so the record is always filled as far as it can be.
+#include "core/geometry/transform.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/base/geom.h"
+#include "core/base/list.h"
+#include "core/base/units.h"
+#include "core/data/classes.h"
+#include "core/data/constructions.h"
+#include "core/geometry/path.h"
+#include "core/model/handles.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "core/values/measurements.h"
+
+static double WrapDirection(double a)
+{
+    if (a > kPi)
+        return a - kTwoPi;
+    if (a <= -kPi)
+        return a + kTwoPi;
+    return a;
+}
+
+void XformTranslate(const double* source, double* destination, int32_t count, const XformParams* params)
+{
+    if (count <= 0) {
+        destination[0] = source[0];
+        return;
+    }
+    for (int32_t i = 0; i < count; i++) {
+        destination[2 * i] = source[2 * i] + params->dx;
+        destination[2 * i + 1] = source[2 * i + 1] + params->dy;
+    }
+}
+
+static void RotatePoint(const double* source, double* destination, const XformParams& p)
+{
+    double x = source[0];
+    double y = source[1];
+    double dx = x - p.cx;
+    double dy = y - p.cy;
+    if (p.cos == 1.0) {
+        destination[0] = x;
+        destination[1] = y;
+    } else if (p.sin == 1.0) {
+        destination[0] = p.cx - dy;
+        destination[1] = p.cy + dx;
+    } else if (p.sin == -1.0) {
+        destination[0] = p.cx + dy;
+        destination[1] = p.cy - dx;
+    } else if (p.cos == -1.0) {
+        destination[0] = 2 * p.cx - x;
+        destination[1] = 2 * p.cy - y;
+    } else {
+        destination[0] = p.cx + (p.cos * dx - p.sin * dy);
+        destination[1] = p.cy + (p.sin * dx + p.cos * dy);
+    }
+}
+
+static double RotateDirection(double a, const XformParams& p)
+{
+    if (p.cos == 1.0)
+        return WrapDirection(a);
+    if (p.sin == 1.0)
+        return WrapDirection(a + kHalfPi);
+    if (p.sin == -1.0)
+        return WrapDirection(a - kHalfPi);
+    if (p.cos == -1.0)
+        return WrapDirection(a + kPi);
+    double turn = std::atan(p.sin / p.cos);
+    if (p.cos < 0)
+        turn += kPi;
+    return WrapDirection(a + turn);
+}
+
+void XformRotate(const double* source, double* destination, int32_t count, const XformParams* params)
+{
+    if (count == 0) {
+        destination[0] = source[0];
+        return;
+    }
+    if (count < 0) {
+        destination[0] = RotateDirection(source[0], *params);
+        return;
+    }
+    for (int32_t i = 0; i < count; i++)
+        RotatePoint(source + 2 * i, destination + 2 * i, *params);
+}
+
+// A negative ratio sends every point through the centre to the other side, so
+// a direction turns by a half turn with it.
+void XformDilate(const double* source, double* destination, int32_t count, const XformParams* params)
+{
+    if (count == 0) {
+        destination[0] = source[0] * params->ratio;
+        return;
+    }
+    if (count < 0) {
+        destination[0] = params->ratio < 0 ? WrapDirection(source[0] + kPi) : source[0];
+        return;
+    }
+    for (int32_t i = 0; i < count; i++) {
+        destination[2 * i] = params->cx + params->ratio * (source[2 * i] - params->cx);
+        destination[2 * i + 1] = params->cy + params->ratio * (source[2 * i + 1] - params->cy);
+    }
+}
+
+static double ReflectDirection(double a, const XformParams& p)
+{
+    RealPoint m0 = {.x = p.m0x, .y = p.m0y};
+    RealPoint m1 = {.x = p.m1x, .y = p.m1y};
+    RealPoint q = {.x = m0.x + 100 * std::cos(a), .y = m0.y + 100 * std::sin(a)};
+    double toMirror = 0;
+    GeomLineRelation(q, m0, m1, &toMirror, nullptr, nullptr, nullptr, nullptr);
+    return WrapDirection(a + 2 * toMirror);
+}
+
+void XformReflect(const double* source, double* destination, int32_t count, const XformParams* params)
+{
+    if (count == 0) {
+        destination[0] = source[0];
+        return;
+    }
+    if (count < 0) {
+        destination[0] = ReflectDirection(source[0], *params);
+        return;
+    }
+    double dx = params->m1x - params->m0x;
+    double dy = params->m1y - params->m0y;
+    double lengthSquared = dx * dx + dy * dy;
+    for (int32_t i = 0; i < count; i++) {
+        double x = source[2 * i];
+        double y = source[2 * i + 1];
+        double e = ((x - params->m0x) * dx + (y - params->m0y) * dy) / lengthSquared;
+        destination[2 * i] = 2 * (params->m0x + e * dx) - x;
+        destination[2 * i + 1] = 2 * (params->m0y + e * dy) - y;
+    }
+}
+
+void XformCopy(const double* source, double* destination, int32_t count, const XformParams*)
+{
+    int32_t reals = count > 0 ? 2 * count : 1;
+    for (int32_t i = 0; i < reals; i++)
+        destination[i] = source[i];
+}
+
+// ---- Parameters of an image
+
+static constexpr int32_t kRowHorizontalUnitPoint = 56;
+
+// The class part follows the common part.
+template <typename T>
+static T* Part(SketchObject* object)
+{
+    return reinterpret_cast<T*>(object + 1);
+}
+
+// Parameter-block words each row needs, from its flags.
+static constexpr uint32_t BlockWordsOf(uint32_t sources)
+{
+    uint32_t words = 0;
+    if (sources & kXformSrcFixedAngle)
+        words += sizeof(FixedAngleItem) / 4;
+    if (sources & kXformSrcFixedRatio)
+        words += sizeof(double) / 4;
+    if (sources & kXformSrcFixedDistance)
+        words += sizeof(FixedDistanceItem) / 4;
+    if (sources & kXformSrcFixedVertical)
+        words += sizeof(FixedDistanceItem) / 4;
+    return words;
+}
+
+static constexpr bool BlockWordsMatch()
+{
+    for (int32_t i = 0; i < kTransformCount; i++) {
+        const TransformRow& row = kTransformTable[i];
+        if (!(row.sources & kXformSrcQuarterTurn) && row.blockWords != BlockWordsOf(row.sources))
+            return false;
+    }
+    return true;
+}
+static_assert(BlockWordsMatch());
+
+struct XformWalk {
+    const SketchObject* image;
+    const uint32_t* parents;
+    uint16_t parentCount;
+    uint16_t nextParent;
+    const uint32_t* block;
+    uint16_t blockWords;
+    uint16_t nextWord;
+    XformParams* out;
+    double* sine;  // the record's pair, or the polar direction
+    double* cosine;
+    int32_t defined;
+};
+
+static SketchObject* TakeParent(XformWalk* walk)
+{
+    SketchObject* parent = nullptr;
+    if (walk->nextParent < walk->parentCount)
+        parent = ObjFromHandle(walk->parents[walk->nextParent++]);
+    if (!parent)
+        walk->defined = 0;
+    return parent;
+}
+
+static bool TakeItem(XformWalk* walk, void* item, size_t bytes)
+{
+    size_t words = bytes / 4;
+    if (walk->nextWord + words > walk->blockWords) {
+        walk->defined = 0;
+        return false;
+    }
+    std::memcpy(item, walk->block + walk->nextWord, bytes);
+    walk->nextWord = static_cast<uint16_t>(walk->nextWord + words);
+    return true;
+}
+
+// A value parent's value, when it has a finite one.
+static bool TakeValue(XformWalk* walk, double* value)
+{
+    SketchObject* parent = TakeParent(walk);
+    if (parent && parent->defined && MeasGetValue(parent, value) && std::isfinite(*value))
+        return true;
+    walk->defined = 0;
+    return false;
+}
+
+static RealPoint PositionOf(SketchObject* point)
+{
+    const PointClassData* p = Part<PointClassData>(point);
+    return {.x = p->x, .y = p->y};
+}
+
+static bool TakePoints(XformWalk* walk, RealPoint* points, int32_t count)
+{
+    bool all = true;
+    for (int32_t i = 0; i < count; i++) {
+        SketchObject* point = TakeParent(walk);
+        all = all && point;
+        if (point)
+            points[i] = PositionOf(point);
+    }
+    return all;
+}
+
+// Every point may collapse onto the centre; other objects may not.
+static void SetRatio(XformWalk* walk, double ratio)
+{
+    walk->out->ratio = ratio;
+    if (ratio == 0 && walk->image->objClass != kClassPoint)
+        walk->defined = 0;
+}
+
+static void ReadCentre(XformWalk* walk)
+{
+    RealPoint centre;
+    if (TakePoints(walk, &centre, 1)) {
+        walk->out->cx = centre.x;
+        walk->out->cy = centre.y;
+    }
+}
+
+static void ReadMirror(XformWalk* walk)
+{
+    SketchObject* mirror = TakeParent(walk);
+    if (!mirror)
+        return;
+    const StraightParams& line = Part<StraightClassData>(mirror)->line;
+    walk->out->m0x = line.x1;
+    walk->out->m0y = line.y1;
+    walk->out->m1x = line.x2;
+    walk->out->m1y = line.y2;
+}
+
+static void ReadAngleMeasure(XformWalk* walk)
+{
+    double value;
+    if (!TakeValue(walk, &value))
+        return;
+    double angle = UnitsAngleToRadians(value, gCurrentSketch->prefs.angleUnit);
+    *walk->sine = -std::sin(angle);
+    *walk->cosine = std::cos(angle);
+}
+
+static void ReadThreePointAngle(XformWalk* walk)
+{
+    RealPoint p[3];
+    if (!TakePoints(walk, p, 3))
+        return;
+    if (!GeomLineRelation(p[0], p[1], p[2], nullptr, nullptr, walk->cosine, walk->sine, nullptr))
+        walk->defined = 0;
+}
+
+static void ReadRatioMeasure(XformWalk* walk)
+{
+    double value;
+    if (TakeValue(walk, &value))
+        SetRatio(walk, value);
+}
+
+static void ReadThreePointRatio(XformWalk* walk)
+{
+    RealPoint p[3];
+    double ratio;
+    if (!TakePoints(walk, p, 3))
+        return;
+    if (GeomLineRelation(p[1], p[0], p[2], nullptr, &ratio, nullptr, nullptr, nullptr))
+        SetRatio(walk, ratio);
+    else
+        walk->defined = 0;
+}
+
+static void ReadSegmentRatio(XformWalk* walk)
+{
+    SketchObject* s = TakeParent(walk);
+    SketchObject* t = TakeParent(walk);
+    if (!s || !t)
+        return;
+    const StraightParams& a = Part<StraightClassData>(s)->line;
+    const StraightParams& b = Part<StraightClassData>(t)->line;
+    double divisor = b.dx * b.dx + b.dy * b.dy;
+    if (divisor == 0) {
+        walk->defined = 0;
+        return;
+    }
+    SetRatio(walk, std::sqrt((a.dx * a.dx + a.dy * a.dy) / divisor));
+}
+
+static void ReadDistance(XformWalk* walk)
+{
+    double value;
+    if (TakeValue(walk, &value))
+        walk->out->dx = UnitsToPixels(value, gCurrentSketch->prefs.distanceUnit);
+}
+
+// Screen y grows downwards, so an upward distance is a negative dy.
+static void ReadVertical(XformWalk* walk)
+{
+    double value;
+    if (TakeValue(walk, &value))
+        walk->out->dy = -UnitsToPixels(value, gCurrentSketch->prefs.distanceUnit);
+}
+
+static void ReadVector(XformWalk* walk)
+{
+    RealPoint p[2];
+    if (TakePoints(walk, p, 2)) {
+        walk->out->dx = p[1].x - p[0].x;
+        walk->out->dy = p[1].y - p[0].y;
+    }
+}
+
+static void ReadFixedAngle(XformWalk* walk)
+{
+    FixedAngleItem item;
+    if (TakeItem(walk, &item, sizeof item)) {
+        *walk->sine = item.sine;
+        *walk->cosine = item.cosine;
+    }
+}
+
+static void ReadFixedRatio(XformWalk* walk)
+{
+    double ratio;
+    if (TakeItem(walk, &ratio, sizeof ratio))
+        walk->out->ratio = ratio;
+}
+
+static void ReadFixedDistance(XformWalk* walk)
+{
+    FixedDistanceItem item;
+    if (TakeItem(walk, &item, sizeof item))
+        walk->out->dx = item.pixels;
+}
+
+static void ReadFixedVertical(XformWalk* walk)
+{
+    FixedDistanceItem item;
+    if (TakeItem(walk, &item, sizeof item))
+        walk->out->dy = -item.pixels;
+}
+
+// The unit point's origin is its own first parent; a horizontal unit point
+// turns a quarter turn counter-clockwise on screen, a vertical one clockwise.
+static void ReadQuarterTurn(XformWalk* walk)
+{
+    SketchObject* unit = TakeParent(walk);
+    SketchObject* origin = unit ? ObjParent(unit, 0) : nullptr;
+    if (!origin) {
+        walk->defined = 0;
+        return;
+    }
+    RealPoint centre = PositionOf(origin);
+    walk->out->cx = centre.x;
+    walk->out->cy = centre.y;
+    walk->out->cos = 0;
+    walk->out->sin = unit->row == kRowHorizontalUnitPoint ? -1 : 1;
+}
+
+struct SourceStep {
+    uint32_t flag;
+    void (*read)(XformWalk* walk);
+};
+
+// The order in which sources take parents and block items.
+static constexpr SourceStep kSourceSteps[] = {
+    {.flag = kXformSrcQuarterTurn, .read = ReadQuarterTurn},
+    {.flag = kXformSrcCentre, .read = ReadCentre},
+    {.flag = kXformSrcMirror, .read = ReadMirror},
+    {.flag = kXformSrcAngleMeasure, .read = ReadAngleMeasure},
+    {.flag = kXformSrcThreePointAngle, .read = ReadThreePointAngle},
+    {.flag = kXformSrcRatioMeasure, .read = ReadRatioMeasure},
+    {.flag = kXformSrcThreePointRatio, .read = ReadThreePointRatio},
+    {.flag = kXformSrcSegmentRatio, .read = ReadSegmentRatio},
+    {.flag = kXformSrcDistance, .read = ReadDistance},
+    {.flag = kXformSrcVertical, .read = ReadVertical},
+    {.flag = kXformSrcVector, .read = ReadVector},
+    {.flag = kXformSrcFixedAngle, .read = ReadFixedAngle},
+    {.flag = kXformSrcFixedRatio, .read = ReadFixedRatio},
+    {.flag = kXformSrcFixedDistance, .read = ReadFixedDistance},
+    {.flag = kXformSrcFixedVertical, .read = ReadFixedVertical},
+};
+
+static const TransformRow* TransformOf(const SketchObject* image)
+{
+    if (image->row < 0 || image->row >= kConstructionCount)
+        return nullptr;
+    uint16_t index = kConstructionTable[image->row].transformIndex;
+    return index < kTransformCount ? &kTransformTable[index] : nullptr;
+}
+
+int32_t XformComputeParams(const SketchObject* image, const uint32_t* parents, XformParams* out)
+{
+    *out = XformParams{};
+    const TransformRow* row = TransformOf(image);
+    if (!row)
+        return 0;
+    double polar[2] = {0, 0};
+    XformWalk walk = {.image = image, .parents = parents, .parentCount = 0, .nextParent = 1, .block = nullptr,
+                      .blockWords = 0, .nextWord = 0, .out = out, .sine = &out->sin, .cosine = &out->cos,
+                      .defined = 1};
+    ListEntriesAndCount(image->parents, &walk.parentCount);
+    walk.block = ListEntriesAndCount(image->params, &walk.blockWords);
+    if (walk.parentCount < row->parentCount)
+        return 0;
+    if (row->sources & kXformSrcQuarterTurn)
+        walk.nextParent = 0;
+    if (row->sources & kXformSrcPolar) {
+        walk.sine = &polar[0];
+        walk.cosine = &polar[1];
+    }
+    for (const SourceStep& step : kSourceSteps) {
+        if (row->sources & step.flag)
+            step.read(&walk);
+    }
+    if (row->sources & kXformSrcPolar) {
+        out->dy = polar[0] * out->dx;
+        out->dx = polar[1] * out->dx;
+    }
+    return walk.defined;
+}
+
+int32_t XformCompute(SketchObject* image, const uint32_t* parents)
+{
+    XformParams params;
+    SketchObject* preImage = ObjFromHandle(parents[0]);
+    int32_t (*transform)(SketchObject*, SketchObject*, const XformParams*, XformKernel) = nullptr;
+    if (preImage)
+        transform = kClassTable[preImage->objClass].transform;
+    if (!transform || !XformComputeParams(image, parents, &params)) {
+        image->defined = 0;
+        return 0;
+    }
+    return transform(preImage, image, &params, kXformKernels[TransformOf(image)->kernel]);
+}
+
+// ---- Inverse mapping for drags
+
+static double Reciprocal(double ratio)
+{
+    return ratio != 0 ? 1 / ratio : 1;
+}
+
+static void MapPair(XformKernel kernel, double* x, double* y, const XformParams& params)
+{
+    double p[2] = {*x, *y};
+    kernel(p, p, 1, &params);
+    *x = p[0];
+    *y = p[1];
+}
+
+// The vector of a translation drag goes through the inverse of the linear part only.
+static void MapVector(uint32_t kernel, const XformParams& t, XformParams* record)
+{
+    XformParams inverse = {};
+    switch (kernel) {
+    case kXformKernelRotate:
+        inverse.sin = -t.sin;
+        inverse.cos = t.cos;
+        break;
+    case kXformKernelDilate:
+        inverse.ratio = Reciprocal(t.ratio);
+        break;
+    case kXformKernelReflect:
+        inverse.m1x = t.m1x - t.m0x;
+        inverse.m1y = t.m1y - t.m0y;
+        break;
+    default:
+        return;
+    }
+    MapPair(kXformKernels[kernel], &record->dx, &record->dy, inverse);
+}
+
+static void MapCentre(uint32_t kernel, const XformParams& t, XformParams* record)
+{
+    XformParams inverse = t;
+    switch (kernel) {
+    case kXformKernelTranslate:
+        inverse.dx = -t.dx;
+        inverse.dy = -t.dy;
+        break;
+    case kXformKernelRotate:
+        inverse.sin = -t.sin;
+        break;
+    case kXformKernelDilate:
+        inverse.ratio = Reciprocal(t.ratio);
+        break;
+    case kXformKernelReflect:
+        record->sin = -record->sin;
+        break;
+    default:
+        return;
+    }
+    MapPair(kXformKernels[kernel], &record->cx, &record->cy, inverse);
+}
+
+void XformMapInverse(int32_t mode, SketchObject* image, const uint32_t* parents, XformParams* record)
+{
+    XformParams params;
+    if (!XformComputeParams(image, parents, &params)) {
+        image->defined = 0;
+        return;
+    }
+    if (mode < kXformDragTranslate || mode > kXformDragDilate)
+        return;
+    uint32_t kernel = TransformOf(image)->kernel;
+    if (mode == kXformDragTranslate)
+        MapVector(kernel, params, record);
+    MapCentre(kernel, params, record);
+}

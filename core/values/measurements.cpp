@@ -1,0 +1,6 @@
+#include "core/values/measurements.h"
+
+bool MeasGetValue(const SketchObject*, double*)
+{
+    return false;
+}

@@ -1,0 +1,219 @@
+// File services on the C library and POSIX. The temporary file of a save is
+// made with mkstemp in the target's folder and handed on open, so no other
+// process can slip a file in under its name; rename then replaces the target
+// atomically.
+#include "core/base/file_util.h"
+
+#include <bit>
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct ErrnoStatus {
+    int error;
+    StatusCode status;
+};
+
+// A read-only file system or a refused permission is a locked file, as EACCES is.
+static constexpr ErrnoStatus kErrnoTable[] = {
+    {.error = ENOENT, .status = kStatusNotFound},     {.error = EBADF, .status = kStatusBadHandle},
+    {.error = EACCES, .status = kStatusLocked},       {.error = EROFS, .status = kStatusLocked},
+    {.error = EPERM, .status = kStatusLocked},        {.error = EEXIST, .status = kStatusFileExists},
+    {.error = EINVAL, .status = kStatusBadArgument},  {.error = EMFILE, .status = kStatusTooManyFiles},
+    {.error = ENOSPC, .status = kStatusDiskFull},
+};
+
+StatusCode StreamMapErrno(int error)
+{
+    for (const ErrnoStatus& row : kErrnoTable) {
+        if (row.error == error)
+            return row.status;
+    }
+    return kStatusFileError;
+}
+
+// An invalid argument to an open or a removal means a bad file name.
+static StatusCode MapNameErrno(int error)
+{
+    return error == EINVAL ? kStatusBadFileName : StreamMapErrno(error);
+}
+
+static std::FILE* OpenFile(const char* path, const char* mode, StatusCode* status)
+{
+    errno = 0;
+    std::FILE* file = std::fopen(path, mode);
+    *status = file ? kStatusOk : MapNameErrno(errno);
+    return file;
+}
+
+std::FILE* StreamStdioOpenWrite(const char* path, StatusCode* status)
+{
+    return OpenFile(path, "wb", status);
+}
+
+// A folder opens for reading on Linux but has no bytes and a meaningless size.
+std::FILE* StreamStdioOpenRead(const char* path, StatusCode* status)
+{
+    std::FILE* file = OpenFile(path, "rb", status);
+    struct stat info {};
+    if (!file || fstat(fileno(file), &info) != 0 || !S_ISDIR(info.st_mode))
+        return file;
+    std::fclose(file);
+    *status = StreamMapErrno(EISDIR);
+    return nullptr;
+}
+
+StatusCode StreamStdioRemove(const char* path)
+{
+    errno = 0;
+    return std::remove(path) == 0 ? kStatusOk : MapNameErrno(errno);
+}
+
+StatusCode StreamStdioClose(std::FILE* file)
+{
+    errno = 0;
+    return std::fclose(file) == 0 ? kStatusOk : StreamMapErrno(errno);
+}
+
+StatusCode StreamStdioWrite(std::FILE* file, const void* data, size_t n)
+{
+    errno = 0;
+    if (n == 0 || std::fwrite(data, 1, n, file) == n)
+        return kStatusOk;
+    return StreamMapErrno(errno);
+}
+
+StatusCode StreamStdioRead(std::FILE* file, void* buffer, size_t n)
+{
+    errno = 0;
+    if (n == 0 || std::fread(buffer, 1, n, file) == n)
+        return kStatusOk;
+    return std::feof(file) ? kStatusEndOfData : StreamMapErrno(errno);
+}
+
+StatusCode StreamStdioSeek(std::FILE* file, int64_t offset, int mode)
+{
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (mode < 0 || mode > 2)
+        return StreamMapErrno(EINVAL);
+    errno = 0;
+    return fseeko(file, offset, kWhence[mode]) == 0 ? kStatusOk : StreamMapErrno(errno);
+}
+
+StatusCode StreamStdioTell(std::FILE* file, int64_t* position)
+{
+    errno = 0;
+    *position = ftello(file);
+    return *position == -1 && errno ? StreamMapErrno(errno) : kStatusOk;
+}
+
+StatusCode StreamStdioSize(std::FILE* file, int64_t* size)
+{
+    *size = 0;
+    int64_t here = 0;
+    StatusCode status = StreamStdioTell(file, &here);
+    if (!status)
+        status = StreamStdioSeek(file, 0, 2);
+    if (!status)
+        status = StreamStdioTell(file, size);
+    StatusCode back = StreamStdioSeek(file, here, 0);
+    return status ? status : back;
+}
+
+// The folder part of a path with its closing slash, or "" for a bare name.
+static std::string_view FolderOf(std::string_view path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+StatusCode MakeTempFileName(const char* targetPath, std::span<char> outPath, std::FILE** outFile)
+{
+    static constexpr std::string_view kPattern = "tmpXXXXXX";
+    *outFile = nullptr;
+    std::string_view folder = FolderOf(targetPath);
+    if (folder.size() + kPattern.size() + 1 > outPath.size())
+        return kStatusLocked;
+    char* end = std::copy(folder.begin(), folder.end(), outPath.data());
+    end = std::copy(kPattern.begin(), kPattern.end(), end);
+    *end = '\0';
+    int descriptor = mkstemp(outPath.data());
+    if (descriptor < 0)
+        return kStatusLocked;
+    *outFile = fdopen(descriptor, "wb");
+    if (*outFile)
+        return kStatusOk;
+    close(descriptor);
+    unlink(outPath.data());
+    return kStatusLocked;
+}
+
+// The mode a new file gets from the process's umask.
+static mode_t DefaultFileMode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+StatusCode ReplaceFileKeepingAttributes(const char* targetPath, const char* tempPath)
+{
+    struct stat target {};
+    mode_t mode = 0;
+    if (stat(targetPath, &target) == 0)
+        mode = target.st_mode & 07777;
+    else if (errno == ENOENT)
+        mode = DefaultFileMode();
+    else
+        return kStatusLocked;
+    if (chmod(tempPath, mode) != 0 || std::rename(tempPath, targetPath) != 0)
+        return kStatusLocked;
+    return kStatusOk;
+}
+
+static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559);
+
+size_t PutReals(void* destination, const void* source, size_t n)
+{
+    auto* out = static_cast<uint8_t*>(destination);
+    const auto* in = static_cast<const uint8_t*>(source);
+    for (size_t i = 0; i < 8 * n; i += 8) {
+        double value;
+        std::memcpy(&value, in + i, 8);
+        uint64_t bits = std::bit_cast<uint64_t>(value);
+        for (int b = 0; b < 8; ++b)
+            out[i + b] = static_cast<uint8_t>(bits >> (8 * b));
+    }
+    return 8 * n;
+}
+
+size_t GetReals(void* destination, const void* source, size_t n)
+{
+    auto* out = static_cast<uint8_t*>(destination);
+    const auto* in = static_cast<const uint8_t*>(source);
+    for (size_t i = 0; i < 8 * n; i += 8) {
+        uint64_t bits = 0;
+        for (int b = 0; b < 8; ++b)
+            bits |= uint64_t{in[i + b]} << (8 * b);
+        double value = std::bit_cast<double>(bits);
+        std::memcpy(out + i, &value, 8);
+    }
+    return 8 * n;
+}
+
+size_t PutPString(uint8_t* destination, const char* text, uint16_t length)
+{
+    size_t count = length ? length : std::min<size_t>(std::strlen(text), 0xFFFF);
+    if (destination) {
+        destination[0] = static_cast<uint8_t>(count);
+        destination[1] = static_cast<uint8_t>(count >> 8);
+        std::memcpy(destination + 2, text, count);
+        destination[2 + count] = 0;
+    }
+    return (count + 4) & ~size_t{1};
+}

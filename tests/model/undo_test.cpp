@@ -1,0 +1,754 @@
+#include "core/model/undo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/base/list.h"
+#include "core/base/memory.h"
+#include "core/interaction/commands.h"
+#include "core/model/handles.h"
+#include "core/model/kinds.h"
+#include "core/model/object.h"
+#include "core/model/object_list.h"
+#include "core/model/selection.h"
+#include "core/model/sketch.h"
+#include "core/model/walk.h"
+#include "fail_heap.h"
+#include "fake_clock.h"
+#include "fake_motion_platform.h"
+#include "fake_platform.h"
+
+namespace {
+
+constexpr int32_t kRowMidpoint = 1;
+constexpr int32_t kRowSegment = 2;
+constexpr int32_t kRowCircle = 3;
+
+// What undo and redo must restore.
+struct Snapshot {
+    std::vector<SketchObject*> list;
+    std::vector<std::vector<SketchObject*>> rings;
+    std::vector<SketchObject*> selection;
+    std::vector<std::vector<uint32_t>> children;
+    int32_t hiddenCount;
+
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const Sketch* sketch)
+{
+    Snapshot s{};
+    for (SketchObject* o = sketch->firstObject; o; o = o->next) {
+        s.list.push_back(o);
+        uint16_t count = 0;
+        const uint32_t* entries = ListEntriesAndCount(o->children, &count);
+        s.children.emplace_back(entries, entries + count);
+    }
+    for (SketchObject* head : sketch->rings) {
+        std::vector<SketchObject*> ring;
+        for (SketchObject* o = head; o; o = o->ringNext == head ? nullptr : o->ringNext)
+            ring.push_back(o);
+        s.rings.push_back(ring);
+    }
+    for (SketchObject* o = sketch->selection; o; o = o->nextSelected)
+        s.selection.push_back(o);
+    s.hiddenCount = sketch->hiddenCount;
+    return s;
+}
+
+// A fake item type that counts its replays and releases and fails on demand.
+struct FakeItemLog {
+    int undone = 0;
+    int redone = 0;
+    int releasedUndoSide = 0;
+    int releasedRedoSide = 0;
+    std::vector<uint32_t> order;  // data word of each replay, in order
+};
+
+FakeItemLog gLog;
+bool gFailUndo = false;
+bool gFailRedo = false;
+
+constexpr uint32_t kFakeType = 11;
+constexpr uint32_t kFailingType = 12;
+
+StatusCode FakeReplay(const UndoItem& item, const uint32_t*, bool undo)
+{
+    (undo ? gLog.undone : gLog.redone)++;
+    gLog.order.push_back(item.data[0]);
+    return kStatusOk;
+}
+
+StatusCode FailingReplay(const UndoItem& item, const uint32_t* following, bool undo)
+{
+    if (undo ? gFailUndo : gFailRedo)
+        return kStatusNoMemory;
+    return FakeReplay(item, following, undo);
+}
+
+void FakeRelease(const UndoItem&, bool redoSide)
+{
+    (redoSide ? gLog.releasedRedoSide : gLog.releasedUndoSide)++;
+}
+
+class UndoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MemInit(nullptr);
+        UndoInstallObjectItems();
+        UndoInstallItem(kFakeType, {.replay = FakeReplay, .release = FakeRelease});
+        UndoInstallItem(kFailingType, {.replay = FailingReplay, .release = FakeRelease});
+        gLog = {};
+        gFailUndo = gFailRedo = false;
+        sketch = SkCreate(0, nullptr);
+        ASSERT_NE(sketch, nullptr);
+        SetCurrentSketch(sketch, &previous);
+        ActivateSketch();
+    }
+
+    void TearDown() override
+    {
+        SkFree(sketch);
+        SetCurrentSketch(previous, nullptr);
+        UndoInstallItem(kFakeType, {});
+        UndoInstallItem(kFailingType, {});
+        MemFreeReserves();
+    }
+
+    SketchObject* Point()
+    {
+        uint16_t status = 0;
+        const CreationRecord record = {.row = 0, .traced = 0, .visibility = 0, .objClass = 1, .lineStyle = 1,
+                                       .kind = 4, .color = 0};
+        SketchObject* o = CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
+        EXPECT_NE(o, nullptr);
+        RecomputeObject(o, nullptr, false);
+        return o;
+    }
+
+    SketchObject* Make(int32_t row, std::vector<SketchObject*> parents, bool recordUndo)
+    {
+        ListHandle list = 0;
+        EXPECT_TRUE(ListNew(static_cast<uint32_t>(parents.size()), static_cast<uint32_t>(parents.size()), &list));
+        for (size_t i = 0; i < parents.size(); ++i)
+            ListEntries(list)[i] = parents[i]->handle;
+        uint16_t status = 0;
+        SketchObject* o = CreateObject(row, nullptr, list, 0, true, recordUndo, &status);
+        EXPECT_NE(o, nullptr);
+        if (o)
+            RecomputeObject(o, nullptr, false);
+        return o;
+    }
+
+    // A step of fake items whose data words are the given values.
+    UndoRecord* FakeStep(std::vector<std::pair<uint32_t, uint32_t>> items, const char* text = nullptr)
+    {
+        uint32_t* cursor = nullptr;
+        UndoDescriptor d = {.verb = 27, .name = kUndoNameNone, .hidden = 0, .text = text};
+        UndoRecord* r = UndoBegin(d, static_cast<int32_t>(items.size()), 4 * static_cast<uint32_t>(items.size()),
+                                  &cursor);
+        EXPECT_NE(r, nullptr);
+        for (auto [type, word] : items) {
+            UndoPushWord(&cursor, type, 4);
+            *cursor++ = word;
+        }
+        return r;
+    }
+
+    SketchObject* Chain(std::vector<SketchObject*> objects)
+    {
+        for (size_t i = 0; i < objects.size(); ++i)
+            objects[i]->chain = i + 1 < objects.size() ? objects[i + 1] : nullptr;
+        return objects.empty() ? nullptr : objects[0];
+    }
+
+    Sketch* sketch = nullptr;
+    Sketch* previous = nullptr;
+};
+
+TEST_F(UndoTest, StepLayoutHasHeaderNameItemsAndEndWord)
+{
+    UndoRecord* r = FakeStep({{kFakeType, 7}, {kFakeType, 8}}, "Move Points");
+    EXPECT_EQ(r->tag >> 24, kUndoTagHeader);
+    EXPECT_EQ(r->verb, 0);
+    const uint32_t* cursor = UndoItems(r);
+    UndoItem item;
+    ASSERT_TRUE(UndoNextItem(&cursor, &item));
+    EXPECT_EQ(item.type, kUndoTagName);
+    EXPECT_EQ(item.length, 12u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(item.data), "Move Points");
+    for (uint32_t word : {7u, 8u}) {
+        ASSERT_TRUE(UndoNextItem(&cursor, &item));
+        EXPECT_EQ(item.type, kFakeType);
+        EXPECT_EQ(item.length, 4u);
+        EXPECT_EQ(item.data[0], word);
+    }
+    EXPECT_FALSE(UndoNextItem(&cursor, &item));
+    EXPECT_EQ(*cursor, kUndoEndWord);
+    EXPECT_EQ(UndoCommit(r, false), kStatusOk);
+}
+
+TEST_F(UndoTest, OwnNameIsCutAt255Characters)
+{
+    const std::string longName(300, 'x');
+    UndoRecord* r = FakeStep({}, longName.c_str());
+    const uint32_t* cursor = UndoItems(r);
+    UndoItem item;
+    ASSERT_TRUE(UndoNextItem(&cursor, &item));
+    EXPECT_EQ(item.length, 256u);
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(item.data)), 255u);
+    EXPECT_FALSE(UndoNextItem(&cursor, &item));
+    UndoCommit(r, false);
+}
+
+TEST_F(UndoTest, NameFromSelectionIsTheCommonKind)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* s = Make(kRowSegment, {a, b}, false);
+    SketchObject* t = Make(kRowSegment, {b, Point()}, false);
+    ASSERT_NE(s, t);
+    const UndoDescriptor d = {.verb = 27, .name = kUndoNameFromObjects, .hidden = 0, .text = nullptr};
+    const struct {
+        std::vector<SketchObject*> selected;
+        int16_t name;
+    } cases[] = {
+        {{}, 0},
+        {{s}, 3 * 14 - 3},
+        {{s, t}, 3 * 14 - 2},
+        {{s, a}, static_cast<int16_t>(3 * CommonKind(14, 4) - 2)},
+    };
+    for (const auto& c : cases) {
+        SelClear();
+        for (SketchObject* o : c.selected)
+            SelAdd(o);
+        uint32_t* cursor = nullptr;
+        UndoRecord* r = UndoBegin(d, 0, 0, &cursor);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->name, c.name) << c.selected.size();
+        MemFree(r);
+    }
+}
+
+TEST_F(UndoTest, UndoRedoWalkTheChainAndANewStepDiscardsTheUndone)
+{
+    UndoRecord* a = FakeStep({{kFakeType, 1}});
+    UndoCommit(a, false);
+    UndoRecord* b = FakeStep({{kFakeType, 2}});
+    UndoCommit(b, false);
+    EXPECT_EQ(sketch->undoNewest, b);
+    EXPECT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(sketch->undoNewest, a);
+    EXPECT_EQ(sketch->redoPoint, b);
+    EXPECT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+    EXPECT_EQ(UndoReplay(true), kStatusInternal);
+    EXPECT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(sketch->undoNewest, a);
+    EXPECT_EQ(sketch->redoPoint, b);
+    EXPECT_EQ(gLog.order, (std::vector<uint32_t>{2, 1, 1}));
+    UndoCommit(FakeStep({{kFakeType, 3}}), false);  // b is discarded
+    EXPECT_EQ(gLog.releasedRedoSide, 1);
+    EXPECT_EQ(sketch->redoPoint, nullptr);
+    EXPECT_EQ(UndoReplay(false), kStatusInternal);
+    EXPECT_EQ(sketch->undoNewest->previous, a);
+    EXPECT_EQ(a->next, sketch->undoNewest);
+    UndoDropHistory(sketch, 0);
+    EXPECT_EQ(gLog.releasedUndoSide, 2);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+}
+
+TEST_F(UndoTest, DoNowAppliesAtOnce)
+{
+    gCmdDirtyMask = 0;
+    EXPECT_EQ(UndoCommit(FakeStep({{kFakeType, 5}}), true), kStatusOk);
+    EXPECT_EQ(gLog.redone, 1);
+    EXPECT_NE(sketch->undoNewest, nullptr);
+    EXPECT_EQ(sketch->redoPoint, nullptr);
+    EXPECT_TRUE(gCmdDirtyMask & (1u << 6));
+}
+
+TEST_F(UndoTest, DoNowThatFailsLeavesNothingRecorded)
+{
+    UndoRecord* a = FakeStep({{kFakeType, 1}});
+    UndoCommit(a, false);
+    gFailRedo = true;
+    EXPECT_EQ(UndoCommit(FakeStep({{kFakeType, 2}, {kFailingType, 3}}), true), kStatusNoMemory);
+    EXPECT_EQ(gLog.redone, 1);
+    EXPECT_EQ(gLog.undone, 1);  // the first item rolled back
+    EXPECT_EQ(sketch->undoNewest, a);
+    EXPECT_EQ(sketch->redoPoint, nullptr);
+    EXPECT_EQ(a->next, nullptr);
+}
+
+TEST_F(UndoTest, FailedReplayRollsBackAndKeepsTheChain)
+{
+    UndoRecord* a = FakeStep({{kFakeType, 1}, {kFakeType, 2}, {kFailingType, 3}});
+    UndoCommit(a, false);
+    gFailUndo = true;
+    EXPECT_EQ(UndoReplay(true), kStatusNoMemory);
+    EXPECT_EQ(gLog.order, (std::vector<uint32_t>{1, 2, 2, 1}));
+    EXPECT_EQ(gLog.undone, 2);
+    EXPECT_EQ(gLog.redone, 2);
+    EXPECT_EQ(sketch->undoNewest, a);
+    EXPECT_EQ(sketch->redoPoint, nullptr);
+    gFailUndo = false;
+    EXPECT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(sketch->redoPoint, a);
+}
+
+TEST_F(UndoTest, FailedRollBackDropsTheHistory)
+{
+    UndoCommit(FakeStep({{kFakeType, 0}}), false);
+    UndoCommit(FakeStep({{kFailingType, 1}, {kFailingType, 2}}), false);
+    // Undoing the first item works, the second fails, and so does redoing the
+    // first to roll it back.
+    static int undoCalls;
+    undoCalls = 0;
+    UndoInstallItem(kFailingType,
+                    {.replay = [](const UndoItem&, const uint32_t*, bool undo) -> StatusCode {
+                         return undo && ++undoCalls == 1 ? kStatusOk : kStatusNoMemory;
+                     },
+                     .release = FakeRelease});
+    EXPECT_EQ(UndoReplay(true), kStatusNoMemory);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+    EXPECT_EQ(sketch->redoPoint, nullptr);
+    EXPECT_TRUE(UndoIsModified(sketch));
+}
+
+TEST_F(UndoTest, ModifiedStateFollowsTheSavedStep)
+{
+    UndoRecord* a = FakeStep({{kFakeType, 1}});
+    UndoCommit(a, false);
+    sketch->undoAtSave = a;
+    EXPECT_FALSE(UndoIsModified(sketch));
+    UndoCommit(FakeStep({{kFakeType, 2}}), false);
+    EXPECT_TRUE(UndoIsModified(sketch));
+    gCmdDirtyMask = 0;
+    UndoReplay(true);
+    EXPECT_FALSE(UndoIsModified(sketch));
+    EXPECT_TRUE(gCmdDirtyMask & (1u << 4));
+    gCmdDirtyMask = 0;
+    UndoReplay(false);
+    EXPECT_TRUE(UndoIsModified(sketch));
+    EXPECT_TRUE(gCmdDirtyMask & (1u << 4));
+}
+
+TEST_F(UndoTest, FreedSavedStepNeverReadsAsUnmodified)
+{
+    UndoRecord* a = FakeStep({{kFakeType, 1}});
+    UndoCommit(a, false);
+    sketch->undoAtSave = a;
+    UndoReplay(true);
+    // The new step may well be allocated where a was.
+    UndoCommit(FakeStep({{kFakeType, 2}}), false);
+    EXPECT_TRUE(UndoIsModified(sketch));
+    EXPECT_NE(sketch->undoAtSave, nullptr);
+    UndoReplay(true);
+    EXPECT_TRUE(UndoIsModified(sketch));
+}
+
+TEST_F(UndoTest, DroppingTheHistoryKeepsAModifiedSketchModified)
+{
+    EXPECT_FALSE(UndoIsModified(sketch));  // saved with an empty history
+    UndoCommit(FakeStep({{kFakeType, 1}}), false);
+    UndoCommit(FakeStep({{kFakeType, 2}}), false);
+    UndoDropHistory(sketch, 0);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+    EXPECT_TRUE(UndoIsModified(sketch));
+}
+
+TEST_F(UndoTest, DroppingByBytesFreesOldestThenUndone)
+{
+    std::vector<UndoRecord*> steps;
+    for (uint32_t i = 0; i < 4; ++i) {
+        steps.push_back(FakeStep({{kFakeType, i}}));
+        UndoCommit(steps.back(), false);
+    }
+    UndoReplay(true);  // steps[3] undone
+    UndoDropHistory(sketch, 1);
+    EXPECT_EQ(gLog.releasedUndoSide, 1);  // steps[0]
+    EXPECT_EQ(steps[1]->previous, nullptr);
+    UndoDropHistory(sketch, 1000);
+    EXPECT_EQ(gLog.releasedUndoSide, 3);
+    EXPECT_EQ(gLog.releasedRedoSide, 1);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+    EXPECT_EQ(sketch->redoPoint, nullptr);
+}
+
+TEST_F(UndoTest, RunAllStepsPacedAndStoppedByEscape)
+{
+    FakeClockScope clock;
+    FakePlatformReset();
+    FakeMotionPlatformReset();
+    for (uint32_t i = 0; i < 4; ++i)
+        UndoCommit(FakeStep({{kFakeType, i}}), false);
+    EXPECT_EQ(UndoRun(0), kStatusOk);  // one step
+    EXPECT_EQ(gLog.undone, 1);
+    EXPECT_EQ(gFakeMotionPlatform.flushes, 0);
+
+    const Tick start = FakeClockScope::Now();
+    EXPECT_EQ(UndoRun(kUndoRunAll), kStatusOk);
+    EXPECT_EQ(gLog.undone, 4);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+    EXPECT_EQ(gFakeMotionPlatform.flushes, 2);  // shown between steps, not after the last
+    EXPECT_GE(FakeClockScope::Now() - start, 100);
+
+    gFakePlatform.cancelAtPoll = gFakePlatform.cancelPolls + 2;
+    EXPECT_EQ(UndoRun(kUndoRunAll | kUndoRunRedo), kStatusCancelled);
+    EXPECT_EQ(gLog.redone, 2);
+    EXPECT_EQ(UndoRun(kUndoRunAll | kUndoRunRedo), kStatusOk);
+    EXPECT_EQ(gLog.redone, 4);
+    EXPECT_EQ(UndoRun(kUndoRunRedo), kStatusInternal);
+}
+
+TEST_F(UndoTest, MenuTexts)
+{
+    const struct {
+        int32_t verb;
+        int32_t name;
+        int32_t hidden;
+        const char* text;
+        const char* menu;
+    } cases[] = {
+        {1, 3 * 14 - 3, 1, nullptr, "&Undo Construct Hidden Segment"},
+        {1, 3 * 14 - 2, 0, nullptr, "&Undo Construct Segments"},
+        {9, kUndoNameNone, 0, nullptr, "&Undo Hide "},
+        {0, kUndoNameNone, 0, "Move Points", "&Undo Move Points "},
+    };
+    for (const auto& c : cases) {
+        uint32_t* cursor = nullptr;
+        const UndoDescriptor d = {.verb = c.verb, .name = c.name, .hidden = c.hidden, .text = c.text};
+        UndoRecord* r = UndoBegin(d, 0, 0, &cursor);
+        UndoCommit(r, false);
+        char buffer[256];
+        UndoMenuText(buffer, kUndoMenuUndo);
+        EXPECT_STREQ(buffer, c.menu);
+        UndoReplay(true);
+        UndoMenuText(buffer, kUndoMenuRedo);
+        EXPECT_EQ(std::string(buffer), "&Redo" + std::string(c.menu).substr(5));
+    }
+}
+
+TEST_F(UndoTest, UndoingAMidpointSelectsItsSegmentAndRedoAppendsIt)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* s = Make(kRowSegment, {a, b}, false);
+    SelAdd(s);
+    const Snapshot before = Take(sketch);
+    SketchObject* m = Make(kRowMidpoint, {s}, true);
+    SelClear();
+    SelAdd(m);
+    const Snapshot after = Take(sketch);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(Take(sketch), before);
+    EXPECT_EQ(m->prev, ObjUnlinked());
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(Take(sketch), after);
+    EXPECT_EQ(sketch->lastObject, m);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(Take(sketch), before);
+}
+
+TEST_F(UndoTest, NewStepDestroysAnUndoneCreation)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* s = Make(kRowSegment, {a, b}, true);
+    const uint32_t handle = s->handle;
+    UndoReplay(true);
+    Make(kRowCircle, {a, b}, true);
+    EXPECT_EQ(ObjFromHandle(handle), nullptr);
+    EXPECT_EQ(UndoReplay(false), kStatusInternal);
+}
+
+TEST_F(UndoTest, DeletingAPointTakesOutItsDependentsInOneStep)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* p = Point();
+    SketchObject* s1 = Make(kRowSegment, {p, a}, false);
+    SketchObject* m = Make(kRowMidpoint, {s1}, false);
+    SketchObject* s2 = Make(kRowSegment, {p, b}, false);
+    SetObjectHidden(m, kVisHiddenByUser, false);
+    SketchObject* head = nullptr;
+    SketchObject* tail = nullptr;
+    ObjDeleteCascade(p, &head, &tail);
+    std::vector<SketchObject*> chain;
+    for (SketchObject* o = head; o; o = o->chain)
+        chain.push_back(o);
+    EXPECT_EQ(chain, (std::vector<SketchObject*>{m, s1, s2, p}));
+    EXPECT_EQ(sketch->hiddenCount, 0);
+    const UndoDescriptor d = {.verb = kUndoVerbDelete, .name = kUndoNameFromObjects, .hidden = 0, .text = nullptr};
+    ASSERT_EQ(UndoRecordObjects(d, head, false), kStatusOk);
+    EXPECT_EQ(sketch->undoNewest->name, 3 * CommonKind(14, 4) - 2);  // points and segments
+    const Snapshot deleted = Take(sketch);
+    EXPECT_EQ(deleted.list, (std::vector<SketchObject*>{a, b}));
+
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    const Snapshot restored = Take(sketch);
+    EXPECT_EQ(restored.list, (std::vector<SketchObject*>{a, b, p, s2, s1, m}));  // parents first
+    EXPECT_EQ(restored.selection, (std::vector<SketchObject*>{s1, s2, p}));      // not the hidden midpoint
+    EXPECT_EQ(restored.hiddenCount, 1);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(UndoReplay(false), kStatusOk);
+        EXPECT_EQ(Take(sketch).list, deleted.list);
+        EXPECT_EQ(Take(sketch).hiddenCount, 0);
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        EXPECT_EQ(Take(sketch), restored);
+    }
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    // Freeing the sketch destroys the objects the step holds (the leak check sees any left).
+}
+
+TEST_F(UndoTest, CascadeRulesTakeOutParents)
+{
+    struct Case {
+        int32_t row;
+        bool firstHasOtherChild;
+        bool firstOut, secondOut;
+    };
+    const Case cases[] = {
+        {58, true, true, true},    // 1: every parent
+        {56, false, true, false},  // 2: the first when childless
+        {56, true, false, false},
+        {18, false, false, true},  // 3: the second when childless
+        {62, true, false, true},   // 4: the first when childless, the second always
+        {62, false, true, true},
+        {kRowSegment, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SketchObject* p1 = Point();
+        SketchObject* p2 = Point();
+        SketchObject* other = c.firstHasOtherChild ? Make(kRowMidpoint, {p1}, false) : nullptr;
+        ListHandle parents = 0;
+        ASSERT_TRUE(ListNew(2, 2, &parents));
+        ListEntries(parents)[0] = p1->handle;
+        ListEntries(parents)[1] = p2->handle;
+        uint16_t status = 0;
+        const CreationRecord record = {.row = c.row, .traced = 0, .visibility = 0,
+                                       .objClass = kConstructionTable[c.row].resultClass, .lineStyle = 1,
+                                       .kind = 4, .color = 0};
+        SketchObject* x = CreateObjectWithStyle(record, nullptr, parents, 0, nullptr, &status, false);
+        ASSERT_NE(x, nullptr) << c.row;
+        SketchObject* head = nullptr;
+        SketchObject* tail = nullptr;
+        ObjDeleteCascade(x, &head, &tail);
+        EXPECT_EQ(p1->prev == ObjUnlinked(), c.firstOut) << c.row;
+        EXPECT_EQ(p2->prev == ObjUnlinked(), c.secondOut) << c.row;
+        if (other) {
+            EXPECT_EQ(other->prev == ObjUnlinked(), c.firstOut) << c.row;
+        }
+        ASSERT_EQ(UndoRecordObjects({.verb = kUndoVerbDelete, .name = -1, .hidden = 0, .text = nullptr}, head, false),
+                  kStatusOk);
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        EXPECT_NE(x->prev, ObjUnlinked());
+        EXPECT_NE(p1->prev, ObjUnlinked());
+    }
+}
+
+TEST_F(UndoTest, ManyCreatedObjectsGoOutDependentsFirst)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* s = Make(kRowSegment, {a, b}, false);
+    SketchObject* m = Make(kRowMidpoint, {s}, false);
+    const Snapshot made = Take(sketch);
+    // One step that created all four, parents first.
+    uint32_t* cursor = nullptr;
+    UndoRecord* r = UndoBegin({.verb = kUndoVerbConstruct, .name = -1, .hidden = 0, .text = nullptr}, 1, 16, &cursor);
+    ASSERT_NE(r, nullptr);
+    UndoPushObjects(&cursor, 4, Chain({a, b, s, m}), kUndoItemCreated);
+    UndoCommit(r, false);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        EXPECT_EQ(sketch->firstObject, nullptr);
+        EXPECT_EQ(ObjFromHandle(m->handle), m);  // nothing destroyed
+        ASSERT_EQ(UndoReplay(false), kStatusOk);
+        Snapshot again = Take(sketch);
+        EXPECT_EQ(again.list, made.list);
+        EXPECT_EQ(again.children, made.children);
+        EXPECT_EQ(again.hiddenCount, made.hiddenCount);
+    }
+    UndoReplay(true);
+    // Discarding the undone creation destroys all four.
+    const uint32_t handles[] = {a->handle, b->handle, s->handle, m->handle};
+    UndoCommit(FakeStep({{kFakeType, 0}}), false);
+    for (uint32_t handle : handles)
+        EXPECT_EQ(ObjFromHandle(handle), nullptr);
+}
+
+TEST_F(UndoTest, HideAndShowSteps)
+{
+    SketchObject* a = Point();
+    SetObjectHidden(a, kVisHiddenByUser, true);
+    EXPECT_EQ(sketch->hiddenCount, 1);
+    EXPECT_EQ(sketch->undoNewest->verb, kUndoVerbHide);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(sketch->hiddenCount, 0);
+    EXPECT_EQ(a->visibility, kVisShown);
+    EXPECT_EQ(sketch->selection, a);
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(sketch->hiddenCount, 1);
+    EXPECT_EQ(sketch->selection, nullptr);
+    UndoReplay(true);
+    SetObjectHidden(a, kVisHiddenByUser, false);
+    SetObjectHidden(a, kVisShown, true);
+    EXPECT_EQ(sketch->undoNewest->verb, kUndoVerbShow);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(sketch->hiddenCount, 1);
+}
+
+TEST_F(UndoTest, SelectionItemsRestoreTheSelection)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* c = Point();
+    SetObjectHidden(c, kVisHiddenByUser, false);
+    uint32_t* cursor = nullptr;
+    UndoRecord* r = UndoBegin({.verb = 27, .name = kUndoNameNone, .hidden = 0, .text = nullptr}, 2, 12, &cursor);
+    UndoPushObjects(&cursor, 1, Chain({b}), kUndoItemSelect);
+    UndoPushObjects(&cursor, 2, Chain({a, c}), kUndoItemSelection);
+    UndoCommit(r, false);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(Take(sketch).selection, (std::vector<SketchObject*>{a}));  // the previous selection, shown only
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(Take(sketch).selection, (std::vector<SketchObject*>{b}));
+}
+
+// Uses up the list pool so that a list that must grow needs new memory.
+void FillPool()
+{
+    FailHeapScope heap;
+    heap.Arm(1, true);
+    ListHandle h = 0;
+    while (ListNew(2, 0, &h)) {
+    }
+}
+
+TEST_F(UndoTest, FailedPutBackLeavesTheSketchAndChainAsTheyWere)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* c = Point();
+    SketchObject* q = Point();
+    Make(kRowSegment, {q, a}, false);
+    Make(kRowSegment, {q, b}, false);
+    SketchObject* head = nullptr;
+    SketchObject* tail = nullptr;
+    ObjDeleteCascade(q, &head, &tail);
+    ASSERT_EQ(UndoRecordObjects({.verb = kUndoVerbDelete, .name = -1, .hidden = 0, .text = nullptr}, head, false),
+              kStatusOk);
+    UndoRecord* step = sketch->undoNewest;
+    // b's children fill up without undo, so putting the second segment back must grow them.
+    Make(kRowSegment, {b, c}, false);
+    Make(kRowSegment, {b, Point()}, false);
+    const Snapshot deleted = Take(sketch);
+    FillPool();
+    {
+        FailHeapScope heap;
+        heap.Arm(1, true);
+        EXPECT_EQ(UndoReplay(true), kStatusNoMemory);
+        EXPECT_TRUE(heap.Fired());
+    }
+    Snapshot now = Take(sketch);
+    now.selection.clear();  // the replay clears the selection first
+    Snapshot expected = deleted;
+    expected.selection.clear();
+    EXPECT_EQ(now, expected);
+    EXPECT_EQ(sketch->undoNewest, step);
+    EXPECT_EQ(sketch->redoPoint, nullptr);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(sketch->lastObject->prev->prev, q);
+    EXPECT_EQ(sketch->redoPoint, step);
+}
+
+TEST_F(UndoTest, FailedRedoOfACreationLeavesItOut)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* s = Make(kRowSegment, {a, b}, true);
+    UndoReplay(true);
+    Make(kRowSegment, {a, Point()}, false);
+    Make(kRowSegment, {a, Point()}, false);
+    const Snapshot out = Take(sketch);
+    FillPool();
+    {
+        FailHeapScope heap;
+        heap.Arm(1, true);
+        EXPECT_EQ(UndoReplay(false), kStatusNoMemory);
+    }
+    EXPECT_EQ(Take(sketch).list, out.list);
+    EXPECT_EQ(Take(sketch).children, out.children);
+    EXPECT_EQ(s->prev, ObjUnlinked());
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(sketch->lastObject, s);
+    EXPECT_EQ(sketch->selection, s);
+}
+
+}  // namespace
+
+namespace {
+
+// Builds a small construction step by step under a failing heap, then undoes
+// and redoes everything; every result must be success or out of memory, a
+// failed replay must leave the sketch as it was, and nothing may leak.
+TEST(UndoAllocFailures, EveryFailureLeavesASoundSketch)
+{
+    MemInit(nullptr);
+    UndoInstallObjectItems();
+    int runs = 0;
+    RunWithAllocFailures(
+        [&runs] {
+            ++runs;
+            Sketch* sketch = SkCreate(4, nullptr);
+            if (!sketch)
+                return;
+            Sketch* previous = nullptr;
+            SetCurrentSketch(sketch, &previous);
+            std::vector<SketchObject*> points;
+            for (int i = 0; i < 3; ++i) {
+                uint16_t status = 0;
+                ListHandle none = 0;
+                SketchObject* o = CreateObject(0, nullptr, none, 0, true, true, &status);
+                if (o)
+                    points.push_back(o);
+            }
+            for (size_t i = 0; i + 1 < points.size(); ++i) {
+                ListHandle parents = 0;
+                if (!ListNew(2, 2, &parents))
+                    continue;
+                ListEntries(parents)[0] = points[i]->handle;
+                ListEntries(parents)[1] = points[i + 1]->handle;
+                uint16_t status = 0;
+                CreateObject(2, nullptr, parents, 0, true, true, &status);
+            }
+            for (bool undo : {true, false, true, false}) {
+                for (;;) {
+                    const Snapshot before = Take(sketch);
+                    UndoRecord* newest = sketch->undoNewest;
+                    const StatusCode status = UndoReplay(undo);
+                    if (status == kStatusInternal)
+                        break;
+                    ASSERT_TRUE(status == kStatusOk || status == kStatusNoMemory) << status;
+                    if (status == kStatusNoMemory) {
+                        EXPECT_EQ(Take(sketch).list, before.list);
+                        EXPECT_EQ(sketch->undoNewest, newest);
+                        break;
+                    }
+                }
+            }
+            SetCurrentSketch(previous, nullptr);
+            SkFree(sketch);
+        },
+        [](bool) {}, true);
+    EXPECT_GT(runs, 5);
+    MemFreeReserves();
+}
+
+}  // namespace
