@@ -281,22 +281,42 @@ TEST_F(DrawPass, EmptyUpdateRectangleDrawsNothingAndKeepsThePageRect)
     EXPECT_EQ(gFakePlatform.viewTimerCalls, 0);
 }
 
-TEST_F(DrawPass, ScaledAndPicturePassesDrawOnlyThroughScaledDraws)
+TEST_F(DrawPass, ScaledPassDrawsEveryShownObjectThatHasAScaledDraw)
 {
-    // No class has a scaled draw yet, so neither pass draws, and neither
-    // touches the page rectangle.
-    SketchObject* point = Add(kClassPoint);
-    SelAdd(point);
+    SketchObject* plain = Add(kClassPoint);
+    SketchObject* chosen = Add(kClassPoint);
+    SketchObject* hidden = Add(kClassPoint);
+    hidden->visibility = kVisHiddenByUser;
+    Add(kClassCircle);  // no scaled draw
+    SelAdd(chosen);
+    sketch->pageRect = {0, 0, 100, 100};
+    SkDrawScaled(port, kEverywhere, nullptr);
+    const std::vector<Call> expected = {{"RenderPoint", plain}, {"RenderPoint", chosen}};
+    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(sketch->pageRect.right, 100) << "only the screen pass sets the page rectangle";
+    EXPECT_EQ(gFakePlatform.viewTimerCalls, 0);
+}
+
+TEST_F(DrawPass, PicturePassDrawsTheSelectedObjectsInGroups)
+{
+    Add(kClassPoint, {10, 10, 20, 20});
+    SketchObject* chosen = Add(kClassPoint, {30, 30, 40, 40});
+    SketchObject* outside = Add(kClassPoint, {80, 80, 90, 90});
+    SelAdd(chosen);
+    SelAdd(outside);
     sketch->pageRect = {0, 0, 100, 100};
     gFakePlatform.hasView = true;
-    gFakePlatform.viewRect = {0, 0, 50, 50};
-    SkDrawScaled(port, kEverywhere, nullptr);
+    gFakePlatform.viewRect = {0, 0, 60, 60};
     SkPrintDraw(port);
-    EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(gFakePlatform.refreshViewCalls, 1);
-    EXPECT_EQ(sketch->window.right, 50);
+    EXPECT_EQ(sketch->window.right, 60);
+    const std::vector<Call> expected = {
+        {"BeginMetafileGroup", chosen}, {"RenderPoint", chosen}, {"EndMetafileGroup", chosen}};
+    EXPECT_EQ(Calls(), expected);
+    const IntRect box = gFakeDrawCalls[0].box;
+    EXPECT_EQ(box.left, 30);
+    EXPECT_EQ(box.bottom, 40);
     EXPECT_EQ(sketch->pageRect.right, 100);
-    EXPECT_EQ(gFakePlatform.viewTimerCalls, 0);
 }
 
 TEST(RingMarkModes, FollowTheRings)
@@ -349,6 +369,8 @@ TEST_F(PrintPages, ScaleOfASketchAndOfPageSetup)
 
 TEST_F(PrintPages, PageIsDrawnWithItsOffsetAndPrintModeBack)
 {
+    Add(kClassPoint, {10, 10, 20, 20});  // on the first page only
+    SketchObject* onSecond = Add(kClassPoint, {600, 100, 610, 110});
     sketch->pageRect = {0, 0, 1000, 700};
     PrintSettings settings = Settings();
     PrintComputeScale(sketch, &settings);
@@ -356,14 +378,22 @@ TEST_F(PrintPages, PageIsDrawnWithItsOffsetAndPrintModeBack)
     Sketch* other = SkCreate(0, nullptr);
     ASSERT_NE(other, nullptr);
     SetCurrentSketch(other, nullptr);
+    FakeDrawReset();
     PrintDrawPageGuides(sketch, port, settings);
     EXPECT_EQ(gCurrentSketch, other);
     EXPECT_EQ(gPrintMode, 0);
     EXPECT_EQ(gPrintOffset.x, -488);
     EXPECT_EQ(gPrintOffset.y, 130);
-    ASSERT_EQ(gFakeDrawCalls.size(), 3u);  // the scale's metrics, then the page
-    EXPECT_EQ(gFakeDrawCalls[1].entry, "BeginPageDrawing");
-    EXPECT_EQ(gFakeDrawCalls[1].value, 2);
+    ASSERT_EQ(gFakeDrawCalls.size(), 3u);
+    EXPECT_EQ(gFakeDrawCalls[0].entry, "BeginPageDrawing");
+    EXPECT_EQ(gFakeDrawCalls[0].value, 2);
+    const FakeDrawCall& drawn = gFakeDrawCalls[1];
+    EXPECT_EQ(drawn.entry, "RenderPoint");
+    EXPECT_EQ(drawn.object, onSecond);
+    EXPECT_EQ(drawn.printMode, 1);
+    EXPECT_EQ(drawn.printScale, 6.25);
+    EXPECT_EQ(drawn.printOffset.x, -488);
+    EXPECT_EQ(drawn.printOffset.y, 130);
     EXPECT_EQ(gFakeDrawCalls[2].entry, "EndPageDrawing");
     EXPECT_EQ(gFakeDrawCalls[2].value, 2);
     SetCurrentSketch(sketch, nullptr);

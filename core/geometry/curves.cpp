@@ -1,0 +1,6 @@
+#include "core/geometry/curves.h"
+
+bool CurveDrawsAsPoints(const SketchObject*)
+{
+    return false;
+}
