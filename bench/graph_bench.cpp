@@ -2,9 +2,12 @@
 // search of creation against a parent with many children.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <initializer_list>
 
 #include "core/base/list.h"
+#include "core/geometry/point.h"
+#include "core/geometry/transform.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
@@ -16,6 +19,7 @@ namespace {
 
 constexpr int32_t kRowMidpoint = 1;
 constexpr int32_t kRowSegment = 2;
+constexpr int32_t kRowTranslateFixed = 21;
 
 // A current sketch for one benchmark run, over the fakes of the platform layer.
 struct BenchSketch {
@@ -65,19 +69,37 @@ void RecomputeFrom(SketchObject* root, benchmark::State& state, int64_t objects)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Each object is constructed from the one before it.
+// A translation of a point by one pixel to the right.
+ListHandle OnePixelRight()
+{
+    const FixedDistanceItem items[2] = {{1.0, 1.0, 0, 0}, {0.0, 0.0, 0, 0}};
+    ListHandle list = 0;
+    ListNew(sizeof items / 4, sizeof items / 4, &list);
+    std::memcpy(ListEntries(list), items, sizeof items);
+    return list;
+}
+
+// Each point is the translation of the one before it.
 void BM_RecomputeChain(benchmark::State& state)
 {
     BenchSketch bench;
     SketchObject* root = FreePoint();
+    PointSetPosition(root, 10, 10, 1, nullptr, false);
     SketchObject* last = root;
-    for (int64_t i = 1; i < state.range(0); ++i)
-        last = Construct(kRowMidpoint, {last});
+    for (int64_t i = 1; i < state.range(0); ++i) {
+        ListHandle parents = 0;
+        ListAppend(&parents, last->handle);
+        CreationRecord record = {kRowTranslateFixed, 0, 0, kClassPoint, 1, 4, 0};
+        uint16_t status = 0;
+        last = CreateObjectWithStyle(record, nullptr, parents, OnePixelRight(), nullptr, &status, false);
+    }
     RecomputeFrom(root, state, state.range(0));
+    state.counters["last_defined"] = last->defined;
 }
 BENCHMARK(BM_RecomputeChain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// One free point with every other object its child; a child list holds at most 65535.
+// One free point with every other object its child (a midpoint, which finds no
+// segment and is undefined: the walk alone); a child list holds at most 65535.
 void BM_RecomputeStar(benchmark::State& state)
 {
     BenchSketch bench;

@@ -1,9 +1,9 @@
 #include "core/base/units.h"
 
 #include <cmath>
-#include <iterator>
 
 #include "core/files/preferences.h"
+#include "core/geometry/shape_table.h"
 #include "core/model/kinds.h"
 #include "core/model/sketch.h"
 
@@ -11,19 +11,6 @@ static_assert(kDegreesPerRadian == 57.295779513082195);
 static_assert(kRadiansPerDegree == 0.017453292519943334);
 
 inline constexpr int32_t kKindFunctionPlot = 55;
-
-// Sample weight (in sixteenths of the locus count) and traced kind of each shape
-// row: point, straight, circle, polygon, arc.
-struct ShapeSampling {
-    int32_t weight;
-    int32_t tracedKind;
-};
-
-static constexpr ShapeSampling kShapeSampling[] = {
-    {.weight = 16, .tracedKind = 59}, {.weight = 8, .tracedKind = 59}, {.weight = 8, .tracedKind = 16},
-    {.weight = 4, .tracedKind = 59},  {.weight = 8, .tracedKind = 25},
-};
-static_assert(std::size(kShapeSampling) == 5);
 
 double UnitsAngleToRadians(double value, int32_t unit)
 {
@@ -74,9 +61,9 @@ double UnitsToPixels(double value, int32_t unit)
 
 int32_t CurveDefaultSampleCount(int32_t shape, int32_t kind)
 {
-    if (shape <= 0 || shape >= int32_t(std::size(kShapeSampling)))
+    if (shape <= kShapePoint || shape >= kShapeRowCount)
         return KindIsA(kind, kKindFunctionPlot) ? gPreferences.plotSamples : gPreferences.locusSamples;
-    const ShapeSampling& row = kShapeSampling[shape];
-    const int32_t count = gPreferences.locusSamples * row.weight / 16;
+    const ShapeRow& row = kShapeTable[shape];
+    const int32_t count = gPreferences.locusSamples * row.sampleWeight / 16;
     return KindIsA(kind, row.tracedKind) ? count / 4 : count;
 }

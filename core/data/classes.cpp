@@ -1,13 +1,21 @@
 #include "core/data/classes.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 
+#include "core/base/record_transfer.h"
+#include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/point.h"
 #include "core/geometry/straight.h"
+#include "core/geometry/transform.h"
 #include "core/model/draw.h"
 #include "core/model/object.h"
+#include "core/model/text_style.h"
 
 // Class parts are added by the class modules; until then every record is the common part.
 inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject));
@@ -19,36 +27,49 @@ constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 0, .recordSize = kCommonSize, .shape = 6,
      .draw = RenderTextObject,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 0, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 1, .recordSize = kSizeWith<PointClassData>, .shape = 0,
-     .draw = RenderPoint, .drawSelection = RenderPointSelection, .drawScaled = PointScaledDraw,
-     .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee, .transferRecord = PointClassRecordIO,
-     .copyValues = PointCopyValues, .transform = PointTransform,
+     .draw = RenderPoint, .drawSelection = RenderPointSelection,
+     .drawScaled = PointScaledDraw,
+     .rescale = RelayoutAfterRescale, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = PointClassRecordIO, .copyValues = PointCopyValues, .transform = PointTransform,
      .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 0},
     {.id = 2, .recordSize = kSizeWith<StraightClassData>, .shape = 1,
      .draw = RenderStraight, .drawSelection = RenderStraightSelection,
+     .drawScaled = StraightScaledDraw, .rescale = RelayoutAfterRescale,
+     .hitTest = StraightHit, .marqueeTest = StraightMarquee,
+     .transferRecord = StraightClassRecordIO, .transform = StraightTransform,
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
     {.id = 3, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
      .draw = RenderCircle, .drawSelection = RenderCircleSelection,
+     .drawScaled = CircleScaledDraw, .rescale = RelayoutAfterRescale,
+     .hitTest = CircleHitOutline, .marqueeTest = CircleMarquee,
+     .transferRecord = CircleClassRecordIO, .transform = CircleTransform,
      .imageClass = 3, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
     {.id = 4, .recordSize = kCommonSize, .shape = 3,
      .draw = RenderPolygonInterior, .drawSelection = RenderPolygonInteriorSelection,
+     .rescale = RelayoutAfterRescale,
      .imageClass = 4, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 5, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
      .draw = RenderCircleInterior, .drawSelection = RenderCircleInteriorSelection,
+     .drawScaled = CircleInteriorScaledDraw, .rescale = RelayoutAfterRescale,
+     .hitTest = CircleInteriorHit, .marqueeTest = CircleMarquee,
+     .transferRecord = CircleClassRecordIO, .transform = CircleTransform,
      .imageClass = 5, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
-    {.id = 6, .recordSize = kCommonSize, .shape = 6,
+    {.id = 6, .recordSize = kCommonSize, .shape = 6, .rescale = RelayoutAfterRescale,
      .imageClass = 6, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 5},
     {.id = 7, .recordSize = kCommonSize, .shape = 6,
      .draw = RenderTextObject,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 7, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 8, .recordSize = kSizeWith<CoordSystemClassData>, .shape = 6,
@@ -57,22 +78,31 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 8},
     {.id = 9, .recordSize = kSizeWith<AxisClassData>, .shape = 6,
      .draw = RenderAxis, .drawSelection = RenderAxisSelection,
-     .imageClass = 2, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+     .drawScaled = AxisScaledDraw, .rescale = RelayoutAfterRescale,
+     .hitTest = StraightHit, .marqueeTest = StraightMarquee,
+     .onCreate = AxisCreateHook, .transform = StraightTransform,
+     .imageClass = 2, .transferExtension = AxisExtensionRecordIO, .hasLabel = HasLabelYes, .layer = 5,
+     .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
-    {.id = 10, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+    {.id = 10, .recordSize = kCommonSize, .shape = 6, .rescale = RelayoutAfterRescale,
+     .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 10, .hasLabel = HasLabelNo, .layer = 9, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 3, .intersectable = 0, .placement = 1, .colorIndex = 10},
     {.id = 11, .recordSize = kCommonSize, .shape = 6,
      .draw = RenderTextObject,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 11, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 12, .recordSize = kSizeWith<ArcClassData>, .shape = 4,
      .draw = RenderArc, .drawSelection = RenderArcSelection,
+     .rescale = RelayoutAfterRescale,
      .imageClass = 12, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
     {.id = 13, .recordSize = kSizeWith<ArcClassData>, .shape = 4,
      .draw = RenderArcInterior, .drawSelection = RenderArcInteriorSelection,
+     .rescale = RelayoutAfterRescale,
      .imageClass = 13, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 14, .recordSize = kCommonSize, .shape = 6, .draw = NoDraw, .hitTest = NeverHit,
@@ -84,11 +114,13 @@ constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 16, .recordSize = kCommonSize, .shape = 6,
      .draw = RenderPicture, .drawSelection = RenderPictureSelection,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 16, .hasLabel = HasLabelNo, .layer = 1, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 7, .intersectable = 0, .placement = 1, .colorIndex = 9},
     {.id = 17, .recordSize = kCommonSize, .shape = 6,
      .draw = RenderTable, .drawSelection = RenderTableSelection,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 17, .hasLabel = HasLabelNo, .layer = 7, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 4, .intersectable = 0, .placement = 0, .colorIndex = 9},
 };
@@ -129,4 +161,75 @@ int32_t HasLabelYes(const SketchObject*)
 int32_t HasLabelNo(const SketchObject*)
 {
     return 0;
+}
+
+// Four 16-bit values, little-endian in both forms on this platform.
+static StatusCode BoxConvert(void* destination, const void* source, bool, const TransferSide*)
+{
+    std::memcpy(destination, source, sizeof(IntRect));
+    return kStatusOk;
+}
+
+int32_t BoxRecordTransfer(TransferContext* context)
+{
+    uint8_t temp[sizeof(IntRect)];
+    return TransferField(context, temp, offsetof(SketchObject, bounds), sizeof(IntRect), sizeof(IntRect),
+                         BoxConvert);
+}
+
+// A shift in pixels, rounded and held within the drawable range.
+static int32_t PixelShift(double value)
+{
+    return static_cast<int32_t>(std::clamp(std::floor(value + 0.5), -30000.0, 30000.0));
+}
+
+static int16_t Shifted(int16_t edge, int32_t shift)
+{
+    return static_cast<int16_t>(std::clamp(edge + shift, -32768, 32767));
+}
+
+int32_t MoveBoxTransform(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel)
+{
+    const IntRect& from = preImage->bounds;
+    double centre[2] = {(from.left + from.right) / 2.0, (from.top + from.bottom) / 2.0};
+    kernel(centre, centre, 1, params);
+    IntRect& to = image->bounds;
+    int32_t dx = PixelShift(centre[0] - (to.left + to.right) / 2.0);
+    int32_t dy = PixelShift(centre[1] - (to.top + to.bottom) / 2.0);
+    to = IntRect{Shifted(to.left, dx), Shifted(to.top, dy), Shifted(to.right, dx), Shifted(to.bottom, dy)};
+    return 1;
+}
+
+void RelayoutAfterRescale(SketchObject* object)
+{
+    ObjRelayoutText(object, false);
+}
+
+// Only the side that the converter reads or writes through a cursor needs room.
+static bool CursorHolds(const TransferSide& side, uint32_t bytes)
+{
+    return side.mode == kTransferObject || (side.cursor && side.length >= bytes);
+}
+
+int32_t ObjIoExchange(TransferContext* context, uintptr_t fieldOffset, uint32_t storedSize, uint32_t nativeSize,
+                      TransferConverter convert)
+{
+    TransferSide& source = context->source;
+    TransferSide& destination = context->destination;
+    auto sideSize = [&](const TransferSide& side) { return side.mode == kTransferStored ? storedSize : nativeSize; };
+    if (context->operation == kTransferSize) {
+        destination.length = destination.mode == kTransferObject ? nativeSize : storedSize;
+        return kStatusOk;
+    }
+    if (context->operation != kTransferMove)
+        return kStatusInternal;
+    if (!CursorHolds(source, sideSize(source)))
+        return kStatusMalformed;
+    if (!CursorHolds(destination, sideSize(destination)))
+        return kStatusInternal;
+    if (source.mode == kTransferObject)
+        return convert(destination.cursor, TransferFieldAddress(&source, fieldOffset), false, &destination);
+    if (destination.mode == kTransferObject)
+        return convert(destination.base, source.cursor, true, &source);
+    return convert(destination.cursor, source.cursor, source.mode == kTransferStored, &source);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/base/record_transfer.h"
+
 #include "core/model/rect_types.h"
 
 struct SketchObject;
@@ -84,3 +86,16 @@ int32_t NeverHit(SketchObject* object, IntPoint point);
 void NoDraw(GraphicsPort* port, SketchObject* object);
 int32_t HasLabelYes(const SketchObject* object);
 int32_t HasLabelNo(const SketchObject* object);
+// Lays the object's text out again after a change of units or scale.
+void RelayoutAfterRescale(SketchObject* object);
+// The class record of the text-like classes: the bounds, 8 bytes in both forms.
+int32_t BoxRecordTransfer(TransferContext* context);
+// Moves an extension record's field for the class slot-15 methods: from object
+// memory at the field, into object memory at its base (from the stored form),
+// otherwise cursor to cursor. Sizes answer a size query; an exchange is not
+// supported. 35 when the source cursor holds too little, 101 for the destination.
+int32_t ObjIoExchange(TransferContext* context, uintptr_t fieldOffset, uint32_t storedSize, uint32_t nativeSize,
+                      TransferConverter convert);
+// Moves the image's bounds so that their centre is the mapped centre of the pre-image's.
+int32_t MoveBoxTransform(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel);
+

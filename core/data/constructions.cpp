@@ -4,8 +4,13 @@
 
 #include "core/data/classes.h"
 #include "core/data/kinds.h"
+#include "core/base/record_transfer.h"
+#include "core/files/object_records.h"
+#include "core/geometry/axis.h"
+#include "core/geometry/circle.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point_constructions.h"
+#include "core/geometry/straight.h"
 #include "core/geometry/transform.h"
 
 struct DragRoles {
@@ -60,22 +65,22 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(1, 1, 1, 11, 1, 0, 1, 21, 18, 1, 0, ComputeMidpoint, 0x1009, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 2: segment between two points (compute S, parameters -)
-    Row(2, 2, 2, 14, 4, 255, 2, 21, 18, 2, 0, nullptr, 0x4c11, 65535, 65535, 6,
+    Row(2, 2, 2, 14, 4, 255, 2, 21, 18, 2, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 3: circle by centre and point (compute C, parameters -)
-    Row(3, 3, 3, 22, 1, 255, 2, 21, 18, 5, 0, nullptr, 0x4001, 65535, 65535, 6,
+    Row(3, 3, 3, 22, 1, 255, 2, 21, 18, 5, 0, ComputeCircleCenterPoint, 0x4001, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 4: circle by centre and radius (compute C, parameters -)
-    Row(4, 4, 3, 22, 1, 0, 4, 21, 18, 6, 0, nullptr, 0x41, 65535, 65535, 1,
+    Row(4, 4, 3, 22, 1, 0, 4, 21, 18, 6, 0, ComputeCircleCenterRadius, 0x41, 65535, 65535, 1,
         {0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 5: perpendicular line (compute S, parameters -)
-    Row(5, 5, 2, 42, 1, 0, 6, 21, 18, 7, 0, nullptr, 0x401, 1, 65535, 1,
+    Row(5, 5, 2, 42, 1, 0, 6, 21, 18, 7, 0, ComputePerpendicular, 0x401, 1, 65535, 1,
         {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}),
     // 6: parallel line (compute S, parameters -)
-    Row(6, 6, 2, 41, 1, 0, 6, 21, 18, 8, 0, nullptr, 0x401, 1, 65535, 1,
+    Row(6, 6, 2, 41, 1, 0, 6, 21, 18, 8, 0, ComputeParallel, 0x401, 1, 65535, 1,
         {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}),
     // 7: angle bisector (ray) (compute S, parameters -)
-    Row(7, 7, 2, 39, 1, 0x60c, 2, 21, 18, 9, 0, nullptr, 0x801, 65535, 65535, 11,
+    Row(7, 7, 2, 39, 1, 0x60c, 2, 21, 18, 9, 0, ComputeBisector, 0x801, 65535, 65535, 11,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 8: polygon interior (compute G, parameters -)
     Row(8, 8, 4, 15, 1, 1, 2, 21, 18, 10, 0, nullptr, 0x1, 65535, 65535, 1,
@@ -84,7 +89,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(9, 9, 1, 40, 5, 255, 8, 21, 18, 11, 0, ComputeIntersectStraights, 0x1009, 65535, 65535, 5,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 10: circle interior (compute C, parameters -)
-    Row(10, 10, 5, 16, 1, 0, 10, 21, 18, 12, 0, nullptr, 0x4001, 65535, 65535, 1,
+    Row(10, 10, 5, 16, 1, 0, 10, 21, 18, 12, 0, ComputeCircleInterior, 0x4001, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 11: intersection of a straight object and a curve (first) (compute P, parameters -)
     Row(11, 11, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
@@ -117,29 +122,29 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(20, 16, 20, 76, 1, 0x6, 16, 0, 18, 20, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 2, 2, 0, 0, 1, 3, 3, 0, 0, 1, 3, 3, 0, 0}),
     // 21: translation by fixed horizontal and vertical amounts (compute T, parameters t1)
-    Row(21, 17, 20, 76, 3, 0, 19, 1, 18, 21, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}),
+    WithParamsStream(Row(21, 17, 20, 76, 3, 0, 19, 1, 18, 21, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}), TransformParamsStream1),
     // 22: translation by fixed horizontal, measured vertical amount (compute T, parameters t2)
-    Row(22, 18, 20, 76, 2, 0, 20, 2, 18, 22, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}),
+    WithParamsStream(Row(22, 18, 20, 76, 2, 0, 20, 2, 18, 22, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream2),
     // 23: translation by measured horizontal, fixed vertical amount (compute T, parameters t3)
-    Row(23, 19, 20, 76, 2, 0, 20, 3, 18, 23, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}),
+    WithParamsStream(Row(23, 19, 20, 76, 2, 0, 20, 3, 18, 23, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream3),
     // 24: translation by measured horizontal and vertical amounts (compute T, parameters -)
     Row(24, 20, 20, 76, 1, 0, 20, 4, 18, 24, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 4, 4, 0, 0, 1, 4, 4, 0, 0, 1, 4, 4, 0, 0}),
     // 25: translation by fixed distance and fixed angle (compute T, parameters t5)
-    Row(25, 21, 20, 76, 3, 0, 19, 5, 18, 25, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}),
+    WithParamsStream(Row(25, 21, 20, 76, 3, 0, 19, 5, 18, 25, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}), TransformParamsStream5),
     // 26: translation by fixed distance at a marked angle (compute T, parameters t6)
-    Row(26, 22, 20, 76, 2, 0xe, 16, 6, 18, 26, 0, XformCompute, 0x101, 0, 65535, 14,
-        {1, 2, 2, 2, 0, 1, 2, 2, 2, 0, 1, 2, 2, 2, 0}),
+    WithParamsStream(Row(26, 22, 20, 76, 2, 0xe, 16, 6, 18, 26, 0, XformCompute, 0x101, 0, 65535, 14,
+        {1, 2, 2, 2, 0, 1, 2, 2, 2, 0, 1, 2, 2, 2, 0}), TransformParamsStream6),
     // 27: translation by fixed distance at a measured angle (compute T, parameters t7)
-    Row(27, 23, 20, 76, 2, 0, 23, 7, 18, 27, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}),
+    WithParamsStream(Row(27, 23, 20, 76, 2, 0, 23, 7, 18, 27, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream7),
     // 28: translation by measured distance at a fixed angle (compute T, parameters t8)
-    Row(28, 24, 20, 76, 2, 0, 20, 8, 18, 28, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}),
+    WithParamsStream(Row(28, 24, 20, 76, 2, 0, 20, 8, 18, 28, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream8),
     // 29: translation by measured distance at a marked angle (compute T, parameters -)
     Row(29, 25, 20, 76, 1, 0x1c, 25, 9, 18, 29, 0, XformCompute, 0x141, 0, 65535, 13,
         {1, 2, 2, 2, 4, 1, 2, 2, 2, 4, 1, 2, 2, 2, 4}),
@@ -147,8 +152,8 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(30, 26, 20, 76, 1, 0, 30, 10, 18, 30, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 4, 4, 0, 0, 1, 4, 4, 0, 0, 1, 4, 4, 0, 0}),
     // 31: rotation by fixed angle (compute T, parameters t11)
-    Row(31, 27, 20, 76, 6, 0, 16, 11, 18, 31, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}),
+    WithParamsStream(Row(31, 27, 20, 76, 6, 0, 16, 11, 18, 31, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}), TransformParamsStream11),
     // 32: rotation by marked angle (compute T, parameters -)
     Row(32, 28, 20, 76, 1, 0x38, 16, 12, 18, 32, 0, XformCompute, 0x101, 0, 65535, 14,
         {1, 3, 2, 2, 2, 1, 3, 2, 2, 2, 1, 3, 2, 2, 2}),
@@ -156,8 +161,8 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(33, 29, 20, 76, 1, 0, 33, 13, 18, 33, 0, XformCompute, 0x141, 0, 65535, 4,
         {1, 3, 4, 0, 0, 1, 3, 4, 0, 0, 1, 3, 4, 0, 0}),
     // 34: dilation by fixed ratio (compute T, parameters t14)
-    Row(34, 30, 20, 76, 2, 0, 16, 14, 18, 34, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}),
+    WithParamsStream(Row(34, 30, 20, 76, 2, 0, 16, 14, 18, 34, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}), TransformParamsStream14),
     // 35: dilation by ratio of two segments (compute T, parameters -)
     Row(35, 31, 20, 76, 1, 0x18, 36, 15, 18, 35, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 3, 4, 4, 0, 1, 3, 4, 4, 0, 1, 3, 4, 4, 0}),
@@ -222,31 +227,31 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(55, 51, 0, 32, 0, 0, 69, 21, 18, 56, 2, nullptr, 0x1, 65535, 37, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 56: unit point of the horizontal axis (compute P, parameters d8)
-    Row(56, 52, 1, 35, 1, 0, 2, 21, 18, 57, 0, ComputeUnitPoint, 0x10005, 65535, 65535, 1,
-        {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}),
+    WithParamsStream(Row(56, 52, 1, 35, 1, 0, 2, 21, 18, 57, 0, ComputeUnitPoint, 0x10005, 65535, 65535, 1,
+        {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}), RealParamsStream8),
     // 57: unit point of the vertical axis (compute P, parameters d8)
-    Row(57, 53, 1, 35, 1, 0, 2, 21, 18, 58, 0, ComputeUnitPoint, 0x10005, 65535, 65535, 1,
-        {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}),
+    WithParamsStream(Row(57, 53, 1, 35, 1, 0, 2, 21, 18, 58, 0, ComputeUnitPoint, 0x10005, 65535, 65535, 1,
+        {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}), RealParamsStream8),
     // 58: unit point on the other axis, a quarter turn of a unit point (square grid) (compute P, parameters d8)
-    Row(58, 54, 1, 35, 1, 0, 2, 19, 18, 58, 0, ComputeDerivedUnitPoint, 0x8001, 65535, 65535, 1,
-        {1, 4, 4, 4, 4, 1, 4, 4, 4, 4, 1, 4, 4, 4, 4}),
+    WithParamsStream(Row(58, 54, 1, 35, 1, 0, 2, 19, 18, 58, 0, ComputeDerivedUnitPoint, 0x8001, 65535, 65535, 1,
+        {1, 4, 4, 4, 4, 1, 4, 4, 4, 4, 1, 4, 4, 4, 4}), RealParamsStream8),
     // 59: unit point on the other axis at its own distance, from a unit point (rectangular grid) (compute P, parameters d8)
-    Row(59, 55, 1, 35, 1, 0, 2, 21, 18, 58, 0, ComputeDerivedUnitPoint, 0x8005, 65535, 65535, 1,
-        {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}),
+    WithParamsStream(Row(59, 55, 1, 35, 1, 0, 2, 21, 18, 58, 0, ComputeDerivedUnitPoint, 0x8005, 65535, 65535, 1,
+        {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}), RealParamsStream8),
     // 60: unit point on the other axis from an axis unit length (square grid) (compute P, parameters d8)
-    Row(60, 56, 1, 35, 1, 0, 71, 21, 18, 58, 0, ComputeDerivedUnitPoint, 0x8001, 65535, 65535, 1,
-        {0, 4, 4, 4, 4, 0, 4, 4, 4, 4, 0, 4, 4, 4, 4}),
+    WithParamsStream(Row(60, 56, 1, 35, 1, 0, 71, 21, 18, 58, 0, ComputeDerivedUnitPoint, 0x8001, 65535, 65535, 1,
+        {0, 4, 4, 4, 4, 0, 4, 4, 4, 4, 0, 4, 4, 4, 4}), RealParamsStream8),
     // 61: unit point on the other axis at its own distance, from an axis (rectangular grid) (compute P, parameters d8)
-    Row(61, 57, 1, 35, 1, 0, 71, 21, 18, 58, 0, ComputeDerivedUnitPoint, 0x8005, 65535, 65535, 1,
-        {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}),
+    WithParamsStream(Row(61, 57, 1, 35, 1, 0, 71, 21, 18, 58, 0, ComputeDerivedUnitPoint, 0x8005, 65535, 65535, 1,
+        {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}), RealParamsStream8),
     // 62: axis through a unit point (compute S, parameters -)
-    Row(62, 58, 9, 33, 0, 0, 2, 21, 18, 59, 0, nullptr, 0x20421, 65535, 65535, 1,
+    Row(62, 58, 9, 33, 0, 0, 2, 21, 18, 59, 0, ComputeAxisFromUnitPoint, 0x20421, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 63: axis through a unit distance (compute S, parameters -)
-    Row(63, 59, 9, 33, 0, 0, 4, 21, 18, 59, 0, nullptr, 0x461, 65535, 65535, 9,
+    Row(63, 59, 9, 33, 0, 0, 4, 21, 18, 59, 0, ComputeAxisFromDistance, 0x461, 65535, 65535, 9,
         {0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 64: axis of a unit circle (compute S, parameters -)
-    Row(64, 60, 9, 33, 0, 0, 10, 21, 18, 60, 0, nullptr, 0x21, 65535, 65535, 10,
+    Row(64, 60, 9, 33, 0, 0, 10, 21, 18, 60, 0, ComputeAxisOfUnitCircle, 0x21, 65535, 65535, 10,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 65: coordinate system (compute K, parameters -)
     Row(65, 61, 8, 34, 1, 0, 71, 21, 18, 61, 0, nullptr, 0x8020, 65535, 65535, 1,
@@ -255,10 +260,10 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(66, 62, 10, 20, 0, 255, 108, 21, 18, 110, 0, NoCompute, 0x0, 65535, 65535, 0,
         {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}),
     // 67: line through two points (compute S, parameters -)
-    Row(67, 63, 2, 12, 4, 255, 2, 21, 18, 4, 0, nullptr, 0x4c11, 65535, 65535, 6,
+    Row(67, 63, 2, 12, 4, 255, 2, 21, 18, 4, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 68: ray through two points (compute S, parameters -)
-    Row(68, 64, 2, 13, 1, 255, 2, 21, 18, 3, 0, nullptr, 0x4c01, 65535, 65535, 6,
+    Row(68, 64, 2, 13, 1, 255, 2, 21, 18, 3, 0, ComputeStraightTwoPoints, 0x4c01, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 69: abscissa (compute M, parameters -)
     Row(69, 65, 7, 46, 0, 0, 65, 21, 13, 62, 2, nullptr, 0x1, 65535, 6, 1,
@@ -267,11 +272,11 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(70, 66, 7, 46, 0, 0, 65, 21, 14, 63, 2, nullptr, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 71: plotted point at stored rectangular coordinates (compute P, parameters d16)
-    Row(71, 67, 1, 53, 3, 0, 82, 21, 18, 64, 0, ComputePlottedPoint, 0x1, 65535, 65535, 1,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    WithParamsStream(Row(71, 67, 1, 53, 3, 0, 82, 21, 18, 64, 0, ComputePlottedPoint, 0x1, 65535, 65535, 1,
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), RealParamsStream16),
     // 72: plotted point at stored polar coordinates (compute P, parameters d16)
-    Row(72, 68, 1, 53, 3, 0, 82, 21, 18, 65, 0, ComputePlottedPoint, 0x1, 65535, 65535, 1,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    WithParamsStream(Row(72, 68, 1, 53, 3, 0, 82, 21, 18, 65, 0, ComputePlottedPoint, 0x1, 65535, 65535, 1,
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), RealParamsStream16),
     // 73: plotted point from two values, rectangular (compute P, parameters -)
     Row(73, 69, 1, 53, 3, 0, 83, 21, 18, 66, 3, ComputePlottedPoint, 0x1, 65535, 65535, 4,
         {4, 4, 0, 0, 0, 4, 4, 0, 0, 0, 4, 4, 0, 0, 0}),
@@ -384,4 +389,59 @@ int32_t FreeCompute(SketchObject*, const uint32_t*)
 int32_t NoCompute(SketchObject*, const uint32_t*)
 {
     return 1;
+}
+
+int32_t RealParamsStream8(TransferContext* context)
+{
+    return TransferParamBlock(context, 8, 8, false, TransferConvertDoubles);
+}
+
+int32_t RealParamsStream16(TransferContext* context)
+{
+    return TransferParamBlock(context, 16, 16, false, TransferConvertDoubles);
+}
+
+int32_t TransformParamsStream1(TransferContext* context)
+{
+    return ObjFileTransferParams(context, 1);
+}
+
+int32_t TransformParamsStream2(TransferContext* context)
+{
+    return ObjFileTransferParams(context, 2);
+}
+
+int32_t TransformParamsStream3(TransferContext* context)
+{
+    return ObjFileTransferParams(context, 3);
+}
+
+int32_t TransformParamsStream5(TransferContext* context)
+{
+    return ObjFileTransferParams(context, 5);
+}
+
+int32_t TransformParamsStream6(TransferContext* context)
+{
+    return ObjFileTransferParams(context, 6);
+}
+
+int32_t TransformParamsStream7(TransferContext* context)
+{
+    return ObjFileTransferParams(context, 7);
+}
+
+int32_t TransformParamsStream8(TransferContext* context)
+{
+    return ObjFileTransferParams(context, 8);
+}
+
+int32_t TransformParamsStream11(TransferContext* context)
+{
+    return ObjFileTransferParams(context, 11);
+}
+
+int32_t TransformParamsStream14(TransferContext* context)
+{
+    return ObjFileTransferParams(context, 14);
 }

@@ -1,9 +1,11 @@
 // Placement of new text-like objects, buttons and pictures in the visible window.
+#include <algorithm>
+
 #include "core/model/host_calls.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"
-#include "core/model/rect_local.h"
+#include "core/base/rect.h"
 #include "core/model/sketch.h"
 
 struct PlacementRow {
@@ -36,7 +38,7 @@ static IntRect Box(int32_t x, int32_t y, int32_t width, int32_t height)
 static const SketchObject* FirstOverlapping(const IntRect& box)
 {
     for (const SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
-        if (o->visibility == kVisShown && PlacementOf(o) != kPlacementGeometric && ModelRectsOverlap(o->bounds, box))
+        if (o->visibility == kVisShown && PlacementOf(o) != kPlacementGeometric && RectsOverlap(o->bounds, box))
             return o;
     return nullptr;
 }
@@ -65,7 +67,7 @@ static bool TryFrom(int32_t x, int32_t y, const PlacementRow& row, const IntRect
 static const SketchObject* NewestInWindow(int32_t category, const IntRect& window)
 {
     for (const SketchObject* o = gCurrentSketch->lastObject; o; o = o->prev)
-        if (PlacementOf(o) == category && o->visibility == kVisShown && ModelRectsOverlap(o->bounds, window))
+        if (PlacementOf(o) == category && o->visibility == kVisShown && RectsOverlap(o->bounds, window))
             return o;
     return nullptr;
 }

@@ -3,7 +3,8 @@
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
-#include "core/model/rect_local.h"
+#include "core/base/record_transfer.h"
+#include "core/base/rect.h"
 #include "core/model/sketch.h"
 
 int32_t gTextUpdateMode = 0;
@@ -14,10 +15,10 @@ int32_t ObjUnionBounds(IntRect* rect, const SketchObject* object)
         return 0;
     if (object->visibility != kVisShown)
         return 1;
-    ModelRectUnion(rect, object->bounds);
+    RectUnion(object->bounds, rect);
     IntRect label;
     if (LabelGetRect(object, &label))
-        ModelRectUnion(rect, label);
+        RectUnion(label, rect);
     return 1;
 }
 
@@ -71,4 +72,18 @@ int32_t ObjGivenKind(const SketchObject* object)
     if (object->givenIndex >= 0 && object->givenIndex < sketch->givenCount && sketch->givens)
         return sketch->givens[object->givenIndex].kind;
     return object->kind;
+}
+
+int32_t ObjRecordSize(const SketchObject* object)
+{
+    int32_t (*transfer)(TransferContext*) = kClassTable[object->objClass].transferRecord;
+    if (!transfer)
+        return 0;
+    TransferContext context{};
+    context.operation = kTransferSize;
+    context.source.mode = kTransferObject;
+    context.source.base = reinterpret_cast<uint8_t*>(const_cast<SketchObject*>(object));
+    context.destination.mode = kTransferImage;
+    transfer(&context);
+    return static_cast<int32_t>(context.destination.length);
 }

@@ -20,6 +20,8 @@ void ObjReverseChain(SketchObject** head);
 bool ObjHasValueDependents(const SketchObject* object);
 bool ObjCanSkipText(const SketchObject* object);
 int32_t ObjGivenKind(const SketchObject* object);
+// The native size of the object's class record; 0 for a class without one.
+int32_t ObjRecordSize(const SketchObject* object);
 
 // Where a new object of the class's placement category goes: below the newest
 // such object in the window, else the first free spot from the window's corner.

@@ -12,7 +12,7 @@
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"
-#include "core/model/rect_local.h"
+#include "core/base/rect.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/text/layout_editor.h"
@@ -39,7 +39,7 @@ Sketch* SkCreate(int32_t poolWords, void* parent)
     sketch->parent = parent;
     sketch->prefs = gPreferences.sketch;
     sketch->dirty = kWholePlane;
-    sketch->traceRect = kModelEmptyRect;
+    sketch->traceRect = kRectEmpty;
     XformDialogStateInit(&sketch->transformState);
     MotionStateInit(&sketch->motion.state);
     sketch->motion.sketch = sketch;
@@ -158,7 +158,7 @@ void SkInvalidateRect(const IntRect* rect)
     if (!rect)
         gCurrentSketch->dirty = kInvalidateAll;
     else
-        ModelRectUnion(&gCurrentSketch->dirty, *rect);
+        RectUnion(*rect, &gCurrentSketch->dirty);
 }
 
 static IntRect ExtentBox(const SketchObject* object, bool useOuterBox, bool clipLargeCurves)
@@ -168,20 +168,20 @@ static IntRect ExtentBox(const SketchObject* object, bool useOuterBox, bool clip
     int32_t limit = kLargeCurveFactor * gPreferences.screenResolution;
     bool large = box.right - box.left > limit || box.bottom - box.top > limit;
     if (clipLargeCurves && object->objClass == kClassCurve && large)
-        ModelRectIntersect(box, sketch->window, &box);
+        RectIntersect(sketch->window, &box);
     return box;
 }
 
 void SkExtent(bool selectedOnly, bool useOuterBox, bool clipLargeCurves, IntRect* rect)
 {
-    *rect = kModelEmptyRect;
+    *rect = kRectEmpty;
     for (const SketchObject* o = gCurrentSketch->firstObject; o; o = o->next) {
         if (!o->defined || o->visibility != kVisShown || (selectedOnly && !SelIsSelected(o)))
             continue;
-        ModelRectUnion(rect, ExtentBox(o, useOuterBox, clipLargeCurves));
+        RectUnion(ExtentBox(o, useOuterBox, clipLargeCurves), rect);
         IntRect label;
         if (LabelGetRect(o, &label))
-            ModelRectUnion(rect, label);
+            RectUnion(label, rect);
     }
 }
 
@@ -194,10 +194,9 @@ void SkComputePageRect(bool clipLargeCurves)
 {
     Sketch* sketch = gCurrentSketch;
     SkExtent(false, true, clipLargeCurves, &sketch->pageRect);
-    IntRect traces;
-    if (gPrintMode && !ModelRectIsEmpty(sketch->traceRect) &&
-        ModelRectIntersect(sketch->traceRect, sketch->window, &traces))
-        ModelRectUnion(&sketch->pageRect, traces);
+    IntRect traces = sketch->traceRect;
+    if (gPrintMode && !RectIsEmpty(traces) && RectIntersect(sketch->window, &traces))
+        RectUnion(traces, &sketch->pageRect);
 }
 
 int16_t SkViewPositionKey(const Sketch* sketch)

@@ -2,7 +2,7 @@
 
 #include "core/interaction/commands.h"
 #include "core/model/host_calls.h"
-#include "core/model/rect_local.h"
+#include "core/base/rect.h"
 #include "core/model/sketch.h"
 
 void SkUpdateViewRect(bool clipLargeCurves)
@@ -23,10 +23,11 @@ void SkResetView(Sketch* sketch)
         SketchScope scope(sketch);
         EraseDocumentTraces(sketch->viewOwner);
     }
-    sketch->traceRect = kModelEmptyRect;
+    sketch->traceRect = kRectEmpty;
 }
 
 bool SkTraceRectInWindow(IntRect* rect)
 {
-    return ModelRectIntersect(gCurrentSketch->traceRect, gCurrentSketch->window, rect);
+    *rect = gCurrentSketch->traceRect;
+    return RectIntersect(gCurrentSketch->window, rect);
 }

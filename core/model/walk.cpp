@@ -4,7 +4,7 @@
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"
-#include "core/model/rect_local.h"
+#include "core/base/rect.h"
 #include "core/model/sketch.h"
 
 static bool ParentsDefined(const SketchObject* object)
@@ -111,7 +111,7 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
 
 void SkRefreshAllObjects(bool addOldBounds)
 {
-    IntRect area = kModelEmptyRect;
+    IntRect area = kRectEmpty;
     for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next) {
         if (addOldBounds)
             ObjUnionBounds(&area, o);

@@ -25,3 +25,13 @@ bool LabelIsShown(const SketchObject*)
 }
 
 void LabelDraw(GraphicsPort*, SketchObject*) {}
+
+int32_t LabelGetState(const SketchObject*)
+{
+    return 0;
+}
+
+int32_t LabelSetUserText(SketchObject*, const char*, bool)
+{
+    return 0;
+}

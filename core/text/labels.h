@@ -32,3 +32,7 @@ void LabelUpdatePosition(SketchObject* object);
 bool LabelGetRect(const SketchObject* object, IntRect* rect);
 bool LabelIsShown(const SketchObject* object);
 void LabelDraw(GraphicsPort* port, SketchObject* object);
+// The label state, 0..8; 7 and above: the text was typed by the user.
+int32_t LabelGetState(const SketchObject* object);
+// Stores the text as the user's (state 7), invalidating the shown label first when asked. Answers 0.
+int32_t LabelSetUserText(SketchObject* object, const char* text, bool invalidateFirst);

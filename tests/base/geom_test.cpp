@@ -5,6 +5,12 @@
 #include <cmath>
 #include <optional>
 
+#include "core/data/classes.h"
+#include "core/geometry/circle.h"
+#include "core/geometry/path.h"
+#include "core/geometry/straight.h"
+#include "core/model/object.h"
+
 namespace {
 
 StraightParams Straight(double x1, double y1, double x2, double y2)
@@ -41,6 +47,18 @@ TEST(GeomTest, PixelConversionRoundsAndClamps)
                  {30000, 30000}, {1e12, 30000}, {-30000, -30000}, {-1e300, -30000}, {NAN, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(GeomToPixel(c.v), c.pixel) << c.v;
+}
+
+TEST(GeomTest, SamePointIsExactEquality)
+{
+    const struct {
+        RealPoint a, b;
+        bool same;
+    } cases[] = {{{1, 2}, {1, 2}, true},          {{0, 0}, {-0.0, 0}, true},
+                 {{1, 2}, {1, 2 + 1e-12}, false}, {{30000, -30000}, {30000, -30000}, true},
+                 {{NAN, 0}, {NAN, 0}, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GeomSamePoint(c.a, c.b), c.same) << c.a.x << "," << c.a.y;
 }
 
 TEST(GeomTest, PointNearLineWithinFourPixels)
@@ -408,6 +426,93 @@ TEST(GeomTest, IntersectCircles)
         EXPECT_NEAR(point.x, c.point->x, 1e-9);
         EXPECT_NEAR(point.y, c.point->y, 1e-9);
     }
+}
+
+// An object record with its class part, as the classes allocate them.
+template <typename T>
+struct Record {
+    SketchObject common;
+    T part;
+};
+
+template <typename T>
+Record<T> MakeRecord(int32_t objClass, int32_t kind)
+{
+    Record<T> r{};
+    r.common.objClass = objClass;
+    r.common.kind = kind;
+    return r;
+}
+
+TEST(GeomObjectsTest, StraightParamsOfStraightsAxesAndDegeneratedArcs)
+{
+    const struct {
+        int32_t objClass, kind, straightKind;
+    } cases[] = {{kClassStraight, 14, kStraightSegment}, {kClassStraight, 39, kStraightRay},  // a bisector
+                 {kClassStraight, 41, 12},                                                     // a parallel: a line
+                 {kClassAxis, 33, 12}};
+    for (const auto& c : cases) {
+        auto r = MakeRecord<StraightClassData>(c.objClass, c.kind);
+        r.part.line = Straight(1, 2, 5, 10);
+        StraightParams params{};
+        int32_t kind = 0;
+        bool degenerated = true;
+        ASSERT_TRUE(GeomStraightParams(&r.common, &params, &kind, &degenerated)) << c.kind;
+        EXPECT_EQ(params.x2, 5);
+        EXPECT_EQ(params.slope, 2);
+        EXPECT_EQ(kind, c.straightKind);
+        EXPECT_FALSE(degenerated);
+    }
+    auto arc = MakeRecord<ArcClassData>(kClassArc, 24);
+    arc.part.direction = 0;
+    arc.part.centre = {0, 0};
+    arc.part.radius = 10;  // the second end (10, -5)
+    arc.part.start = -5;
+    StraightParams params{};
+    int32_t kind = 0;
+    bool degenerated = false;
+    ASSERT_TRUE(GeomStraightParams(&arc.common, &params, &kind, &degenerated));
+    EXPECT_TRUE(degenerated);
+    EXPECT_EQ(kind, kStraightSegment);
+    EXPECT_EQ(params.x2, 10);
+    EXPECT_EQ(params.dy, -5);
+    EXPECT_EQ(params.slope, -0.5);
+    arc.part.direction = 1;
+    EXPECT_FALSE(GeomStraightParams(&arc.common, &params, &kind, &degenerated));
+    auto circle = MakeRecord<CircleClassData>(kClassCircle, 22);
+    EXPECT_FALSE(GeomStraightParams(&circle.common, &params, &kind, &degenerated));
+}
+
+TEST(GeomObjectsTest, CircleParamsOfCirclesAndArcs)
+{
+    auto circle = MakeRecord<CircleClassData>(kClassCircleInterior, 16);
+    circle.part.centre = {3, 4};
+    circle.part.radius = 5;
+    CircleParams c{};
+    ASSERT_TRUE(GeomCircleParams(&circle.common, &c));
+    EXPECT_FALSE(c.isArc);
+    EXPECT_EQ(c.radius, 5);
+    EXPECT_EQ(c.centre.y, 4);
+
+    auto arc = MakeRecord<ArcClassData>(kClassArc, 24);
+    arc.part.centre = {0, 0};
+    arc.part.radius = 5;
+    arc.part.direction = -1;
+    arc.part.startPseudo = 6;
+    arc.part.endPseudo = 8;
+    ASSERT_TRUE(GeomCircleParams(&arc.common, &c));
+    EXPECT_TRUE(c.isArc);
+    EXPECT_EQ(c.direction, -1);
+    EXPECT_EQ(c.start, 6);
+    // Direction -1 flips which solution the line takes; the point must lie on the arc.
+    RealPoint p;
+    EXPECT_TRUE(GeomIntersectLineCircle(Straight(0, -3, 1, -3), kLine, c, 1, &p));
+    EXPECT_NEAR(p.x, 4, 1e-9);
+    EXPECT_FALSE(GeomIntersectLineCircle(Straight(0, -3, 1, -3), kLine, c, -1, &p));
+    arc.part.direction = 0;
+    EXPECT_FALSE(GeomCircleParams(&arc.common, &c));
+    auto point = MakeRecord<PointClassData>(kClassPoint, 4);
+    EXPECT_FALSE(GeomCircleParams(&point.common, &c));
 }
 
 }  // namespace

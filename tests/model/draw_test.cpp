@@ -281,18 +281,20 @@ TEST_F(DrawPass, EmptyUpdateRectangleDrawsNothingAndKeepsThePageRect)
     EXPECT_EQ(gFakePlatform.viewTimerCalls, 0);
 }
 
-TEST_F(DrawPass, ScaledPassDrawsEveryShownObjectThatHasAScaledDraw)
+TEST_F(DrawPass, ScaledPassDrawsEveryShownObjectInRingOrderWithoutMarks)
 {
     SketchObject* plain = Add(kClassPoint);
     SketchObject* chosen = Add(kClassPoint);
     SketchObject* hidden = Add(kClassPoint);
     hidden->visibility = kVisHiddenByUser;
-    Add(kClassCircle);  // no scaled draw
+    SketchObject* circle = Add(kClassCircle);
+    Add(kClassCircle, {700, 700, 710, 710});  // outside the page
     SelAdd(chosen);
     sketch->pageRect = {0, 0, 100, 100};
-    SkDrawScaled(port, kEverywhere, nullptr);
-    const std::vector<Call> expected = {{"RenderPoint", plain}, {"RenderPoint", chosen}};
+    SkDrawScaled(port, {0, 0, 100, 100}, nullptr);
+    const std::vector<Call> expected = {{"RenderCircle", circle}, {"RenderPoint", plain}, {"RenderPoint", chosen}};
     EXPECT_EQ(Calls(), expected);
+    EXPECT_TRUE(FakeDrawCallsOf("RenderSelectionPen").empty());
     EXPECT_EQ(sketch->pageRect.right, 100) << "only the screen pass sets the page rectangle";
     EXPECT_EQ(gFakePlatform.viewTimerCalls, 0);
 }

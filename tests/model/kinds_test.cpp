@@ -229,7 +229,14 @@ TEST(Tables, ClassDataSlots)
     EXPECT_EQ(ClassRow(kClassIterationRule).drawSelection, nullptr);
     EXPECT_NE(ClassRow(kClassIterationRule).draw, nullptr);
     for (int32_t c = 0; c < kClassCount; ++c) {
-        EXPECT_EQ(ClassRow(c).textBearing, c == 0 || c == 7 || c == 10 || c == 11 || c == 17) << c;
+        bool textLike = c == 0 || c == 7 || c == 10 || c == 11 || c == 16 || c == 17;
+        bool relaid = (c >= 1 && c <= 6) || c == 9 || c == 10 || c == 12 || c == 13;
+        EXPECT_EQ(ClassRow(c).textBearing, textLike && c != 16) << c;
+        EXPECT_EQ(ClassRow(c).hitTest == AlwaysHit, textLike || c == 1) << c;
+        EXPECT_EQ(ClassRow(c).transferRecord == BoxRecordTransfer, textLike) << c;
+        EXPECT_EQ(ClassRow(c).transform == MoveBoxTransform, textLike) << c;
+        EXPECT_EQ(ClassRow(c).rescale == RelayoutAfterRescale, relaid) << c;
+        EXPECT_EQ(ClassRow(c).hasLabel == HasLabelYes, relaid && c != 6 && c != 10) << c;
         EXPECT_GE(ClassRow(c).recordSize, static_cast<int32_t>(sizeof(SketchObject))) << c;
     }
 }

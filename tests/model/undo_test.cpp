@@ -8,6 +8,8 @@
 
 #include "core/base/list.h"
 #include "core/base/memory.h"
+#include "core/geometry/marks.h"
+#include "core/geometry/path.h"
 #include "core/interaction/commands.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
@@ -126,9 +128,14 @@ protected:
                                        .kind = 4, .color = 0};
         SketchObject* o = CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
         EXPECT_NE(o, nullptr);
+        // Apart from every other point, so that what is built on points is defined.
+        ++pointCount;
+        *reinterpret_cast<PointClassData*>(o + 1) = {.x = 20.0 * pointCount, .y = 10.0 * pointCount};
         RecomputeObject(o, nullptr, false);
         return o;
     }
+
+    int32_t pointCount = 0;
 
     SketchObject* Make(int32_t row, std::vector<SketchObject*> parents, bool recordUndo)
     {
@@ -597,6 +604,40 @@ TEST_F(UndoTest, TakingOutDestroysDependentsNoStepHolds)
     uint16_t children = 9;
     ListCount(s->children, &children);
     EXPECT_EQ(children, 0);
+}
+
+TEST_F(UndoTest, TakenOutObjectReturnsToItsPlace)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* c = Point();
+    SelAdd(b);
+    const Snapshot before = Take(sketch);
+    ObjTakeOut(b, kMarkEventTakenOut);
+    EXPECT_EQ(b->ringNext, a);  // the place it returns to
+    EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{a, c}));
+    EXPECT_EQ(sketch->selection, nullptr);
+    ASSERT_EQ(UndoRestoreObject(b), kStatusOk);
+    SelAdd(b);
+    EXPECT_EQ(Take(sketch).list, before.list);
+    EXPECT_EQ(b->stamp, 0u);
+}
+
+TEST_F(UndoTest, SingleObjectStepIgnoresAStaleChain)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    a->chain = b;
+    const UndoDescriptor d = {.verb = kUndoVerbHide, .name = kUndoNameFromObjects, .hidden = 0, .text = nullptr};
+    ASSERT_EQ(UndoRecordSingle(d, a, false), kStatusOk);
+    EXPECT_EQ(a->chain, b);
+    const uint32_t* cursor = UndoItems(sketch->undoNewest);
+    UndoItem item;
+    ASSERT_TRUE(UndoNextItem(&cursor, &item));
+    EXPECT_EQ(item.type, kUndoItemHidden);
+    EXPECT_EQ(item.length, 4u);
+    EXPECT_EQ(item.data[0], a->handle);
+    EXPECT_EQ(sketch->undoNewest->name, 3 * 4 - 3);
 }
 
 TEST_F(UndoTest, HideAndShowSteps)

@@ -1,0 +1,6 @@
+#include "core/files/object_records.h"
+
+StatusCode ObjFileTransferParams(TransferContext*, int32_t)
+{
+    return kStatusInternal;
+}
