@@ -24,6 +24,8 @@ bool LabelIsShown(const SketchObject*)
     return false;
 }
 
+void LabelDraw(GraphicsPort*, SketchObject*) {}
+
 int32_t LabelGetState(const SketchObject*)
 {
     return 0;

@@ -7,6 +7,7 @@
 
 #include "core/base/rect.h"
 
+struct GraphicsPort;
 struct SketchObject;
 
 struct LabelBlock {
@@ -30,6 +31,7 @@ void LabelUpdatePosition(SketchObject* object);
 // False when the label is not shown.
 bool LabelGetRect(const SketchObject* object, IntRect* rect);
 bool LabelIsShown(const SketchObject* object);
+void LabelDraw(GraphicsPort* port, SketchObject* object);
 // The label state, 0..8; 7 and above: the text was typed by the user.
 int32_t LabelGetState(const SketchObject* object);
 // Stores the text as the user's (state 7), invalidating the shown label first when asked. Answers 0.
