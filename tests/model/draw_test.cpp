@@ -70,7 +70,7 @@ TEST_F(DrawPass, DrawsEveryShownObjectOnceInRingOrder)
     SketchObject* table = Add(kTableClass);
     SketchObject* axis = Add(kClassAxis);
     SketchObject* system = Add(kClassCoordSystem);
-    SketchObject* polygon = Add(kClassPolygon);
+    SketchObject* interior = Add(kClassCircleInterior);
     SketchObject* picture = Add(kClassPicture);
     SketchObject* hiddenByProgram = Add(kClassPicture);
     hiddenByProgram->visibility = kVisHiddenByProgram;
@@ -81,7 +81,7 @@ TEST_F(DrawPass, DrawsEveryShownObjectOnceInRingOrder)
 
     // A new straight object or circle becomes the head of its ring; new free points go last.
     const std::vector<Call> expected = {
-        {"RenderPicture", picture}, {"RenderPolygonInterior", polygon}, {"RenderCoordSystem", system},
+        {"RenderPicture", picture}, {"RenderCircleInterior", interior}, {"RenderCoordSystem", system},
         {"RenderAxis", axis},       {"RenderCircle", circle},           {"RenderStraight", straight},
         {"RenderTable", table},     {"RenderTextObject", text},         {"RenderPoint", first},
         {"RenderPoint", last},
@@ -143,14 +143,14 @@ TEST_F(DrawPass, MarksOfABeforeRingGoUnderneathItsObjects)
 
 TEST_F(DrawPass, MarksOfAnAfterRingFollowItsObjects)
 {
-    SketchObject* chosen = Add(kClassPolygon);
-    SketchObject* plain = Add(kClassPolygon);
+    SketchObject* chosen = Add(kClassCircleInterior);
+    SketchObject* plain = Add(kClassCircleInterior);
     SketchObject* point = Add(kClassPoint);
     SelAdd(chosen);
     SkDraw(port, kEverywhere);
     const std::vector<Call> expected = {
-        {"RenderPolygonInterior", plain}, {"RenderPolygonInterior", chosen}, {"pen+2", nullptr},
-        {"RenderPolygonInteriorSelection", chosen}, {"pen-2", nullptr},      {"RenderPoint", point},
+        {"RenderCircleInterior", plain}, {"RenderCircleInterior", chosen}, {"pen+2", nullptr},
+        {"RenderCircleInteriorSelection", chosen}, {"pen-2", nullptr},      {"RenderPoint", point},
     };
     EXPECT_EQ(Calls(), expected);
 }
