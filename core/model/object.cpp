@@ -238,7 +238,7 @@ bool ObjSetParents(SketchObject* object, ListHandle parents)
     object->parents = parents;
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* parent = ObjFromHandle(ListGet(parents, i));
-        if (parent && ListAppend(&parent->children, object->handle))
+        if (parent && parent != object && ListAppend(&parent->children, object->handle))
             continue;
         for (uint16_t j = 0; j < i; ++j)
             ListRemove(ObjParent(object, j)->children, object->handle, true);

@@ -22,6 +22,7 @@ enum : int32_t {
     kRowRotateFixed = 31,
     kRowReflect = 38,
     kRowLocus = 39,
+    kRowDerivative = 80,
 };
 
 using ObjectGraph = GraphTest;
@@ -64,6 +65,7 @@ TEST_F(ObjectGraph, NewObjectStartsUnlinked)
     uint32_t handle = o->handle;
     DeleteObject(o, false, true);
     EXPECT_EQ(ObjFromHandle(handle), nullptr);
+    EXPECT_NE(Point()->handle, handle);  // a released handle waits behind the other free ones
 }
 
 TEST_F(ObjectGraph, SegmentLinksParentsAndChildren)
@@ -169,6 +171,40 @@ TEST_F(ObjectGraph, ImageWithoutFirstParentFailsWithoutLeaks)
     EXPECT_EQ(ListPoolUsedWords(), used + 0);
 }
 
+// Records as a damaged file may give them: each is refused, and what it brought is freed.
+TEST_F(ObjectGraph, DamagedRecordsAreRefused)
+{
+    SketchObject* p = Point();
+    SketchObject* gone = Point();
+    uint32_t goneHandle = gone->handle;
+    DeleteObject(gone, true, true);
+    struct Damaged {
+        CreationRecord record;
+        bool badParent;
+    };
+    const Damaged cases[] = {
+        {{0, 0, 0, kClassUnknown, 1, 4, 0}, false},
+        {{0, 0, 0, -1, 1, 4, 0}, false},
+        {{0, 0, 0, kClassPoint, 1, 80, 0}, false},
+        {{0, 0, 0, kClassPoint, 1, -2, 0}, false},
+        {{-1, 0, 0, kClassPoint, 1, 4, 0}, false},
+        {{kRowSegment, 0, 0, kClassStraight, 1, 14, 0}, true},
+    };
+    int32_t used = ListPoolUsedWords();
+    for (const Damaged& c : cases) {
+        ListHandle parents = HandleList({p});
+        if (c.badParent) {
+            ASSERT_TRUE(ListAppend(&parents, goneHandle));
+        }
+        uint16_t status = 3;
+        EXPECT_EQ(CreateObjectWithStyle(c.record, nullptr, parents, RealsList({1.0}), nullptr, &status, true), nullptr);
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(ObjectCount(), 1);
+    EXPECT_TRUE(p->children == 0 || ListGet(p->children, 0) == 0);
+    EXPECT_LE(ListPoolUsedWords(), used + 3);  // at most p's emptied child list
+}
+
 TEST_F(ObjectGraph, ImagesTakeClassAndClimbingKind)
 {
     SketchObject* s = Make(kRowSegment, {Point(), Point()});
@@ -227,6 +263,17 @@ TEST_F(ObjectGraph, IntersectionOfPerpendicularAndSegmentIsTheFootPoint)
     uint16_t status = 0;
     EXPECT_EQ(Make(kRowIntersectStraights, {other, perpendicular}, 0, &status), crossing);
     EXPECT_EQ(status, kCreateReused);  // rule 5 does not report the reverse order
+}
+
+TEST_F(ObjectGraph, DerivativeIsFoundByItsFirstParentAlone)
+{
+    SketchObject* function = Point();
+    SketchObject* derivative = Make(kRowDerivative, {function, Point()});
+    ASSERT_NE(derivative, nullptr);
+    EXPECT_EQ(derivative->kind, 59);
+    uint16_t status = 0;
+    EXPECT_EQ(Make(kRowDerivative, {function, Point()}, 0, &status), derivative);
+    EXPECT_EQ(status, kCreateReused);
 }
 
 TEST_F(ObjectGraph, FreePointsGoOnTopMidpointsUnderneath)
