@@ -583,6 +583,22 @@ TEST_F(UndoTest, ManyCreatedObjectsGoOutDependentsFirst)
         EXPECT_EQ(ObjFromHandle(handle), nullptr);
 }
 
+TEST_F(UndoTest, TakingOutDestroysDependentsNoStepHolds)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* s = Make(kRowSegment, {a, b}, true);
+    SketchObject* m = Make(kRowMidpoint, {s}, false);  // recorded by no step
+    const uint32_t midpoint = m->handle;
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(ObjFromHandle(midpoint), nullptr);
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{a, b, s}));
+    uint16_t children = 9;
+    ListCount(s->children, &children);
+    EXPECT_EQ(children, 0);
+}
+
 TEST_F(UndoTest, HideAndShowSteps)
 {
     SketchObject* a = Point();
