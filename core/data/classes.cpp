@@ -2,28 +2,36 @@
 
 #include <iterator>
 
+#include "core/geometry/circle.h"
+#include "core/geometry/coord_system.h"
+#include "core/geometry/point.h"
+#include "core/geometry/straight.h"
 #include "core/model/object.h"
 
-// Class parts are added by the class modules; until then every record is the common part.
+// Class parts are added by the class modules; until then a record is the common part.
 inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject));
+
+template <typename T>
+inline constexpr int32_t kSizeWith = kCommonSize + static_cast<int32_t>(sizeof(T));
 
 constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 0, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .imageClass = 0, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0, .colorIndex = 9},
-    {.id = 1, .recordSize = kCommonSize, .shape = 0, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
-     .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
+    {.id = 1, .recordSize = kSizeWith<PointClassData>, .shape = 0, .drawScaled = PointScaledDraw,
+     .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee, .transferRecord = PointClassRecordIO,
+     .copyValues = PointCopyValues, .transform = PointTransform, .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 0},
-    {.id = 2, .recordSize = kCommonSize, .shape = 1,
+    {.id = 2, .recordSize = kSizeWith<StraightClassData>, .shape = 1,
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
-    {.id = 3, .recordSize = kCommonSize, .shape = 2,
+    {.id = 3, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
      .imageClass = 3, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
     {.id = 4, .recordSize = kCommonSize, .shape = 3,
      .imageClass = 4, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
-    {.id = 5, .recordSize = kCommonSize, .shape = 2,
+    {.id = 5, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
      .imageClass = 5, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 6, .recordSize = kCommonSize, .shape = 6,
@@ -32,10 +40,10 @@ constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 7, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .imageClass = 7, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
-    {.id = 8, .recordSize = kCommonSize, .shape = 6,
+    {.id = 8, .recordSize = kSizeWith<CoordSystemClassData>, .shape = 6,
      .imageClass = 8, .hasLabel = HasLabelNo, .layer = 4, .traceable = 0, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 8},
-    {.id = 9, .recordSize = kCommonSize, .shape = 6,
+    {.id = 9, .recordSize = kSizeWith<AxisClassData>, .shape = 6,
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
     {.id = 10, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
@@ -44,10 +52,10 @@ constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 11, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .imageClass = 11, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
-    {.id = 12, .recordSize = kCommonSize, .shape = 4,
+    {.id = 12, .recordSize = kSizeWith<ArcClassData>, .shape = 4,
      .imageClass = 12, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
-    {.id = 13, .recordSize = kCommonSize, .shape = 4,
+    {.id = 13, .recordSize = kSizeWith<ArcClassData>, .shape = 4,
      .imageClass = 13, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 14, .recordSize = kCommonSize, .shape = 6, .draw = NoDraw, .hitTest = NeverHit,

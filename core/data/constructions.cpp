@@ -5,6 +5,7 @@
 #include "core/data/classes.h"
 #include "core/data/kinds.h"
 #include "core/geometry/path.h"
+#include "core/geometry/point_constructions.h"
 #include "core/geometry/transform.h"
 
 struct DragRoles {
@@ -56,7 +57,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(0, 0, 1, 4, 0, 0, 0, 21, 19, 111, 0, FreeCompute, 0x2, 65535, 65534, 0,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 1: midpoint of a segment (compute P, parameters -)
-    Row(1, 1, 1, 11, 1, 0, 1, 21, 18, 1, 0, nullptr, 0x1009, 65535, 65535, 1,
+    Row(1, 1, 1, 11, 1, 0, 1, 21, 18, 1, 0, ComputeMidpoint, 0x1009, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 2: segment between two points (compute S, parameters -)
     Row(2, 2, 2, 14, 4, 255, 2, 21, 18, 2, 0, nullptr, 0x4c11, 65535, 65535, 6,
@@ -80,25 +81,25 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(8, 8, 4, 15, 1, 1, 2, 21, 18, 10, 0, nullptr, 0x1, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 9: intersection of two straight objects (compute P, parameters -)
-    Row(9, 9, 1, 40, 5, 255, 8, 21, 18, 11, 0, nullptr, 0x1009, 65535, 65535, 5,
+    Row(9, 9, 1, 40, 5, 255, 8, 21, 18, 11, 0, ComputeIntersectStraights, 0x1009, 65535, 65535, 5,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 10: circle interior (compute C, parameters -)
     Row(10, 10, 5, 16, 1, 0, 10, 21, 18, 12, 0, nullptr, 0x4001, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 11: intersection of a straight object and a curve (first) (compute P, parameters -)
-    Row(11, 11, 1, 40, 1, 0, 11, 21, 18, 11, 0, nullptr, 0x1009, 65535, 65535, 5,
+    Row(11, 11, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 12: intersection of a straight object and a curve (second) (compute P, parameters -)
-    Row(12, 12, 1, 40, 1, 0, 11, 21, 18, 11, 0, nullptr, 0x1009, 65535, 65535, 5,
+    Row(12, 12, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 13: intersection of two curves (first) (compute P, parameters -)
-    Row(13, 13, 1, 40, 1, 255, 13, 21, 18, 11, 0, nullptr, 0x9, 65535, 65535, 5,
+    Row(13, 13, 1, 40, 1, 255, 13, 21, 18, 11, 0, ComputeIntersectCircles, 0x9, 65535, 65535, 5,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 14: intersection of two curves (second) (compute P, parameters -)
-    Row(14, 14, 1, 40, 1, 255, 13, 21, 18, 11, 0, nullptr, 0x9, 65535, 65535, 5,
+    Row(14, 14, 1, 40, 1, 255, 13, 21, 18, 11, 0, ComputeIntersectCircles, 0x9, 65535, 65535, 5,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 15: point on a path (compute P, parameters path)
-    WithParamsStream(Row(15, 15, 1, 10, 0, 0, 15, 21, 18, 13, 0, nullptr, 0x100d, 65535, 65535, 7,
+    WithParamsStream(Row(15, 15, 1, 10, 0, 0, 15, 21, 18, 13, 0, ComputePointOnPath, 0x100d, 65535, 65535, 7,
         {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0}), PathParamStream),
     // 16: iteration rule (compute I, parameters -)
     Row(16, 76, 14, 51, 0, 0, 108, 21, 18, 114, 0, nullptr, 0x40020, 65535, 65535, 1,
@@ -110,7 +111,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(18, 77, 15, 52, 1, 0, 50, 21, 18, 18, 0, nullptr, 0x18100, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 19: final point of iterated images (compute P, parameters -)
-    Row(19, 88, 1, 4, 1, 0, 50, 21, 18, 19, 0, nullptr, 0x108, 65535, 65535, 1,
+    Row(19, 88, 1, 4, 1, 0, 50, 21, 18, 19, 0, ComputeFinalIteratedPoint, 0x108, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 20: translation by vector (compute T, parameters -)
     Row(20, 16, 20, 76, 1, 0x6, 16, 0, 18, 20, 0, XformCompute, 0x101, 0, 65535, 1,
@@ -221,22 +222,22 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(55, 51, 0, 32, 0, 0, 69, 21, 18, 56, 2, nullptr, 0x1, 65535, 37, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 56: unit point of the horizontal axis (compute P, parameters d8)
-    Row(56, 52, 1, 35, 1, 0, 2, 21, 18, 57, 0, nullptr, 0x10005, 65535, 65535, 1,
+    Row(56, 52, 1, 35, 1, 0, 2, 21, 18, 57, 0, ComputeUnitPoint, 0x10005, 65535, 65535, 1,
         {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}),
     // 57: unit point of the vertical axis (compute P, parameters d8)
-    Row(57, 53, 1, 35, 1, 0, 2, 21, 18, 58, 0, nullptr, 0x10005, 65535, 65535, 1,
+    Row(57, 53, 1, 35, 1, 0, 2, 21, 18, 58, 0, ComputeUnitPoint, 0x10005, 65535, 65535, 1,
         {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}),
     // 58: unit point on the other axis, a quarter turn of a unit point (square grid) (compute P, parameters d8)
-    Row(58, 54, 1, 35, 1, 0, 2, 19, 18, 58, 0, nullptr, 0x8001, 65535, 65535, 1,
+    Row(58, 54, 1, 35, 1, 0, 2, 19, 18, 58, 0, ComputeDerivedUnitPoint, 0x8001, 65535, 65535, 1,
         {1, 4, 4, 4, 4, 1, 4, 4, 4, 4, 1, 4, 4, 4, 4}),
     // 59: unit point on the other axis at its own distance, from a unit point (rectangular grid) (compute P, parameters d8)
-    Row(59, 55, 1, 35, 1, 0, 2, 21, 18, 58, 0, nullptr, 0x8005, 65535, 65535, 1,
+    Row(59, 55, 1, 35, 1, 0, 2, 21, 18, 58, 0, ComputeDerivedUnitPoint, 0x8005, 65535, 65535, 1,
         {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}),
     // 60: unit point on the other axis from an axis unit length (square grid) (compute P, parameters d8)
-    Row(60, 56, 1, 35, 1, 0, 71, 21, 18, 58, 0, nullptr, 0x8001, 65535, 65535, 1,
+    Row(60, 56, 1, 35, 1, 0, 71, 21, 18, 58, 0, ComputeDerivedUnitPoint, 0x8001, 65535, 65535, 1,
         {0, 4, 4, 4, 4, 0, 4, 4, 4, 4, 0, 4, 4, 4, 4}),
     // 61: unit point on the other axis at its own distance, from an axis (rectangular grid) (compute P, parameters d8)
-    Row(61, 57, 1, 35, 1, 0, 71, 21, 18, 58, 0, nullptr, 0x8005, 65535, 65535, 1,
+    Row(61, 57, 1, 35, 1, 0, 71, 21, 18, 58, 0, ComputeDerivedUnitPoint, 0x8005, 65535, 65535, 1,
         {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}),
     // 62: axis through a unit point (compute S, parameters -)
     Row(62, 58, 9, 33, 0, 0, 2, 21, 18, 59, 0, nullptr, 0x20421, 65535, 65535, 1,
@@ -266,16 +267,16 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(70, 66, 7, 46, 0, 0, 65, 21, 14, 63, 2, nullptr, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 71: plotted point at stored rectangular coordinates (compute P, parameters d16)
-    Row(71, 67, 1, 53, 3, 0, 82, 21, 18, 64, 0, nullptr, 0x1, 65535, 65535, 1,
+    Row(71, 67, 1, 53, 3, 0, 82, 21, 18, 64, 0, ComputePlottedPoint, 0x1, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 72: plotted point at stored polar coordinates (compute P, parameters d16)
-    Row(72, 68, 1, 53, 3, 0, 82, 21, 18, 65, 0, nullptr, 0x1, 65535, 65535, 1,
+    Row(72, 68, 1, 53, 3, 0, 82, 21, 18, 65, 0, ComputePlottedPoint, 0x1, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 73: plotted point from two values, rectangular (compute P, parameters -)
-    Row(73, 69, 1, 53, 3, 0, 83, 21, 18, 66, 3, nullptr, 0x1, 65535, 65535, 4,
+    Row(73, 69, 1, 53, 3, 0, 83, 21, 18, 66, 3, ComputePlottedPoint, 0x1, 65535, 65535, 4,
         {4, 4, 0, 0, 0, 4, 4, 0, 0, 0, 4, 4, 0, 0, 0}),
     // 74: plotted point from two values, polar (compute P, parameters -)
-    Row(74, 70, 1, 53, 3, 0, 83, 21, 18, 67, 3, nullptr, 0x41, 65535, 65535, 4,
+    Row(74, 70, 1, 53, 3, 0, 83, 21, 18, 67, 3, ComputePlottedPoint, 0x41, 65535, 65535, 4,
         {4, 4, 0, 0, 0, 4, 4, 0, 0, 0, 4, 4, 0, 0, 0}),
     // 75: function (compute X, parameters -)
     Row(75, 71, 11, 54, 0, 0, 61, 21, 15, 68, 0, nullptr, 0x201, 65535, 1, 1,

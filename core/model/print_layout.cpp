@@ -1,6 +1,8 @@
 #include "core/model/print_layout.h"
 
 int32_t gPrintMode = 0;
+double gPrintScale = 1.0;
+IntPoint gPrintOffset = {0, 0};
 
 void PrintSettingsInit(PrintSettings* settings)
 {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/model/rect_types.h"
+
 struct PrintSettings {
     double scale;
     int32_t fitToPage;
@@ -13,5 +15,7 @@ struct PrintSettings {
 };
 
 extern int32_t gPrintMode;
+extern double gPrintScale;     // device units per sketch pixel; 1.0 outside print mode
+extern IntPoint gPrintOffset;  // added to sketch coordinates before scaling
 
 void PrintSettingsInit(PrintSettings* settings);

@@ -518,7 +518,8 @@ TEST_F(XformParamsTest, MissingParentsOrBlockWordsAreUndefined)
 TEST_F(XformParamsTest, ComputeWithoutAClassTransformLeavesTheImageUndefined)
 {
     SketchObject* image = Image(kRowVector, {Point(1, 2), Point(11, -3)});
-    ASSERT_EQ(kClassTable[kClassPoint].transform, nullptr);
+    ObjFromHandle(ListGet(image->parents, 0))->objClass = kClassText;
+    ASSERT_EQ(kClassTable[kClassText].transform, nullptr);
     EXPECT_EQ(XformCompute(image, ListEntries(image->parents)), 0);
     EXPECT_EQ(image->defined, 0);
 }

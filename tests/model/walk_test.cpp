@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/model/walk.h"
@@ -139,7 +140,8 @@ TEST_F(Walk, RefreshAllCountsEveryObjectOnceAndInvalidatesTheirAreas)
     sketch->dirty = {32767, 32767, -32768, -32768};
     SkRefreshAllObjects(false);
     EXPECT_EQ(Counts(), (std::vector<int32_t>(7, 1)));
-    EXPECT_EQ(sketch->dirty.left, 10);
+    // The midpoint computes its own bounds; the others keep theirs.
+    EXPECT_EQ(sketch->dirty.left, std::min<int16_t>(10, m->bounds.left));
     EXPECT_EQ(sketch->dirty.bottom, 130);
 }
 

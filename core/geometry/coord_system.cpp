@@ -1,0 +1,3 @@
+#include "core/geometry/coord_system.h"
+
+void CoordSnapToGrid(RealPoint*, const SketchObject*) {}

@@ -1,0 +1,6 @@
+#include "core/geometry/iteration.h"
+
+bool IterIsPointMap(const SketchObject*)
+{
+    return false;
+}

@@ -1,0 +1,230 @@
+#include "core/geometry/point.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "core/base/file_util.h"
+#include "core/base/list.h"
+#include "core/base/record_transfer.h"
+#include "core/data/classes.h"
+#include "core/data/constructions.h"
+#include "core/geometry/coord_system.h"
+#include "core/geometry/point_constructions.h"
+#include "core/model/kinds.h"
+#include "core/model/print_layout.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "core/text/labels.h"
+
+static constexpr int32_t kRowFree = 0;
+static constexpr int32_t kRowPointOnPath = 15;
+static constexpr int32_t kKindUnitPoint = 35;
+static constexpr int32_t kMarkCoordSystem = 20;
+static constexpr int32_t kMarkPresent = 3;
+static constexpr uint32_t kPointRecordSize = 16;
+
+PointClassData* PointData(SketchObject* point)
+{
+    return reinterpret_cast<PointClassData*>(point + 1);
+}
+
+const PointClassData* PointData(const SketchObject* point)
+{
+    return reinterpret_cast<const PointClassData*>(point + 1);
+}
+
+RealPoint PointPosition(const SketchObject* point)
+{
+    const PointClassData* data = PointData(point);
+    return {.x = data->x, .y = data->y};
+}
+
+static void SetPosition(SketchObject* point, RealPoint p)
+{
+    PointData(point)->x = p.x;
+    PointData(point)->y = p.y;
+}
+
+void PointUpdatePixels(SketchObject* point)
+{
+    const int16_t px = GeomToPixel(PointData(point)->x);
+    const int16_t py = GeomToPixel(PointData(point)->y);
+    point->bounds = {.left = static_cast<int16_t>(px - kPointHalfSize),
+                     .top = static_cast<int16_t>(py - kPointHalfSize),
+                     .right = static_cast<int16_t>(px + kPointHalfSize + 1),
+                     .bottom = static_cast<int16_t>(py + kPointHalfSize + 1)};
+}
+
+bool PointLoadParams(const SketchObject* point, void* words, uint16_t count)
+{
+    uint16_t have = 0;
+    const uint32_t* entries = ListEntriesAndCount(point->params, &have);
+    if (!entries || have < count)
+        return false;
+    std::memcpy(words, entries, size_t{count} * 4);
+    return true;
+}
+
+bool PointStoreParams(SketchObject* point, const void* words, uint16_t count)
+{
+    uint16_t have = 0;
+    ListEntriesAndCount(point->params, &have);
+    if (have < count) {
+        ListHandle block = 0;
+        if (!ListNew(count, count, &block))
+            return false;
+        ListFree(&point->params);
+        point->params = block;
+    }
+    std::memcpy(ListEntries(point->params), words, size_t{count} * 4);
+    return true;
+}
+
+// Projects the point onto its path and keeps the new PathParam.
+static void ProjectOntoPath(SketchObject* point, SketchObject* path)
+{
+    const PathInterface* row = PathInterfaceOf(path->kind);
+    if (!row || !row->nearestParam) {
+        point->defined = 0;
+        return;
+    }
+    PathParam param{};
+    RealPoint nearest = PointPosition(point);
+    row->nearestParam(path, PointPosition(point), &nearest, nullptr, &param);
+    SetPosition(point, nearest);
+    PointStoreParams(point, &param, static_cast<uint16_t>(row->paramWords));
+}
+
+static void KeepOnUnitAxis(SketchObject* point)
+{
+    RealPoint origin;
+    bool horizontal = false;
+    if (!UnitPointFrame(point, &origin, &horizontal)) {
+        point->defined = 0;
+        return;
+    }
+    const RealPoint p = PointPosition(point);
+    double d = horizontal ? p.x - origin.x : origin.y - p.y;
+    if (!(d >= kUnitDistanceMin))
+        d = kUnitDistanceMin;
+    UnitPointPlace(point, origin, horizontal, d);
+    PointStoreParams(point, &d, 2);
+}
+
+void PointKeepOnConstraint(SketchObject* point)
+{
+    SketchObject* first = ObjParent(point, 0);
+    if (!first || !first->defined) {
+        point->defined = 0;
+        return;
+    }
+    if (point->row == kRowPointOnPath)
+        ProjectOntoPath(point, first);
+    else
+        KeepOnUnitAxis(point);
+}
+
+static void SetOnPath(SketchObject* point, const double* t)
+{
+    SketchObject* path = ObjParent(point, 0);
+    if (!path || !path->defined)
+        point->defined = 0;
+    if (t) {
+        const PathInterface* row = path ? PathInterfaceOf(path->kind) : nullptr;
+        PathParam param{};
+        if (row && row->paramFromT) {
+            row->paramFromT(path, *t, &param);
+            PointStoreParams(point, &param, static_cast<uint16_t>(row->paramWords));
+        }
+        return;
+    }
+    if (point->defined)
+        ProjectOntoPath(point, path);
+}
+
+int32_t PointSetPosition(SketchObject* point, double x, double y, int32_t defined, const double* t, bool label)
+{
+    SetPosition(point, {.x = x, .y = y});
+    point->defined = defined;
+    if (point->row == kRowPointOnPath)
+        SetOnPath(point, t);
+    else if (kConstructionTable[point->row].flags & kRowOnPath)
+        PointKeepOnConstraint(point);
+    if (!point->defined)
+        return 0;
+    PointUpdatePixels(point);
+    if (label && LabelIsShown(point))
+        LabelUpdatePosition(point);
+    return 0;
+}
+
+void PointSnapToGrid(SketchObject* point, int16_t tolerance)
+{
+    const MarkSlot& mark = gCurrentSketch->marks[kMarkCoordSystem];
+    if (mark.state != kMarkPresent || !mark.object || !mark.object->defined)
+        return;
+    if (point->row != kRowFree || KindIsA(point->kind, kKindUnitPoint))
+        return;
+    const RealPoint p = PointPosition(point);
+    RealPoint grid = p;
+    CoordSnapToGrid(&grid, mark.object);
+    if (!(std::fabs(grid.x - p.x) < tolerance && std::fabs(grid.y - p.y) < tolerance))
+        return;
+    SetPosition(point, grid);
+    PointUpdatePixels(point);
+}
+
+void PointScaledDraw(GraphicsPort* port, SketchObject* point)
+{
+    const PointClassData saved = *PointData(point);
+    const IntRect savedBounds = point->bounds;
+    SetPosition(point, {.x = (saved.x + gPrintOffset.x) * gPrintScale, .y = (saved.y + gPrintOffset.y) * gPrintScale});
+    PointUpdatePixels(point);
+    if (kClassTable[kClassPoint].draw)
+        kClassTable[kClassPoint].draw(port, point);
+    *PointData(point) = saved;
+    point->bounds = savedBounds;
+}
+
+static StatusCode ConvertPosition(void* destination, const void* source, bool fromStored, const TransferSide*)
+{
+    fromStored ? GetReals(destination, source, 2) : PutReals(destination, source, 2);
+    return kStatusOk;
+}
+
+StatusCode PointClassRecordIO(TransferContext* context)
+{
+    StatusCode status = kStatusOk;
+    if (TransferCheckLength(context, &status, kPointRecordSize, kPointRecordSize))
+        return status;
+    uint8_t temp[kPointRecordSize];
+    const uintptr_t offset = sizeof(SketchObject) + offsetof(PointClassData, x);
+    if (StatusKeepWorse(&status, TransferField(context, temp, offset, kPointRecordSize, kPointRecordSize,
+                                               ConvertPosition)))
+        return status;
+    const TransferSide& to = context->destination;
+    if (context->operation != kTransferSize && to.mode == kTransferObject && to.addressing == kTransferObjectRecord)
+        PointUpdatePixels(reinterpret_cast<SketchObject*>(to.base));
+    return status;
+}
+
+void PointCopyValues(SketchObject* to, const SketchObject* from)
+{
+    to->defined = from->defined;
+    if (from->defined == 1)
+        *PointData(to) = *PointData(from);
+}
+
+int32_t PointTransform(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel)
+{
+    const double source[2] = {PointData(preImage)->x, PointData(preImage)->y};
+    double result[2];
+    kernel(source, result, 1, params);
+    SetPosition(image, {.x = result[0], .y = result[1]});
+    if (kConstructionTable[image->row].flags & kRowOnPath)
+        PointKeepOnConstraint(image);
+    if (image->defined)
+        PointUpdatePixels(image);
+    return image->defined;
+}

@@ -1,0 +1,49 @@
+// Point objects (class 1): free points, midpoints, intersections, points on
+// paths, unit points, plotted points and their images. The class part is
+// PointClassData (core/geometry/path.h): the position in sketch pixels. Pixel
+// geometry lives in the common part: the bounds are the box of the point
+// half-size around the rounded position.
+//
+// PointSetPosition is the one way to move a point: a point on a path stays on
+// it, and a unit point slides only along its axis on the positive side of its
+// origin, keeping its unit distance as the one real of its parameter block.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/geom.h"
+#include "core/base/status.h"
+#include "core/geometry/path.h"
+#include "core/geometry/transform.h"
+
+struct GraphicsPort;
+struct SketchObject;
+struct TransferContext;
+
+// The half-size of a point's box on screen.
+inline constexpr int16_t kPointHalfSize = 3;
+// A unit point stays this far on the positive side of its origin.
+inline constexpr double kUnitDistanceMin = 0.1;
+
+PointClassData* PointData(SketchObject* point);
+const PointClassData* PointData(const SketchObject* point);
+RealPoint PointPosition(const SketchObject* point);
+
+// Bounds from the position, rounded and clamped to +-30000.
+void PointUpdatePixels(SketchObject* point);
+// t may be null. Returns 0.
+int32_t PointSetPosition(SketchObject* point, double x, double y, int32_t defined, const double* t, bool label);
+void PointSnapToGrid(SketchObject* point, int16_t tolerance);
+void PointKeepOnConstraint(SketchObject* point);
+
+// The point's parameter block as 32-bit words: load fails when the block is
+// missing or shorter; store makes a block of exactly words when the one there
+// is too short, and fails only when memory runs out.
+bool PointLoadParams(const SketchObject* point, void* words, uint16_t count);
+bool PointStoreParams(SketchObject* point, const void* words, uint16_t count);
+
+// Class slots.
+void PointScaledDraw(GraphicsPort* port, SketchObject* point);
+StatusCode PointClassRecordIO(TransferContext* context);
+void PointCopyValues(SketchObject* to, const SketchObject* from);
+int32_t PointTransform(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel);

@@ -1,0 +1,267 @@
+#include "core/geometry/point_constructions.h"
+
+#include <cmath>
+
+#include "core/base/units.h"
+#include "core/data/classes.h"
+#include "core/geometry/circle.h"
+#include "core/geometry/coord_system.h"
+#include "core/geometry/iteration.h"
+#include "core/geometry/path.h"
+#include "core/geometry/point.h"
+#include "core/geometry/straight.h"
+#include "core/model/handles.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "core/values/measurements.h"
+
+enum : int32_t {
+    kRowStraightCircleFirst = 11,
+    kRowCirclesFirst = 13,
+    kRowUnitHorizontal = 56,
+    kRowUnitVertical = 57,
+    kRowDerivedQuarterTurn = 58,
+    kRowDerivedFromUnit = 59,
+    kRowDerivedFromAxisUnit = 60,
+    kRowPlotStoredPolar = 72,
+    kRowPlotValuesRect = 73,
+    kRowPlotValuesPolar = 74,
+};
+
+static int32_t Place(SketchObject* point, RealPoint p)
+{
+    PointData(point)->x = p.x;
+    PointData(point)->y = p.y;
+    point->defined = 1;
+    PointUpdatePixels(point);
+    return 1;
+}
+
+static int32_t Undefined(SketchObject* point)
+{
+    point->defined = 0;
+    return 0;
+}
+
+// Places the point at the intersection when found; undefined otherwise.
+static int32_t PlaceIf(SketchObject* point, bool found, RealPoint p)
+{
+    return found ? Place(point, p) : Undefined(point);
+}
+
+struct Straight {
+    StraightParams line;
+    int32_t kind;
+};
+
+static bool StraightOf(const SketchObject* object, Straight* straight)
+{
+    return object && GeomStraightParams(object, &straight->line, &straight->kind, nullptr);
+}
+
+// Side which first, then the other side.
+static bool LineCircleEitherSide(const Straight& s, const CircleParams& c, int32_t which, RealPoint* p)
+{
+    return GeomIntersectLineCircle(s.line, s.kind, c, which, p) || GeomIntersectLineCircle(s.line, s.kind, c, -which, p);
+}
+
+int32_t ComputeMidpoint(SketchObject* point, const uint32_t* parents)
+{
+    Straight s;
+    if (!StraightOf(ObjFromHandle(parents[0]), &s))
+        return Undefined(point);
+    return Place(point, {.x = (s.line.x1 + s.line.x2) / 2, .y = (s.line.y1 + s.line.y2) / 2});
+}
+
+int32_t ComputeIntersectStraights(SketchObject* point, const uint32_t* parents)
+{
+    Straight a;
+    Straight b;
+    if (!StraightOf(ObjFromHandle(parents[0]), &a) || !StraightOf(ObjFromHandle(parents[1]), &b))
+        return Undefined(point);
+    RealPoint p;
+    return PlaceIf(point, GeomIntersectLines(a.line, a.kind, b.line, b.kind, &p), p);
+}
+
+int32_t ComputeIntersectStraightCircle(SketchObject* point, const uint32_t* parents)
+{
+    const int32_t side = point->row == kRowStraightCircleFirst ? 1 : -1;
+    const SketchObject* curve = ObjFromHandle(parents[1]);
+    Straight s;
+    if (!curve || !StraightOf(ObjFromHandle(parents[0]), &s))
+        return Undefined(point);
+    RealPoint p;
+    Straight degenerated;
+    if (StraightOf(curve, &degenerated))
+        return PlaceIf(point, GeomIntersectLines(s.line, s.kind, degenerated.line, degenerated.kind, &p), p);
+    CircleParams c;
+    if (!GeomCircleParams(curve, &c))
+        return Undefined(point);
+    return PlaceIf(point, LineCircleEitherSide(s, c, side, &p), p);
+}
+
+int32_t ComputeIntersectCircles(SketchObject* point, const uint32_t* parents)
+{
+    const int32_t side = point->row == kRowCirclesFirst ? 1 : -1;
+    const SketchObject* first = ObjFromHandle(parents[0]);
+    const SketchObject* second = ObjFromHandle(parents[1]);
+    if (!first || !second)
+        return Undefined(point);
+    Straight a;
+    Straight b;
+    const bool firstStraight = StraightOf(first, &a);
+    const bool secondStraight = StraightOf(second, &b);
+    RealPoint p;
+    if (firstStraight && secondStraight)
+        return PlaceIf(point, GeomIntersectLines(a.line, a.kind, b.line, b.kind, &p), p);
+    CircleParams c1;
+    CircleParams c2;
+    if ((!firstStraight && !GeomCircleParams(first, &c1)) || (!secondStraight && !GeomCircleParams(second, &c2)))
+        return Undefined(point);
+    if (firstStraight)
+        return PlaceIf(point, LineCircleEitherSide(a, c2, side, &p), p);
+    if (secondStraight)
+        return PlaceIf(point, LineCircleEitherSide(b, c1, -side, &p), p);
+    return PlaceIf(point, GeomIntersectCircles(c1, c2, side, &p) || GeomIntersectCircles(c1, c2, -side, &p), p);
+}
+
+int32_t ComputePointOnPath(SketchObject* point, const uint32_t* parents)
+{
+    SketchObject* path = ObjFromHandle(parents[0]);
+    const PathInterface* row = path ? PathInterfaceOf(path->kind) : nullptr;
+    if (!row || !row->placePoint)
+        return Undefined(point);
+    point->defined = 1;
+    row->placePoint(path, point);
+    if (point->defined)
+        PointUpdatePixels(point);
+    return point->defined;
+}
+
+int32_t ComputeFinalIteratedPoint(SketchObject* point, const uint32_t* parents)
+{
+    const SketchObject* images = ObjFromHandle(parents[0]);
+    if (!images || !IterIsPointMap(images))
+        return Undefined(point);
+    const auto* data = reinterpret_cast<const IterImagesClassData*>(images + 1);
+    if (data->finalDefined != 1)
+        return Undefined(point);
+    return Place(point, data->finalPosition);
+}
+
+bool UnitPointFrame(const SketchObject* point, RealPoint* origin, bool* horizontal)
+{
+    const SketchObject* parent = ObjParent(point, 0);
+    if (!parent)
+        return false;
+    switch (point->row) {
+    case kRowUnitHorizontal:
+    case kRowUnitVertical:
+        *origin = PointPosition(parent);
+        *horizontal = point->row == kRowUnitHorizontal;
+        return true;
+    case kRowDerivedQuarterTurn:
+    case kRowDerivedFromUnit: {
+        const SketchObject* parentOrigin = ObjParent(parent, 0);
+        if (!parentOrigin || parent->objClass != kClassPoint || parentOrigin->objClass != kClassPoint)
+            return false;
+        *origin = PointPosition(parentOrigin);
+        *horizontal = parent->row == kRowUnitVertical;
+        return true;
+    }
+    default: {
+        if (parent->objClass != kClassAxis)
+            return false;
+        const auto* axis = reinterpret_cast<const AxisClassData*>(parent + 1);
+        *origin = axis->origin;
+        *horizontal = axis->horizontal == 0;
+        return true;
+    }
+    }
+}
+
+void UnitPointPlace(SketchObject* point, RealPoint origin, bool horizontal, double distance)
+{
+    PointData(point)->x = horizontal ? origin.x + distance : origin.x;
+    PointData(point)->y = horizontal ? origin.y : origin.y - distance;
+}
+
+static bool StoredReals(const SketchObject* point, double* values, uint16_t count)
+{
+    return PointLoadParams(point, values, static_cast<uint16_t>(count * 2));
+}
+
+int32_t ComputeUnitPoint(SketchObject* point, const uint32_t*)
+{
+    RealPoint origin;
+    bool horizontal = false;
+    double d = 0;
+    if (!UnitPointFrame(point, &origin, &horizontal) || !StoredReals(point, &d, 1))
+        return Undefined(point);
+    UnitPointPlace(point, origin, horizontal, d);
+    return Place(point, PointPosition(point));
+}
+
+// The distance of a derived unit point: the parent's signed offset along its
+// own axis (a square grid), the parent axis's unit length, or the point's own.
+static bool DerivedDistance(const SketchObject* point, RealPoint origin, double* d)
+{
+    const SketchObject* parent = ObjParent(point, 0);
+    switch (point->row) {
+    case kRowDerivedQuarterTurn: {
+        const RealPoint p = PointPosition(parent);
+        *d = parent->row == kRowUnitVertical ? p.y - origin.y : p.x - origin.x;
+        return true;
+    }
+    case kRowDerivedFromAxisUnit:
+        *d = reinterpret_cast<const AxisClassData*>(parent + 1)->pixelsPerUnit;
+        return true;
+    default:
+        return StoredReals(point, d, 1);
+    }
+}
+
+int32_t ComputeDerivedUnitPoint(SketchObject* point, const uint32_t*)
+{
+    RealPoint origin;
+    bool horizontal = false;
+    double d = 0;
+    if (!UnitPointFrame(point, &origin, &horizontal) || !DerivedDistance(point, origin, &d))
+        return Undefined(point);
+    UnitPointPlace(point, origin, horizontal, d);
+    return Place(point, PointPosition(point));
+}
+
+// The two coordinates of a plotted point and its coordinate system.
+static bool PlotInputs(const SketchObject* point, const uint32_t* parents, double coords[2],
+                       const SketchObject** system)
+{
+    if (point->row < kRowPlotValuesRect) {
+        *system = ObjFromHandle(parents[0]);
+        return StoredReals(point, coords, 2);
+    }
+    *system = ObjFromHandle(parents[2]);
+    const SketchObject* a = ObjFromHandle(parents[0]);
+    const SketchObject* b = ObjFromHandle(parents[1]);
+    if (!a || !b || !MeasGetValue(a, &coords[0]) || !MeasGetValue(b, &coords[1]))
+        return false;
+    if (!std::isfinite(coords[0]) || !std::isfinite(coords[1]))
+        return false;
+    if (point->row == kRowPlotValuesPolar)
+        coords[1] = UnitsAngleToRadians(coords[1], gCurrentSketch->prefs.angleUnit);
+    return true;
+}
+
+int32_t ComputePlottedPoint(SketchObject* point, const uint32_t* parents)
+{
+    double c[2];
+    const SketchObject* system = nullptr;
+    if (!PlotInputs(point, parents, c, &system) || !system || system->objClass != kClassCoordSystem)
+        return Undefined(point);
+    const auto* cs = reinterpret_cast<const CoordSystemClassData*>(system + 1);
+    const bool polar = point->row == kRowPlotStoredPolar || point->row == kRowPlotValuesPolar;
+    if (polar)
+        return Place(point, {.x = cs->origin.x + cs->xUnit * c[0] * std::cos(c[1]),
+                             .y = cs->origin.y - cs->yUnit * c[0] * std::sin(c[1])});
+    return Place(point, {.x = cs->origin.x + cs->xUnit * c[0], .y = cs->origin.y - cs->yUnit * c[1]});
+}

@@ -1,0 +1,166 @@
+// A current sketch with free points, straights, circles, axes and coordinate
+// systems to hang point constructions on. Straights, circles, axes and
+// coordinate systems are made by their construction rows and their class parts
+// set directly, so a test can move them and recompute what depends on them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "core/base/list.h"
+#include "core/data/constructions.h"
+#include "core/geometry/coord_system.h"
+#include "core/geometry/point.h"
+#include "core/geometry/straight.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "core/model/walk.h"
+#include "fake_platform.h"
+
+class PointFixture : public ::testing::Test {
+public:
+    static constexpr int32_t kRowSegment = 2;
+    static constexpr int32_t kRowCircle = 3;
+    static constexpr int32_t kRowLine = 67;
+    static constexpr int32_t kRowRay = 68;
+    static constexpr int32_t kRowAxis = 62;
+    static constexpr int32_t kRowCoordSystem = 65;
+
+    void SetUp() override
+    {
+        FakePlatformReset();
+        sketch = SkCreate(0, nullptr);
+        ASSERT_NE(sketch, nullptr);
+        SetCurrentSketch(sketch, &previous);
+    }
+
+    void TearDown() override
+    {
+        SkFree(sketch);
+        SetCurrentSketch(previous, nullptr);
+    }
+
+    static ListHandle Handles(std::initializer_list<const SketchObject*> objects)
+    {
+        ListHandle list = 0;
+        for (const SketchObject* o : objects)
+            EXPECT_TRUE(ListAppend(&list, o->handle));
+        return list;
+    }
+
+    static ListHandle Reals(std::initializer_list<double> values)
+    {
+        ListHandle list = 0;
+        for (double v : values) {
+            uint32_t words[2];
+            std::memcpy(words, &v, sizeof v);
+            EXPECT_TRUE(ListAppend(&list, words[0]));
+            EXPECT_TRUE(ListAppend(&list, words[1]));
+        }
+        return list;
+    }
+
+    // Made without a duplicate search, so equal constructions stay apart.
+    SketchObject* Make(int32_t row, std::initializer_list<const SketchObject*> parents, ListHandle params = 0)
+    {
+        uint16_t status = 0;
+        const Construction& c = kConstructionTable[row];
+        CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass,
+                              .lineStyle = 0, .kind = c.resultKind, .color = 0};
+        SketchObject* o = CreateObjectFromRecord(record, nullptr, Handles(parents), params, nullptr, true, false,
+                                                 &status, false);
+        EXPECT_NE(o, nullptr) << "row " << row;
+        if (o)
+            RecomputeObject(o, nullptr, true);
+        return o;
+    }
+
+    SketchObject* Free(double x, double y)
+    {
+        SketchObject* p = Make(0, {});
+        PointSetPosition(p, x, y, 1, nullptr, false);
+        return p;
+    }
+
+    // A straight of the row's kind through a and b.
+    SketchObject* Straight(int32_t row, RealPoint a, RealPoint b)
+    {
+        SketchObject* s = Make(row, {Free(a.x, a.y), Free(b.x, b.y)});
+        SetStraight(s, a, b);
+        return s;
+    }
+
+    SketchObject* Circle(RealPoint centre, double radius)
+    {
+        SketchObject* c = Make(kRowCircle, {Free(centre.x, centre.y), Free(centre.x + radius, centre.y)});
+        SetCircle(c, centre, radius);
+        return c;
+    }
+
+    SketchObject* Axis(RealPoint origin, double pixelsPerUnit, bool horizontal)
+    {
+        SketchObject* o = Free(origin.x, origin.y);
+        SketchObject* axis = Make(kRowAxis, {o, Free(origin.x + pixelsPerUnit, origin.y)});
+        auto* data = reinterpret_cast<AxisClassData*>(axis + 1);
+        data->origin = origin;
+        data->pixelsPerUnit = pixelsPerUnit;
+        data->horizontal = horizontal;
+        const RealPoint a = horizontal ? RealPoint{origin.x - 100, origin.y} : RealPoint{origin.x, origin.y - 100};
+        const RealPoint b = horizontal ? RealPoint{origin.x + 100, origin.y} : RealPoint{origin.x, origin.y + 100};
+        SetStraight(axis, a, b);
+        return axis;
+    }
+
+    SketchObject* CoordSystem(RealPoint origin, double xUnit, double yUnit)
+    {
+        SketchObject* system = Make(kRowCoordSystem, {Axis(origin, xUnit, true), Axis(origin, yUnit, false)});
+        auto* data = reinterpret_cast<CoordSystemClassData*>(system + 1);
+        data->origin = origin;
+        data->xUnit = xUnit;
+        data->yUnit = yUnit;
+        return system;
+    }
+
+    static void SetStraight(SketchObject* s, RealPoint a, RealPoint b)
+    {
+        StraightParams& line = reinterpret_cast<StraightClassData*>(s + 1)->line;
+        line = {.x1 = a.x, .y1 = a.y, .x2 = b.x, .y2 = b.y, .dx = b.x - a.x, .dy = b.y - a.y, .slope = 0};
+        line.slope = line.dy / line.dx;
+        s->defined = 1;
+    }
+
+    static void SetCircle(SketchObject* c, RealPoint centre, double radius)
+    {
+        auto* data = reinterpret_cast<CircleClassData*>(c + 1);
+        data->centre = centre;
+        data->radius = radius;
+        c->defined = 1;
+    }
+
+    // Recomputes everything that depends on the changed object, in order.
+    static void Changed(SketchObject* object)
+    {
+        SketchObject* head = object;
+        ObjCollectDependents(&head, true);
+        for (SketchObject* o = head->chain; o; o = o->chain)
+            RecomputeObject(o, nullptr, true);
+    }
+
+    static void MoveFree(SketchObject* point, double x, double y)
+    {
+        PointSetPosition(point, x, y, 1, nullptr, false);
+        Changed(point);
+    }
+
+    static double StoredReal(const SketchObject* point)
+    {
+        double d = 0;
+        EXPECT_TRUE(PointLoadParams(point, &d, 2));
+        return d;
+    }
+
+    Sketch* sketch = nullptr;
+    Sketch* previous = nullptr;
+};
