@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/point.h"
@@ -23,15 +24,21 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .copyValues = PointCopyValues, .transform = PointTransform, .imageClass = 1, .hasLabel = HasLabelYes, .layer = 10, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 0},
     {.id = 2, .recordSize = kSizeWith<StraightClassData>, .shape = 1,
+     .drawScaled = StraightScaledDraw, .hitTest = StraightHit, .marqueeTest = StraightMarquee,
+     .transferRecord = StraightClassRecordIO, .transform = StraightTransform,
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
     {.id = 3, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
+     .drawScaled = CircleScaledDraw, .hitTest = CircleHitOutline, .marqueeTest = CircleMarquee,
+     .transferRecord = CircleClassRecordIO, .transform = CircleTransform,
      .imageClass = 3, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 2},
     {.id = 4, .recordSize = kCommonSize, .shape = 3,
      .imageClass = 4, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 5, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
+     .drawScaled = CircleInteriorScaledDraw, .hitTest = CircleInteriorHit, .marqueeTest = CircleMarquee,
+     .transferRecord = CircleClassRecordIO, .transform = CircleTransform,
      .imageClass = 5, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
     {.id = 6, .recordSize = kCommonSize, .shape = 6,
@@ -44,7 +51,9 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .imageClass = 8, .hasLabel = HasLabelNo, .layer = 4, .traceable = 0, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 8},
     {.id = 9, .recordSize = kSizeWith<AxisClassData>, .shape = 6,
-     .imageClass = 2, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+     .drawScaled = AxisScaledDraw, .hitTest = StraightHit, .marqueeTest = StraightMarquee,
+     .onCreate = AxisCreateHook, .transform = StraightTransform,
+     .imageClass = 2, .transferExtension = AxisExtensionRecordIO, .hasLabel = HasLabelYes, .layer = 5, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
     {.id = 10, .recordSize = kCommonSize, .shape = 6, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .imageClass = 10, .hasLabel = HasLabelNo, .layer = 9, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,

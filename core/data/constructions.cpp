@@ -4,8 +4,11 @@
 
 #include "core/data/classes.h"
 #include "core/data/kinds.h"
+#include "core/geometry/axis.h"
+#include "core/geometry/circle.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point_constructions.h"
+#include "core/geometry/straight.h"
 #include "core/geometry/transform.h"
 
 struct DragRoles {
@@ -60,22 +63,22 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(1, 1, 1, 11, 1, 0, 1, 21, 18, 1, 0, ComputeMidpoint, 0x1009, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 2: segment between two points (compute S, parameters -)
-    Row(2, 2, 2, 14, 4, 255, 2, 21, 18, 2, 0, nullptr, 0x4c11, 65535, 65535, 6,
+    Row(2, 2, 2, 14, 4, 255, 2, 21, 18, 2, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 3: circle by centre and point (compute C, parameters -)
-    Row(3, 3, 3, 22, 1, 255, 2, 21, 18, 5, 0, nullptr, 0x4001, 65535, 65535, 6,
+    Row(3, 3, 3, 22, 1, 255, 2, 21, 18, 5, 0, ComputeCircleCenterPoint, 0x4001, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 4: circle by centre and radius (compute C, parameters -)
-    Row(4, 4, 3, 22, 1, 0, 4, 21, 18, 6, 0, nullptr, 0x41, 65535, 65535, 1,
+    Row(4, 4, 3, 22, 1, 0, 4, 21, 18, 6, 0, ComputeCircleCenterRadius, 0x41, 65535, 65535, 1,
         {0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 5: perpendicular line (compute S, parameters -)
-    Row(5, 5, 2, 42, 1, 0, 6, 21, 18, 7, 0, nullptr, 0x401, 1, 65535, 1,
+    Row(5, 5, 2, 42, 1, 0, 6, 21, 18, 7, 0, ComputePerpendicular, 0x401, 1, 65535, 1,
         {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}),
     // 6: parallel line (compute S, parameters -)
-    Row(6, 6, 2, 41, 1, 0, 6, 21, 18, 8, 0, nullptr, 0x401, 1, 65535, 1,
+    Row(6, 6, 2, 41, 1, 0, 6, 21, 18, 8, 0, ComputeParallel, 0x401, 1, 65535, 1,
         {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}),
     // 7: angle bisector (ray) (compute S, parameters -)
-    Row(7, 7, 2, 39, 1, 0x60c, 2, 21, 18, 9, 0, nullptr, 0x801, 65535, 65535, 11,
+    Row(7, 7, 2, 39, 1, 0x60c, 2, 21, 18, 9, 0, ComputeBisector, 0x801, 65535, 65535, 11,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 8: polygon interior (compute G, parameters -)
     Row(8, 8, 4, 15, 1, 1, 2, 21, 18, 10, 0, nullptr, 0x1, 65535, 65535, 1,
@@ -84,7 +87,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(9, 9, 1, 40, 5, 255, 8, 21, 18, 11, 0, ComputeIntersectStraights, 0x1009, 65535, 65535, 5,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 10: circle interior (compute C, parameters -)
-    Row(10, 10, 5, 16, 1, 0, 10, 21, 18, 12, 0, nullptr, 0x4001, 65535, 65535, 1,
+    Row(10, 10, 5, 16, 1, 0, 10, 21, 18, 12, 0, ComputeCircleInterior, 0x4001, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 11: intersection of a straight object and a curve (first) (compute P, parameters -)
     Row(11, 11, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
@@ -240,13 +243,13 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(61, 57, 1, 35, 1, 0, 71, 21, 18, 58, 0, ComputeDerivedUnitPoint, 0x8005, 65535, 65535, 1,
         {2, 4, 4, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 4, 4}),
     // 62: axis through a unit point (compute S, parameters -)
-    Row(62, 58, 9, 33, 0, 0, 2, 21, 18, 59, 0, nullptr, 0x20421, 65535, 65535, 1,
+    Row(62, 58, 9, 33, 0, 0, 2, 21, 18, 59, 0, ComputeAxisFromUnitPoint, 0x20421, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 63: axis through a unit distance (compute S, parameters -)
-    Row(63, 59, 9, 33, 0, 0, 4, 21, 18, 59, 0, nullptr, 0x461, 65535, 65535, 9,
+    Row(63, 59, 9, 33, 0, 0, 4, 21, 18, 59, 0, ComputeAxisFromDistance, 0x461, 65535, 65535, 9,
         {0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 64: axis of a unit circle (compute S, parameters -)
-    Row(64, 60, 9, 33, 0, 0, 10, 21, 18, 60, 0, nullptr, 0x21, 65535, 65535, 10,
+    Row(64, 60, 9, 33, 0, 0, 10, 21, 18, 60, 0, ComputeAxisOfUnitCircle, 0x21, 65535, 65535, 10,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 65: coordinate system (compute K, parameters -)
     Row(65, 61, 8, 34, 1, 0, 71, 21, 18, 61, 0, nullptr, 0x8020, 65535, 65535, 1,
@@ -255,10 +258,10 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(66, 62, 10, 20, 0, 255, 108, 21, 18, 110, 0, NoCompute, 0x0, 65535, 65535, 0,
         {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}),
     // 67: line through two points (compute S, parameters -)
-    Row(67, 63, 2, 12, 4, 255, 2, 21, 18, 4, 0, nullptr, 0x4c11, 65535, 65535, 6,
+    Row(67, 63, 2, 12, 4, 255, 2, 21, 18, 4, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 68: ray through two points (compute S, parameters -)
-    Row(68, 64, 2, 13, 1, 255, 2, 21, 18, 3, 0, nullptr, 0x4c01, 65535, 65535, 6,
+    Row(68, 64, 2, 13, 1, 255, 2, 21, 18, 3, 0, ComputeStraightTwoPoints, 0x4c01, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 69: abscissa (compute M, parameters -)
     Row(69, 65, 7, 46, 0, 0, 65, 21, 13, 62, 2, nullptr, 0x1, 65535, 6, 1,

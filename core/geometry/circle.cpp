@@ -1,12 +1,31 @@
 #include "core/geometry/circle.h"
 
-#include "core/data/classes.h"
-#include "core/model/object.h"
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 
-template <typename T>
-static const T* Part(const SketchObject* object)
+#include "core/base/file_util.h"
+#include "core/base/record_transfer.h"
+#include "core/base/units.h"
+#include "core/data/classes.h"
+#include "core/geometry/straight.h"
+#include "core/model/handles.h"
+#include "core/model/object.h"
+#include "core/model/print_layout.h"
+#include "core/model/sketch.h"
+#include "core/values/measurements.h"
+
+static constexpr uint32_t kCircleRecordSize = 24;
+static constexpr int64_t kOutlineTolerance = 4;
+
+CircleClassData* CircleData(SketchObject* circle)
 {
-    return reinterpret_cast<const T*>(object + 1);
+    return reinterpret_cast<CircleClassData*>(circle + 1);
+}
+
+const CircleClassData* CircleData(const SketchObject* circle)
+{
+    return reinterpret_cast<const CircleClassData*>(circle + 1);
 }
 
 static bool ArcParams(const ArcClassData* arc, CircleParams* params)
@@ -24,7 +43,7 @@ bool GeomCircleParams(const SketchObject* object, CircleParams* params)
     switch (object->objClass) {
     case kClassCircle:
     case kClassCircleInterior: {
-        const CircleClassData* c = Part<CircleClassData>(object);
+        const CircleClassData* c = CircleData(object);
         if (params)
             *params = {.centre = c->centre, .radius = c->radius, .isArc = false, .direction = 1, .start = 0,
                        .end = 0};
@@ -32,8 +51,204 @@ bool GeomCircleParams(const SketchObject* object, CircleParams* params)
     }
     case kClassArc:
     case kClassArcInterior:
-        return ArcParams(Part<ArcClassData>(object), params);
+        return ArcParams(reinterpret_cast<const ArcClassData*>(object + 1), params);
     default:
         return false;
     }
+}
+
+static int16_t Clamp16(int32_t v)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+void CircleUpdatePixels(SketchObject* circle)
+{
+    CircleClassData* c = CircleData(circle);
+    c->pixelX = GeomToPixel(c->centre.x);
+    c->pixelY = GeomToPixel(c->centre.y);
+    c->pixelRadius = GeomToPixel(c->radius);
+    const int32_t r = c->pixelRadius;
+    circle->bounds = {.left = Clamp16(c->pixelX - r), .top = Clamp16(c->pixelY - r),
+                      .right = Clamp16(c->pixelX + r + 1), .bottom = Clamp16(c->pixelY + r + 1)};
+}
+
+static int64_t SquaredDistance(IntPoint a, IntPoint b)
+{
+    const int64_t dx = int64_t{a.x} - b.x;
+    const int64_t dy = int64_t{a.y} - b.y;
+    return dx * dx + dy * dy;
+}
+
+bool CircleNearOutline(IntPoint point, IntPoint centre, int16_t radius)
+{
+    const int64_t dx = std::abs(int64_t{point.x} - centre.x);
+    const int64_t dy = std::abs(int64_t{point.y} - centre.y);
+    const int64_t inner = radius - kOutlineTolerance;
+    const int64_t outer = radius + kOutlineTolerance;
+    // The octagonal estimate lies between the distance and 1.07 times it.
+    const int64_t estimate = dx + dy - std::min(dx, dy) / 2;
+    if (estimate < inner || estimate > 9 * outer)
+        return false;
+    const int64_t d2 = dx * dx + dy * dy;
+    return inner * inner <= d2 && d2 <= outer * outer;
+}
+
+static IntPoint PixelCentre(const CircleClassData* c)
+{
+    return {.x = c->pixelX, .y = c->pixelY};
+}
+
+int32_t CircleHitOutline(SketchObject* circle, IntPoint point)
+{
+    const CircleClassData* c = CircleData(circle);
+    return CircleNearOutline(point, PixelCentre(c), c->pixelRadius);
+}
+
+int32_t CircleInteriorHit(SketchObject* interior, IntPoint point)
+{
+    const CircleClassData* c = CircleData(interior);
+    const int64_t r = c->pixelRadius;
+    return SquaredDistance(point, PixelCentre(c)) < r * r;
+}
+
+// The distance from the centre to the nearest point of the rectangle, squared.
+static int64_t NearestSquared(const IntRect& rect, IntPoint centre)
+{
+    const int64_t x = std::clamp(centre.x, rect.left, rect.right);
+    const int64_t y = std::clamp(centre.y, rect.top, rect.bottom);
+    return SquaredDistance({.x = static_cast<int16_t>(x), .y = static_cast<int16_t>(y)}, centre);
+}
+
+static bool CornersInside(const IntRect& rect, IntPoint centre, int64_t r2)
+{
+    const IntPoint corners[] = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.left, rect.bottom},
+                                {rect.right, rect.bottom}};
+    return std::all_of(std::begin(corners), std::end(corners),
+                       [&](IntPoint p) { return SquaredDistance(p, centre) <= r2; });
+}
+
+int32_t CircleMarquee(SketchObject* circle, const IntRect* marquee)
+{
+    const CircleClassData* c = CircleData(circle);
+    const IntPoint centre = PixelCentre(c);
+    const int64_t r2 = int64_t{c->pixelRadius} * c->pixelRadius;
+    const bool spans = marquee->left <= centre.x && centre.x <= marquee->right && marquee->top <= centre.y &&
+                       centre.y <= marquee->bottom;
+    if (!spans && !(NearestSquared(*marquee, centre) < r2))
+        return 0;
+    if (circle->objClass == kClassCircleInterior)
+        return 1;
+    return !CornersInside(*marquee, centre, r2);
+}
+
+int32_t CircleTransform(SketchObject* preImage, SketchObject* image, const XformParams* params,
+                        XformKernel kernel)
+{
+    const CircleClassData* from = CircleData(preImage);
+    CircleClassData* to = CircleData(image);
+    const double centre[2] = {from->centre.x, from->centre.y};
+    double moved[2];
+    kernel(centre, moved, 1, params);
+    double radius = from->radius;
+    kernel(&radius, &radius, 0, params);
+    to->centre = {.x = moved[0], .y = moved[1]};
+    to->radius = std::fabs(radius);
+    CircleUpdatePixels(image);
+    return image->defined;
+}
+
+static RealPoint PositionOf(uint32_t handle)
+{
+    const auto* p = reinterpret_cast<const PointClassData*>(ObjFromHandle(handle) + 1);
+    return {.x = p->x, .y = p->y};
+}
+
+int32_t ComputeCircleCenterPoint(SketchObject* circle, const uint32_t* parents)
+{
+    const RealPoint centre = PositionOf(parents[0]);
+    const RealPoint on = PositionOf(parents[1]);
+    if (GeomSamePoint(centre, on)) {
+        circle->defined = 0;
+        return 0;
+    }
+    CircleClassData* c = CircleData(circle);
+    c->centre = centre;
+    c->radius = std::hypot(on.x - centre.x, on.y - centre.y);
+    CircleUpdatePixels(circle);
+    return 0;
+}
+
+// The radius in pixels that a segment or a distance value gives; false when
+// a value is undefined, infinite or not positive.
+static bool RadiusOf(const SketchObject* parent, double* radius)
+{
+    StraightParams line;
+    if (parent->objClass == kClassStraight && GeomStraightParams(parent, &line, nullptr, nullptr)) {
+        *radius = std::sqrt(line.dx * line.dx + line.dy * line.dy);
+        return true;
+    }
+    double value = 0;
+    if (!MeasGetValue(parent, &value) || !std::isfinite(value) || !(value > 0))
+        return false;
+    *radius = UnitsToPixels(value, gCurrentSketch->prefs.distanceUnit);
+    return true;
+}
+
+int32_t ComputeCircleCenterRadius(SketchObject* circle, const uint32_t* parents)
+{
+    CircleClassData* c = CircleData(circle);
+    c->centre = PositionOf(parents[0]);
+    if (!RadiusOf(ObjFromHandle(parents[1]), &c->radius))
+        circle->defined = 0;
+    CircleUpdatePixels(circle);
+    return 0;
+}
+
+int32_t ComputeCircleInterior(SketchObject* interior, const uint32_t* parents)
+{
+    const CircleClassData* from = CircleData(ObjFromHandle(parents[0]));
+    CircleClassData* to = CircleData(interior);
+    to->centre = from->centre;
+    to->radius = from->radius;
+    CircleUpdatePixels(interior);
+    return 0;
+}
+
+void CircleScaledDraw(GraphicsPort* port, SketchObject* circle)
+{
+    CircleClassData* c = CircleData(circle);
+    const RealPoint centre = c->centre;
+    const double radius = c->radius;
+    c->centre = {.x = (centre.x + gPrintOffset.x) * gPrintScale, .y = (centre.y + gPrintOffset.y) * gPrintScale};
+    c->radius = radius * gPrintScale;
+    CircleUpdatePixels(circle);
+    if (kClassTable[circle->objClass].draw)
+        kClassTable[circle->objClass].draw(port, circle);
+    c->centre = centre;
+    c->radius = radius;
+    CircleUpdatePixels(circle);
+}
+
+static StatusCode ConvertCircle(void* destination, const void* source, bool fromStored, const TransferSide*)
+{
+    fromStored ? GetReals(destination, source, 3) : PutReals(destination, source, 3);
+    return kStatusOk;
+}
+
+StatusCode CircleClassRecordIO(TransferContext* context)
+{
+    StatusCode status = kStatusOk;
+    if (TransferCheckLength(context, &status, kCircleRecordSize, kCircleRecordSize))
+        return status;
+    uint8_t temp[kCircleRecordSize];
+    const uintptr_t offset = sizeof(SketchObject) + offsetof(CircleClassData, centre);
+    static_assert(offsetof(CircleClassData, radius) == offsetof(CircleClassData, centre) + 16);
+    if (StatusKeepWorse(&status, TransferField(context, temp, offset, kCircleRecordSize, kCircleRecordSize,
+                                               ConvertCircle)))
+        return status;
+    const TransferSide& to = context->destination;
+    if (context->operation != kTransferSize && to.mode == kTransferObject && to.addressing == kTransferObjectRecord)
+        CircleUpdatePixels(reinterpret_cast<SketchObject*>(to.base));
+    return status;
 }

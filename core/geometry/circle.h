@@ -1,10 +1,56 @@
-// Circles (class 3) and circle interiors (class 5): their class part is
-// CircleClassData (core/geometry/path.h). Also the circle parameters of any
+// Circles (class 3) and circle interiors (class 5). Both keep the class part
+// CircleClassData (core/geometry/path.h): centre and radius in sketch pixels
+// and their rounded pixel values, from which the renderer draws and the hit
+// and marquee tests work. They share class record, transform and marquee test
+// and differ in drawing and hit testing. Also the circle parameters of any
 // object whose path is a circle or an arc, as the intersections read them.
+//
+// The integer tests take 16-bit pixels but compute differences and squares in
+// 64 bits, so objects anywhere within +-30000 compare exactly.
 #pragma once
 
+#include <cstdint>
+
+#include "core/base/status.h"
 #include "core/geometry/path.h"
+#include "core/geometry/transform.h"
+
+struct GraphicsPort;
+struct SketchObject;
+struct TransferContext;
+
+CircleClassData* CircleData(SketchObject* circle);
+const CircleClassData* CircleData(const SketchObject* circle);
 
 // For a circle, circle interior, arc or arc interior; false for any other
 // object and for an arc degenerated into a segment. params may be null.
 bool GeomCircleParams(const SketchObject* object, CircleParams* params);
+
+// Pixel centre and radius (rounded, clamped to +-30000) and the bounds from
+// them: left px - pr, top py - pr, right px + pr + 1, bottom py + pr + 1, the
+// edges stopping at the 16-bit limits.
+void CircleUpdatePixels(SketchObject* circle);
+
+// True when the point lies within 4 px either side of the outline of the
+// pixel circle.
+bool CircleNearOutline(IntPoint point, IntPoint centre, int16_t radius);
+
+// Compute functions: rows 3 (centre, point on the circle), 4 (centre, segment
+// or distance value), 10 (interior of a circle).
+int32_t ComputeCircleCenterPoint(SketchObject* circle, const uint32_t* parents);
+int32_t ComputeCircleCenterRadius(SketchObject* circle, const uint32_t* parents);
+int32_t ComputeCircleInterior(SketchObject* interior, const uint32_t* parents);
+
+// Class slots. CircleHitOutline also serves the hit test's question whether a
+// hit interior was hit on its boundary.
+int32_t CircleHitOutline(SketchObject* circle, IntPoint point);
+int32_t CircleInteriorHit(SketchObject* interior, IntPoint point);
+// The marquee meets the disc; for an outline, not wholly inside the circle.
+int32_t CircleMarquee(SketchObject* circle, const IntRect* marquee);
+int32_t CircleTransform(SketchObject* preImage, SketchObject* image, const XformParams* params,
+                        XformKernel kernel);
+// Draws through the object's class draw slot at print or export scale, then
+// puts centre and radius back. Serves both classes.
+void CircleScaledDraw(GraphicsPort* port, SketchObject* circle);
+inline constexpr auto CircleInteriorScaledDraw = CircleScaledDraw;
+StatusCode CircleClassRecordIO(TransferContext* context);

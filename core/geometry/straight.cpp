@@ -1,19 +1,46 @@
+// Straights and the geometry they share with axes. The visible segment of a ray
+// or line is clipped to the square of kStraightVisibleLimit, so the renderer
+// never sees coordinates near the 16-bit limits; the bounds are the box of that
+// segment, so a hit test confined to the bounds sees only the drawn part.
 #include "core/geometry/straight.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "core/base/file_util.h"
+#include "core/base/record_transfer.h"
 #include "core/data/classes.h"
 #include "core/data/kinds.h"
+#include "core/geometry/axis.h"
+#include "core/model/handles.h"
 #include "core/model/object.h"
+#include "core/model/print_layout.h"
 
 static constexpr int32_t kKindLine = 12;
+static constexpr uint32_t kStraightRecordSize = 32;
+// Each bisector arm is scaled to this length from the vertex.
+static constexpr double kBisectorArm = 94.86832980505137;  // sqrt(9000)
+static constexpr double kBisectorStraightAngle = 0.01;
 
-template <typename T>
-static const T* Part(const SketchObject* object)
+static constexpr IntRect kVisibleSquare = {.left = -kStraightVisibleLimit, .top = -kStraightVisibleLimit,
+                                           .right = kStraightVisibleLimit, .bottom = kStraightVisibleLimit};
+
+StraightClassData* StraightData(SketchObject* straight)
 {
-    return reinterpret_cast<const T*>(object + 1);
+    return reinterpret_cast<StraightClassData*>(straight + 1);
 }
 
-static int32_t StraightKindOf(int32_t kind)
+const StraightClassData* StraightData(const SketchObject* straight)
 {
+    return reinterpret_cast<const StraightClassData*>(straight + 1);
+}
+
+int32_t StraightKindOf(int32_t kind)
+{
+    if (kind < 0 || kind >= kKindCount)
+        return kKindLine;
     int32_t general = kKindTable[kind].general;
     return general == kStraightRay || general == kStraightSegment ? general : kKindLine;
 }
@@ -34,11 +61,11 @@ bool GeomStraightParams(const SketchObject* object, StraightParams* params, int3
     int32_t foundKind = kStraightSegment;
     bool isArc = false;
     if (object->objClass == kClassStraight || object->objClass == kClassAxis) {
-        found = Part<StraightClassData>(object)->line;
+        found = StraightData(object)->line;
         foundKind = StraightKindOf(object->kind);
     } else if ((object->objClass == kClassArc || object->objClass == kClassArcInterior) &&
-               Part<ArcClassData>(object)->direction == 0) {
-        found = DegeneratedArcSegment(Part<ArcClassData>(object));
+               reinterpret_cast<const ArcClassData*>(object + 1)->direction == 0) {
+        found = DegeneratedArcSegment(reinterpret_cast<const ArcClassData*>(object + 1));
         isArc = true;
     } else {
         return false;
@@ -50,4 +77,237 @@ bool GeomStraightParams(const SketchObject* object, StraightParams* params, int3
     if (degenerated)
         *degenerated = isArc;
     return true;
+}
+
+static IntPoint ToPixel(double x, double y)
+{
+    return {.x = GeomToPixel(x), .y = GeomToPixel(y)};
+}
+
+// Where the line from a heading towards b leaves the visible square.
+static IntPoint ClipTowards(RealPoint a, RealPoint b, double slope)
+{
+    IntPoint out = {0, 0};
+    GeomClipSlopedLine(a, b, slope, kVisibleSquare, &out);
+    return out;
+}
+
+static IntRect BoxOf(IntPoint a, IntPoint b)
+{
+    return {.left = std::min(a.x, b.x), .top = std::min(a.y, b.y), .right = std::max(a.x, b.x),
+            .bottom = std::max(a.y, b.y)};
+}
+
+static void UpdateVisibleSegment(SketchObject* straight)
+{
+    StraightClassData* s = StraightData(straight);
+    const RealPoint p0 = {.x = s->line.x1, .y = s->line.y1};
+    const RealPoint p1 = {.x = s->line.x2, .y = s->line.y2};
+    switch (StraightKindOf(straight->kind)) {
+    case kStraightSegment:
+        s->visible[0] = ToPixel(p0.x, p0.y);
+        s->visible[1] = ToPixel(p1.x, p1.y);
+        break;
+    case kStraightRay:
+        s->visible[0] = ToPixel(p0.x, p0.y);
+        s->visible[1] = ClipTowards(p0, p1, s->line.slope);
+        break;
+    default:
+        s->visible[0] = ClipTowards(p0, p1, s->line.slope);
+        s->visible[1] = ClipTowards(p1, p0, s->line.slope);
+        break;
+    }
+}
+
+void StraightUpdateGeometry(SketchObject* straight)
+{
+    StraightClassData* s = StraightData(straight);
+    StraightParams& line = s->line;
+    line.dx = line.x2 - line.x1;
+    line.dy = line.y2 - line.y1;
+    if (line.dx == 0 && line.dy == 0) {
+        straight->defined = 0;
+        return;
+    }
+    if (line.dx != 0)
+        line.slope = line.dy / line.dx;
+    else
+        line.slope = std::copysign(std::numeric_limits<double>::infinity(), line.dy);
+    s->nearTest = 16 * (line.dx * line.dx + line.dy * line.dy);
+    UpdateVisibleSegment(straight);
+    straight->bounds = BoxOf(s->visible[0], s->visible[1]);
+    straight->outerBox = BoxOf(ToPixel(line.x1, line.y1), ToPixel(line.x2, line.y2));
+    if (straight->objClass == kClassAxis)
+        AxisUpdateScale(straight);
+    else
+        RectInset(&straight->bounds, -2, -2);
+}
+
+bool GeomPixelNearSegment(IntPoint a, IntPoint b, IntPoint p)
+{
+    IntRect box = BoxOf(a, b);
+    RectInset(&box, -2, -2);
+    if (!RectContainsPoint(p, box))
+        return false;
+    const int64_t dx = int64_t{b.x} - a.x;
+    const int64_t dy = int64_t{b.y} - a.y;
+    const int64_t cross = dx * (int64_t{p.y} - a.y) - dy * (int64_t{p.x} - a.x);
+    // The cross product is exact; its square may exceed 64 bits, but then it is
+    // far above the bound, which a double compares correctly.
+    const double square = static_cast<double>(cross) * static_cast<double>(cross);
+    return square < static_cast<double>(16 * (dx * dx + dy * dy));
+}
+
+static RealPoint PositionOf(uint32_t handle)
+{
+    const auto* p = reinterpret_cast<const PointClassData*>(ObjFromHandle(handle) + 1);
+    return {.x = p->x, .y = p->y};
+}
+
+static void SetDefiningPoints(SketchObject* straight, RealPoint p0, RealPoint p1)
+{
+    StraightParams& line = StraightData(straight)->line;
+    line.x1 = p0.x;
+    line.y1 = p0.y;
+    line.x2 = p1.x;
+    line.y2 = p1.y;
+    StraightUpdateGeometry(straight);
+}
+
+int32_t ComputeStraightTwoPoints(SketchObject* straight, const uint32_t* parents)
+{
+    SetDefiningPoints(straight, PositionOf(parents[0]), PositionOf(parents[1]));
+    return 0;
+}
+
+// The direction of the straight parent; false when it has none.
+static bool ParentDirection(uint32_t handle, double* dx, double* dy)
+{
+    StraightParams line;
+    if (!GeomStraightParams(ObjFromHandle(handle), &line, nullptr, nullptr) || (line.dx == 0 && line.dy == 0))
+        return false;
+    *dx = line.dx;
+    *dy = line.dy;
+    return true;
+}
+
+int32_t ComputePerpendicular(SketchObject* straight, const uint32_t* parents)
+{
+    double dx = 0;
+    double dy = 0;
+    if (!ParentDirection(parents[1], &dx, &dy)) {
+        straight->defined = 0;
+        return 0;
+    }
+    const RealPoint p = PositionOf(parents[0]);
+    SetDefiningPoints(straight, {.x = p.x + dy / 2, .y = p.y - dx / 2}, {.x = p.x - dy / 2, .y = p.y + dx / 2});
+    return 0;
+}
+
+int32_t ComputeParallel(SketchObject* straight, const uint32_t* parents)
+{
+    double dx = 0;
+    double dy = 0;
+    if (!ParentDirection(parents[1], &dx, &dy)) {
+        straight->defined = 0;
+        return 0;
+    }
+    const RealPoint p = PositionOf(parents[0]);
+    SetDefiningPoints(straight, {.x = p.x - dx / 2, .y = p.y - dy / 2}, {.x = p.x + dx / 2, .y = p.y + dy / 2});
+    return 0;
+}
+
+// The end of the arm from the vertex towards p, at the bisector's arm length.
+static RealPoint ScaledArm(RealPoint vertex, RealPoint p)
+{
+    const double dx = p.x - vertex.x;
+    const double dy = p.y - vertex.y;
+    const double scale = kBisectorArm / std::sqrt(dx * dx + dy * dy);
+    return {.x = vertex.x + dx * scale, .y = vertex.y + dy * scale};
+}
+
+int32_t ComputeBisector(SketchObject* straight, const uint32_t* parents)
+{
+    const RealPoint a = PositionOf(parents[0]);
+    const RealPoint b = PositionOf(parents[1]);
+    const RealPoint c = PositionOf(parents[2]);
+    if (GeomSamePoint(a, b) || GeomSamePoint(c, b)) {
+        straight->defined = 0;
+        return 0;
+    }
+    const RealPoint armA = ScaledArm(b, a);
+    const RealPoint armC = ScaledArm(b, c);
+    const RealPoint mid = {.x = (armA.x + armC.x) / 2, .y = (armA.y + armC.y) / 2};
+    if (std::fabs(mid.x - b.x) < kBisectorStraightAngle && std::fabs(mid.y - b.y) < kBisectorStraightAngle) {
+        straight->defined = 0;
+        return 0;
+    }
+    SetDefiningPoints(straight, b, mid);
+    return 0;
+}
+
+int32_t StraightHit(SketchObject* straight, IntPoint point)
+{
+    if (!RectContainsPoint(point, straight->bounds))
+        return 0;
+    const StraightParams& line = StraightData(straight)->line;
+    return GeomPointNearLine({.x = static_cast<double>(point.x), .y = static_cast<double>(point.y)},
+                             {.x = line.x1, .y = line.y1}, {.x = line.x2, .y = line.y2});
+}
+
+int32_t StraightMarquee(SketchObject* straight, const IntRect* marquee)
+{
+    const StraightClassData* s = StraightData(straight);
+    return GeomSegmentHitsRect(*marquee, s->visible[0], s->visible[1]);
+}
+
+int32_t StraightTransform(SketchObject* preImage, SketchObject* image, const XformParams* params,
+                          XformKernel kernel)
+{
+    const StraightParams& from = StraightData(preImage)->line;
+    const double source[4] = {from.x1, from.y1, from.x2, from.y2};
+    double result[4];
+    kernel(source, result, 2, params);
+    SetDefiningPoints(image, {.x = result[0], .y = result[1]}, {.x = result[2], .y = result[3]});
+    return image->defined;
+}
+
+static double Scaled(double v, double offset)
+{
+    return (v + offset) * gPrintScale;
+}
+
+void StraightScaledDraw(GraphicsPort* port, SketchObject* straight)
+{
+    const StraightParams saved = StraightData(straight)->line;
+    const int32_t defined = straight->defined;
+    SetDefiningPoints(straight, {.x = Scaled(saved.x1, gPrintOffset.x), .y = Scaled(saved.y1, gPrintOffset.y)},
+                      {.x = Scaled(saved.x2, gPrintOffset.x), .y = Scaled(saved.y2, gPrintOffset.y)});
+    if (straight->defined && kClassTable[straight->objClass].draw)
+        kClassTable[straight->objClass].draw(port, straight);
+    straight->defined = defined;
+    SetDefiningPoints(straight, {.x = saved.x1, .y = saved.y1}, {.x = saved.x2, .y = saved.y2});
+}
+
+static StatusCode ConvertDefiningPoints(void* destination, const void* source, bool fromStored,
+                                        const TransferSide*)
+{
+    fromStored ? GetReals(destination, source, 4) : PutReals(destination, source, 4);
+    return kStatusOk;
+}
+
+StatusCode StraightClassRecordIO(TransferContext* context)
+{
+    StatusCode status = kStatusOk;
+    if (TransferCheckLength(context, &status, kStraightRecordSize, kStraightRecordSize))
+        return status;
+    uint8_t temp[kStraightRecordSize];
+    const uintptr_t offset = sizeof(SketchObject) + offsetof(StraightClassData, line);
+    if (StatusKeepWorse(&status, TransferField(context, temp, offset, kStraightRecordSize, kStraightRecordSize,
+                                               ConvertDefiningPoints)))
+        return status;
+    const TransferSide& to = context->destination;
+    if (context->operation != kTransferSize && to.mode == kTransferObject && to.addressing == kTransferObjectRecord)
+        StraightUpdateGeometry(reinterpret_cast<SketchObject*>(to.base));
+    return status;
 }

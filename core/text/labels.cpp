@@ -23,3 +23,13 @@ bool LabelIsShown(const SketchObject*)
 {
     return false;
 }
+
+int32_t LabelGetState(const SketchObject*)
+{
+    return 0;
+}
+
+int32_t LabelSetUserText(SketchObject*, const char*, bool)
+{
+    return 0;
+}

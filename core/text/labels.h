@@ -30,3 +30,7 @@ void LabelUpdatePosition(SketchObject* object);
 // False when the label is not shown.
 bool LabelGetRect(const SketchObject* object, IntRect* rect);
 bool LabelIsShown(const SketchObject* object);
+// The label state, 0..8; 7 and above: the text was typed by the user.
+int32_t LabelGetState(const SketchObject* object);
+// Stores the text as the user's (state 7), invalidating the shown label first when asked. Answers 0.
+int32_t LabelSetUserText(SketchObject* object, const char* text, bool invalidateFirst);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/geometry/path.h"
 #include "core/model/walk.h"
 #include "graph_fixture.h"
 
@@ -24,21 +25,29 @@ std::vector<SketchObject*> ChainOf(SketchObject* first)
 }
 
 // A, B and the segment S with its midpoint M; C, D and the segment T apart.
+// The segments' bounds are (10, 10, 20, 20) and (100, 100, 120, 130).
 class Walk : public GraphTest {
 protected:
     void SetUp() override
     {
         GraphTest::SetUp();
-        a = Point();
-        b = Point();
+        a = PointAt(12, 12);
+        b = PointAt(18, 18);
         s = Make(kRowSegment, {a, b});
         m = Make(kRowMidpoint, {s});
-        c = Point();
-        d = Point();
+        c = PointAt(102, 102);
+        d = PointAt(118, 128);
         t = Make(kRowSegment, {c, d});
         SkRefreshAllObjects(false);
         for (SketchObject* o = sketch->firstObject; o; o = o->next)
             o->recomputeCount = 0;
+    }
+
+    SketchObject* PointAt(double x, double y)
+    {
+        SketchObject* p = Point();
+        *reinterpret_cast<PointClassData*>(p + 1) = {.x = x, .y = y};
+        return p;
     }
 
     std::vector<int32_t> Counts() const
@@ -120,12 +129,10 @@ TEST_F(Walk, UndefinedParentLeavesChildrenUndefined)
 
 TEST_F(Walk, RecomputeWithRectangleGrowsIt)
 {
-    RecomputeObject(s, nullptr, false);
-    s->bounds = {5, 6, 50, 60};
     IntRect area = {32767, 32767, -32768, -32768};
     EXPECT_NE(RecomputeObject(s, &area, false), 0);
-    EXPECT_EQ(area.left, 5);
-    EXPECT_EQ(area.bottom, 60);
+    EXPECT_EQ(area.left, 10);
+    EXPECT_EQ(area.bottom, 20);
     SetObjectHidden(s, kVisHiddenByUser, false);
     area = {32767, 32767, -32768, -32768};
     EXPECT_NE(RecomputeObject(s, &area, false), 0);
