@@ -33,3 +33,5 @@ int32_t LabelSetUserText(SketchObject*, const char*, bool)
 {
     return 0;
 }
+
+void LabelDraw(GraphicsPort*, SketchObject*) {}

@@ -7,6 +7,7 @@
 
 #include "core/model/rect_types.h"
 
+struct GraphicsPort;
 struct SketchObject;
 
 struct LabelBlock {
@@ -34,3 +35,4 @@ bool LabelIsShown(const SketchObject* object);
 int32_t LabelGetState(const SketchObject* object);
 // Stores the text as the user's (state 7), invalidating the shown label first when asked. Answers 0.
 int32_t LabelSetUserText(SketchObject* object, const char* text, bool invalidateFirst);
+void LabelDraw(GraphicsPort* port, SketchObject* object);

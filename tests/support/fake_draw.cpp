@@ -1,0 +1,99 @@
+#include "fake_draw.h"
+
+#include <utility>
+
+#include "core/model/draw.h"
+#include "core/model/print_layout.h"
+
+std::vector<FakeDrawCall> gFakeDrawCalls;
+
+void FakeDrawReset()
+{
+    gFakeDrawCalls.clear();
+}
+
+std::vector<FakeDrawCall> FakeDrawCallsOf(const std::string& entry)
+{
+    std::vector<FakeDrawCall> calls;
+    for (const FakeDrawCall& call : gFakeDrawCalls) {
+        if (call.entry == entry)
+            calls.push_back(call);
+    }
+    return calls;
+}
+
+static void Record(FakeDrawCall call)
+{
+    call.printMode = gPrintMode;
+    call.printScale = gPrintScale;
+    call.printOffset = gPrintOffset;
+    gFakeDrawCalls.push_back(std::move(call));
+}
+
+#define FAKE_DRAW_ENTRY(name) \
+    void name(GraphicsPort*, SketchObject* object) { Record({.entry = #name, .object = object}); }
+
+FAKE_DRAW_ENTRY(RenderTextObject)
+FAKE_DRAW_ENTRY(RenderPoint)
+FAKE_DRAW_ENTRY(RenderPointSelection)
+FAKE_DRAW_ENTRY(RenderStraight)
+FAKE_DRAW_ENTRY(RenderStraightSelection)
+FAKE_DRAW_ENTRY(RenderCircle)
+FAKE_DRAW_ENTRY(RenderCircleSelection)
+FAKE_DRAW_ENTRY(RenderPolygonInterior)
+FAKE_DRAW_ENTRY(RenderPolygonInteriorSelection)
+FAKE_DRAW_ENTRY(RenderCircleInterior)
+FAKE_DRAW_ENTRY(RenderCircleInteriorSelection)
+FAKE_DRAW_ENTRY(RenderCoordSystem)
+FAKE_DRAW_ENTRY(RenderCoordSystemSelection)
+FAKE_DRAW_ENTRY(RenderAxis)
+FAKE_DRAW_ENTRY(RenderAxisSelection)
+FAKE_DRAW_ENTRY(RenderArc)
+FAKE_DRAW_ENTRY(RenderArcSelection)
+FAKE_DRAW_ENTRY(RenderArcInterior)
+FAKE_DRAW_ENTRY(RenderArcInteriorSelection)
+FAKE_DRAW_ENTRY(RenderPicture)
+FAKE_DRAW_ENTRY(RenderPictureSelection)
+FAKE_DRAW_ENTRY(RenderTable)
+FAKE_DRAW_ENTRY(RenderTableSelection)
+
+void RenderSelectionPen(GraphicsPort*, int32_t ring, bool on)
+{
+    Record({.entry = "RenderSelectionPen", .value = ring, .on = on});
+}
+
+void BeginMetafileGroup(GraphicsPort*, SketchObject* object, const IntRect& box)
+{
+    Record({.entry = "BeginMetafileGroup", .object = object, .box = box});
+}
+
+void EndMetafileGroup(GraphicsPort*, SketchObject* object)
+{
+    Record({.entry = "EndMetafileGroup", .object = object});
+}
+
+void PortTraceObject(GraphicsPort*, SketchObject* object)
+{
+    Record({.entry = "PortTraceObject", .object = object});
+}
+
+void BeginPageDrawing(GraphicsPort*, const PrintSettings& settings)
+{
+    Record({.entry = "BeginPageDrawing", .value = settings.pageNumber});
+}
+
+void EndPageDrawing(int32_t page)
+{
+    Record({.entry = "EndPageDrawing", .value = page});
+}
+
+void MetricsRescale(int32_t resolution, double scale)
+{
+    Record({.entry = "MetricsRescale", .value = resolution, .scale = scale});
+}
+
+bool SetupUIMetrics()
+{
+    Record({.entry = "SetupUIMetrics"});
+    return true;
+}
