@@ -13,8 +13,10 @@
 #include "core/interaction/drag.h"
 #include "core/model/handles.h"
 #include "core/model/object_list.h"
+#include "core/model/print_layout.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
+#include "fake_draw.h"
 #include "point_fixture.h"
 
 namespace {
@@ -193,6 +195,22 @@ TEST_F(CoordTest, GridHitRefusesStepsThatAreNotPositive)
         CoordData(system)->gridType = kGridPolar;
         EXPECT_EQ(CoordHitGrid(system, {250, 300}), 0) << step;
     }
+}
+
+TEST_F(CoordTest, ScaledDrawGoesThroughTheDrawSlotAndRestoresTheSystem)
+{
+    SketchObject* system = Grid(kGridSquare, 37.8, 37.8);
+    const CoordSystemClassData before = *CoordData(system);
+    FakeDrawReset();
+    gPrintScale = 4;
+    gPrintOffset = {-100, -100};
+    CoordScaledDraw(nullptr, system);
+    gPrintScale = 1;
+    gPrintOffset = {0, 0};
+    const std::vector<FakeDrawCall> calls = FakeDrawCallsOf("RenderCoordSystem");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].object, system);
+    EXPECT_EQ(std::memcmp(CoordData(system), &before, sizeof before), 0);
 }
 
 TEST_F(CoordTest, CreationTakesAValidGridType)
