@@ -465,18 +465,18 @@ static void SetVisibility(SketchObject* object, int32_t* visibility)
     *visibility = old;
 }
 
-static void RecomputeDependents(SketchObject* point)
+// What depends on the unit point, collected before anything changes so that a
+// failed allocation leaves the swap undone.
+static bool MarkDependents(SketchObject* point, DragEntry** entries)
 {
     SketchObject* saved = point->chain;
     point->chain = nullptr;
-    DragEntry* entries = nullptr;
-    if (DragMarkDescendants(point, &entries))
-        ObjRecomputeList(entries, nullptr, false);
-    MemFree(entries);
+    const bool marked = DragMarkDescendants(point, entries);
     point->chain = saved;
+    return marked;
 }
 
-static void SwapUnitPoint(SketchObject* point, GridUndoData* data)
+static void SwapUnitPoint(SketchObject* point, GridUndoData* data, const DragEntry* dependents)
 {
     const RealPoint position = data->position;
     data->position = PointPosition(point);
@@ -492,7 +492,7 @@ static void SwapUnitPoint(SketchObject* point, GridUndoData* data)
             data->select = 0;
         }
     }
-    RecomputeDependents(point);
+    ObjRecomputeList(dependents, nullptr, false);
 }
 
 StatusCode CoordGridUndoSwap(const UndoItem& item)
@@ -504,14 +504,19 @@ StatusCode CoordGridUndoSwap(const UndoItem& item)
     SketchObject* system = ObjFromHandle(data.system);
     if (!system || system->objClass != kClassCoordSystem)
         return kStatusInternal;
+    SketchObject* point = ObjFromHandle(data.unitPoint);
+    DragEntry* dependents = nullptr;
+    if (point && !MarkDependents(point, &dependents))
+        return kStatusNoMemory;
     CoordSystemClassData* cs = CoordData(system);
     const int32_t before = cs->gridType;
     std::swap(cs->gridType, data.gridType);
     SkInvalidateObject(system);
     SetVisibility(system, &data.visibility);
     SkInvalidateObject(system);
-    if (SketchObject* point = ObjFromHandle(data.unitPoint))
-        SwapUnitPoint(point, &data);
+    if (point)
+        SwapUnitPoint(point, &data, dependents);
+    MemFree(dependents);
     if (cs->gridType != before) {
         MarkDirtyIfFront({kBucketGridForms, kBucketSelection});
         CoordGridSpacing(system);

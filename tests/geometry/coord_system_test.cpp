@@ -16,6 +16,7 @@
 #include "core/model/print_layout.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
+#include "fail_heap.h"
 #include "fake_draw.h"
 #include "point_fixture.h"
 
@@ -319,6 +320,24 @@ TEST_F(CoordTest, RectangularToSquareAndBackThroughUndo)
         EXPECT_EQ(b.yUnit->row, kRowQuarterTurn);
         EXPECT_EQ(CoordData(b.system)->yUnit, 40);
     }
+}
+
+// Every run either makes the whole change or leaves the system as it was.
+TEST_F(CoordTest, KindChangeUnderFailingAllocations)
+{
+    const Built b = BuildRectangular();
+    RunWithAllocFailures([&] { CoordGridKindChange(b.system, kGridSquare, false); },
+                         [&](bool) {
+                             const bool changed = CoordData(b.system)->gridType == kGridSquare;
+                             EXPECT_EQ(b.yUnit->row, changed ? kRowQuarterTurn : kRowOtherAxisOwn);
+                             EXPECT_EQ(CoordData(b.system)->yUnit, changed ? 40 : 25);
+                             if (changed) {
+                                 ASSERT_EQ(UndoReplay(true), kStatusOk);
+                             }
+                             EXPECT_EQ(CoordData(b.system)->gridType, kGridRectangular);
+                             EXPECT_EQ(b.yUnit->visibility, kVisShown);
+                             EXPECT_EQ(CoordData(b.system)->yUnit, 25);
+                         });
 }
 
 TEST_F(CoordTest, SquareToRectangularShowsAndSelectsTheUnitPoint)
