@@ -9,6 +9,7 @@
 #include "core/geometry/arc.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
+#include "core/geometry/coord_system.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point_constructions.h"
 #include "core/geometry/polygon.h"
@@ -256,7 +257,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(64, 60, 9, 33, 0, 0, 10, 21, 18, 60, 0, ComputeAxisOfUnitCircle, 0x21, 65535, 65535, 10,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 65: coordinate system (compute K, parameters -)
-    Row(65, 61, 8, 34, 1, 0, 71, 21, 18, 61, 0, nullptr, 0x8020, 65535, 65535, 1,
+    Row(65, 61, 8, 34, 1, 0, 71, 21, 18, 61, 0, CoordCompute, 0x8020, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 66: action button (compute none, parameters button)
     Row(66, 62, 10, 20, 0, 255, 108, 21, 18, 110, 0, NoCompute, 0x0, 65535, 65535, 0,

@@ -23,8 +23,6 @@
 static constexpr int32_t kRowFree = 0;
 static constexpr int32_t kRowPointOnPath = 15;
 static constexpr int32_t kKindUnitPoint = 35;
-static constexpr int32_t kMarkCoordSystem = 20;
-static constexpr int32_t kMarkPresent = 3;
 static constexpr uint32_t kPointRecordSize = 16;
 
 PointClassData* PointData(SketchObject* point)

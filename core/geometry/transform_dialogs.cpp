@@ -4,3 +4,5 @@ void XformDialogStateInit(XformDialogState* state)
 {
     *state = XformDialogState{};
 }
+
+void XformMarkChanged(int32_t, int32_t) {}

@@ -10,3 +10,5 @@ struct XformDialogState {
 };
 
 void XformDialogStateInit(XformDialogState* state);
+// A mark slot changed its state; the dialog record keeps no marked fields yet.
+void XformMarkChanged(int32_t slot, int32_t state);

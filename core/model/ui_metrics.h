@@ -12,6 +12,9 @@ struct UIMetrics {
     double minTickSpacing;     // 3.5 px on screen
     int16_t tickNumberHeight;  // of the sample tick number "-0.123456" in the small interface font
     int16_t tickNumberWidth;
+    double minGridStep;     // 35 px on screen: square and rectangular grids
+    double polarCellArea;   // 500 px^2 on screen
+    double minPolarStep;    // 15 px on screen
 };
 
 extern UIMetrics gUIMetrics;
