@@ -16,6 +16,7 @@
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
 namespace {
 
@@ -29,27 +30,8 @@ constexpr int32_t kRowArcThreePoints = 83;
 constexpr int32_t kRowSector = 84;
 constexpr int32_t kRowArcSegment = 85;
 
-bool SameRect(const IntRect& a, const IntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-class ArcTest : public ::testing::Test {
+class ArcTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        FakePlatformReset();
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
-    }
-
-    void TearDown() override
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-
     SketchObject* Point(RealPoint at)
     {
         SketchObject* p = Make(0, {});
@@ -93,8 +75,6 @@ protected:
         return p;
     }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
 
 void ExpectNear(RealPoint p, RealPoint q, const char* what)

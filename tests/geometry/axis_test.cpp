@@ -19,6 +19,7 @@
 #include "core/model/ui_metrics.h"
 #include "core/model/walk.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
 namespace {
 
@@ -34,23 +35,19 @@ void* Horizontal(bool horizontal)
     return reinterpret_cast<void*>(static_cast<intptr_t>(horizontal));
 }
 
-class AxisTest : public ::testing::Test {
+class AxisTest : public SketchFixture {
 protected:
     void SetUp() override
     {
-        FakePlatformReset();
         savedMetrics = gUIMetrics;
         gUIMetrics.tickNumberWidth = 40;
         gUIMetrics.tickNumberHeight = 12;
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
+        SketchFixture::SetUp();
     }
 
     void TearDown() override
     {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
+        SketchFixture::TearDown();
         gUIMetrics = savedMetrics;
     }
 
@@ -91,8 +88,6 @@ protected:
         return Make(kRowAxisFromUnitPoint, {origin, unitPoint}, Horizontal(horizontal));
     }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
     UIMetrics savedMetrics{};
     SketchObject* origin = nullptr;
     SketchObject* unitPoint = nullptr;

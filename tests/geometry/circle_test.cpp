@@ -17,6 +17,7 @@
 #include "core/model/walk.h"
 #include "core/geometry/shape_table.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
 namespace {
 
@@ -25,27 +26,8 @@ constexpr int32_t kRowCircleCentrePoint = 3;
 constexpr int32_t kRowCircleCentreRadius = 4;
 constexpr int32_t kRowCircleInterior = 10;
 
-bool SameRect(const IntRect& a, const IntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-class CircleTest : public ::testing::Test {
+class CircleTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        FakePlatformReset();
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
-    }
-
-    void TearDown() override
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-
     SketchObject* Point(double x, double y)
     {
         SketchObject* p = Make(0, {});
@@ -82,8 +64,6 @@ protected:
         interior = Make(kRowCircleInterior, {circle});
     }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
     SketchObject* circle = nullptr;
     SketchObject* interior = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "core/model/walk.h"
 #include "fail_heap.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
 namespace {
 
@@ -29,27 +30,8 @@ constexpr int32_t kKindPentagon = 49;
 constexpr int32_t kKindHexagon = 50;
 constexpr int32_t kKindPolygonInterior = 15;
 
-bool SameRect(const IntRect& a, const IntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-class PolygonTest : public ::testing::Test {
+class PolygonTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        FakePlatformReset();
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
-    }
-
-    void TearDown() override
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-
     SketchObject* Point(double x, double y)
     {
         SketchObject* p = Make(0, {});
@@ -86,8 +68,6 @@ protected:
         return Make(kRowPolygon, points);
     }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
 
 struct KindCase {

@@ -16,6 +16,7 @@
 #include "core/model/walk.h"
 #include "core/geometry/shape_table.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
 namespace {
 
@@ -26,27 +27,8 @@ constexpr int32_t kRowBisector = 7;
 constexpr int32_t kRowLine = 67;
 constexpr int32_t kRowRay = 68;
 
-bool SameRect(const IntRect& a, const IntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-class StraightTest : public ::testing::Test {
+class StraightTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        FakePlatformReset();
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
-    }
-
-    void TearDown() override
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-
     SketchObject* Point(double x, double y)
     {
         uint16_t status = 0;
@@ -84,8 +66,6 @@ protected:
 
     static const StraightParams& Line(const SketchObject* s) { return StraightData(s)->line; }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
 
 struct NearCase {
