@@ -40,18 +40,9 @@ protected:
         return p;
     }
 
-    static void Move(SketchObject* point, RealPoint at) { *reinterpret_cast<PointClassData*>(point + 1) = {.x = at.x, .y = at.y}; }
-
     SketchObject* Make(int32_t row, const std::vector<SketchObject*>& parents)
     {
-        ListHandle list = 0;
-        for (const SketchObject* o : parents)
-            EXPECT_TRUE(ListAppend(&list, o->handle));
-        uint16_t status = 0;
-        const Construction& c = kConstructionTable[row];
-        CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass,
-                              .lineStyle = 0, .kind = c.resultKind, .color = 0};
-        SketchObject* o = CreateObjectFromRecord(record, nullptr, list, 0, nullptr, true, false, &status, false);
+        SketchObject* o = CreateFromRow(row, HandleList(parents));
         EXPECT_NE(o, nullptr);
         if (o && row != 0)
             RecomputeObject(o, nullptr, true);
