@@ -393,25 +393,6 @@ TEST_F(ArcTest, ShapeRowInstances)
     EXPECT_EQ(list.items[1].end.x, 200);
 }
 
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
-}
-
-TransferSide BytesSide(TransferMode mode, std::vector<uint8_t>& bytes)
-{
-    TransferSide side{};
-    side.mode = mode;
-    side.cursor = bytes.data();
-    side.length = static_cast<uint32_t>(bytes.size());
-    side.version = 2;
-    return side;
-}
-
 StatusCode Transfer(TransferOperation operation, TransferSide source, TransferSide destination)
 {
     TransferContext context{.operation = operation, .advance = true, .source = source,

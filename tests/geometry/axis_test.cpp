@@ -304,15 +304,6 @@ TEST_F(AxisTest, ScaledDrawRestoresEveryField)
     EXPECT_EQ(bounds.left, axis->bounds.left);
 }
 
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
-}
-
 TransferSide StoredSide(uint8_t* bytes, uint32_t length)
 {
     TransferSide side{};

@@ -301,25 +301,6 @@ TEST_F(CircleTest, ShapeRowHitsInstancesByTheirBounds)
     EXPECT_FALSE(row.hitTest({-50, -50}, interior, WalkAll, &instances));
 }
 
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
-}
-
-TransferSide StoredSide(std::vector<uint8_t>& bytes)
-{
-    TransferSide side{};
-    side.mode = kTransferStored;
-    side.cursor = bytes.data();
-    side.length = static_cast<uint32_t>(bytes.size());
-    side.version = 2;
-    return side;
-}
-
 TEST_F(CircleTest, ClassRecordRoundTripAndLengths)
 {
     MakeDisc(10, 20, 5);

@@ -379,25 +379,6 @@ TEST_F(StraightTest, ShapeFillerMovesTheStraightToItsPrintPosition)
     EXPECT_EQ(Line(s).x1, 30);
 }
 
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
-}
-
-TransferSide StoredSide(std::vector<uint8_t>& bytes)
-{
-    TransferSide side{};
-    side.mode = kTransferStored;
-    side.cursor = bytes.data();
-    side.length = static_cast<uint32_t>(bytes.size());
-    side.version = 2;
-    return side;
-}
-
 TEST_F(StraightTest, ClassRecordRoundTripRecomputes)
 {
     SketchObject* from = Make(kRowSegment, {Point(1.5, 2.5), Point(-3, 4)});

@@ -55,6 +55,29 @@ inline bool SameRect(const IntRect& a, const IntRect& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Record transfer sides: an object's class record, and a byte buffer read or
+// written in the given mode at version 2.
+inline TransferSide ObjectSide(SketchObject* object)
+{
+    TransferSide side{};
+    side.mode = kTransferObject;
+    side.addressing = kTransferObjectRecord;
+    side.base = reinterpret_cast<uint8_t*>(object);
+    return side;
+}
+
+inline TransferSide BytesSide(TransferMode mode, std::vector<uint8_t>& bytes)
+{
+    TransferSide side{};
+    side.mode = mode;
+    side.cursor = bytes.data();
+    side.length = static_cast<uint32_t>(bytes.size());
+    side.version = 2;
+    return side;
+}
+
+inline TransferSide StoredSide(std::vector<uint8_t>& bytes) { return BytesSide(kTransferStored, bytes); }
+
 class SketchFixture : public ::testing::Test {
 public:
     void SetUp() override
