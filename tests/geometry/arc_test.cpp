@@ -16,6 +16,7 @@
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
 namespace {
 
@@ -29,27 +30,8 @@ constexpr int32_t kRowArcThreePoints = 83;
 constexpr int32_t kRowSector = 84;
 constexpr int32_t kRowArcSegment = 85;
 
-bool SameRect(const IntRect& a, const IntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-class ArcTest : public ::testing::Test {
+class ArcTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        FakePlatformReset();
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
-    }
-
-    void TearDown() override
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-
     SketchObject* Point(RealPoint at)
     {
         SketchObject* p = Make(0, {});
@@ -58,18 +40,9 @@ protected:
         return p;
     }
 
-    static void Move(SketchObject* point, RealPoint at) { *reinterpret_cast<PointClassData*>(point + 1) = {.x = at.x, .y = at.y}; }
-
     SketchObject* Make(int32_t row, const std::vector<SketchObject*>& parents)
     {
-        ListHandle list = 0;
-        for (const SketchObject* o : parents)
-            EXPECT_TRUE(ListAppend(&list, o->handle));
-        uint16_t status = 0;
-        const Construction& c = kConstructionTable[row];
-        CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass,
-                              .lineStyle = 0, .kind = c.resultKind, .color = 0};
-        SketchObject* o = CreateObjectFromRecord(record, nullptr, list, 0, nullptr, true, false, &status, false);
+        SketchObject* o = CreateFromRow(row, HandleList(parents));
         EXPECT_NE(o, nullptr);
         if (o && row != 0)
             RecomputeObject(o, nullptr, true);
@@ -93,8 +66,6 @@ protected:
         return p;
     }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
 
 void ExpectNear(RealPoint p, RealPoint q, const char* what)
@@ -420,25 +391,6 @@ TEST_F(ArcTest, ShapeRowInstances)
     EXPECT_EQ(list.items[0].centre.x, 200);  // scaled once although visited twice
     EXPECT_EQ(list.items[0].radius, 100);
     EXPECT_EQ(list.items[1].end.x, 200);
-}
-
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
-}
-
-TransferSide BytesSide(TransferMode mode, std::vector<uint8_t>& bytes)
-{
-    TransferSide side{};
-    side.mode = mode;
-    side.cursor = bytes.data();
-    side.length = static_cast<uint32_t>(bytes.size());
-    side.version = 2;
-    return side;
 }
 
 StatusCode Transfer(TransferOperation operation, TransferSide source, TransferSide destination)

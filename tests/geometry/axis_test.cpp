@@ -19,6 +19,7 @@
 #include "core/model/ui_metrics.h"
 #include "core/model/walk.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
 namespace {
 
@@ -34,23 +35,19 @@ void* Horizontal(bool horizontal)
     return reinterpret_cast<void*>(static_cast<intptr_t>(horizontal));
 }
 
-class AxisTest : public ::testing::Test {
+class AxisTest : public SketchFixture {
 protected:
     void SetUp() override
     {
-        FakePlatformReset();
         savedMetrics = gUIMetrics;
         gUIMetrics.tickNumberWidth = 40;
         gUIMetrics.tickNumberHeight = 12;
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
+        SketchFixture::SetUp();
     }
 
     void TearDown() override
     {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
+        SketchFixture::TearDown();
         gUIMetrics = savedMetrics;
     }
 
@@ -62,21 +59,9 @@ protected:
         return p;
     }
 
-    static void Move(SketchObject* point, double x, double y)
-    {
-        *reinterpret_cast<PointClassData*>(point + 1) = {.x = x, .y = y};
-    }
-
     SketchObject* Make(int32_t row, std::initializer_list<const SketchObject*> parents, void* extra = nullptr)
     {
-        ListHandle list = 0;
-        for (const SketchObject* o : parents)
-            EXPECT_TRUE(ListAppend(&list, o->handle));
-        uint16_t status = 0;
-        const Construction& c = kConstructionTable[row];
-        CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass,
-                              .lineStyle = 0, .kind = c.resultKind, .color = 0};
-        SketchObject* o = CreateObjectFromRecord(record, extra, list, 0, nullptr, true, false, &status, false);
+        SketchObject* o = CreateFromRow(row, HandleList(parents), extra);
         EXPECT_NE(o, nullptr);
         if (o && row != 0)
             RecomputeObject(o, nullptr, true);
@@ -91,8 +76,6 @@ protected:
         return Make(kRowAxisFromUnitPoint, {origin, unitPoint}, Horizontal(horizontal));
     }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
     UIMetrics savedMetrics{};
     SketchObject* origin = nullptr;
     SketchObject* unitPoint = nullptr;
@@ -319,15 +302,6 @@ TEST_F(AxisTest, ScaledDrawRestoresEveryField)
     EXPECT_EQ(std::memcmp(before.data(), AxisData(axis), before.size()), 0);
     EXPECT_EQ(bounds.bottom, axis->bounds.bottom);
     EXPECT_EQ(bounds.left, axis->bounds.left);
-}
-
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
 }
 
 TransferSide StoredSide(uint8_t* bytes, uint32_t length)

@@ -17,6 +17,7 @@
 #include "core/model/walk.h"
 #include "core/geometry/shape_table.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
 namespace {
 
@@ -25,27 +26,8 @@ constexpr int32_t kRowCircleCentrePoint = 3;
 constexpr int32_t kRowCircleCentreRadius = 4;
 constexpr int32_t kRowCircleInterior = 10;
 
-bool SameRect(const IntRect& a, const IntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-class CircleTest : public ::testing::Test {
+class CircleTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        FakePlatformReset();
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
-    }
-
-    void TearDown() override
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-
     SketchObject* Point(double x, double y)
     {
         SketchObject* p = Make(0, {});
@@ -54,21 +36,9 @@ protected:
         return p;
     }
 
-    static void Move(SketchObject* point, double x, double y)
-    {
-        *reinterpret_cast<PointClassData*>(point + 1) = {.x = x, .y = y};
-    }
-
     SketchObject* Make(int32_t row, std::initializer_list<const SketchObject*> parents)
     {
-        ListHandle list = 0;
-        for (const SketchObject* o : parents)
-            EXPECT_TRUE(ListAppend(&list, o->handle));
-        uint16_t status = 0;
-        const Construction& c = kConstructionTable[row];
-        CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass,
-                              .lineStyle = 0, .kind = c.resultKind, .color = 0};
-        SketchObject* o = CreateObjectFromRecord(record, nullptr, list, 0, nullptr, true, false, &status, false);
+        SketchObject* o = CreateFromRow(row, HandleList(parents));
         EXPECT_NE(o, nullptr);
         if (o && row != 0)
             RecomputeObject(o, nullptr, true);
@@ -82,8 +52,6 @@ protected:
         interior = Make(kRowCircleInterior, {circle});
     }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
     SketchObject* circle = nullptr;
     SketchObject* interior = nullptr;
 };
@@ -331,25 +299,6 @@ TEST_F(CircleTest, ShapeRowHitsInstancesByTheirBounds)
     }
     instances[0].defined = 0;
     EXPECT_FALSE(row.hitTest({-50, -50}, interior, WalkAll, &instances));
-}
-
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
-}
-
-TransferSide StoredSide(std::vector<uint8_t>& bytes)
-{
-    TransferSide side{};
-    side.mode = kTransferStored;
-    side.cursor = bytes.data();
-    side.length = static_cast<uint32_t>(bytes.size());
-    side.version = 2;
-    return side;
 }
 
 TEST_F(CircleTest, ClassRecordRoundTripAndLengths)

@@ -235,15 +235,6 @@ TransferSide CursorSide(TransferMode mode, uint8_t* bytes, size_t length, int32_
     return side;
 }
 
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
-}
-
 StatusCode Move(TransferSide source, TransferSide destination)
 {
     TransferContext context{};

@@ -18,8 +18,9 @@
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
-class PointFixture : public ::testing::Test {
+class PointFixture : public SketchFixture {
 public:
     static constexpr int32_t kRowSegment = 2;
     static constexpr int32_t kRowCircle = 3;
@@ -29,49 +30,14 @@ public:
     static constexpr int32_t kRowCoordSystem = 65;
     static constexpr int32_t kRowArc = 83;
 
-    void SetUp() override
-    {
-        FakePlatformReset();
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
-    }
+    static ListHandle Handles(std::initializer_list<const SketchObject*> objects) { return HandleList(objects); }
 
-    void TearDown() override
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-
-    static ListHandle Handles(std::initializer_list<const SketchObject*> objects)
-    {
-        ListHandle list = 0;
-        for (const SketchObject* o : objects)
-            EXPECT_TRUE(ListAppend(&list, o->handle));
-        return list;
-    }
-
-    static ListHandle Reals(std::initializer_list<double> values)
-    {
-        ListHandle list = 0;
-        for (double v : values) {
-            uint32_t words[2];
-            std::memcpy(words, &v, sizeof v);
-            EXPECT_TRUE(ListAppend(&list, words[0]));
-            EXPECT_TRUE(ListAppend(&list, words[1]));
-        }
-        return list;
-    }
+    static ListHandle Reals(std::initializer_list<double> values) { return RealsList(values); }
 
     // Made without a duplicate search, so equal constructions stay apart.
     SketchObject* Make(int32_t row, std::initializer_list<const SketchObject*> parents, ListHandle params = 0)
     {
-        uint16_t status = 0;
-        const Construction& c = kConstructionTable[row];
-        CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass,
-                              .lineStyle = 0, .kind = c.resultKind, .color = 0};
-        SketchObject* o = CreateObjectFromRecord(record, nullptr, Handles(parents), params, nullptr, true, false,
-                                                 &status, false);
+        SketchObject* o = CreateFromRow(row, Handles(parents), nullptr, params);
         EXPECT_NE(o, nullptr) << "row " << row;
         if (o)
             RecomputeObject(o, nullptr, true);
@@ -177,7 +143,4 @@ public:
         EXPECT_TRUE(PointLoadParams(point, &d, 2));
         return d;
     }
-
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };

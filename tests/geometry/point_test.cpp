@@ -152,15 +152,6 @@ TEST_F(PointTest, UnitPointDragUnderAllocationFailures)
         });
 }
 
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
-}
-
 TransferSide StoredSide(Bytes& bytes)
 {
     TransferSide side{};

@@ -16,6 +16,7 @@
 #include "core/model/walk.h"
 #include "fail_heap.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
 namespace {
 
@@ -29,27 +30,8 @@ constexpr int32_t kKindPentagon = 49;
 constexpr int32_t kKindHexagon = 50;
 constexpr int32_t kKindPolygonInterior = 15;
 
-bool SameRect(const IntRect& a, const IntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-class PolygonTest : public ::testing::Test {
+class PolygonTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        FakePlatformReset();
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
-    }
-
-    void TearDown() override
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-
     SketchObject* Point(double x, double y)
     {
         SketchObject* p = Make(0, {});
@@ -58,21 +40,9 @@ protected:
         return p;
     }
 
-    static void Move(SketchObject* point, double x, double y)
-    {
-        *reinterpret_cast<PointClassData*>(point + 1) = {.x = x, .y = y};
-    }
-
     SketchObject* Make(int32_t row, const std::vector<SketchObject*>& parents)
     {
-        ListHandle list = 0;
-        for (const SketchObject* o : parents)
-            EXPECT_TRUE(ListAppend(&list, o->handle));
-        uint16_t status = 0;
-        const Construction& c = kConstructionTable[row];
-        CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass,
-                              .lineStyle = 0, .kind = c.resultKind, .color = 0};
-        SketchObject* o = CreateObjectFromRecord(record, nullptr, list, 0, nullptr, true, false, &status, false);
+        SketchObject* o = CreateFromRow(row, HandleList(parents));
         if (o && row != 0)
             RecomputeObject(o, nullptr, true);
         return o;
@@ -86,8 +56,6 @@ protected:
         return Make(kRowPolygon, points);
     }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
 
 struct KindCase {
@@ -380,25 +348,6 @@ TEST_F(PolygonTest, ShapeRowInstances)
     IntPoint second{};
     std::memcpy(&second, list.bytes.data() + 4 + 4, sizeof second);
     EXPECT_EQ(second.x, 60);  // scaled once although visited twice
-}
-
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
-}
-
-TransferSide BytesSide(TransferMode mode, std::vector<uint8_t>& bytes)
-{
-    TransferSide side{};
-    side.mode = mode;
-    side.cursor = bytes.data();
-    side.length = static_cast<uint32_t>(bytes.size());
-    side.version = 2;
-    return side;
 }
 
 StatusCode Transfer(TransferOperation operation, TransferSide source, TransferSide destination)

@@ -16,6 +16,7 @@
 #include "core/model/walk.h"
 #include "core/geometry/shape_table.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
 namespace {
 
@@ -26,27 +27,8 @@ constexpr int32_t kRowBisector = 7;
 constexpr int32_t kRowLine = 67;
 constexpr int32_t kRowRay = 68;
 
-bool SameRect(const IntRect& a, const IntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-class StraightTest : public ::testing::Test {
+class StraightTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        FakePlatformReset();
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
-    }
-
-    void TearDown() override
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-
     SketchObject* Point(double x, double y)
     {
         uint16_t status = 0;
@@ -57,23 +39,9 @@ protected:
         return p;
     }
 
-    static void Move(SketchObject* point, double x, double y)
-    {
-        auto* data = reinterpret_cast<PointClassData*>(point + 1);
-        data->x = x;
-        data->y = y;
-    }
-
     SketchObject* Make(int32_t row, std::initializer_list<const SketchObject*> parents)
     {
-        ListHandle list = 0;
-        for (const SketchObject* o : parents)
-            EXPECT_TRUE(ListAppend(&list, o->handle));
-        uint16_t status = 0;
-        const Construction& c = kConstructionTable[row];
-        CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass,
-                              .lineStyle = 0, .kind = c.resultKind, .color = 0};
-        SketchObject* o = CreateObjectFromRecord(record, nullptr, list, 0, nullptr, true, false, &status, false);
+        SketchObject* o = CreateFromRow(row, HandleList(parents));
         EXPECT_NE(o, nullptr);
         if (o)
             RecomputeObject(o, nullptr, true);
@@ -84,8 +52,6 @@ protected:
 
     static const StraightParams& Line(const SketchObject* s) { return StraightData(s)->line; }
 
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
 
 struct NearCase {
@@ -411,25 +377,6 @@ TEST_F(StraightTest, ShapeFillerMovesTheStraightToItsPrintPosition)
     EXPECT_EQ(instance.visible[0].y, 40);
     EXPECT_EQ(instance.visible[1].x, 70);
     EXPECT_EQ(Line(s).x1, 30);
-}
-
-TransferSide ObjectSide(SketchObject* object)
-{
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.addressing = kTransferObjectRecord;
-    side.base = reinterpret_cast<uint8_t*>(object);
-    return side;
-}
-
-TransferSide StoredSide(std::vector<uint8_t>& bytes)
-{
-    TransferSide side{};
-    side.mode = kTransferStored;
-    side.cursor = bytes.data();
-    side.length = static_cast<uint32_t>(bytes.size());
-    side.version = 2;
-    return side;
 }
 
 TEST_F(StraightTest, ClassRecordRoundTripRecomputes)

@@ -14,42 +14,16 @@
 #include "core/model/object_list.h"
 #include "core/model/sketch.h"
 #include "fake_platform.h"
+#include "sketch_fixture.h"
 
-inline ListHandle HandleList(std::initializer_list<const SketchObject*> objects)
-{
-    ListHandle list = 0;
-    for (const SketchObject* o : objects)
-        EXPECT_TRUE(ListAppend(&list, o->handle));
-    return list;
-}
-
-inline ListHandle RealsList(std::initializer_list<double> values)
-{
-    ListHandle list = 0;
-    for (double v : values) {
-        uint32_t words[2];
-        std::memcpy(words, &v, sizeof v);
-        EXPECT_TRUE(ListAppend(&list, words[0]));
-        EXPECT_TRUE(ListAppend(&list, words[1]));
-    }
-    return list;
-}
-
-class GraphTest : public ::testing::Test {
+class GraphTest : public SketchFixture {
 protected:
     void SetUp() override
     {
-        FakePlatformReset();
-        sketch = SkCreate(0, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        SetCurrentSketch(sketch, &previous);
+        SketchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         gCmdDirtyMask = 0;
-    }
-
-    void TearDown() override
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
     }
 
     SketchObject* Point()
@@ -72,7 +46,4 @@ protected:
             ++n;
         return n;
     }
-
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
 };
