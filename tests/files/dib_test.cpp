@@ -8,9 +8,9 @@
 #include "core/base/memory.h"
 #include "core/base/stream.h"
 #include "core/files/picture_records.h"
-#include "dib_fixture.h"
 #include "fail_heap.h"
 #include "fake_bitmap.h"
+#include "picture_fixture.h"
 
 namespace {
 
@@ -112,11 +112,7 @@ TEST(Dib, RefusesHeadersThatDoNotFitTheirBlock)
         EXPECT_EQ(DibBitsOf(dib), nullptr);
 }
 
-class DibStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(StreamInit()); }
-    void TearDown() override { StreamShutdown(); }
-};
+using DibStreamTest = dibtest::StreamFixture;
 
 // A bitmap of any depth is stored as an 8-bit DIB with the default palette.
 TEST_F(DibStreamTest, WritesABitmapAsAnEightBitPicture)

@@ -8,13 +8,14 @@
 
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "dib_fixture.h"
 #include "fail_heap.h"
 #include "fake_bitmap.h"
+#include "picture_fixture.h"
 
 namespace {
 
 using dibtest::Bytes;
+using dibtest::Concat;
 using dibtest::DibSpec;
 using dibtest::MakeDib;
 using dibtest::SmallDib;
@@ -25,14 +26,6 @@ Bytes BigEndian(uint32_t value)
 {
     return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
             static_cast<uint8_t>(value)};
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
 }
 
 Bytes Body(uint32_t marker, uint32_t version, uint32_t size, const Bytes& dib)
@@ -60,28 +53,8 @@ Bytes Span(const OwnedBlock& block)
     return Bytes(block.bytes, block.bytes + block.size);
 }
 
-class PictureTest : public ::testing::Test {
+class PictureTest : public dibtest::StreamFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(StreamInit()); }
-    void TearDown() override { StreamShutdown(); }
-
-    static StreamHandle Reader(const Bytes& bytes)
-    {
-        StreamHandle h = 0;
-        EXPECT_EQ(StreamOpenMemoryCopy(bytes.data(), bytes.size(), &h), 0);
-        return h;
-    }
-
-    static Bytes Detach(StreamHandle h)
-    {
-        EXPECT_EQ(StreamClose(h, nullptr), 0);
-        size_t length = 0;
-        uint8_t* block = StreamDetachBuffer(h, &length);
-        Bytes out(block, block + length);
-        MemFree(block);
-        return out;
-    }
-
     // Reads the record header, then the picture body.
     static StatusCode ReadPicture(StreamHandle h, OwnedBlock* dib)
     {

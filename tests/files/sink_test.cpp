@@ -11,31 +11,15 @@
 #include "core/base/memory.h"
 #include "core/base/stream.h"
 #include "fail_heap.h"
+#include "picture_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using dibtest::Bytes;
+using dibtest::Pattern;
 
-Bytes Pattern(size_t n)
-{
-    Bytes out(n);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<uint8_t>(i * 5 + 1);
-    return out;
-}
-
-class SinkTest : public ::testing::Test {
+class SinkTest : public dibtest::StreamFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(StreamInit()); }
-    void TearDown() override { StreamShutdown(); }
-
-    static StreamHandle Reader(const Bytes& bytes)
-    {
-        StreamHandle h = 0;
-        EXPECT_EQ(StreamOpenMemoryCopy(bytes.data(), bytes.size(), &h), 0);
-        return h;
-    }
-
     static int64_t Position(StreamHandle h)
     {
         int64_t position = -1;
@@ -54,12 +38,7 @@ protected:
             mrq_CDataWriter writer(sink, swap);
             write(writer);
         }
-        EXPECT_EQ(StreamClose(h, nullptr), 0);
-        size_t length = 0;
-        uint8_t* block = StreamDetachBuffer(h, &length);
-        Bytes out(block, block + length);
-        MemFree(block);
-        return out;
+        return Detach(h);
     }
 };
 

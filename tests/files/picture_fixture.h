@@ -1,18 +1,57 @@
-// Packed DIBs for the tests: a header as given, zeroed bytes (masks and colour
-// table) up to the bits, then pixel bytes in a pattern.
+// Shared by the sink, picture and DIB tests: a fixture with the stream table
+// and memory streams over byte vectors, and packed DIBs built from a header
+// as given, zeroed bytes (masks and colour table) up to the bits, then pixel
+// bytes in a pattern.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
+#include "core/base/memory.h"
 #include "core/base/stream.h"
 #include "core/files/dib.h"
 
 namespace dibtest {
 
 using Bytes = std::vector<uint8_t>;
+
+inline Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+class StreamFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(StreamInit()); }
+    void TearDown() override { StreamShutdown(); }
+
+    // A memory stream reading a copy of the bytes.
+    static StreamHandle Reader(const Bytes& bytes)
+    {
+        StreamHandle h = 0;
+        EXPECT_EQ(StreamOpenMemoryCopy(bytes.data(), bytes.size(), &h), 0);
+        return h;
+    }
+
+    // Closes a memory write stream and hands back what it holds.
+    static Bytes Detach(StreamHandle h)
+    {
+        EXPECT_EQ(StreamClose(h, nullptr), 0);
+        size_t length = 0;
+        uint8_t* block = StreamDetachBuffer(h, &length);
+        Bytes out(block, block + length);
+        MemFree(block);
+        return out;
+    }
+};
 
 struct DibSpec {
     uint32_t headerSize = 40;
@@ -49,6 +88,15 @@ inline Bytes MakeDib(const DibSpec& spec, size_t bitsOffset, size_t bitsBytes)
     for (size_t i = bitsOffset; i < dib.size(); ++i)
         dib[i] = static_cast<uint8_t>(i * 13 + 5);
     return dib;
+}
+
+// n bytes that differ from their neighbours.
+inline Bytes Pattern(size_t n)
+{
+    Bytes out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(i * 5 + 1);
+    return out;
 }
 
 // Whole rows of a bottom-up or top-down DIB.
