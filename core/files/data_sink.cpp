@@ -1,4 +1,4 @@
-// Stream sinks throw the status of any failed stream call; the limiting sink
+// Byte sinks throw the status of any failed call on their target; the limiting sink
 // counts down its limit and drains what is left of it when it goes. Blocks go
 // through MemAlloc like every other core allocation.
 #include "core/files/data_sink.h"
@@ -14,53 +14,63 @@ static void ThrowIfFailed(StatusCode status)
         throw VrkErrTag{status};
 }
 
-// ---- Stream sink ----
+// ---- Byte sinks ----
 
-mrq_CStreamSink::mrq_CStreamSink(StreamHandle streamHandle) : stream(streamHandle)
+template <typename Target, const SinkTargetCalls<Target>* Calls>
+mrq_TByteSink<Target, Calls>::mrq_TByteSink(Target sinkTarget) : target(sinkTarget)
 {
     Recount();
 }
 
-void mrq_CStreamSink::Recount()
+template <typename Target, const SinkTargetCalls<Target>* Calls>
+void mrq_TByteSink<Target, Calls>::Recount()
 {
     readLeft = GetLength() - GetPosition();
     writeLeft = kSinkUnlimited;
 }
 
-int64_t mrq_CStreamSink::GetLength()
+template <typename Target, const SinkTargetCalls<Target>* Calls>
+int64_t mrq_TByteSink<Target, Calls>::GetLength()
 {
     int64_t size = 0;
-    ThrowIfFailed(StreamGetSize(stream, &size));
+    ThrowIfFailed(Calls->size(target, &size));
     return size;
 }
 
-int64_t mrq_CStreamSink::GetPosition()
+template <typename Target, const SinkTargetCalls<Target>* Calls>
+int64_t mrq_TByteSink<Target, Calls>::GetPosition()
 {
     int64_t position = 0;
-    ThrowIfFailed(StreamTell(stream, &position));
+    ThrowIfFailed(Calls->tell(target, &position));
     return position;
 }
 
-void mrq_CStreamSink::SetPosition(int64_t position)
+template <typename Target, const SinkTargetCalls<Target>* Calls>
+void mrq_TByteSink<Target, Calls>::SetPosition(int64_t position)
 {
-    ThrowIfFailed(StreamSeek(stream, position, 0));
+    ThrowIfFailed(Calls->seek(target, position, 0));
     Recount();
 }
 
-size_t mrq_CStreamSink::Read(void* buffer, size_t count)
+template <typename Target, const SinkTargetCalls<Target>* Calls>
+size_t mrq_TByteSink<Target, Calls>::Read(void* buffer, size_t count)
 {
-    ThrowIfFailed(StreamRead(stream, buffer, count));
+    ThrowIfFailed(Calls->read(target, buffer, count));
     readLeft -= static_cast<int64_t>(count);
     return count;
 }
 
-size_t mrq_CStreamSink::Write(const void* buffer, size_t count)
+template <typename Target, const SinkTargetCalls<Target>* Calls>
+size_t mrq_TByteSink<Target, Calls>::Write(const void* buffer, size_t count)
 {
-    ThrowIfFailed(StreamWrite(stream, buffer, count));
+    ThrowIfFailed(Calls->write(target, buffer, count));
     if (writeLeft != kSinkUnlimited)
         writeLeft -= static_cast<int64_t>(count);
     return count;
 }
+
+template class mrq_TByteSink<StreamHandle, &kStreamSinkCalls>;
+template class mrq_TByteSink<std::FILE*, &kStdioSinkCalls>;
 
 // ---- Limiting sink ----
 

@@ -19,10 +19,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <stdexcept>
 #include <type_traits>
 
+#include "core/base/file_util.h"
 #include "core/base/status.h"
 #include "core/base/stream.h"
 
@@ -55,11 +57,30 @@ public:
     virtual size_t Write(const void* buffer, size_t count) = 0;
 };
 
-// Bytes of a core stream. The read count starts at what is left after the
+// What a byte sink calls on its target: a core stream or a C library file.
+template <typename Target>
+struct SinkTargetCalls {
+    StatusCode (*size)(Target, int64_t*);
+    StatusCode (*tell)(Target, int64_t*);
+    StatusCode (*seek)(Target, int64_t, int);
+    StatusCode (*read)(Target, void*, size_t);
+    StatusCode (*write)(Target, const void*, size_t);
+};
+
+inline constexpr SinkTargetCalls<StreamHandle> kStreamSinkCalls{
+    .size = StreamGetSize, .tell = StreamTell, .seek = StreamSeek, .read = StreamRead, .write = StreamWrite};
+inline constexpr SinkTargetCalls<std::FILE*> kStdioSinkCalls{.size = StreamStdioSize,
+                                                             .tell = StreamStdioTell,
+                                                             .seek = StreamStdioSeek,
+                                                             .read = StreamStdioRead,
+                                                             .write = StreamStdioWrite};
+
+// Bytes of a target. The read count starts at what is left after the
 // position and runs down with reads; the write count is unlimited.
-class mrq_CStreamSink final : public mrq_CSink {
+template <typename Target, const SinkTargetCalls<Target>* Calls>
+class mrq_TByteSink final : public mrq_CSink {
 public:
-    explicit mrq_CStreamSink(StreamHandle stream);
+    explicit mrq_TByteSink(Target sinkTarget);
 
     int64_t ReadAvailable() override { return readLeft; }
     int64_t WriteAvailable() override { return writeLeft; }
@@ -73,10 +94,13 @@ public:
 private:
     void Recount();
 
-    StreamHandle stream;
+    Target target;
     int64_t readLeft = 0;
     int64_t writeLeft = kSinkUnlimited;
 };
+
+using mrq_CStreamSink = mrq_TByteSink<StreamHandle, &kStreamSinkCalls>;
+using mrq_CStdioSink = mrq_TByteSink<std::FILE*, &kStdioSinkCalls>;
 
 // A sink over another; lengths and positions are the inner sink's.
 class mrq_CFilterSink : public mrq_CSink {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -42,11 +43,9 @@ protected:
     }
 };
 
-TEST_F(SinkTest, StreamSinkCountsWhatIsLeftAndNeverLimitsWrites)
+// A sink over the bytes Pattern(100), positioned at 30.
+void ExpectCountsFromPosition30(mrq_CSink& sink)
 {
-    StreamHandle h = Reader(Pattern(100));
-    ASSERT_EQ(StreamSeek(h, 30, 0), 0);
-    mrq_CStreamSink sink(h);
     EXPECT_EQ(sink.ReadAvailable(), 70);
     EXPECT_EQ(sink.WriteAvailable(), kSinkUnlimited);
     EXPECT_EQ(sink.GetLength(), 100);
@@ -63,7 +62,42 @@ TEST_F(SinkTest, StreamSinkCountsWhatIsLeftAndNeverLimitsWrites)
     sink.Rewind();
     EXPECT_EQ(sink.ReadAvailable(), 100);
     EXPECT_EQ(sink.GetPosition(), 0);
+
+    EXPECT_EQ(sink.Write(buffer, 10), 10u);
+    EXPECT_EQ(sink.WriteAvailable(), kSinkUnlimited);
+    StatusCode thrown = 0;
+    try {
+        sink.SetPosition(95);
+        sink.Read(buffer, 10);
+    } catch (VrkErrTag code) {
+        thrown = code;
+    }
+    EXPECT_EQ(thrown, kStatusEndOfData);
+}
+
+TEST_F(SinkTest, StreamSinkCountsWhatIsLeftAndNeverLimitsWrites)
+{
+    StreamHandle h = Reader(Pattern(100));
+    ASSERT_EQ(StreamSeek(h, 30, 0), 0);
+    {
+        mrq_CStreamSink sink(h);
+        ExpectCountsFromPosition30(sink);
+    }
     StreamFreeMemory(h);
+}
+
+TEST_F(SinkTest, StdioSinkCountsTheSameWay)
+{
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    Bytes bytes = Pattern(100);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    ASSERT_EQ(std::fseek(file, 30, SEEK_SET), 0);
+    {
+        mrq_CStdioSink sink(file);
+        ExpectCountsFromPosition30(sink);
+    }
+    std::fclose(file);
 }
 
 TEST_F(SinkTest, StreamSinkWriteCountStaysUnlimited)
