@@ -1,32 +1,130 @@
-// The preferences record: application-wide defaults. The preferences module owns
-// the record and its file; these are the fields the model reads, holding the
-// built-in defaults until that module fills them.
+// The preferences record and its file. The record's head is the 88-byte block
+// of per-document options that every new sketch copies and a page stream
+// carries; the rest are application options. The record is filled with
+// defaults and then read from the preferences file at start-up, and written
+// back at shut-down.
+//
+// The file is a stream of tagged records that starts with an empty 20001: the
+// document options in the 10000 range, the application options in the 20000
+// range. It is outside input: every record is applied only when its length is
+// the one its field needs, and values that would break later arithmetic (a
+// resolution of 0) are refused, keeping what the field held. The file never
+// produces an alert: a missing or foreign file leaves the defaults, a damaged
+// one the records read before the damage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "core/base/status.h"
+#include "core/base/stream.h"
 #include "core/text/styles.h"
 
-// The head of the record, copied into every new sketch.
-struct SketchDefaults {
-    int32_t colors[11];  // by class colour index; entry 7 is the background
-    int32_t traceFading;
-    int32_t rememberColor;
-    int32_t distanceUnit;
-    int32_t angleUnit;
-    int32_t precisions[3];
-    int32_t textPaletteOnEdit;
-};
+inline constexpr int32_t kPrefColorCount = 12;
+inline constexpr int32_t kTextCategoryCount = 5;  // labels, captions, values, buttons, tables
+inline constexpr size_t kPrefTextSize = 256;
+inline constexpr size_t kPrefPathCapacity = 1024;
 
+// Per-document options, copied into each sketch (its prefs field).
+struct SketchDefaults {
+    int32_t autoLabelMeasured;      // show labels as objects are measured
+    int32_t autoLabelPoints;        // show labels of all new points
+    int32_t textPaletteOnEdit;      // show the text palette when editing captions
+    int32_t colors[kPrefColorCount];  // 0x00BBGGRR by class colour index; 6 selection, 7 background
+    int32_t traceFading;            // above 0 fading on at that speed; the magnitude keeps the last speed
+    int32_t autoUpdateColors;       // update objects when new colours are applied
+    int32_t precisions[3];          // decimal places of distances, angles and other values
+    int32_t distanceUnit;           // 0 pixels, 1 centimetres, 2 inches
+    int32_t angleUnit;              // 0 radians, 1 degrees, 2 directed degrees
+};
+static_assert(sizeof(SketchDefaults) == 88);
+static_assert(offsetof(SketchDefaults, colors) == 12 && offsetof(SketchDefaults, traceFading) == 60);
+static_assert(offsetof(SketchDefaults, precisions) == 68 && offsetof(SketchDefaults, angleUnit) == 84);
+
+// The reserved fields keep the record free of hidden padding, so two records
+// with the same settings are equal byte for byte.
 struct Preferences {
     SketchDefaults sketch;
-    TextStyle textStyles[8];  // by text category
-    int32_t lineStyle;
-    int32_t screenResolution;
-    double unitFactors[3];  // pixels per unit by distance unit; entry 0 not used
+    int32_t slowBackground;   // background sketches add 16 ms to their frame delay
+    int32_t reserved0;
+    double motionSpeed;       // normal speed in pixels per time unit
+    int32_t nextResolution;   // dots per inch taking effect at the next start
+    TextStyle textStyles[kTextCategoryCount];
+    int16_t reserved1;
     int32_t locusSamples;
     int32_t plotSamples;
-    int32_t slowBackground;  // background sketches take the adaptive motion delay
+    int32_t maxSamples;       // of loci and plots
+    int32_t maxIterations;    // iteration images
+    int32_t exportQuality;    // locus and plot sample factor when printing and exporting
+    int32_t clipboardScale;
+    char symbolFont[kPrefTextSize];
+    int32_t printArrowheads;
+    int32_t screenResolution; // dots per inch in use
+    int32_t derived;          // 1 once PrefDerive ran
+    double unitFactors[3];    // pixels per unit by distance unit
+    char linkBase[kPrefTextSize];
+    int32_t lineStyle;        // default line style of new objects; not stored in the file
+    int32_t reserved2;
 };
+static_assert(offsetof(Preferences, motionSpeed) == 96 && offsetof(Preferences, textStyles) == 108);
+static_assert(offsetof(Preferences, locusSamples) == 220 && offsetof(Preferences, symbolFont) == 244);
+static_assert(sizeof(Preferences) == 800);
 
 extern Preferences gPreferences;
+
+// Fills the record with the defaults, the screen resolution and the platform's
+// colours and text styles, then derives.
+void PrefSetDefaults(Preferences* record);
+// Unit factors from the resolution in use; sample counts brought into range.
+void PrefDerive(Preferences* record);
+
+// The file the core reads and writes; an empty path means none, and then
+// loading and saving do nothing. A path longer than the buffer is refused.
+void PrefSetPath(const char* path);
+// The "pref" option when given, else "Planimond Preferences.dat" in the
+// user's configuration folder; none when neither is known.
+void PrefChoosePath(const char* prefOption, const char* configFolder);
+// Copies the path (cut to the buffer); returns 1.
+int32_t GetPreferencesPath(std::span<char> buffer);
+
+// Reads the file over gPreferences; derives when a record was read.
+void PrefLoad();
+// Writes gPreferences through a temporary file that then replaces the file;
+// false on failure, the previous file untouched.
+bool PrefSave();
+// The records after the leading 20001 of an open stream, until a record of
+// another range or a read failure; returns how many were read.
+int32_t PrefReadStream(StreamHandle stream, Preferences* record);
+
+// Records 10002..10042 of a per-document block.
+StatusCode PrefWriteDocOptions(StreamHandle stream, const SketchDefaults* block);
+// Reads one record; an unknown id or a bad length reads it and changes nothing.
+StatusCode PrefReadDocOption(StreamHandle stream, SketchDefaults* block);
+// Records 20002..20019.
+StatusCode PrefWriteAppOptions(StreamHandle stream, const Preferences* record);
+// Reads one record; 27 without reading for an id outside 20000..20999.
+StatusCode PrefReadAppOption(StreamHandle stream, Preferences* record);
+
+// ---- Platform services (the platform layer defines them) ----
+
+// The colour menu's custom colours, a MemAlloc'd record.
+struct CustomColorTable {
+    int32_t count;
+    int32_t colors[16];
+};
+// Frees the current table and installs this one (or none).
+void SetCustomColors(CustomColorTable* table);
+CustomColorTable* GetCustomColors();
+// The twelve default object colours, entry 7 the system window colour.
+void ColorDefaultObjectColors(int32_t colors[kPrefColorCount]);
+// The default style of a text category (0..4).
+TextStyle DefaultTextStyle(int32_t category);
+// Writes the screen's dots per inch into the resolution in use.
+void StoreScreenResolution(Preferences* record);
+// Copies {u16 flags, face name, NUL} of a font into out when given; returns the
+// face length + 5, or 0 when the number is beyond the font table (0 or less is 1).
+int32_t GetFontEntry(uint8_t* out, int32_t number);
+// The installed font named by wanted {u16 flags, NUL-terminated face}: by face
+// ignoring case, else by flags; 1 for none.
+void FindFontByNameOrFlags(int16_t* number, const uint8_t* wanted);

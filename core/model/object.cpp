@@ -272,7 +272,7 @@ void ObjDefaultStyle(SketchObject* object)
 {
     const ObjectClass& cls = kClassTable[object->objClass];
     int32_t category = cls.textCategory;
-    if (category < 0 || category >= 8)
+    if (category < 0 || category >= kTextCategoryCount)
         return;
     object->style = gPreferences.textStyles[category];
     if (category == 1 || category == 2)

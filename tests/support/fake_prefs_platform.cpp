@@ -1,0 +1,92 @@
+#include "fake_prefs_platform.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "core/base/memory.h"
+#include "core/files/preferences.h"
+
+FakePrefsPlatform gFakePrefsPlatform = {.screenResolution = 96,
+                                        .windowColor = 0xFFFFFF,
+                                        .fonts = {{0x22, "Arial"}, {0x12, "Times New Roman"}, {0x02, "Symbol"}}};
+
+static CustomColorTable* gFakeCustomColors;
+
+void FakePrefsPlatformReset()
+{
+    gFakePrefsPlatform = {.screenResolution = 96,
+                          .windowColor = 0xFFFFFF,
+                          .fonts = {{0x22, "Arial"}, {0x12, "Times New Roman"}, {0x02, "Symbol"}}};
+    SetCustomColors(nullptr);
+}
+
+void SetCustomColors(CustomColorTable* table)
+{
+    MemFree(gFakeCustomColors);
+    gFakeCustomColors = table;
+}
+
+CustomColorTable* GetCustomColors()
+{
+    return gFakeCustomColors;
+}
+
+void ColorDefaultObjectColors(int32_t colors[kPrefColorCount])
+{
+    static constexpr int32_t kFixed[] = {0x0000FF, 0x800000, 0x008000, 0x00FFFF, 0x800080, 0x000080, 0xFF00FF};
+    const int32_t window = gFakePrefsPlatform.windowColor;
+    std::memcpy(colors, kFixed, sizeof kFixed);
+    colors[7] = window;
+    colors[8] = 0xC0C0C0;
+    const int32_t sum = (window & 0xFF) + (window >> 8 & 0xFF) + (window >> 16 & 0xFF);
+    for (int i = 9; i < 12; ++i)
+        colors[i] = sum >= 288 ? 0 : 0xFFFFFF;
+}
+
+TextStyle DefaultTextStyle(int32_t category)
+{
+    TextStyle style{};
+    style.font = 1;
+    style.size = category == 4 ? 10 : 12;
+    return style;
+}
+
+void StoreScreenResolution(Preferences* record)
+{
+    record->screenResolution = gFakePrefsPlatform.screenResolution;
+}
+
+int32_t GetFontEntry(uint8_t* out, int32_t number)
+{
+    if (number <= 0)
+        number = 1;
+    if (number > static_cast<int32_t>(gFakePrefsPlatform.fonts.size()))
+        return 0;
+    const FakeFont& font = gFakePrefsPlatform.fonts[number - 1];
+    if (out) {
+        out[0] = static_cast<uint8_t>(font.flags);
+        out[1] = static_cast<uint8_t>(font.flags >> 8);
+        std::memcpy(out + 2, font.face.c_str(), font.face.size() + 1);
+    }
+    return static_cast<int32_t>(font.face.size()) + 5;
+}
+
+void FindFontByNameOrFlags(int16_t* number, const uint8_t* wanted)
+{
+    *number = 1;
+    if (!wanted)
+        return;
+    const uint16_t flags = static_cast<uint16_t>(wanted[0] | wanted[1] << 8);
+    const char* face = reinterpret_cast<const char*>(wanted + 2);
+    const auto& fonts = gFakePrefsPlatform.fonts;
+    for (size_t i = 0; i < fonts.size(); ++i)
+        if (strcasecmp(fonts[i].face.c_str(), face) == 0) {
+            *number = static_cast<int16_t>(i + 1);
+            return;
+        }
+    for (size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i].flags == flags) {
+            *number = static_cast<int16_t>(i + 1);
+            return;
+        }
+}
