@@ -66,8 +66,10 @@ struct DibSpec {
 
 inline Bytes MakeDib(const DibSpec& spec, size_t bitsOffset, size_t bitsBytes)
 {
-    size_t header = spec.headerSize == kDibCoreHeaderSize ? kDibCoreHeaderSize
-                                                          : std::clamp<size_t>(spec.headerSize, kDibInfoHeaderSize, 124);
+    // Room for the fields whatever size the header claims.
+    size_t header = spec.headerSize == kDibCoreHeaderSize
+                        ? kDibCoreHeaderSize
+                        : std::clamp<size_t>(spec.headerSize, kDibInfoHeaderSize, 124);
     Bytes dib(std::max(bitsOffset, header) + bitsBytes, 0);
     uint8_t* p = dib.data();
     StreamPutU32(p, spec.headerSize);
