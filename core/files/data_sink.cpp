@@ -76,12 +76,12 @@ template class mrq_TByteSink<std::FILE*, &kStdioSinkCalls>;
 
 mrq_CLimitingReadSink::~mrq_CLimitingReadSink()
 {
-    // In pieces rather than single bytes; the inner sink sees the same reads.
+    // In chunks rather than single bytes; the inner sink sees the same reads.
     uint8_t scrap[512];
     try {
         while (remaining > 0 && inner.CanRead()) {
-            int64_t piece = std::min({remaining, inner.ReadAvailable(), static_cast<int64_t>(sizeof scrap)});
-            remaining -= static_cast<int64_t>(inner.Read(scrap, static_cast<size_t>(piece)));
+            int64_t chunk = std::min({remaining, inner.ReadAvailable(), static_cast<int64_t>(sizeof scrap)});
+            remaining -= static_cast<int64_t>(inner.Read(scrap, static_cast<size_t>(chunk)));
         }
     } catch (...) {
         // A failing inner sink has nothing more to give.
@@ -109,9 +109,9 @@ void mrq_CDataReader::Skip(size_t n)
 {
     uint8_t scrap[512];
     while (n) {
-        size_t piece = std::min(n, sizeof scrap);
-        ReadBytes(scrap, piece);
-        n -= piece;
+        size_t chunk = std::min(n, sizeof scrap);
+        ReadBytes(scrap, chunk);
+        n -= chunk;
     }
 }
 

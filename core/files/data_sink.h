@@ -120,7 +120,7 @@ protected:
 
 // Reads at most limit bytes of the inner sink, such as one record's body; on
 // destruction it reads whatever of its limit is left, so the inner sink ends
-// up after the limited part.
+// up after the limited bytes.
 class mrq_CLimitingReadSink final : public mrq_CFilterSink {
 public:
     mrq_CLimitingReadSink(mrq_CSink& innerSink, int64_t limit) : mrq_CFilterSink(innerSink), remaining(limit) {}

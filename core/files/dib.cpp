@@ -105,7 +105,8 @@ StatusCode DibAsBitmapInfo(std::span<const uint8_t> dib, DibInfo* info)
 
     bool compressed = info->compression == kDibRle8 || info->compression == kDibRle4;
     uint64_t bitsOffset = uint64_t{headerSize} + masks + uint64_t{info->colorCount} * info->colorSize;
-    uint64_t image = compressed ? info->biSizeImage : static_cast<uint64_t>(DibRowBytes(width, info->biBitCount) * height);
+    uint64_t image =
+        compressed ? info->biSizeImage : static_cast<uint64_t>(DibRowBytes(width, info->biBitCount) * height);
     uint64_t stated = uint64_t{info->biSizeImage};
     uint64_t limit = std::min<uint64_t>(dib.size(), UINT32_MAX);
     if ((compressed && image == 0) || bitsOffset + image > limit || bitsOffset + stated > limit)

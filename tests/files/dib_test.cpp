@@ -15,7 +15,7 @@
 namespace {
 
 using dibtest::Bytes;
-using dibtest::DibSpec;
+using dibtest::DibFields;
 using dibtest::MakeDib;
 using dibtest::RowsBytes;
 
@@ -23,7 +23,7 @@ TEST(Dib, BitsFollowHeaderMasksAndColourTable)
 {
     struct Case {
         const char* what;
-        DibSpec spec;
+        DibFields fields;
         uint32_t bitsOffset;
     };
     const Case cases[] = {
@@ -51,15 +51,15 @@ TEST(Dib, BitsFollowHeaderMasksAndColourTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        size_t image = c.spec.compression == kDibRle8 ? c.spec.sizeImage : RowsBytes(c.spec);
-        Bytes dib = MakeDib(c.spec, c.bitsOffset, image);
+        size_t image = c.fields.compression == kDibRle8 ? c.fields.sizeImage : RowsBytes(c.fields);
+        Bytes dib = MakeDib(c.fields, c.bitsOffset, image);
         EXPECT_EQ(DibBitsOf(dib), dib.data() + c.bitsOffset);
         DibInfo info;
         ASSERT_EQ(DibAsBitmapInfo(dib, &info), 0);
         EXPECT_EQ(info.bitsOffset, c.bitsOffset);
         EXPECT_EQ(info.imageSize, image);
         EXPECT_EQ(DibExtent(info), dib.size());
-        EXPECT_EQ(info.colorSize, c.spec.headerSize == 12 ? 3u : 4u);
+        EXPECT_EQ(info.colorSize, c.fields.headerSize == 12 ? 3u : 4u);
         // one byte less and the bits no longer fit
         dib.pop_back();
         EXPECT_EQ(DibBitsOf(dib), nullptr);
@@ -71,7 +71,7 @@ TEST(Dib, RefusesHeadersThatDoNotFitTheirBlock)
 {
     struct Case {
         const char* what;
-        DibSpec spec;
+        DibFields fields;
         size_t blockSize;
     };
     const Case cases[] = {
@@ -101,7 +101,7 @@ TEST(Dib, RefusesHeadersThatDoNotFitTheirBlock)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes dib = MakeDib(c.spec, 0, 0);
+        Bytes dib = MakeDib(c.fields, 0, 0);
         dib.resize(c.blockSize, 0x11);
         DibInfo info;
         EXPECT_EQ(DibAsBitmapInfo(dib, &info), kStatusMalformed);

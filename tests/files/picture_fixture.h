@@ -53,7 +53,7 @@ protected:
     }
 };
 
-struct DibSpec {
+struct DibFields {
     uint32_t headerSize = 40;
     int32_t width = 2;
     int32_t height = 2;
@@ -64,26 +64,28 @@ struct DibSpec {
     uint32_t clrUsed = 0;
 };
 
-inline Bytes MakeDib(const DibSpec& spec, size_t bitsOffset, size_t bitsBytes)
+inline Bytes MakeDib(const DibFields& fields, size_t bitsOffset, size_t bitsBytes)
 {
-    size_t header = spec.headerSize == kDibCoreHeaderSize ? kDibCoreHeaderSize
-                                                          : std::clamp<size_t>(spec.headerSize, kDibInfoHeaderSize, 124);
+    // Room for the fields whatever size the header claims.
+    size_t header = fields.headerSize == kDibCoreHeaderSize
+                        ? kDibCoreHeaderSize
+                        : std::clamp<size_t>(fields.headerSize, kDibInfoHeaderSize, 124);
     Bytes dib(std::max(bitsOffset, header) + bitsBytes, 0);
     uint8_t* p = dib.data();
-    StreamPutU32(p, spec.headerSize);
-    if (spec.headerSize == kDibCoreHeaderSize) {
-        StreamPutU16(p + 4, static_cast<uint16_t>(spec.width));
-        StreamPutU16(p + 6, static_cast<uint16_t>(spec.height));
-        StreamPutU16(p + 8, spec.planes);
-        StreamPutU16(p + 10, spec.bitCount);
+    StreamPutU32(p, fields.headerSize);
+    if (fields.headerSize == kDibCoreHeaderSize) {
+        StreamPutU16(p + 4, static_cast<uint16_t>(fields.width));
+        StreamPutU16(p + 6, static_cast<uint16_t>(fields.height));
+        StreamPutU16(p + 8, fields.planes);
+        StreamPutU16(p + 10, fields.bitCount);
     } else {
-        StreamPutU32(p + kDibFieldWidth, static_cast<uint32_t>(spec.width));
-        StreamPutU32(p + kDibFieldHeight, static_cast<uint32_t>(spec.height));
-        StreamPutU16(p + kDibFieldPlanes, spec.planes);
-        StreamPutU16(p + kDibFieldBitCount, spec.bitCount);
-        StreamPutU32(p + kDibFieldCompression, spec.compression);
-        StreamPutU32(p + kDibFieldSizeImage, spec.sizeImage);
-        StreamPutU32(p + kDibFieldClrUsed, spec.clrUsed);
+        StreamPutU32(p + kDibFieldWidth, static_cast<uint32_t>(fields.width));
+        StreamPutU32(p + kDibFieldHeight, static_cast<uint32_t>(fields.height));
+        StreamPutU16(p + kDibFieldPlanes, fields.planes);
+        StreamPutU16(p + kDibFieldBitCount, fields.bitCount);
+        StreamPutU32(p + kDibFieldCompression, fields.compression);
+        StreamPutU32(p + kDibFieldSizeImage, fields.sizeImage);
+        StreamPutU32(p + kDibFieldClrUsed, fields.clrUsed);
     }
     for (size_t i = bitsOffset; i < dib.size(); ++i)
         dib[i] = static_cast<uint8_t>(i * 13 + 5);
@@ -100,10 +102,10 @@ inline Bytes Pattern(size_t n)
 }
 
 // Whole rows of a bottom-up or top-down DIB.
-inline size_t RowsBytes(const DibSpec& spec)
+inline size_t RowsBytes(const DibFields& fields)
 {
-    int64_t height = spec.height < 0 ? -int64_t{spec.height} : spec.height;
-    return static_cast<size_t>(DibRowBytes(spec.width, spec.bitCount) * height);
+    int64_t height = fields.height < 0 ? -int64_t{fields.height} : fields.height;
+    return static_cast<size_t>(DibRowBytes(fields.width, fields.bitCount) * height);
 }
 
 // The 2 x 2, 8-bit DIB with a full colour table: 40 + 1024 + 8 = 1072 bytes.

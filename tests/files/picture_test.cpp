@@ -16,7 +16,7 @@ namespace {
 
 using dibtest::Bytes;
 using dibtest::Concat;
-using dibtest::DibSpec;
+using dibtest::DibFields;
 using dibtest::MakeDib;
 using dibtest::SmallDib;
 
