@@ -92,9 +92,8 @@ enum : int32_t {
 };
 
 // Nested function calls followed by the evaluator and the dimension analysis;
-// deeper chains (only a damaged file can define a function through itself)
-// are undefined and of mixed dimension.
-inline constexpr int32_t kExprCallDepthLimit = 32;
+// deeper chains are undefined and of mixed dimension.
+inline constexpr int32_t kExprCallDepthLimit = 64;
 
 struct ExprRecord {
     int32_t kind;

@@ -1,6 +1,7 @@
 // Dimension analysis: a stack of {angle power, distance power, mixed} run over
-// the reverse-Polish tokens. Powers stay within ±2^30; anything beyond, and
-// any token string that does not add up, reads as mixed.
+// the reverse-Polish tokens. Powers stay within ±2^30; anything beyond, any
+// token string that does not add up and a function analysed again from inside
+// its own analysis (a damaged definition through itself) read as mixed.
 #include <cmath>
 #include <cstdint>
 
@@ -50,11 +51,15 @@ static ExprDimension Analyse(CompiledExpr* compiled, std::span<const uint32_t> p
 
 static ExprDimension CallDimension(SketchObject* function, const ExprDimension& argument, int32_t depth)
 {
-    if (!FuncIsFunction(function) || depth >= kExprCallDepthLimit)
+    if (!FuncIsFunction(function) || depth >= kExprCallDepthLimit || CalcData(function)->inCall)
         return kMixed;
+    CalcClassData* data = CalcData(function);
     uint16_t count = 0;
     const uint32_t* entries = ListEntriesAndCount(function->parents, &count);
-    return Analyse(&CalcData(function)->compiled, {entries, count}, &argument, depth + 1);
+    data->inCall = 1;
+    const ExprDimension result = Analyse(&data->compiled, {entries, count}, &argument, depth + 1);
+    data->inCall = 0;
+    return result;
 }
 
 // The exponent when the token before a power is an integer constant.

@@ -4,9 +4,10 @@
 // sketch they are radians and pixels.
 //
 // A call of a function parent goes through that function's memo: the same
-// argument again costs no evaluation. While a call is being evaluated its memo
-// already names the argument with no valid result, so a call of the same
-// function at the same argument from inside it is undefined.
+// argument again costs no evaluation. A function called again while its own
+// call is evaluated is undefined: parents cannot form a cycle, so only a
+// damaged file can define a function through itself, and cutting the cycle at
+// once keeps such a definition from calling itself exponentially often.
 #include <cmath>
 
 #include "core/base/units.h"
@@ -102,7 +103,7 @@ static bool Evaluate(const CompiledExpr* compiled, std::span<const uint32_t> par
 // The call of a function parent at argument, through its memo.
 static bool CallFunction(SketchObject* function, int32_t depth, double* argument)
 {
-    if (!FuncIsFunction(function) || depth >= kExprCallDepthLimit)
+    if (!FuncIsFunction(function) || depth >= kExprCallDepthLimit || CalcData(function)->inCall)
         return false;
     CalcClassData* data = CalcData(function);
     if (data->memoValid && data->memoArgument == *argument) {
@@ -120,7 +121,10 @@ static bool CallFunction(SketchObject* function, int32_t depth, double* argument
     uint16_t count = 0;
     const uint32_t* entries = ListEntriesAndCount(function->parents, &count);
     double result = 0;
-    if (!Evaluate(&data->compiled, {entries, count}, depth + 1, &result))
+    data->inCall = 1;
+    const bool defined = Evaluate(&data->compiled, {entries, count}, depth + 1, &result);
+    data->inCall = 0;
+    if (!defined)
         return false;
     data->memoResultValid = 1;
     data->memoResult = result;

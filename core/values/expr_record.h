@@ -37,6 +37,7 @@ struct CalcClassData {
     int32_t memoResultValid;
     int32_t memoValid;  // 0: the memo is empty
     ParamAnimation animation;
+    int32_t inCall;  // set while the expression is evaluated or analysed for a call
 };
 
 // What the Calculator fills and the creation hook takes over.

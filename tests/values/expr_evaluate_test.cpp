@@ -175,13 +175,38 @@ TEST_F(EvaluateTest, FunctionDefinedThroughItselfIsUndefined)
     Define(f, "f0( x + 1 ) + 1", {f}, true);  // only a damaged file can make this
     SketchObject* g = NewCalc(kKindFunction);
     Define(g, "f0( x )", {g}, true);  // the same argument from inside the call
-    ListHandle candidates = HandleList({f, g});
-    ExpectValue(Evaluate("f0( 1 )", candidates), kUndefined, "f0( 1 )");
-    ExpectValue(Evaluate("f1( 1 )", candidates), kUndefined, "f1( 1 )");
-    Build b;
-    Compile(&b, "f0( 1 cm )", kExprCalculation, candidates);
-    EXPECT_EQ(b.compiled.mixed, 1u);
+    SketchObject* h = NewCalc(kKindFunction);
+    Define(h, "f0( x + 1 ) * f0( x + 2 )", {h}, true);  // would call itself 2^depth times
+    ListHandle candidates = HandleList({f, g, h});
+    for (const char* text : {"f0( 1 )", "f1( 1 )", "f2( 1 )", "f2( 1 ) + f2( 2 )"}) {
+        ExpectValue(Evaluate(text, candidates), kUndefined, text);
+        Build b;
+        Compile(&b, text, kExprCalculation, candidates);
+        EXPECT_EQ(b.compiled.mixed, 1u) << text;
+    }
+    EXPECT_EQ(CalcData(f)->inCall, 0);
+    EXPECT_EQ(CalcData(h)->inCall, 0);
     ListFree(&candidates);
+}
+
+// f0(x) = x and f(i)(x) = f(i-1)(x) + 1, called from a calculation.
+TEST_F(EvaluateTest, CallChainsEndAtTheDepthLimit)
+{
+    std::vector<SketchObject*> chain = {NewFunction("x")};
+    while (chain.size() <= kExprCallDepthLimit)
+        chain.push_back(NewFunction("f0( x ) + 1", {chain.back()}));
+    for (size_t length : {size_t{kExprCallDepthLimit}, size_t{kExprCallDepthLimit} + 1}) {
+        ListHandle candidates = HandleList({chain[length - 1]});
+        // A new argument for each chain, so no memo answers for the inner calls.
+        const std::string argument = std::to_string(10 * length);
+        const std::optional<double> value = Evaluate("f0( " + argument + " )", candidates);
+        if (length <= kExprCallDepthLimit) {
+            ExpectValue(value, static_cast<double>(11 * length - 1), "deepest chain");
+        } else {
+            EXPECT_FALSE(value.has_value());
+        }
+        ListFree(&candidates);
+    }
 }
 
 // Compiled forms that no compile makes are undefined, never read out of bounds.
