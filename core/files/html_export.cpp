@@ -198,23 +198,6 @@ std::string_view HtmlValueText(std::string_view text, int32_t objClass, int32_t 
     return text;
 }
 
-StatusCode HtmlWriteQuoted(StreamHandle stream, std::string_view text)
-{
-    StatusCode status = StreamWrite(stream, "'", 1);
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size() && !status; ++i) {
-        if (i < text.size() && text[i] != '\'' && text[i] != '"')
-            continue;
-        const std::string_view run = text.substr(start, i - start);
-        if (!run.empty())
-            status = StreamWrite(stream, run.data(), run.size());
-        if (!status && i < text.size())
-            status = text[i] == '\'' ? StreamWrite(stream, "''", 2) : StreamWrite(stream, "''''", 4);
-        start = i + 1;
-    }
-    return status ? status : StreamWrite(stream, "'", 1);
-}
-
 const AppletKindEntry* HtmlFindAppletKind(const SketchObject* object)
 {
     for (const AppletKindEntry& e : kAppletKinds)
@@ -226,6 +209,10 @@ const AppletKindEntry* HtmlFindAppletKind(const SketchObject* object)
 
 namespace {
 
+constexpr size_t kHtmlBufferSize = 4096;
+
+// Output is gathered in the buffer and written in large pieces; a stream
+// failure shows when the buffer is flushed and ends the export.
 struct HtmlContext {
     StreamHandle stream;
     StatusCode status;
@@ -234,12 +221,29 @@ struct HtmlContext {
     int32_t argumentCount;
     uint16_t paramWord;  // read position in the parameter block
     int32_t lines;
+    size_t used;
+    char buffer[kHtmlBufferSize];
 };
+
+void Flush(HtmlContext* c)
+{
+    if (!c->status && c->used)
+        c->status = StreamWrite(c->stream, c->buffer, c->used);
+    c->used = 0;
+}
 
 void Put(HtmlContext* c, std::string_view text)
 {
-    if (!c->status && !text.empty())
+    if (c->used + text.size() > kHtmlBufferSize)
+        Flush(c);
+    if (c->status)
+        return;
+    if (text.size() >= kHtmlBufferSize) {
         c->status = StreamWrite(c->stream, text.data(), text.size());
+        return;
+    }
+    std::memcpy(c->buffer + c->used, text.data(), text.size());
+    c->used += text.size();
 }
 
 void PutInt(HtmlContext* c, int64_t value)
@@ -264,10 +268,20 @@ void NextArgument(HtmlContext* c)
         Put(c, ",");
 }
 
+// Apostrophes doubled, a double quote as two doubled apostrophes.
 void PutQuoted(HtmlContext* c, std::string_view text)
 {
-    if (!c->status)
-        c->status = HtmlWriteQuoted(c->stream, text);
+    Put(c, "'");
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\'' && text[i] != '"')
+            continue;
+        Put(c, text.substr(start, i - start));
+        Put(c, text[i] == '\'' ? "''" : "''''");
+        start = i + 1;
+    }
+    Put(c, text.substr(start));
+    Put(c, "'");
 }
 
 int32_t ObjectNumber(const SketchObject* object)
@@ -578,8 +592,10 @@ StatusCode HtmlWriteObjectLine(HtmlContext* c, SketchObject* object)
         object->stamp = 1;
         return kStatusHtmlPartial;
     }
-    *c = {.stream = c->stream, .status = c->status, .object = object, .entry = entry, .argumentCount = 0,
-          .paramWord = 0, .lines = c->lines};
+    c->object = object;
+    c->entry = entry;
+    c->argumentCount = 0;
+    c->paramWord = 0;
     const int32_t n = c->lines + 1;
     Put(c, "{");
     PutInt(c, n);
@@ -661,7 +677,28 @@ void HtmlWritePageTail(HtmlContext* c, const char* fileName)
     Put(c, "</P></H4>\r\n</BODY>\r\n</HTML>\r\n");
 }
 
+void HtmlContextInit(HtmlContext* c, StreamHandle stream)
+{
+    c->stream = stream;
+    c->status = 0;
+    c->object = nullptr;
+    c->entry = nullptr;
+    c->argumentCount = 0;
+    c->paramWord = 0;
+    c->lines = 0;
+    c->used = 0;
+}
+
 }  // namespace
+
+StatusCode HtmlWriteQuoted(StreamHandle stream, std::string_view text)
+{
+    HtmlContext c;
+    HtmlContextInit(&c, stream);
+    PutQuoted(&c, text);
+    Flush(&c);
+    return c.status;
+}
 
 StatusCode HtmlExportSketch(StreamHandle stream, int32_t, const char* fileName)
 {
@@ -671,8 +708,8 @@ StatusCode HtmlExportSketch(StreamHandle stream, int32_t, const char* fileName)
         o->stamp = 0;
     sketch->visitCounter = std::max(sketch->visitCounter, count + 1);
 
-    HtmlContext c = {.stream = stream, .status = 0, .object = nullptr, .entry = nullptr, .argumentCount = 0,
-                     .paramWord = 0, .lines = 0};
+    HtmlContext c;
+    HtmlContextInit(&c, stream);
     HtmlWritePageHead(&c, fileName);
     StatusCode result = kStatusHtmlComplete;
     for (SketchObject* o = sketch->firstObject; o && !c.status; o = o->next) {
@@ -685,6 +722,7 @@ StatusCode HtmlExportSketch(StreamHandle stream, int32_t, const char* fileName)
             return status;
     }
     HtmlWritePageTail(&c, fileName);
+    Flush(&c);
     if (c.status)
         return c.status;
     if (result == kStatusHtmlPartial) {
