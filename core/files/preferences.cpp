@@ -68,7 +68,7 @@ char gPrefPath[kPrefPathCapacity];
 
 }  // namespace
 
-Preferences gPreferences = BuiltInPreferences();
+constinit Preferences gPreferences = BuiltInPreferences();
 
 void PrefDerive(Preferences* record)
 {
