@@ -28,3 +28,22 @@ static void BM_MemoryStreamRecords(benchmark::State& state)
     StreamShutdown();
 }
 BENCHMARK(BM_MemoryStreamRecords)->Arg(100)->Arg(10000);
+
+// Many small writes into one memory stream, as text export makes them: the
+// cost per byte must stay flat as the stream grows past many blocks.
+static void BM_MemoryStreamSmallWrites(benchmark::State& state)
+{
+    StreamInit();
+    const auto count = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        StreamHandle h = 0;
+        StreamOpenMemoryWrite(0, &h);
+        for (size_t i = 0; i < count; ++i)
+            StreamWrite(h, "abcdefgh", 8);
+        StreamFreeMemory(h);
+    }
+    state.counters["ns_per_write"] = benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    StreamShutdown();
+}
+BENCHMARK(BM_MemoryStreamSmallWrites)->Arg(1000)->Arg(100000)->Arg(1000000);

@@ -45,8 +45,9 @@ size_t StreamBlockLength(int64_t size, size_t request)
     return std::max(static_cast<size_t>(size / divisor), request);
 }
 
-// Appends a zero-filled block for a request of so many bytes at the chain's end.
-static StreamBlock* StreamAddBlock(StreamRecord* s, size_t request)
+// Appends a zero-filled block for a request of so many bytes at link, the
+// chain's end.
+static StreamBlock* StreamAddBlock(StreamRecord* s, StreamBlock** link, size_t request)
 {
     size_t length = StreamBlockLength(s->size, request);
     auto* block = static_cast<StreamBlock*>(MemAlloc(sizeof(StreamBlock) + length, kMemZero));
@@ -54,9 +55,6 @@ static StreamBlock* StreamAddBlock(StreamRecord* s, size_t request)
         return nullptr;
     block->length = length;
     block->next = nullptr;
-    StreamBlock** link = &s->chain;
-    while (*link)
-        link = &(*link)->next;
     *link = block;
     return block;
 }
@@ -67,21 +65,24 @@ static StreamBlock* StreamAddBlock(StreamRecord* s, size_t request)
 // for the n bytes wanted; otherwise the result is null.
 static uint8_t* MemoryAt(StreamRecord* s, size_t position, size_t n, bool grow, size_t* room)
 {
-    uint8_t* data = s->data;
-    size_t start = 0;
-    size_t length = s->firstLength;
-    StreamBlock* next = s->chain;
+    // Streams are mostly walked forwards: start from the block of the last
+    // access when it lies at or before position, so a pass costs one walk.
+    StreamBlock* block = s->cursor && position >= s->cursorStart ? s->cursor : nullptr;
+    size_t start = block ? s->cursorStart : 0;
+    size_t length = block ? block->length : s->firstLength;
     while (position >= start + length) {
-        StreamBlock* block = next ? next : grow ? StreamAddBlock(s, position + n - (start + length)) : nullptr;
-        if (!block)
+        StreamBlock** link = block ? &block->next : &s->chain;
+        StreamBlock* next = *link ? *link : grow ? StreamAddBlock(s, link, position + n - (start + length)) : nullptr;
+        if (!next)
             return nullptr;
         start += length;
-        data = BlockData(block);
+        block = next;
         length = block->length;
-        next = block->next;
     }
+    s->cursor = block;
+    s->cursorStart = start;
     *room = start + length - position;
-    return data + (position - start);
+    return (block ? BlockData(block) : s->data) + (position - start);
 }
 
 static StatusCode StreamWriteMemory(StreamRecord* s, const uint8_t* data, size_t n)

@@ -63,6 +63,8 @@ struct StreamRecord {
     int32_t reserved;
     StreamBlock* chain;   // memory: further blocks
     size_t firstLength;   // memory: length of the first block
+    StreamBlock* cursor;  // memory: block of the last access (null: the first block)
+    size_t cursorStart;   // memory: stream position where cursor's data begins
 };
 
 struct StreamInfo {

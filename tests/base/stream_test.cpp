@@ -195,6 +195,25 @@ TEST_F(StreamTest, MemoryWritesAfterSeekBackOverwriteAcrossBlocks)
     StreamFreeMemory(h);
 }
 
+// Small writes across many blocks, then reads that jump back and forth
+// between blocks and across block edges.
+TEST_F(StreamTest, MemoryReadsJumpBetweenBlocks)
+{
+    StreamHandle h = 0;
+    ASSERT_EQ(StreamOpenMemoryWrite(0, &h), 0);
+    Bytes data = Pattern(50001);
+    for (size_t at = 0; at < data.size(); at += 7)
+        ASSERT_EQ(StreamWrite(h, data.data() + at, std::min<size_t>(7, data.size() - at)), 0);
+    for (int64_t at : {49000, 10, 30000, 2047, 2000, 2048, 0, 49901}) {
+        SCOPED_TRACE(at);
+        Bytes back(100);
+        ASSERT_EQ(StreamSeek(h, at, 0), 0);
+        ASSERT_EQ(StreamRead(h, back.data(), back.size()), 0);
+        EXPECT_EQ(back, Bytes(data.begin() + at, data.begin() + at + 100));
+    }
+    StreamFreeMemory(h);
+}
+
 TEST_F(StreamTest, ClosedMemoryStreamKeepsContentUntilDetached)
 {
     StreamHandle h = 0;
