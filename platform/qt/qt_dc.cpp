@@ -304,6 +304,72 @@ void EndTransfer(QtDc* q)
     q->shown.rop2 = -1;
 }
 
+// The colour a patterned brush gives a device pixel, as ToQBrush paints it;
+// false where a transparent hatch leaves the pixel alone.
+bool PatternAt(const DcState& s, int32_t x, int32_t y, uint32_t* rgb)
+{
+    const DcBrush& b = s.brush;
+    const int32_t px = ((x - s.brushOrg.x) % 8 + 8) % 8;
+    const int32_t py = ((y - s.brushOrg.y) % 8 + 8) % 8;
+    ColorRef c = 0;
+    if (b.style == kBrushColorPattern) {
+        c = b.colors[static_cast<size_t>(py * 8 + px)];
+    } else {
+        const bool zero = (b.bits[static_cast<size_t>(py)] & (0x80 >> px)) == 0;
+        if (b.style == kBrushHatched && !zero && s.bkMode == kBkTransparent)
+            return false;
+        c = b.style == kBrushHatched ? (zero ? b.color : s.bkColor) : (zero ? s.textColor : s.bkColor);
+    }
+    *rgb = static_cast<uint32_t>((ColorRed(c) << 16) | (ColorGreen(c) << 8) | ColorBlue(c));
+    return true;
+}
+
+uint32_t CombinePattern(uint32_t rop, uint32_t p, uint32_t d)
+{
+    switch (rop) {
+    case kRopPatCopy:
+        return p;
+    case kRopPatInvert:
+        return p ^ d;
+    case kRopPatAndDst:
+        return p & d;
+    case kRopPatOrDst:
+        return p | d;
+    case kRopNotPatAndDst:
+        return ~p & d;
+    default:
+        return d;
+    }
+}
+
+bool QtReadPixels(Dc* dc, DcRect rect, std::span<uint32_t> pixels);
+bool QtWritePixels(Dc* dc, DcRect rect, std::span<const uint32_t> pixels);
+
+// Patterned brushes are combined with the destination pixel by pixel: Qt's
+// raster operations do not apply to texture brushes.
+bool PatternBlt(Dc* dc, DcRect r, uint32_t rop)
+{
+    const DcState& s = dc->state;
+    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, dc->width), std::min(r.bottom, dc->height)};
+    if (s.clipped)
+        r = {std::max(r.left, s.clip.left), std::max(r.top, s.clip.top), std::min(r.right, s.clip.right),
+             std::min(r.bottom, s.clip.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top)
+        return true;
+    const int32_t w = r.right - r.left;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(r.bottom - r.top));
+    QtReadPixels(dc, r, pixels);
+    size_t i = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        for (int32_t x = r.left; x < r.right; ++x, ++i) {
+            uint32_t p = 0;
+            if (PatternAt(s, x, y, &p))
+                pixels[i] = CombinePattern(rop, p, pixels[i]) & 0xFFFFFFu;
+        }
+    }
+    return QtWritePixels(dc, r, pixels);
+}
+
 bool QtPatBlt(Dc* dc, DcRect rect, uint32_t rop)
 {
     const Rop3Mode* row = FindRop(kPatternRops, rop);
@@ -311,16 +377,19 @@ bool QtPatBlt(Dc* dc, DcRect rect, uint32_t rop)
         return false;
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return true;
+    const bool patterned = rop != kRopDstInvert && rop != kRopBlackness && rop != kRopWhiteness;
+    const int32_t style = dc->state.brush.style;
+    if (patterned && style == kBrushNull)
+        return true;
+    if (patterned && style != kBrushSolid)
+        return PatternBlt(dc, rect, rop);
     QtDc* q = Self(dc);
-    const uint32_t rop2 = static_cast<uint32_t>(dc->state.rop2);
+    const int32_t rop2 = dc->state.rop2;
     dc->state.rop2 = kR2CopyPen;
     Apply(dc);
-    dc->state.rop2 = static_cast<int32_t>(rop2);
-    const bool patterned = rop != kRopDstInvert && rop != kRopBlackness && rop != kRopWhiteness;
-    if (patterned && dc->state.brush.style == kBrushNull)
-        return true;
+    dc->state.rop2 = rop2;
     q->painter.setCompositionMode(row->mode);
-    q->painter.fillRect(ToQRect(rect), patterned ? q->painter.brush() : QBrush(Qt::black));
+    q->painter.fillRect(ToQRect(rect), patterned ? ToQColor(dc->state.brush.color) : QColor(Qt::black));
     EndTransfer(q);
     return true;
 }
