@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
-#include <QRegion>
 #include <QVector>
 
 #include <cmath>
@@ -214,13 +213,21 @@ QPolygon ToQPolygon(std::span<const DcPoint> points)
 }
 
 // Qt's thin lines leave out the end with the larger major coordinate, whichever
-// way they run. A line running the other way is drawn whole (square caps) with
-// its end pixel clipped away, so the start pixel stays and the end goes.
+// way they run. A line running the other way is drawn whole (square caps) and
+// clipped to leave out its end's column (x-major) or row (y-major): a thin line
+// has one pixel in each, so exactly the end pixel goes.
 bool RunsBackward(DcPoint from, DcPoint to)
 {
     const int32_t dx = to.x - from.x;
     const int32_t dy = to.y - from.y;
     return std::abs(dx) >= std::abs(dy) ? dx < 0 : dy < 0;
+}
+
+QRect WithoutEnd(DcPoint from, DcPoint to)
+{
+    if (std::abs(to.x - from.x) >= std::abs(to.y - from.y))
+        return QRect(QPoint(to.x + 1, std::min(from.y, to.y)), QPoint(from.x, std::max(from.y, to.y)));
+    return QRect(QPoint(std::min(from.x, to.x), to.y + 1), QPoint(std::max(from.x, to.x), from.y));
 }
 
 void QtLine(Dc* dc, DcPoint from, DcPoint to)
@@ -235,9 +242,12 @@ void QtLine(Dc* dc, DcPoint from, DcPoint to)
         return;
     }
     const DcState& s = dc->state;
-    QRegion clip = s.clipped ? QRegion(s.clip.left, s.clip.top, s.clip.right - s.clip.left, s.clip.bottom - s.clip.top)
-                             : QRegion(0, 0, dc->width, dc->height);
-    p.setClipRegion(clip.subtracted(QRegion(to.x, to.y, 1, 1)));
+    QRect clip = WithoutEnd(from, to);
+    if (s.clipped)
+        clip &= QRect(s.clip.left, s.clip.top, s.clip.right - s.clip.left, s.clip.bottom - s.clip.top);
+    if (clip.isEmpty())
+        return;
+    p.setClipRect(clip);
     QPen whole = pen;
     whole.setCapStyle(Qt::SquareCap);
     p.setPen(whole);

@@ -2,6 +2,8 @@
 // context against the calls the Qt one receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,27 +31,21 @@ public:
     Dc* operator->() const { return dc_; }
     Dc* get() const { return dc_; }
     ColorRef At(int32_t x, int32_t y) const { return QtDcPixel(dc_, x, y); }
-    // The row as '#' for black, '.' for white and '?' for anything else.
-    std::string Row(int32_t y, int32_t from, int32_t to) const
+    // The row (or column) as '#' for black, '.' for white and '?' for anything else.
+    std::string Row(int32_t y, int32_t from, int32_t to) const { return Line(y, from, to, false); }
+    std::string Column(int32_t x, int32_t from, int32_t to) const { return Line(x, from, to, true); }
+
+private:
+    std::string Line(int32_t fixed, int32_t from, int32_t to, bool vertical) const
     {
         std::string s;
-        for (int32_t x = from; x < to; ++x) {
-            const ColorRef c = At(x, y);
-            s += c == kColorBlack ? '#' : c == kColorWhite ? '.' : '?';
-        }
-        return s;
-    }
-    std::string Column(int32_t x, int32_t from, int32_t to) const
-    {
-        std::string s;
-        for (int32_t y = from; y < to; ++y) {
-            const ColorRef c = At(x, y);
+        for (int32_t i = from; i < to; ++i) {
+            const ColorRef c = vertical ? At(fixed, i) : At(i, fixed);
             s += c == kColorBlack ? '#' : c == kColorWhite ? '.' : '?';
         }
         return s;
     }
 
-private:
     const char* name_;
     Dc* dc_;
 };
@@ -84,6 +80,31 @@ TEST(QtDc, LinesLeaveOutTheirLastPixel)
         if (!(c.from == c.to)) {
             EXPECT_EQ(image.At(c.from.x, c.from.y), kColorBlack);
         }
+    }
+}
+
+TEST(QtDc, LinesInEveryOctantHaveOnePixelPerMajorStep)
+{
+    const DcPoint ends[] = {{14, 9}, {12, 14}, {4, 14}, {0, 11}, {0, 5}, {3, 0}, {11, 0}, {14, 6}};
+    for (DcPoint end : ends) {
+        SCOPED_TRACE(std::to_string(end.x) + "," + std::to_string(end.y));
+        DcImage image("octant", 15, 15);
+        DcMoveTo(image.get(), 7, 7);
+        DcLineTo(image.get(), end.x, end.y);
+        int32_t black = 0;
+        for (int32_t y = 0; y < 15; ++y)
+            for (int32_t x = 0; x < 15; ++x)
+                black += image.At(x, y) == kColorBlack;
+        EXPECT_EQ(black, std::max(std::abs(end.x - 7), std::abs(end.y - 7)));
+        EXPECT_EQ(image.At(7, 7), kColorBlack);
+        EXPECT_EQ(image.At(end.x, end.y), kColorWhite);
+        // Drawn again with XOR the line is gone.
+        DcSetRop2(image.get(), kR2XorPen);
+        DcSelectPen(image.get(), DcSolidPen(kColorWhite));
+        DcMoveTo(image.get(), 7, 7);
+        DcLineTo(image.get(), end.x, end.y);
+        for (int32_t y = 0; y < 15; ++y)
+            EXPECT_EQ(image.Row(y, 0, 15), std::string(15, '.')) << y;
     }
 }
 
