@@ -165,7 +165,23 @@ void ApplyClip(QtDc* q, const DcState& s)
         q->painter.setClipping(false);
 }
 
-// Brings the painter up to the Dc state; false when the raster mode draws nothing.
+// Brushes compare by what they paint: a solid brush by its colour alone.
+bool SameBrush(const DcBrush& a, const DcBrush& b)
+{
+    if (a.style != b.style || a.color != b.color)
+        return false;
+    if (a.style == kBrushSolid || a.style == kBrushNull)
+        return true;
+    return a.hatch == b.hatch && a.bits == b.bits && (a.style != kBrushColorPattern || a.colors == b.colors);
+}
+
+bool SameMapping(const DcState& a, const DcState& b)
+{
+    return a.mapMode == b.mapMode && a.windowExt == b.windowExt && a.viewportExt == b.viewportExt;
+}
+
+// Brings the painter up to the Dc state, group by group, keeping in shown what
+// it was given; false when the raster mode draws nothing.
 bool Apply(Dc* dc)
 {
     QtDc* q = Self(dc);
@@ -174,23 +190,38 @@ bool Apply(Dc* dc)
         return false;
     DcState& shown = q->shown;
     const bool all = !q->applied;
-    if (all || !(shown.pen == s.pen) || shown.mapMode != s.mapMode || !(shown.windowExt == s.windowExt) ||
-        !(shown.viewportExt == s.viewportExt))
+    const bool background = all || shown.bkMode != s.bkMode || shown.bkColor != s.bkColor;
+    if (all || !(shown.pen == s.pen) || !SameMapping(shown, s)) {
         q->painter.setPen(ToQPen(dc));
-    if (all || !(shown.brush == s.brush) || shown.bkMode != s.bkMode || shown.bkColor != s.bkColor ||
-        shown.textColor != s.textColor)
+        shown.pen = s.pen;
+        shown.mapMode = s.mapMode;
+        shown.windowExt = s.windowExt;
+        shown.viewportExt = s.viewportExt;
+    }
+    if (all || background || !SameBrush(shown.brush, s.brush) || shown.textColor != s.textColor) {
         q->painter.setBrush(ToQBrush(dc));
-    if (all || shown.bkMode != s.bkMode || shown.bkColor != s.bkColor) {
+        shown.brush = s.brush;
+        shown.textColor = s.textColor;
+    }
+    if (background) {
         q->painter.setBackgroundMode(s.bkMode == kBkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
         q->painter.setBackground(QBrush(ToQColor(s.bkColor)));
+        shown.bkMode = s.bkMode;
+        shown.bkColor = s.bkColor;
     }
-    if (all || shown.rop2 != s.rop2)
+    if (all || shown.rop2 != s.rop2) {
         q->painter.setCompositionMode(s.rop2 >= 1 && s.rop2 <= 16 ? kRop2Modes[s.rop2] : QPainter::CompositionMode_Source);
-    if (all || shown.clipped != s.clipped || !(shown.clip == s.clip))
+        shown.rop2 = s.rop2;
+    }
+    if (all || shown.clipped != s.clipped || !(shown.clip == s.clip)) {
         ApplyClip(q, s);
-    if (all || !(shown.brushOrg == s.brushOrg))
+        shown.clipped = s.clipped;
+        shown.clip = s.clip;
+    }
+    if (all || !(shown.brushOrg == s.brushOrg)) {
         q->painter.setBrushOrigin(s.brushOrg.x, s.brushOrg.y);
-    shown = s;
+        shown.brushOrg = s.brushOrg;
+    }
     q->applied = true;
     return true;
 }
@@ -213,9 +244,10 @@ QPolygon ToQPolygon(std::span<const DcPoint> points)
 }
 
 // Qt's thin lines leave out the end with the larger major coordinate, whichever
-// way they run. A line running the other way is drawn whole (square caps) and
-// clipped to leave out its end's column (x-major) or row (y-major): a thin line
-// has one pixel in each, so exactly the end pixel goes.
+// way they run, so a line running the other way loses its start instead of its
+// end. Such a line is drawn clipped to leave out its end's column (x-major) or
+// row (y-major), where a thin line has only the end pixel, and its start pixel
+// is set on its own; the pen stays as it is.
 bool RunsBackward(DcPoint from, DcPoint to)
 {
     const int32_t dx = to.x - from.x;
@@ -236,8 +268,8 @@ void QtLine(Dc* dc, DcPoint from, DcPoint to)
     if (from == to || !Apply(dc))
         return;
     QPainter& p = Self(dc)->painter;
-    const QPen pen = p.pen();
-    if (pen.widthF() > 1 || pen.style() == Qt::NoPen || !RunsBackward(from, to)) {
+    const QPen& pen = p.pen();
+    if (pen.widthF() > 1 || pen.style() != Qt::SolidLine || !RunsBackward(from, to)) {
         p.drawLine(from.x, from.y, to.x, to.y);
         return;
     }
@@ -248,11 +280,8 @@ void QtLine(Dc* dc, DcPoint from, DcPoint to)
     if (clip.isEmpty())
         return;
     p.setClipRect(clip);
-    QPen whole = pen;
-    whole.setCapStyle(Qt::SquareCap);
-    p.setPen(whole);
     p.drawLine(from.x, from.y, to.x, to.y);
-    p.setPen(pen);
+    p.fillRect(from.x, from.y, 1, 1, pen.color());
     ApplyClip(Self(dc), s);
 }
 

@@ -328,6 +328,48 @@ TEST_F(PortTest, ErasingShowsTracesWhileTheyFade)
     EXPECT_EQ(QtDcPixel(port().backDc, 3, 3), kColorWhite);
 }
 
+TEST_F(PortTest, ColouredBackgroundsPrepaintTheInteriorRing)
+{
+    BeginViewDrawing(&port());
+    // One shown object alone in the interior ring, and one hidden beside it.
+    SketchObject* shown = CreateFromRow(0, 0);
+    SketchObject* hidden = CreateFromRow(0, 0);
+    ASSERT_TRUE(shown && hidden);
+    SketchObject* const savedHead = sketch->rings[2];
+    SketchObject* const links[4] = {shown->ringPrev, shown->ringNext, hidden->ringPrev, hidden->ringNext};
+    shown->ringNext = shown->ringPrev = hidden;
+    hidden->ringNext = hidden->ringPrev = shown;
+    sketch->rings[2] = shown;
+    shown->defined = hidden->defined = 1;
+    hidden->visibility = 1;
+    shown->bounds = hidden->bounds = {5, 5, 15, 15};
+
+    const struct {
+        ColorRef background;
+        size_t draws;
+        int32_t rop;
+    } cases[] = {{kColorWhite, 0, kR2MaskPen}, {kColorBlack, 0, kR2MergePen},
+                 {ColorRgb(255, 255, 200), 1, kR2MaskPen}, {ColorRgb(0, 0, 90), 1, kR2MergePen}};
+    for (const auto& c : cases) {
+        FakeDrawReset();
+        sketch->prefs.colors[7] = static_cast<int32_t>(c.background);
+        PortEraseBackground(&port(), nullptr);
+        EXPECT_EQ(FakeDrawCallsOf("RenderPoint").size(), c.draws) << c.background;
+        EXPECT_EQ(port().interiorRop, c.rop);
+    }
+    // Outside the erased rectangle nothing is pre-painted.
+    FakeDrawReset();
+    const IntRect away = {20, 20, 30, 30};
+    PortEraseBackground(&port(), &away);
+    EXPECT_TRUE(FakeDrawCallsOf("RenderPoint").empty());
+
+    sketch->rings[2] = savedHead;
+    shown->ringPrev = links[0];
+    shown->ringNext = links[1];
+    hidden->ringPrev = links[2];
+    hidden->ringNext = links[3];
+}
+
 TEST_F(PortTest, ScrollFillsTheUncoveredStrips)
 {
     BeginViewDrawing(&port());

@@ -34,6 +34,9 @@ TEST(PlatformInit, StartsUnderTheCLocaleWithAPoint)
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", 1.5);
     EXPECT_STREQ(text, "1.5");  // the process locale is untouched
+    Preferences prefs{};
+    StoreScreenResolution(&prefs);
+    EXPECT_EQ(prefs.screenResolution, PlatformScreenDpi());
     PlatformTerm();
 }
 
