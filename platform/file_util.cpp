@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -212,8 +213,33 @@ size_t PutPString(uint8_t* destination, const char* text, uint16_t length)
     if (destination) {
         destination[0] = static_cast<uint8_t>(count);
         destination[1] = static_cast<uint8_t>(count >> 8);
-        std::memcpy(destination + 2, text, count);
-        destination[2 + count] = 0;
+        // As strncpy of count + 1: the text up to its NUL, then zeros.
+        const size_t n = strnlen(text, count);
+        std::memcpy(destination + 2, text, n);
+        std::memset(destination + 2 + n, 0, count + 1 - n);
     }
     return (count + 4) & ~size_t{1};
+}
+
+size_t GetPString(std::span<char> destination, std::span<const uint8_t> source)
+{
+    if (!destination.empty())
+        destination[0] = '\0';
+    if (source.size() < 2)
+        return 0;
+    const size_t length = source[0] | (source[1] << 8);
+    if (source.size() < 2 + length + 1)
+        return 0;
+    if (destination.empty())
+        return length + 1;
+    const char* text = reinterpret_cast<const char*>(source.data() + 2);
+    const size_t n = std::min(strnlen(text, length + 1), destination.size() - 1);
+    std::memcpy(destination.data(), text, n);
+    destination[n] = '\0';
+    return length + 1;
+}
+
+bool PlatIsNaN(const double* value)
+{
+    return std::isnan(*value);
 }

@@ -46,3 +46,10 @@ size_t GetReals(void* destination, const void* source, size_t n);
 // destination); length 0 takes the C string's length. Returns the size rounded
 // up to even; the pad byte itself is not written.
 size_t PutPString(uint8_t* destination, const char* text, uint16_t length);
+// Reads a string written by PutPString into the destination (when it is not
+// empty), cut to its capacity and always terminated; the copy stops at the NUL.
+// Returns the stored length + 1, or 0 when the source is shorter than its length
+// says.
+size_t GetPString(std::span<char> destination, std::span<const uint8_t> source);
+// Signalling or quiet NaN.
+bool PlatIsNaN(const double* value);

@@ -66,7 +66,7 @@ void AxisUpdateScale(SketchObject* axis)
     AxisClassData* a = AxisData(axis);
     a->minorSpacing = a->pixelsPerUnit;
     AxisTickSpacing(a, gUIMetrics.minTickSpacing);
-    const int16_t margin = std::max<int16_t>(gUIMetrics.axisMargin, 2);
+    const int16_t margin = Clamp16(std::max<int32_t>(gUIMetrics.axisMargin, 2));
     IntRect& b = axis->bounds;
     RectInset(&b, -margin, -margin);
     if (b.bottom - b.top > b.right - b.left)

@@ -22,7 +22,7 @@ std::vector<FakeDrawCall> FakeDrawCallsOf(const std::string& entry)
     return calls;
 }
 
-static void Record(FakeDrawCall call)
+void FakeDrawRecord(FakeDrawCall call)
 {
     call.printMode = gPrintMode;
     call.printScale = gPrintScale;
@@ -31,7 +31,7 @@ static void Record(FakeDrawCall call)
 }
 
 #define FAKE_DRAW_ENTRY(name) \
-    void name(GraphicsPort*, SketchObject* object) { Record({.entry = #name, .object = object}); }
+    void name(GraphicsPort*, SketchObject* object) { FakeDrawRecord({.entry = #name, .object = object}); }
 
 FAKE_DRAW_ENTRY(RenderTextObject)
 FAKE_DRAW_ENTRY(RenderPoint)
@@ -59,41 +59,28 @@ FAKE_DRAW_ENTRY(RenderTableSelection)
 
 void RenderSelectionPen(GraphicsPort*, int32_t ring, bool on)
 {
-    Record({.entry = "RenderSelectionPen", .value = ring, .on = on});
+    FakeDrawRecord({.entry = "RenderSelectionPen", .value = ring, .on = on});
 }
 
 void BeginMetafileGroup(GraphicsPort*, SketchObject* object, const IntRect& box)
 {
-    Record({.entry = "BeginMetafileGroup", .object = object, .box = box});
+    FakeDrawRecord({.entry = "BeginMetafileGroup", .object = object, .box = box});
 }
 
 void EndMetafileGroup(GraphicsPort*, SketchObject* object)
 {
-    Record({.entry = "EndMetafileGroup", .object = object});
+    FakeDrawRecord({.entry = "EndMetafileGroup", .object = object});
 }
 
-void PortTraceObject(GraphicsPort*, SketchObject* object)
-{
-    Record({.entry = "PortTraceObject", .object = object});
-}
 
 void BeginPageDrawing(GraphicsPort*, const PrintSettings& settings)
 {
-    Record({.entry = "BeginPageDrawing", .value = settings.pageNumber});
+    FakeDrawRecord({.entry = "BeginPageDrawing", .value = settings.pageNumber});
 }
 
 void EndPageDrawing(int32_t page)
 {
-    Record({.entry = "EndPageDrawing", .value = page});
+    FakeDrawRecord({.entry = "EndPageDrawing", .value = page});
 }
 
-void MetricsRescale(int32_t resolution, double scale)
-{
-    Record({.entry = "MetricsRescale", .value = resolution, .scale = scale});
-}
 
-bool SetupUIMetrics()
-{
-    Record({.entry = "SetupUIMetrics"});
-    return true;
-}

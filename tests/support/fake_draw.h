@@ -27,5 +27,7 @@ struct FakeDrawCall {
 extern std::vector<FakeDrawCall> gFakeDrawCalls;
 
 void FakeDrawReset();
+// Logs a call, with the print state at the moment.
+void FakeDrawRecord(FakeDrawCall call);
 // The calls of one entry, in order.
 std::vector<FakeDrawCall> FakeDrawCallsOf(const std::string& entry);

@@ -16,31 +16,9 @@ void FakeMotionPlatformReset()
     gBlendWeight = 0;
 }
 
-// Without views only the dirty rectangle changes.
-void FlushSketchWindow(bool clear)
-{
-    ++gFakeMotionPlatform.flushes;
-    if (clear)
-        ++gFakeMotionPlatform.clearingFlushes;
-    if (clear && gCurrentSketch && !RectIsEmpty(gCurrentSketch->dirty))
-        gCurrentSketch->dirty = kRectEmpty;
-    if (gFakeMotionPlatform.onFlush)
-        gFakeMotionPlatform.onFlush();
-}
-
 void RedrawAfterChange(int32_t)
 {
     ++gFakeMotionPlatform.redraws;
-}
-
-void PortFadeTracesStep()
-{
-    ++gFakeMotionPlatform.fadeSteps;
-}
-
-int32_t PortFadeInterval(Sketch*)
-{
-    return gFakeMotionPlatform.fadeInterval;
 }
 
 void RenderSetBlendWeight(int32_t level)

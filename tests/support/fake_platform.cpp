@@ -10,15 +10,6 @@ void FakePlatformReset()
     gFakePlatform = FakePlatform{};
 }
 
-bool HostRefreshViewRect(Sketch* sketch)
-{
-    ++gFakePlatform.refreshViewCalls;
-    if (!gFakePlatform.hasView)
-        return false;
-    sketch->window = gFakePlatform.viewRect;
-    return true;
-}
-
 int32_t StartViewIdleTimer()
 {
     ++gFakePlatform.viewTimerCalls;

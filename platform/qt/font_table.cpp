@@ -1,0 +1,3 @@
+#include "platform/qt/font_table.h"
+
+void FontTableTerm() {}

@@ -1,0 +1,8 @@
+#include "platform/qt/menu_lists.h"
+
+bool MenuListsInit()
+{
+    return true;
+}
+
+void MenuListsFree() {}

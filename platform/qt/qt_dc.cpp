@@ -1,0 +1,556 @@
+// GDI's drawing on QPainter. The painter's pen, brush and composition mode
+// follow the Dc state lazily: each drawing call brings over what changed since
+// the last one. Mappings that are not one-to-one carry a comment.
+#include "platform/qt/qt_dc.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+#include <QVector>
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct QtDc {
+    Dc dc;
+    QImage image;
+    QPainter painter;
+    bool applied = false;
+    DcState shown;  // the state last given to the painter
+};
+
+QtDc* Self(Dc* dc)
+{
+    return static_cast<QtDc*>(dc->target);
+}
+
+QColor ToQColor(ColorRef c)
+{
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
+
+// R2_* to Qt's raster operations; the pen is the source.
+constexpr QPainter::CompositionMode kRop2Modes[17] = {
+    QPainter::CompositionMode_Source,                  // 0: not a mode
+    QPainter::RasterOp_ClearDestination,               // R2_BLACK
+    QPainter::RasterOp_NotSourceAndNotDestination,     // R2_NOTMERGEPEN ~(P|D)
+    QPainter::RasterOp_NotSourceAndDestination,        // R2_MASKNOTPEN ~P&D
+    QPainter::RasterOp_NotSource,                      // R2_NOTCOPYPEN
+    QPainter::RasterOp_SourceAndNotDestination,        // R2_MASKPENNOT P&~D
+    QPainter::RasterOp_NotDestination,                 // R2_NOT
+    QPainter::RasterOp_SourceXorDestination,           // R2_XORPEN
+    QPainter::RasterOp_NotSourceOrNotDestination,      // R2_NOTMASKPEN ~(P&D)
+    QPainter::RasterOp_SourceAndDestination,           // R2_MASKPEN
+    QPainter::RasterOp_NotSourceXorDestination,        // R2_NOTXORPEN
+    QPainter::CompositionMode_Destination,             // R2_NOP (never drawn)
+    QPainter::RasterOp_NotSourceOrDestination,         // R2_MERGENOTPEN ~P|D
+    QPainter::CompositionMode_Source,                  // R2_COPYPEN
+    QPainter::RasterOp_SourceOrNotDestination,         // R2_MERGEPENNOT P|~D
+    QPainter::RasterOp_SourceOrDestination,            // R2_MERGEPEN
+    QPainter::RasterOp_SetDestination,                 // R2_WHITE
+};
+
+struct Rop3Mode {
+    uint32_t rop;
+    QPainter::CompositionMode mode;
+};
+
+// Block transfers: the source (or pattern) combined with the destination.
+constexpr Rop3Mode kSourceRops[] = {
+    {kRopSrcCopy, QPainter::CompositionMode_Source},
+    {kRopSrcPaint, QPainter::RasterOp_SourceOrDestination},
+    {kRopSrcAnd, QPainter::RasterOp_SourceAndDestination},
+    {kRopSrcInvert, QPainter::RasterOp_SourceXorDestination},
+    {kRopSrcErase, QPainter::RasterOp_SourceAndNotDestination},
+    {kRopNotSrcCopy, QPainter::RasterOp_NotSource},
+    {kRopNotSrcErase, QPainter::RasterOp_NotSourceAndNotDestination},
+    {kRopMergePaint, QPainter::RasterOp_NotSourceOrDestination},
+};
+
+constexpr Rop3Mode kPatternRops[] = {
+    {kRopPatCopy, QPainter::CompositionMode_Source},
+    {kRopPatInvert, QPainter::RasterOp_SourceXorDestination},
+    {kRopPatAndDst, QPainter::RasterOp_SourceAndDestination},
+    {kRopPatOrDst, QPainter::RasterOp_SourceOrDestination},
+    {kRopNotPatAndDst, QPainter::RasterOp_NotSourceAndDestination},
+    {kRopDstInvert, QPainter::RasterOp_NotDestination},
+    {kRopBlackness, QPainter::RasterOp_ClearDestination},
+    {kRopWhiteness, QPainter::RasterOp_SetDestination},
+};
+
+template <size_t N>
+const Rop3Mode* FindRop(const Rop3Mode (&table)[N], uint32_t rop)
+{
+    for (const Rop3Mode& row : table) {
+        if (row.rop == rop)
+            return &row;
+    }
+    return nullptr;
+}
+
+// GDI's dash lengths in pixels; Qt counts in pen widths, 1 for a cosmetic pen.
+QVector<qreal> DashPattern(int32_t style)
+{
+    switch (style) {
+    case kPenDash:
+        return {18, 6};
+    case kPenDot:
+        return {3, 3};
+    case kPenDashDot:
+        return {9, 6, 3, 6};
+    case kPenDashDotDot:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
+}
+
+QPen ToQPen(const Dc* dc)
+{
+    const DcPen& p = dc->state.pen;
+    if (p.style == kPenNull)
+        return QPen(Qt::NoPen);
+    const int32_t width = DcDevicePenWidth(dc);
+    QPen pen(ToQColor(p.color));
+    pen.setWidth(width <= 1 ? 0 : width);
+    // A cosmetic pen with flat caps leaves out the last pixel of a line, as
+    // LineTo does; GDI's wide pens have round ends and joins.
+    pen.setCapStyle(width <= 1 ? Qt::FlatCap : Qt::RoundCap);
+    pen.setJoinStyle(width <= 1 ? Qt::MiterJoin : Qt::RoundJoin);
+    const QVector<qreal> dashes = DashPattern(p.style);
+    if (!dashes.isEmpty() && width <= 1)
+        pen.setDashPattern(dashes);
+    return pen;
+}
+
+// Patterns become 8x8 textures in the colours GDI gives them: a monochrome
+// pattern's 0 bits take the text colour and its 1 bits the background colour;
+// a hatch is the brush colour on the background colour, or on nothing when the
+// background mode is transparent.
+QBrush ToQBrush(const Dc* dc)
+{
+    const DcState& s = dc->state;
+    const DcBrush& b = s.brush;
+    if (b.style == kBrushNull)
+        return QBrush(Qt::NoBrush);
+    if (b.style == kBrushSolid)
+        return QBrush(ToQColor(b.color));
+    const bool transparent = b.style == kBrushHatched && s.bkMode == kBkTransparent;
+    QImage tile(8, 8, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool zero = (b.bits[static_cast<size_t>(y)] & (0x80 >> x)) == 0;
+            QRgb rgb = 0;
+            if (b.style == kBrushColorPattern)
+                rgb = ToQColor(b.colors[static_cast<size_t>(y * 8 + x)]).rgb();
+            else if (b.style == kBrushHatched)
+                rgb = zero ? ToQColor(b.color).rgb() : (transparent ? 0u : ToQColor(s.bkColor).rgb());
+            else
+                rgb = zero ? ToQColor(s.textColor).rgb() : ToQColor(s.bkColor).rgb();
+            tile.setPixel(x, y, rgb);
+        }
+    }
+    return QBrush(tile);
+}
+
+void ApplyClip(QtDc* q, const DcState& s)
+{
+    if (s.clipped)
+        q->painter.setClipRect(QRect(s.clip.left, s.clip.top, s.clip.right - s.clip.left, s.clip.bottom - s.clip.top));
+    else
+        q->painter.setClipping(false);
+}
+
+// Brushes compare by what they paint: a solid brush by its colour alone.
+bool SameBrush(const DcBrush& a, const DcBrush& b)
+{
+    if (a.style != b.style || a.color != b.color)
+        return false;
+    if (a.style == kBrushSolid || a.style == kBrushNull)
+        return true;
+    return a.hatch == b.hatch && a.bits == b.bits && (a.style != kBrushColorPattern || a.colors == b.colors);
+}
+
+bool SameMapping(const DcState& a, const DcState& b)
+{
+    return a.mapMode == b.mapMode && a.windowExt == b.windowExt && a.viewportExt == b.viewportExt;
+}
+
+// Brings the painter up to the Dc state, group by group, keeping in shown what
+// it was given; false when the raster mode draws nothing.
+bool Apply(Dc* dc)
+{
+    QtDc* q = Self(dc);
+    const DcState& s = dc->state;
+    if (s.rop2 == kR2Nop)
+        return false;
+    DcState& shown = q->shown;
+    const bool all = !q->applied;
+    const bool background = all || shown.bkMode != s.bkMode || shown.bkColor != s.bkColor;
+    if (all || !(shown.pen == s.pen) || !SameMapping(shown, s)) {
+        q->painter.setPen(ToQPen(dc));
+        shown.pen = s.pen;
+        shown.mapMode = s.mapMode;
+        shown.windowExt = s.windowExt;
+        shown.viewportExt = s.viewportExt;
+    }
+    if (all || background || !SameBrush(shown.brush, s.brush) || shown.textColor != s.textColor) {
+        q->painter.setBrush(ToQBrush(dc));
+        shown.brush = s.brush;
+        shown.textColor = s.textColor;
+    }
+    if (background) {
+        q->painter.setBackgroundMode(s.bkMode == kBkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
+        q->painter.setBackground(QBrush(ToQColor(s.bkColor)));
+        shown.bkMode = s.bkMode;
+        shown.bkColor = s.bkColor;
+    }
+    if (all || shown.rop2 != s.rop2) {
+        q->painter.setCompositionMode(s.rop2 >= 1 && s.rop2 <= 16 ? kRop2Modes[s.rop2] : QPainter::CompositionMode_Source);
+        shown.rop2 = s.rop2;
+    }
+    if (all || shown.clipped != s.clipped || !(shown.clip == s.clip)) {
+        ApplyClip(q, s);
+        shown.clipped = s.clipped;
+        shown.clip = s.clip;
+    }
+    if (all || !(shown.brushOrg == s.brushOrg)) {
+        q->painter.setBrushOrigin(s.brushOrg.x, s.brushOrg.y);
+        shown.brushOrg = s.brushOrg;
+    }
+    q->applied = true;
+    return true;
+}
+
+// The box of an outlined shape: Qt's outline of QRect(x, y, w, h) covers w + 1
+// pixels, so the box loses one to end at right - 1; a shape without an outline
+// fills exactly w pixels.
+QRect ShapeBox(const Dc* dc, DcRect r)
+{
+    const int outline = dc->state.pen.style == kPenNull ? 0 : 1;
+    return QRect(r.left, r.top, r.right - r.left - outline, r.bottom - r.top - outline);
+}
+
+QPolygon ToQPolygon(std::span<const DcPoint> points)
+{
+    QPolygon polygon(static_cast<int>(points.size()));
+    for (size_t i = 0; i < points.size(); ++i)
+        polygon.setPoint(static_cast<int>(i), points[i].x, points[i].y);
+    return polygon;
+}
+
+// Qt's thin lines leave out the end with the larger major coordinate, whichever
+// way they run, so a line running the other way loses its start instead of its
+// end. Such a line is drawn clipped to leave out its end's column (x-major) or
+// row (y-major), where a thin line has only the end pixel, and its start pixel
+// is set on its own; the pen stays as it is.
+bool RunsBackward(DcPoint from, DcPoint to)
+{
+    const int32_t dx = to.x - from.x;
+    const int32_t dy = to.y - from.y;
+    return std::abs(dx) >= std::abs(dy) ? dx < 0 : dy < 0;
+}
+
+QRect WithoutEnd(DcPoint from, DcPoint to)
+{
+    if (std::abs(to.x - from.x) >= std::abs(to.y - from.y))
+        return QRect(QPoint(to.x + 1, std::min(from.y, to.y)), QPoint(from.x, std::max(from.y, to.y)));
+    return QRect(QPoint(std::min(from.x, to.x), to.y + 1), QPoint(std::max(from.x, to.x), from.y));
+}
+
+void QtLine(Dc* dc, DcPoint from, DcPoint to)
+{
+    // GDI draws nothing for a line that ends where it starts.
+    if (from == to || !Apply(dc))
+        return;
+    QPainter& p = Self(dc)->painter;
+    const QPen& pen = p.pen();
+    if (pen.widthF() > 1 || pen.style() != Qt::SolidLine || !RunsBackward(from, to)) {
+        p.drawLine(from.x, from.y, to.x, to.y);
+        return;
+    }
+    const DcState& s = dc->state;
+    QRect clip = WithoutEnd(from, to);
+    if (s.clipped)
+        clip &= QRect(s.clip.left, s.clip.top, s.clip.right - s.clip.left, s.clip.bottom - s.clip.top);
+    if (clip.isEmpty())
+        return;
+    p.setClipRect(clip);
+    p.drawLine(from.x, from.y, to.x, to.y);
+    p.fillRect(from.x, from.y, 1, 1, pen.color());
+    ApplyClip(Self(dc), s);
+}
+
+void QtPolyline(Dc* dc, std::span<const DcPoint> points)
+{
+    if (!Apply(dc))
+        return;
+    Self(dc)->painter.drawPolyline(ToQPolygon(points));
+}
+
+void QtRectangle(Dc* dc, DcRect r)
+{
+    if (r.right <= r.left || r.bottom <= r.top || !Apply(dc))
+        return;
+    Self(dc)->painter.drawRect(ShapeBox(dc, r));
+}
+
+void QtEllipse(Dc* dc, DcRect r)
+{
+    if (r.right <= r.left || r.bottom <= r.top || !Apply(dc))
+        return;
+    Self(dc)->painter.drawEllipse(ShapeBox(dc, r));
+}
+
+void QtArc(Dc* dc, DcRect box, double startDegrees, double spanDegrees, DcArcKind kind)
+{
+    if (box.right <= box.left || box.bottom <= box.top || !Apply(dc))
+        return;
+    // Qt's angles are sixteenths of a degree, counter-clockwise on the screen.
+    const int start = static_cast<int>(std::lround(startDegrees * 16));
+    const int span = static_cast<int>(std::lround(spanDegrees * 16));
+    QPainter& p = Self(dc)->painter;
+    const QRect r = ShapeBox(dc, box);
+    if (kind == kArcPie)
+        p.drawPie(r, start, span);
+    else if (kind == kArcChord)
+        p.drawChord(r, start, span);
+    else
+        p.drawArc(r, start, span);
+}
+
+void QtPolygon(Dc* dc, std::span<const DcPoint> points)
+{
+    if (!Apply(dc))
+        return;
+    Self(dc)->painter.drawPolygon(ToQPolygon(points),
+                                  dc->state.polyFillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill);
+}
+
+QRect ToQRect(DcRect r)
+{
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// Block transfers set their own composition mode; the next shape brings back
+// the raster mode.
+void EndTransfer(QtDc* q)
+{
+    q->shown.rop2 = -1;
+}
+
+// The colour a patterned brush gives a device pixel, as ToQBrush paints it;
+// false where a transparent hatch leaves the pixel alone.
+bool PatternAt(const DcState& s, int32_t x, int32_t y, uint32_t* rgb)
+{
+    const DcBrush& b = s.brush;
+    const int32_t px = ((x - s.brushOrg.x) % 8 + 8) % 8;
+    const int32_t py = ((y - s.brushOrg.y) % 8 + 8) % 8;
+    ColorRef c = 0;
+    if (b.style == kBrushColorPattern) {
+        c = b.colors[static_cast<size_t>(py * 8 + px)];
+    } else {
+        const bool zero = (b.bits[static_cast<size_t>(py)] & (0x80 >> px)) == 0;
+        if (b.style == kBrushHatched && !zero && s.bkMode == kBkTransparent)
+            return false;
+        c = b.style == kBrushHatched ? (zero ? b.color : s.bkColor) : (zero ? s.textColor : s.bkColor);
+    }
+    *rgb = static_cast<uint32_t>((ColorRed(c) << 16) | (ColorGreen(c) << 8) | ColorBlue(c));
+    return true;
+}
+
+uint32_t CombinePattern(uint32_t rop, uint32_t p, uint32_t d)
+{
+    switch (rop) {
+    case kRopPatCopy:
+        return p;
+    case kRopPatInvert:
+        return p ^ d;
+    case kRopPatAndDst:
+        return p & d;
+    case kRopPatOrDst:
+        return p | d;
+    case kRopNotPatAndDst:
+        return ~p & d;
+    default:
+        return d;
+    }
+}
+
+bool QtReadPixels(Dc* dc, DcRect rect, std::span<uint32_t> pixels);
+bool QtWritePixels(Dc* dc, DcRect rect, std::span<const uint32_t> pixels);
+
+// Patterned brushes are combined with the destination pixel by pixel: Qt's
+// raster operations do not apply to texture brushes.
+bool PatternBlt(Dc* dc, DcRect r, uint32_t rop)
+{
+    const DcState& s = dc->state;
+    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, dc->width), std::min(r.bottom, dc->height)};
+    if (s.clipped)
+        r = {std::max(r.left, s.clip.left), std::max(r.top, s.clip.top), std::min(r.right, s.clip.right),
+             std::min(r.bottom, s.clip.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top)
+        return true;
+    const int32_t w = r.right - r.left;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(r.bottom - r.top));
+    QtReadPixels(dc, r, pixels);
+    size_t i = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        for (int32_t x = r.left; x < r.right; ++x, ++i) {
+            uint32_t p = 0;
+            if (PatternAt(s, x, y, &p))
+                pixels[i] = CombinePattern(rop, p, pixels[i]) & 0xFFFFFFu;
+        }
+    }
+    return QtWritePixels(dc, r, pixels);
+}
+
+bool QtPatBlt(Dc* dc, DcRect rect, uint32_t rop)
+{
+    const Rop3Mode* row = FindRop(kPatternRops, rop);
+    if (!row)
+        return false;
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return true;
+    const bool patterned = rop != kRopDstInvert && rop != kRopBlackness && rop != kRopWhiteness;
+    const int32_t style = dc->state.brush.style;
+    if (patterned && style == kBrushNull)
+        return true;
+    if (patterned && style != kBrushSolid)
+        return PatternBlt(dc, rect, rop);
+    QtDc* q = Self(dc);
+    const int32_t rop2 = dc->state.rop2;
+    dc->state.rop2 = kR2CopyPen;
+    Apply(dc);
+    dc->state.rop2 = rop2;
+    q->painter.setCompositionMode(row->mode);
+    q->painter.fillRect(ToQRect(rect), patterned ? ToQColor(dc->state.brush.color) : QColor(Qt::black));
+    EndTransfer(q);
+    return true;
+}
+
+bool QtStretchBlt(Dc* dc, DcRect to, Dc* source, DcRect from, uint32_t rop)
+{
+    const Rop3Mode* row = FindRop(kSourceRops, rop);
+    const QImage* image = QtDcImage(source);
+    if (!row || !image)
+        return false;
+    if (to.right == to.left || to.bottom == to.top)
+        return true;
+    QtDc* q = Self(dc);
+    Apply(dc);
+    // A copy within one image reads a snapshot of the source area first.
+    const QImage area = image->copy(ToQRect(from));
+    q->painter.setCompositionMode(row->mode);
+    q->painter.drawImage(ToQRect(to), area);
+    EndTransfer(q);
+    return true;
+}
+
+bool QtReadPixels(Dc* dc, DcRect rect, std::span<uint32_t> pixels)
+{
+    const QImage& image = Self(dc)->image;
+    if (rect.left < 0 || rect.top < 0 || rect.right > image.width() || rect.bottom > image.height())
+        return false;
+    const int w = rect.right - rect.left;
+    size_t i = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + rect.left;
+        for (int x = 0; x < w; ++x)
+            pixels[i++] = line[x] & 0xFFFFFFu;
+    }
+    return true;
+}
+
+bool QtWritePixels(Dc* dc, DcRect rect, std::span<const uint32_t> pixels)
+{
+    const int w = rect.right - rect.left;
+    const int h = rect.bottom - rect.top;
+    QImage area(w, h, QImage::Format_RGB32);
+    if (area.isNull())
+        return false;
+    size_t i = 0;
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(area.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = pixels[i++] | 0xFF000000u;
+    }
+    QtDc* q = Self(dc);
+    Apply(dc);
+    q->painter.setClipping(false);
+    q->painter.setCompositionMode(QPainter::CompositionMode_Source);
+    q->painter.drawImage(rect.left, rect.top, area);
+    ApplyClip(q, dc->state);
+    EndTransfer(q);
+    return true;
+}
+
+constexpr DcMethods kQtDcMethods = {
+    .line = QtLine,
+    .polyline = QtPolyline,
+    .rectangle = QtRectangle,
+    .ellipse = QtEllipse,
+    .arc = QtArc,
+    .polygon = QtPolygon,
+    .patBlt = QtPatBlt,
+    .stretchBlt = QtStretchBlt,
+    .readPixels = QtReadPixels,
+    .writePixels = QtWritePixels,
+};
+
+}  // namespace
+
+Dc* QtDcCreate(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    QtDc* q = new (std::nothrow) QtDc;
+    if (!q)
+        return nullptr;
+    q->image = QImage(width, height, QImage::Format_RGB32);
+    if (q->image.isNull()) {
+        delete q;
+        return nullptr;
+    }
+    q->image.fill(0xFF000000u);
+    q->painter.begin(&q->image);
+    q->painter.setRenderHint(QPainter::Antialiasing, false);
+    q->dc = {.methods = &kQtDcMethods, .target = q, .log = nullptr, .width = width, .height = height,
+             .bitsPixel = 32, .dpi = 96, .state = DcDefaultState()};
+    return &q->dc;
+}
+
+void QtDcFree(Dc* dc)
+{
+    if (!dc || dc->methods != &kQtDcMethods)
+        return;
+    QtDc* q = Self(dc);
+    q->painter.end();
+    delete q;
+}
+
+const QImage* QtDcImage(const Dc* dc)
+{
+    if (!dc || dc->methods != &kQtDcMethods)
+        return nullptr;
+    return &static_cast<const QtDc*>(dc->target)->image;
+}
+
+ColorRef QtDcPixel(const Dc* dc, int32_t x, int32_t y)
+{
+    const QImage* image = QtDcImage(dc);
+    if (!image || x < 0 || y < 0 || x >= image->width() || y >= image->height())
+        return 0;
+    const QRgb rgb = image->pixel(x, y);
+    return ColorRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
+bool QtDcSavePng(const Dc* dc, const char* path)
+{
+    const QImage* image = QtDcImage(dc);
+    return image && image->save(QString::fromLocal8Bit(path), "PNG");
+}

@@ -1,0 +1,20 @@
+// The device context on Qt: a QPainter on a QImage in 32-bit RGB, antialiasing
+// off. Off-screen buffers and the test images are made here.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dc.h"
+
+class QImage;
+
+// A new context on an image of the size, cleared to black (as a new bitmap is);
+// null when the image cannot be made.
+Dc* QtDcCreate(int32_t width, int32_t height);
+void QtDcFree(Dc* dc);
+// The image a Qt context draws into; null for any other context.
+const QImage* QtDcImage(const Dc* dc);
+// 0x00BBGGRR of one device pixel; 0 outside the image or for another context.
+ColorRef QtDcPixel(const Dc* dc, int32_t x, int32_t y);
+// Writes the image as a PNG file; false when that failed.
+bool QtDcSavePng(const Dc* dc, const char* path);

@@ -1,0 +1,30 @@
+// The platform tests run with a Qt GUI application on the offscreen platform,
+// so fonts can be measured.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+namespace {
+
+class QtAppEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_platform";
+        static char* argv[] = {name, nullptr};
+        app_ = new QGuiApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QGuiApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] testing::Environment* const gQtApp = testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+}  // namespace
