@@ -13,25 +13,15 @@
 
 struct TextStyle;
 
-inline constexpr int32_t kCustomColorCount = 16;
 inline constexpr int32_t kStyleNoColor = 0x10000;
-
-struct CustomColorTable {
-    int32_t count;
-    ColorRef colors[kCustomColorCount];
-};
 
 extern CustomColorTable* gCustomColors;
 // The colour chooser's own custom colours.
 extern std::array<ColorRef, kCustomColorCount> gChooserColors;
 
 void CopyColors16(const ColorRef* source, ColorRef* destination, int32_t count);
-// Frees the current table and installs this one (or none); the chooser takes
-// min(count, 16) of its colours.
-void SetCustomColors(CustomColorTable* table);
 // A new table of the built-in colours (MemAlloc); null when memory runs out.
 CustomColorTable* DefaultCustomColors();
-CustomColorTable* GetCustomColors();
 
 struct ColorMenuChoice {
     bool chosen;
@@ -58,7 +48,6 @@ bool ColorEqual24(const ColorRef* a, const ColorRef* b);
 // The system window colour the default object colours follow (white until the
 // shell reads the real one).
 extern ColorRef gSystemWindowColor;
-void ColorDefaultObjectColors(std::span<int32_t, 12> table);
 
 // The style's R, G and L hold red + 1, green + 1 and blue + 1; R of 0 or less is
 // no colour (0x10000).

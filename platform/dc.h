@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-using ColorRef = uint32_t;  // 0x00BBGGRR
+#include "core/base/colors.h"
 
 inline constexpr ColorRef kColorBlack = 0x000000;
 inline constexpr ColorRef kColorWhite = 0xFFFFFF;

@@ -259,7 +259,7 @@ StatusCode WriteColorMenu(StreamHandle stream)
     uint8_t body[4 + 16 * 4] = {};
     StreamPutU32(body, static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i)
-        StreamPutU32(body + 4 + 4 * i, static_cast<uint32_t>(table->colors[i]) & 0xFFFFFF);
+        StreamPutU32(body + 4 + 4 * i, table->colors[i] & 0xFFFFFF);
     return StreamWriteRecord(stream, static_cast<uint32_t>(4 + 4 * count), 20012, body);
 }
 
@@ -347,7 +347,7 @@ void ReadColorMenu(const uint8_t* body, uint32_t length)
         return;
     *table = {.count = static_cast<int32_t>(count), .colors = {}};
     for (uint32_t i = 0; i < count; ++i)
-        table->colors[i] = static_cast<int32_t>(StreamGetU32(body + 4 + 4 * i) & 0xFFFFFF);
+        table->colors[i] = StreamGetU32(body + 4 + 4 * i) & 0xFFFFFF;
     SetCustomColors(table);
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/base/colors.h"
 #include "core/base/status.h"
 #include "core/base/stream.h"
 #include "core/text/styles.h"
@@ -108,16 +109,7 @@ StatusCode PrefReadAppOption(StreamHandle stream, Preferences* record);
 
 // ---- Platform services (the platform layer defines them) ----
 
-// The colour menu's custom colours, a MemAlloc'd record.
-struct CustomColorTable {
-    int32_t count;
-    int32_t colors[16];
-};
-// Frees the current table and installs this one (or none).
-void SetCustomColors(CustomColorTable* table);
-CustomColorTable* GetCustomColors();
-// The twelve default object colours, entry 7 the system window colour.
-void ColorDefaultObjectColors(int32_t colors[kPrefColorCount]);
+// The custom colours and the default object colours: core/base/colors.h.
 // The default style of a text category (0..4).
 TextStyle DefaultTextStyle(int32_t category);
 // Writes the screen's dots per inch into the resolution in use.

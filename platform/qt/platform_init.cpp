@@ -1,7 +1,6 @@
 // Start-up and shut-down of the platform layer, and the preferences path.
 #include "platform/qt/platform_init.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
@@ -20,7 +19,6 @@
 namespace {
 
 int32_t gScreenDpi = 96;
-std::string gPreferencesPath;
 
 // How the user's locale formats 1.2; the process's own locale is left alone.
 std::string FormatInUserLocale()
@@ -34,12 +32,6 @@ std::string FormatInUserLocale()
     uselocale(previous);
     freelocale(user);
     return text;
-}
-
-std::string DefaultPreferencesPath()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return QDir(folder).filePath(QStringLiteral("Planimond Preferences.dat")).toLocal8Bit().toStdString();
 }
 
 }  // namespace
@@ -67,8 +59,6 @@ bool PlatformInit()
     gDecimalSeparator = DecimalSeparatorOf(FormatInUserLocale().c_str());
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::primaryScreen())
         PlatformSetScreenDpi(static_cast<int32_t>(QGuiApplication::primaryScreen()->logicalDotsPerInchX()));
-    if (gPreferencesPath.empty())
-        gPreferencesPath = DefaultPreferencesPath();
     return MenuListsInit();
 }
 
@@ -84,17 +74,7 @@ void StoreScreenResolution(Preferences* prefs)
     prefs->screenResolution = PlatformScreenDpi();
 }
 
-void PlatformSetPreferencesPath(const char* path)
+std::string PlatformConfigFolder()
 {
-    gPreferencesPath = path ? path : "";
-}
-
-int32_t GetPreferencesPath(std::span<char> buffer)
-{
-    if (buffer.empty())
-        return 1;
-    const size_t n = std::min({gPreferencesPath.size(), buffer.size() - 1, size_t{260}});
-    gPreferencesPath.copy(buffer.data(), n);
-    buffer[n] = '\0';
-    return 1;
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toLocal8Bit().toStdString();
 }

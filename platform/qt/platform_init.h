@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "platform/dc.h"
 
@@ -45,8 +46,6 @@ bool PlatformMeasureText(const DcFont& font, const char* text, int32_t* width, i
 
 void StoreScreenResolution(Preferences* prefs);
 
-// The preferences file: the one the "pref" option names, else "Planimond
-// Preferences.dat" in the user's configuration folder.
-void PlatformSetPreferencesPath(const char* path);
-// Copies the path into the buffer, cut to fit and always terminated; returns 1.
-int32_t GetPreferencesPath(std::span<char> buffer);
+// The user's configuration folder, where the preferences file lives unless the
+// "pref" option names another (PrefChoosePath takes both).
+std::string PlatformConfigFolder();

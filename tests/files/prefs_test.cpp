@@ -13,6 +13,7 @@
 #include "core/files/preferences.h"
 #include "fail_heap.h"
 #include "fake_prefs_platform.h"
+#include "platform/colors.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(PrefsTest, DefaultColoursFollowTheWindowColour)
         {0x000000, 0xFFFFFF},
     };
     for (const Case& c : cases) {
-        gFakePrefsPlatform.windowColor = c.window;
+        gSystemWindowColor = static_cast<ColorRef>(c.window);
         Preferences p;
         PrefSetDefaults(&p);
         const int32_t head[] = {0x0000FF, 0x800000, 0x008000, 0x00FFFF, 0x800080, 0x000080, 0xFF00FF, c.window,

@@ -40,20 +40,16 @@ TEST(PlatformInit, StartsUnderTheCLocaleWithAPoint)
     PlatformTerm();
 }
 
-TEST(PlatformInit, PreferencesPathIsCutToTheBuffer)
+TEST(PlatformInit, PreferencesFileLivesInTheConfigurationFolder)
 {
-    PlatformSetPreferencesPath("/home/someone/.config/Planimond Preferences.dat");
-    char small[8];
-    EXPECT_EQ(GetPreferencesPath(small), 1);
-    EXPECT_STREQ(small, "/home/s");
-    std::vector<char> big(400, 'x');
-    GetPreferencesPath(big);
-    EXPECT_STREQ(big.data(), "/home/someone/.config/Planimond Preferences.dat");
-    EXPECT_EQ(GetPreferencesPath({}), 1);
-
-    PlatformSetPreferencesPath(std::string(300, 'p').c_str());
-    GetPreferencesPath(big);
-    EXPECT_EQ(std::string(big.data()).size(), 260u);  // at most 260 characters
+    const std::string folder = PlatformConfigFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.front(), '/');
+    PrefChoosePath(nullptr, folder.c_str());
+    std::vector<char> path(1024);
+    GetPreferencesPath(path);
+    EXPECT_EQ(std::string(path.data()), folder + "/Planimond Preferences.dat");
+    PrefSetPath(nullptr);
 }
 
 TEST(UiFonts, HeightsFollowTheResolution)

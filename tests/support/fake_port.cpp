@@ -6,6 +6,8 @@
 #include "fake_platform.h"
 
 #include "core/base/rect.h"
+#include "core/files/preferences.h"
+#include "fake_prefs_platform.h"
 #include "core/model/draw.h"
 #include "core/model/host_calls.h"
 #include "core/model/sketch.h"
@@ -55,4 +57,9 @@ bool SetupUIMetrics()
 {
     FakeDrawRecord({.entry = "SetupUIMetrics"});
     return true;
+}
+
+void StoreScreenResolution(Preferences* record)
+{
+    record->screenResolution = gFakePrefsPlatform.screenResolution;
 }

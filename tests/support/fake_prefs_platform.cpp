@@ -5,42 +5,20 @@
 
 #include "core/base/memory.h"
 #include "core/files/preferences.h"
+#include "platform/colors.h"
 
-FakePrefsPlatform gFakePrefsPlatform = {.screenResolution = 96,
-                                        .windowColor = 0xFFFFFF,
-                                        .fonts = {{0x22, "Arial"}, {0x12, "Times New Roman"}, {0x02, "Symbol"}}};
+static FakePrefsPlatform FakeDefaults()
+{
+    return {.screenResolution = 96, .fonts = {{0x22, "Arial"}, {0x12, "Times New Roman"}, {0x02, "Symbol"}}};
+}
 
-static CustomColorTable* gFakeCustomColors;
+FakePrefsPlatform gFakePrefsPlatform = FakeDefaults();
 
 void FakePrefsPlatformReset()
 {
-    gFakePrefsPlatform = {.screenResolution = 96,
-                          .windowColor = 0xFFFFFF,
-                          .fonts = {{0x22, "Arial"}, {0x12, "Times New Roman"}, {0x02, "Symbol"}}};
+    gFakePrefsPlatform = FakeDefaults();
+    gSystemWindowColor = kColorWhite;
     SetCustomColors(nullptr);
-}
-
-void SetCustomColors(CustomColorTable* table)
-{
-    MemFree(gFakeCustomColors);
-    gFakeCustomColors = table;
-}
-
-CustomColorTable* GetCustomColors()
-{
-    return gFakeCustomColors;
-}
-
-void ColorDefaultObjectColors(int32_t colors[kPrefColorCount])
-{
-    static constexpr int32_t kFixed[] = {0x0000FF, 0x800000, 0x008000, 0x00FFFF, 0x800080, 0x000080, 0xFF00FF};
-    const int32_t window = gFakePrefsPlatform.windowColor;
-    std::memcpy(colors, kFixed, sizeof kFixed);
-    colors[7] = window;
-    colors[8] = 0xC0C0C0;
-    const int32_t sum = (window & 0xFF) + (window >> 8 & 0xFF) + (window >> 16 & 0xFF);
-    for (int i = 9; i < 12; ++i)
-        colors[i] = sum >= 288 ? 0 : 0xFFFFFF;
 }
 
 TextStyle DefaultTextStyle(int32_t category)
@@ -49,11 +27,6 @@ TextStyle DefaultTextStyle(int32_t category)
     style.font = 1;
     style.size = category == 4 ? 10 : 12;
     return style;
-}
-
-void StoreScreenResolution(Preferences* record)
-{
-    record->screenResolution = gFakePrefsPlatform.screenResolution;
 }
 
 int32_t GetFontEntry(uint8_t* out, int32_t number)

@@ -1,5 +1,5 @@
 // Fakes of the platform services the preferences module calls: a 96 dpi screen,
-// a white window, a small installed-font table and the custom colour table.
+// a small installed-font table; the real colour services serve the rest.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,6 @@ struct FakeFont {
 
 struct FakePrefsPlatform {
     int32_t screenResolution = 96;
-    int32_t windowColor = 0xFFFFFF;
     std::vector<FakeFont> fonts;  // font number n is entry n - 1
 };
 

@@ -1,0 +1,23 @@
+// Colours as the core keeps them in records and hands them to the platform:
+// 0x00BBGGRR. The platform layer defines the colour services declared here.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+using ColorRef = uint32_t;
+
+inline constexpr int32_t kCustomColorCount = 16;
+
+// The colour menu's custom colours, a MemAlloc'd record.
+struct CustomColorTable {
+    int32_t count;
+    ColorRef colors[kCustomColorCount];
+};
+
+// Frees the current table and installs this one (or none); the colour chooser
+// takes min(count, 16) of its colours.
+void SetCustomColors(CustomColorTable* table);
+CustomColorTable* GetCustomColors();
+// The twelve default object colours, entry 7 the system window colour.
+void ColorDefaultObjectColors(std::span<int32_t, 12> table);
