@@ -4,7 +4,6 @@
 // class parts by kind, so an object that passes here never hands them a part of
 // another class; the object list keeps parents before children because every
 // parent is listed before the new object is appended.
-#include <array>
 #include <initializer_list>
 #include <iterator>
 
@@ -199,16 +198,22 @@ struct Made {
     const SketchObject* self;  // null before the object exists
 };
 
+bool OwnKind(int32_t row)
+{
+    return row == 0 || row == kRowDerivative;
+}
+
+// Rows 0 and 80 take the record's kind, which must be one of the class's.
 StatusCode CheckKindOfClass(const Made& made)
 {
-    if (made.row != 0 && made.row != kRowDerivative)
+    if (!OwnKind(made.row))
         return kStatusOk;
     if (made.kind < 0 || made.kind >= kKindCount)
         return kNotRecognised;
     return ObjClassHasKind(made.objClass, made.kind) ? kStatusOk : kStatusMalformed;
 }
 
-// The kind required at position i; a required kind the tool code interprets
+// The kind required at the position; a required kind the tool code interprets
 // takes any object.
 bool KindFits(const Made& made, ParentKindFn perObject, int32_t position, int32_t count, int32_t kind)
 {
@@ -219,8 +224,8 @@ bool KindFits(const Made& made, ParentKindFn perObject, int32_t position, int32_
 
 StatusCode CheckParentList(const Made& made, std::span<const uint32_t> parents)
 {
-    const bool needsFirst = made.objClass == kClassImageOfParent || made.kind == kKindFirstParentKind ||
-                            made.kind == kKindLocusChoice;
+    const bool kindOfFirst = made.kind == kKindFirstParentKind || made.kind == kKindLocusChoice;
+    const bool needsFirst = made.objClass == kClassImageOfParent || (!OwnKind(made.row) && kindOfFirst);
     // Without parents a construction is a free object, unless it must be
     // made from its first parent.
     if (parents.empty())
@@ -247,10 +252,8 @@ StatusCode CheckMade(const Made& made, std::span<const uint32_t> parents)
 {
     if (made.objClass < 0 || (made.objClass >= kClassCount && made.objClass != kClassImageOfParent))
         return kNotRecognised;
-    StatusCode status = CheckParentList(made, parents);
-    if (status != kStatusOk)
-        return status;
-    return made.objClass == kClassImageOfParent ? kStatusOk : CheckKindOfClass(made);
+    StatusCode status = CheckKindOfClass(made);
+    return status != kStatusOk ? status : CheckParentList(made, parents);
 }
 
 std::span<const uint32_t> Entries(ListHandle list)
@@ -273,7 +276,7 @@ StatusCode ObjCheckRecord(const CreationRecord& record, ListHandle parents)
     if (record.row < 0 || record.row >= kConstructionCount)
         return kNotRecognised;
     const Construction& c = kConstructionTable[record.row];
-    const bool ownKind = record.row == 0 || record.row == kRowDerivative;
+    const bool ownKind = OwnKind(record.row);
     Made made = {.row = record.row,
                  .objClass = record.row == 0 ? record.objClass : c.resultClass,
                  .kind = ownKind ? record.kind : c.resultKind,
