@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/model/batch.h"
 #include "core/model/handles.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
@@ -168,7 +169,8 @@ std::vector<Malformed> MalformedCases()
 uint16_t Children(const SketchObject* object)
 {
     uint16_t count = 0;
-    return ListCount(object->children, &count);
+    ListCount(object->children, &count);
+    return count;
 }
 
 ListHandle HandlesOf(const std::vector<SketchObject*>& objects)
@@ -346,6 +348,38 @@ TEST_F(ParentCheck, RefusedCreationUnderAllocationFailuresLeaksNothing)
             EXPECT_EQ(Children(caption), 0);
         },
         true);
+}
+
+// A batch whose second construction does not fit its row: the first is
+// rolled back and the first parents it hid are shown again.
+struct BatchParents {
+    std::vector<std::vector<SketchObject*>> parents;
+};
+
+SketchObject* MidpointFromList(int32_t index, void* user, uint16_t* status)
+{
+    const auto* batch = static_cast<BatchParents*>(user);
+    return CreateObject(kRowMidpoint, nullptr, HandlesOf(batch->parents[static_cast<size_t>(index)]), 0, true, false,
+                        status);
+}
+
+TEST_F(ParentCheck, BatchWithAMalformedConstructionRollsBack)
+{
+    Build();
+    const int32_t objects = ObjectCount();
+    const uint16_t children = Children(segment);
+    BatchParents batch = {{{segment}, {p}}};
+    EXPECT_EQ(CreateObjectBatch(true, true, 2, MidpointFromList, BatchRollback, &batch, 0), nullptr);
+    EXPECT_EQ(ObjectCount(), objects);
+    EXPECT_EQ(Children(segment), children);
+    EXPECT_EQ(segment->visibility, kVisShown);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+    batch.parents[1] = {line};
+    EXPECT_EQ(CreateObjectBatch(true, true, 2, MidpointFromList, BatchRollback, &batch, 0), nullptr);  // not a segment
+    batch.parents[1] = {segment};
+    SketchObject* last = CreateObjectBatch(true, false, 2, MidpointFromList, BatchRollback, &batch, 0);
+    ASSERT_NE(last, nullptr);  // the second finds the first
+    EXPECT_EQ(ObjectCount(), objects + 1);
 }
 
 }  // namespace
