@@ -122,12 +122,8 @@ void DocClearSlot(Document* document, int32_t slot)
     DocSlot& s = document->slots[slot];
     if (slot == kDocSlotPages)
         document->currentPage = nullptr;
-    for (int32_t i = s.count - 1; i >= 0; --i) {
-        if (slot == kDocSlotReserved)
-            s.count = i;
-        else
-            RemoveDocumentItem(document, i, slot, true);
-    }
+    for (int32_t i = s.count - 1; i >= 0 && slot != kDocSlotReserved; --i)
+        RemoveDocumentItem(document, i, slot, true);
     MemFree(s.items);
     s = {.items = nullptr, .count = 0, .capacity = 0};
 }
