@@ -68,27 +68,20 @@ static ReparentedEntry* FindReparented(std::span<ReparentedEntry> reparented, ui
     return found == reparented.end() ? nullptr : &*found;
 }
 
-// Whether entry i of the list is the first occurrence of its value.
-static bool FirstOccurrence(ListHandle list, uint16_t i)
-{
-    const uint32_t entry = ListGet(list, i);
-    for (uint16_t j = 0; j < i; ++j) {
-        if (ListGet(list, j) == entry)
-            return false;
-    }
-    return true;
-}
-
-// Calls fn(child) for each kept child of the merged object, once each, until fn answers false.
+// Calls fn(child) for each kept child of the merged object, once each (a
+// visit stamp marks the ones seen), until fn answers false. Last to first
+// takes children out of the replacement's list from its end.
 template <typename Fn>
-static bool ForEachKeptChild(std::span<const MergeEntry> entries, const SketchObject* merged, Fn fn)
+static bool ForEachKeptChild(std::span<const MergeEntry> entries, const SketchObject* merged, bool lastFirst, Fn fn)
 {
+    const uint32_t seen = ++gCurrentSketch->visitCounter;
     uint16_t count = 0;
     ListCount(merged->children, &count);
-    for (uint16_t i = 0; i < count; ++i) {
-        SketchObject* child = Obj(ListGet(merged->children, i));
-        if (!GraphIsListed(child) || IsMerged(entries, child->handle) || !FirstOccurrence(merged->children, i))
+    for (uint16_t k = 0; k < count; ++k) {
+        SketchObject* child = Obj(ListGet(merged->children, lastFirst ? static_cast<uint16_t>(count - 1 - k) : k));
+        if (!GraphIsListed(child) || child->stamp == seen || IsMerged(entries, child->handle))
             continue;
+        child->stamp = seen;
         if (!fn(child))
             return false;
     }
@@ -124,7 +117,7 @@ static int32_t VisitAppends(std::span<const MergeEntry> entries, bool undo, Fn f
                     go = fn(ChildMove{parent, merged->handle, 1}) && ++done;
             }
         } else if (replacement) {
-            go = ForEachKeptChild(entries, merged, [&](SketchObject* child) {
+            go = ForEachKeptChild(entries, merged, false, [&](SketchObject* child) {
                 const uint16_t times = GraphCountEntry(child->parents, merged->handle);
                 return fn(ChildMove{replacement, child->handle, times}) && ++done;
             });
@@ -232,7 +225,7 @@ static void ApplyForward(std::span<const MergeEntry> entries, std::span<Reparent
             continue;
         if (replacement) {
             SetObjectHiddenIfChanged(replacement, std::min(e.visibility, merged->visibility), false);
-            ForEachKeptChild(entries, merged, [&](SketchObject* child) {
+            ForEachKeptChild(entries, merged, false, [&](SketchObject* child) {
                 RewireChild(child, merged->handle, replacement->handle, reparented);
                 return true;
             });
@@ -251,7 +244,7 @@ static void ApplyBackward(std::span<const MergeEntry> entries, std::span<Reparen
         PutBackMerged(merged);
         if (!replacement)
             continue;
-        ForEachKeptChild(entries, merged, [&](SketchObject* child) {
+        ForEachKeptChild(entries, merged, true, [&](SketchObject* child) {
             RewireChild(child, replacement->handle, merged->handle, reparented);
             GraphRemoveChild(replacement, child->handle, GraphCountEntry(child->parents, merged->handle));
             return true;
@@ -356,26 +349,30 @@ static bool InMap(MergeBuild* build, uint32_t handle)
     return false;
 }
 
-static bool PushEntry(MergeBuild* build, const SketchObject* merged, const SketchObject* replacement)
+// Appends one element to a work array; false when memory runs out.
+template <typename T>
+static bool PushTo(ChunkArray* array, int32_t* count, const T& value)
 {
-    auto* slot = static_cast<MergeEntry*>(ChunkArrayAt(build->map, build->mapCount));
+    auto* slot = static_cast<T*>(ChunkArrayAt(array, *count));
     if (!slot)
         return false;
-    *slot = {.merged = merged->handle,
-             .replacement = replacement ? replacement->handle : 0,
-             .visibility = replacement ? replacement->visibility : 0};
-    ++build->mapCount;
+    *slot = value;
+    ++*count;
     return true;
+}
+
+static bool PushEntry(MergeBuild* build, const SketchObject* merged, const SketchObject* replacement)
+{
+    return PushTo(build->map, &build->mapCount,
+                  MergeEntry{.merged = merged->handle,
+                             .replacement = replacement ? replacement->handle : 0,
+                             .visibility = replacement ? replacement->visibility : 0});
 }
 
 static bool PushReparented(MergeBuild* build, const SketchObject* object, ListHandle parents)
 {
-    auto* slot = static_cast<ReparentedEntry*>(ChunkArrayAt(build->reparented, build->reparentedCount));
-    if (!slot)
-        return false;
-    *slot = {.object = object->handle, .parents = parents};
-    ++build->reparentedCount;
-    return true;
+    return PushTo(build->reparented, &build->reparentedCount,
+                  ReparentedEntry{.object = object->handle, .parents = parents});
 }
 
 static bool PushFlip(MergeBuild* build, const SketchObject* object)
@@ -384,12 +381,7 @@ static bool PushFlip(MergeBuild* build, const SketchObject* object)
         if (*static_cast<uint32_t*>(ChunkArrayAt(build->flips, i)) == object->handle)
             return true;
     }
-    auto* slot = static_cast<uint32_t*>(ChunkArrayAt(build->flips, build->flipCount));
-    if (!slot)
-        return false;
-    *slot = object->handle;
-    ++build->flipCount;
-    return true;
+    return PushTo(build->flips, &build->flipCount, object->handle);
 }
 
 // The children of an object matched with reversed parents that follow its
@@ -498,12 +490,14 @@ static bool PlanChildren(MergeBuild* build, int32_t index)
 {
     const MergeEntry entry = *EntryAt(build, index);
     SketchObject* merged = Obj(entry.merged);
+    const uint32_t seen = ++gCurrentSketch->visitCounter;
     uint16_t count = 0;
     ListCount(merged->children, &count);
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* child = Obj(ListGet(merged->children, i));
-        if (!GraphIsListed(child) || InMap(build, child->handle) || !FirstOccurrence(merged->children, i))
+        if (!GraphIsListed(child) || child->stamp == seen || InMap(build, child->handle))
             continue;
+        child->stamp = seen;
         if (!PlanChild(build, child, entry))
             return false;
     }

@@ -126,8 +126,11 @@ static void ApplySplitForward(SketchObject* point, std::span<const SplitPair> pa
             UndoRestoreObject(added);  // no parents: nothing to attach, cannot fail
             after = added;
         }
-        if (added != point)
-            MovePairChild(pair, point->handle, pair.point);
+    }
+    // Last first, so that each child leaves the split point's list near its end.
+    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
+        if (pair->point != point->handle)
+            MovePairChild(*pair, point->handle, pair->point);
     }
 }
 
