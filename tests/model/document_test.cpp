@@ -146,6 +146,29 @@ TEST_F(DocumentTest, PageIdSearchEndsOnAlmostFullIdSpace)
     EXPECT_EQ(NewPageId(&full), 0xFFFF);
 }
 
+// The page array starts with room for one and grows by at least 3; slot 4
+// grows by exactly what is missing.
+TEST_F(DocumentTest, SlotsGrowByTheirSteps)
+{
+    const struct {
+        int32_t pages;
+        int32_t capacity;
+    } steps[] = {{1, 1}, {2, 4}, {4, 4}, {5, 7}};
+    for (const auto& step : steps) {
+        while (DocPageCount(document) < step.pages)
+            AddPage();
+        EXPECT_EQ(document->slots[kDocSlotPages].capacity, step.capacity) << step.pages;
+    }
+    ASSERT_EQ(DocSlotReserve(document, kDocSlotPages, 9), kStatusOk);  // 5 + 9 - 7 = 7 more
+    EXPECT_EQ(document->slots[kDocSlotPages].capacity, 14);
+    ASSERT_EQ(DocSlotReserve(document, kDocSlotReserved, 2), kStatusOk);
+    EXPECT_EQ(document->slots[kDocSlotReserved].capacity, 2);
+    ASSERT_EQ(DocSlotReserve(document, kDocSlotReserved, 3), kStatusOk);
+    EXPECT_EQ(document->slots[kDocSlotReserved].capacity, 3);
+    ASSERT_EQ(DocSlotReserve(document, kDocSlotTools, 1), kStatusOk);
+    EXPECT_NE(document->slots[kDocSlotTools].items, nullptr);
+}
+
 TEST_F(DocumentTest, GetPageRefusesIndicesOutside)
 {
     AddPage();
