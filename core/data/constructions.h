@@ -46,6 +46,7 @@ enum : uint32_t {
     kRowIterationExcluded = 0x2,
     kRowOnPath = 0x4,
     kRowMergeable = 0x8,
+    kRowGroupsChildren = 0x20,  // coordinate systems, axes, unit points, iteration rules
     kRowValueParent = 0x40,
     kRowShowsValues = 0x80,
     kRowStyleFromParent = 0x100,
