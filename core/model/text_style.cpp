@@ -17,14 +17,7 @@
 static constexpr int16_t kSizeSteps[] = {8, 9, 10, 12, 14, 18, 24, 36, 48, 64, 72, 128};
 static constexpr int32_t kSizeStepCount = static_cast<int32_t>(std::size(kSizeSteps));
 
-static constexpr bool SizeStepsAscend()
-{
-    for (int32_t i = 1; i < kSizeStepCount; ++i)
-        if (kSizeSteps[i - 1] >= kSizeSteps[i])
-            return false;
-    return true;
-}
-static_assert(kSizeStepCount == 12 && SizeStepsAscend());
+static_assert(kSizeStepCount == 12 && TableAscends(kSizeSteps));
 
 using TextLayoutFunction = int32_t (*)(SketchObject* object);
 

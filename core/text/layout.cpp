@@ -40,20 +40,23 @@ static void LinkAfter(LayoutNode* parent, LayoutNode* prev, LayoutNode* node)
         parent->lastChild = node;
 }
 
+// Unlinks child, whose previous sibling is prev (null for the first child).
+static void UnlinkAfter(LayoutNode* parent, LayoutNode* prev, LayoutNode* child)
+{
+    if (prev)
+        prev->nextSibling = child->nextSibling;
+    else
+        parent->firstChild = child->nextSibling;
+    if (parent->lastChild == child)
+        parent->lastChild = prev;
+    child->parent = nullptr;
+    child->nextSibling = nullptr;
+}
+
 static void Unlink(LayoutNode* node)
 {
-    LayoutNode* parent = node->parent;
-    if (!parent)
-        return;
-    LayoutNode* prev = PreviousSibling(node);
-    if (prev)
-        prev->nextSibling = node->nextSibling;
-    else
-        parent->firstChild = node->nextSibling;
-    if (parent->lastChild == node)
-        parent->lastChild = prev;
-    node->parent = nullptr;
-    node->nextSibling = nullptr;
+    if (node->parent)
+        UnlinkAfter(node->parent, PreviousSibling(node), node);
 }
 
 LayoutNode* LayNodeNew(int32_t nodeClass, LayoutNode* parent, uintptr_t user)
@@ -94,14 +97,7 @@ void LayNodeFree(LayoutNode* node)
 
 void LayDetachChild(LayoutNode* parent, LayoutNode* prev, LayoutNode* child)
 {
-    if (prev)
-        prev->nextSibling = child->nextSibling;
-    else
-        parent->firstChild = child->nextSibling;
-    if (parent->lastChild == child)
-        parent->lastChild = prev;
-    child->parent = nullptr;
-    child->nextSibling = nullptr;
+    UnlinkAfter(parent, prev, child);
     LayMarkNormalize(parent);
     LayMarkDirty(parent);
 }
@@ -124,6 +120,26 @@ void LayInsertBefore(LayoutNode* child, LayoutNode* node)
 {
     if (child->parent)
         LinkAfter(child->parent, PreviousSibling(child), node);
+}
+
+bool LayInsertBeside(LayoutNode* node, LayoutNode* inserted, bool after, LayoutNode** newRoot)
+{
+    LayoutNode* parent = node->parent;
+    if (!parent || parent->nodeClass == kLayStack || parent->nodeClass == kLayStyle) {
+        LayoutNode* row = LayNodeNew(kLayRow, nullptr, 0);
+        if (!row)
+            return false;
+        LayWrapNode(node, row);
+        if (!parent && newRoot)
+            *newRoot = row;
+    }
+    if (after)
+        LayInsertAfter(node, inserted);
+    else
+        LayInsertBefore(node, inserted);
+    LayMarkNormalize(inserted);
+    LayMarkDirty(inserted->parent);
+    return true;
 }
 
 void LayReplaceChild(LayoutNode* parent, LayoutNode* child, LayoutNode* replacement)
@@ -285,12 +301,22 @@ LayoutNode* LayNodeCopy(LayoutNode* node)
     return copy;
 }
 
+int32_t LaySetExtent(LayoutNode* node, const LayExtent& extent)
+{
+    LayoutNode before = *node;
+    node->width = extent.width;
+    node->overhang = extent.overhang;
+    node->textHeight = extent.textHeight;
+    node->ascent = extent.ascent;
+    node->descent = extent.descent;
+    node->charCount = extent.charCount;
+    return LayExtentDiffers(before, *node);
+}
+
 // A class without a measure method takes no room.
 static int32_t MeasureNothing(LayoutNode* node)
 {
-    LayoutNode before = *node;
-    node->width = node->overhang = node->textHeight = node->ascent = node->descent = node->charCount = 0;
-    return LayExtentDiffers(before, *node);
+    return LaySetExtent(node, {});
 }
 
 int32_t LayNodeMeasure(LayoutNode* node, LayDrawContext* ctx)

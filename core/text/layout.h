@@ -174,6 +174,11 @@ void LayDetachChild(LayoutNode* parent, LayoutNode* prev, LayoutNode* child);
 // Links node into child's parent right after child.
 void LayInsertAfter(LayoutNode* child, LayoutNode* node);
 void LayInsertBefore(LayoutNode* child, LayoutNode* node);
+// Links inserted before or after node. A node that is a root, a line of a
+// stack or the one child of a style node is first wrapped in a row, so that
+// the insertion joins it; a root's row goes to *newRoot (may be null). False
+// when that row cannot be made.
+bool LayInsertBeside(LayoutNode* node, LayoutNode* inserted, bool after, LayoutNode** newRoot);
 void LayReplaceChild(LayoutNode* parent, LayoutNode* child, LayoutNode* replacement);
 void LayWrapNode(LayoutNode* node, LayoutNode* wrapper);
 void LayUnwrapNode(LayoutNode* node);
@@ -190,6 +195,12 @@ LayoutNode* LayInsertTarget(LayoutNode* node);
 int32_t LayIsCompound(const LayoutNode* node);
 int32_t LayChildCount(const LayoutNode* node);
 bool LayExtentDiffers(const LayoutNode& a, const LayoutNode& b);
+
+struct LayExtent {
+    int32_t width, overhang, textHeight, ascent, descent, charCount;
+};
+// Stores a measured extent; 1 when it differs from the node's last one.
+int32_t LaySetExtent(LayoutNode* node, const LayExtent& extent);
 // A parentless node of the same class and user value; children are not copied.
 LayoutNode* LayNodeCopyShallow(const LayoutNode* node);
 // A deep copy made through markup, or null.

@@ -33,7 +33,6 @@ int32_t LayEdgeNotText(LayoutNode* node, int32_t, int32_t*, int32_t* textHeight)
 
 int32_t LayRowMeasure(LayoutNode* node, LayDrawContext*)
 {
-    LayoutNode before = *node;
     int32_t shift = 0, previousEndsText = 1, halfText = 0;
     int32_t width = 0, ascent = 0, descent = 0, chars = 0, overhang = 0;
     for (LayoutNode* child = node->firstChild; child; child = child->nextSibling) {
@@ -57,12 +56,8 @@ int32_t LayRowMeasure(LayoutNode* node, LayDrawContext*)
         shift -= endOffset;
         previousEndsText = endsText;
     }
-    node->width = width;
-    node->overhang = overhang;
-    node->ascent = node->textHeight = ascent;
-    node->descent = descent;
-    node->charCount = chars;
-    return LayExtentDiffers(before, *node);
+    return LaySetExtent(node, {.width = width, .overhang = overhang, .textHeight = ascent, .ascent = ascent,
+                               .descent = descent, .charCount = chars});
 }
 
 int32_t LayRowHit(LayoutNode** slot, LayDrawContext* ctx, IntPoint point, int32_t* trailing)
@@ -270,7 +265,7 @@ static int32_t RepairParts(LayoutNode* node)
     if (parts == 0)
         return kLayParseOk;
     int32_t count = LayChildCount(node);
-    if (count > parts)
+    if (count > parts || (count < parts && LayParseDepth() >= kLayMaxDepth))
         return kLayParseSyntax;
     for (; count < parts; ++count)
         if (!LayNodeNew(kLayEmpty, node, 0))
@@ -318,7 +313,6 @@ int32_t LayStackInit(LayoutNode* node)
 
 int32_t LayStackMeasure(LayoutNode* node, LayDrawContext*)
 {
-    LayoutNode before = *node;
     int32_t firstAscent = node->firstChild ? node->firstChild->ascent : 0;
     const LayoutNode* widest = nullptr;
     int32_t top = -firstAscent, chars = 0;
@@ -335,12 +329,8 @@ int32_t LayStackMeasure(LayoutNode* node, LayDrawContext*)
         int32_t room = width - line->width;
         line->x = Offset16(alignment == kAlignLeft ? 0 : alignment == kAlignRight ? room : room / 2);
     }
-    node->width = width;
-    node->overhang = widest ? widest->overhang : 0;
-    node->ascent = node->textHeight = firstAscent;
-    node->descent = top;
-    node->charCount = chars;
-    return LayExtentDiffers(before, *node);
+    return LaySetExtent(node, {.width = width, .overhang = widest ? widest->overhang : 0, .textHeight = firstAscent,
+                               .ascent = firstAscent, .descent = top, .charCount = chars});
 }
 
 int32_t LayStackHit(LayoutNode** slot, LayDrawContext* ctx, IntPoint point, int32_t* trailing)
@@ -415,17 +405,9 @@ static void StackStop(LayoutNode* node, LayoutNode* line, int32_t first, int32_t
 bool LayInsertAtEnd(LayoutNode* part, LayoutNode* node)
 {
     LayoutNode* target = LayInsertTarget(part);
-    if (LayClassOf(target).flags & kLayInsertDescendsLast) {
-        LayAppendChild(target, node);
-    } else if (target != part) {
-        LayInsertAfter(target, node);
-    } else {
-        LayoutNode* row = LayNodeNew(kLayRow, nullptr, 0);
-        if (!row)
-            return false;
-        LayWrapNode(part, row);
-        LayAppendChild(row, node);
-    }
+    if (!(LayClassOf(target).flags & kLayInsertDescendsLast))
+        return LayInsertBeside(target, node, true, nullptr);
+    LayAppendChild(target, node);
     LayMarkNormalize(node);
     LayMarkDirty(node->parent);
     return true;

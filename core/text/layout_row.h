@@ -44,9 +44,8 @@ int32_t LayStackParse(int32_t classId, LayoutNode** out, LayCursor* cursor, Layo
 size_t LayStackWriteParams(const LayoutNode* node, char* cursor, const LayWriteOptions* options);
 size_t LayStackWritePlain(const LayoutNode* node, char* cursor, const LayWriteOptions* options);
 int32_t LayStackCopyOwn(LayoutNode* destination, const LayoutNode* source);
-// Links node after the end of part's content (into the last row or style
-// node it ends in; a part of another class is wrapped in a row first).
-// False when that row cannot be made.
+// Links node after the end of part's content, into the last row it ends in.
+// False when a row to hold it cannot be made.
 bool LayInsertAtEnd(LayoutNode* part, LayoutNode* node);
 // Marks the stack dirty when the alignment changes.
 void LayStackSetAlign(LayoutNode* node, int32_t alignment);

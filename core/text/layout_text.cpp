@@ -147,23 +147,18 @@ int32_t LayTextEdge(LayoutNode* node, int32_t, int32_t*, int32_t* textHeight)
 
 int32_t LayTextMeasure(LayoutNode* node, LayDrawContext* ctx)
 {
-    LayoutNode before = *node;
     int32_t ascent = 0, descent = 0, leading = 0;
     GdiTextMetrics(ctx, &ascent, &descent, &leading);
-    node->textHeight = node->ascent = ascent;
-    node->descent = descent;
-    node->width = node->overhang = node->charCount = 0;
+    LayExtent extent = {.width = 0, .overhang = 0, .textHeight = ascent, .ascent = ascent, .descent = descent,
+                        .charCount = 0};
     int32_t length = TextLength(node);
     if (length > 0) {
-        int32_t width = 0;
-        GdiTextWidth(ctx, TextPart(node)->text, length, &width);
-        node->width = width;
-        node->charCount = length;
-        node->overhang = ctx->style.slant >= 2 ? ascent / 8 + 1 : 0;
-        if (ctx->style.overMark >= kOverMarkBar)
-            LayMetricsAddOverMark(node, ctx);
+        GdiTextWidth(ctx, TextPart(node)->text, length, &extent.width);
+        extent.charCount = length;
+        extent.overhang = ctx->style.slant >= 2 ? ascent / 8 + 1 : 0;
+        extent.ascent += LayOverMarkHeight(extent.width, ctx);
     }
-    return LayExtentDiffers(before, *node);
+    return LaySetExtent(node, extent);
 }
 
 void LayTextDraw(LayoutNode* node, LayDrawContext* ctx)
@@ -235,26 +230,6 @@ static void TextWord(LayoutNode* node, const char* text, int32_t length, int32_t
         LayWordExtend(node, false, &walk->wordEnd, walk);
 }
 
-// Links inserted beside node; a parentless node is wrapped in a row first,
-// which becomes the walk's new root.
-static bool InsertBeside(LayoutNode* node, LayoutNode* inserted, bool after, LayWalk* walk)
-{
-    if (!node->parent) {
-        LayoutNode* row = LayNodeNew(kLayRow, nullptr, 0);
-        if (!row)
-            return false;
-        LayWrapNode(node, row);
-        walk->newRoot = row;
-    }
-    if (after)
-        LayInsertAfter(node, inserted);
-    else
-        LayInsertBefore(node, inserted);
-    LayMarkNormalize(inserted);
-    LayMarkDirty(inserted->parent);
-    return true;
-}
-
 // The run keeps its first j characters; a new row in its place holds it and a run of the rest.
 static bool SplitRun(LayoutNode* node, int32_t j, LayWalk* walk)
 {
@@ -286,7 +261,7 @@ static void TextLocate(LayoutNode* node, int32_t length, int32_t p, int32_t j, L
         bool atStart = walk->start <= p || length == 0;
         walk->found = node;
         walk->atStart = atStart;
-        if (insert && InsertBeside(node, walk->insertNode, !atStart, walk))
+        if (insert && LayInsertBeside(node, walk->insertNode, !atStart, &walk->newRoot))
             walk->found = walk->insertNode;
         return;
     }
@@ -501,19 +476,12 @@ int32_t LayPlaceholderParse(int32_t, LayoutNode** out, LayCursor* cursor, Layout
 
 int32_t LayStyleMeasure(LayoutNode* node, LayDrawContext*)
 {
-    LayoutNode before = *node;
     LayoutNode* child = node->firstChild;
-    node->width = node->overhang = node->textHeight = node->ascent = node->descent = node->charCount = 0;
-    if (child) {
-        child->x = child->y = 0;
-        node->width = child->width;
-        node->overhang = child->overhang;
-        node->textHeight = child->textHeight;
-        node->ascent = child->ascent;
-        node->descent = child->descent;
-        node->charCount = child->charCount;
-    }
-    return LayExtentDiffers(before, *node);
+    if (!child)
+        return LaySetExtent(node, {});
+    child->x = child->y = 0;
+    return LaySetExtent(node, {.width = child->width, .overhang = child->overhang, .textHeight = child->textHeight,
+                               .ascent = child->ascent, .descent = child->descent, .charCount = child->charCount});
 }
 
 void LayStyleDraw(LayoutNode* node, LayDrawContext* ctx)
@@ -576,10 +544,11 @@ int32_t LayStyleParse(int32_t classId, LayoutNode** out, LayCursor* cursor, Layo
     if (!node)
         return status;
     if (node->firstChild && node->firstChild != node->lastChild) {
-        LayoutNode* row = LayNodeNew(kLayRow, nullptr, 0);
+        // The row adds a level, which the written form must still be able to read.
+        LayoutNode* row = LayParseDepth() + 2 <= kLayMaxDepth ? LayNodeNew(kLayRow, nullptr, 0) : nullptr;
         if (!row) {
             LayNodeFree(node);
-            return kLayParseNoMemory;
+            return LayParseDepth() + 2 <= kLayMaxDepth ? kLayParseNoMemory : kLayParseSyntax;
         }
         while (LayoutNode* c = node->firstChild) {
             LayDetachChild(node, nullptr, c);

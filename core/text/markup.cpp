@@ -35,6 +35,11 @@ size_t LayPut(char* cursor, size_t offset, const char* bytes, size_t count)
     return count;
 }
 
+int32_t LayParseDepth()
+{
+    return gParseDepth;
+}
+
 static const LayoutClass* ClassOfTag(char letter)
 {
     for (const LayoutClass& cls : gLayoutClasses)

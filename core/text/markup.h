@@ -61,6 +61,9 @@ int32_t LayParseTemplateN(LayoutNode** root, const char* text, size_t length, La
 // Parses one tag at the cursor under parent. On a status above 1 nothing of
 // the tag is left linked and *node is null.
 int32_t LayParseTag(LayoutNode** node, LayCursor* cursor, LayoutNode* parent, LayoutContext* context);
+// Depth of the tag being parsed (1 for a template's outermost tag); a node
+// that adds levels of its own below it must keep within kLayMaxDepth.
+int32_t LayParseDepth();
 // Parses tags as node's children while the next character is '<'.
 int32_t LayParseChildrenOf(LayoutNode* node, LayCursor* cursor, LayoutContext* context);
 

@@ -11,14 +11,7 @@
 static constexpr int16_t kLevelLadder[] = {6, 8, 9, 10, 12, 14, 24, 36, 48, 72, 96};
 static constexpr int32_t kLadderCount = static_cast<int32_t>(std::size(kLevelLadder));
 
-static constexpr bool LadderAscends()
-{
-    for (int32_t i = 1; i < kLadderCount; ++i)
-        if (kLevelLadder[i - 1] >= kLevelLadder[i])
-            return false;
-    return true;
-}
-static_assert(kLadderCount == 11 && LadderAscends());
+static_assert(kLadderCount == 11 && TableAscends(kLevelLadder));
 
 static constexpr bool FieldsInKeyOrder()
 {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct TextStyle {
@@ -58,6 +59,16 @@ inline constexpr std::array<int16_t TextStyle::*, kTextStyleFieldCount> kTextSty
     &TextStyle::underline, &TextStyle::overMark, &TextStyle::width, &TextStyle::red,
     &TextStyle::green, &TextStyle::blue, &TextStyle::level,
 };
+
+// Compile-time check of the size tables that code steps through.
+template <typename T, size_t N>
+constexpr bool TableAscends(const T (&table)[N])
+{
+    for (size_t i = 1; i < N; ++i)
+        if (table[i - 1] >= table[i])
+            return false;
+    return true;
+}
 
 // No colour set: what StyleColorToRGB answers for a style that inherits its colour.
 inline constexpr int32_t kStyleNoColor = 0x10000;

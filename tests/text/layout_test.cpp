@@ -327,6 +327,8 @@ TEST_F(Layout, WalkInsertsAndSplits)
         {"<H<T3xabc><T1xd>>", 3, "<H<T3xabc><T1x!><T1xd>>"},
         {"<T2xab>", 1, "<H<T1xa><T1x!><T1xb>>"},
         {"<VL<T1xa><T1xb>>", 1, "<VL<H<T1xa><T1x!>><T1xb>>"},  // at the stop after a line
+        {"<VL<T1xa><T1xb>>", 2, "<VL<T1xa><H<T1x!><T1xb>>>"},  // a line's start stays in the line
+        {"<VL<SW2<T1xa>><T1xb>>", 1, "<VL<SW2<H<T1xa><T1x!>>><T1xb>>"},  // a style node keeps one child
     };
     for (const Case& c : cases) {
         Tree tree = Laid(c.markup);
