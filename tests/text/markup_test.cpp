@@ -109,6 +109,35 @@ TEST(Markup, NestingHasADepthLimit)
     }
 }
 
+// A row the parser puts under a style node, or the empty parts it adds to a
+// fraction, must not take the tree past what its written form can read.
+TEST(Markup, LevelsAddedByTheParserStayReadable)
+{
+    struct Case {
+        const char* inner;
+        int outer;
+        int32_t status;
+    } cases[] = {
+        {"<SW2<Tx><Tx>>", kLayMaxDepth - 3, kLayParseOk},
+        {"<SW2<Tx><Tx>>", kLayMaxDepth - 2, kLayParseSyntax},
+        {"</<Tx>>", kLayMaxDepth - 2, kLayParseOk},
+        {"</<Tx>>", kLayMaxDepth - 1, kLayParseSyntax},
+    };
+    for (const Case& c : cases) {
+        std::string markup;
+        for (int i = 0; i < c.outer; ++i)
+            markup += "<H";
+        markup += c.inner + std::string(static_cast<size_t>(c.outer), '>');
+        int32_t status = 0;
+        Tree tree = ParseTree(markup, &status);
+        EXPECT_EQ(status, c.status) << c.inner << " below " << c.outer;
+        if (!tree)
+            continue;
+        std::string written = Write(tree.get());
+        EXPECT_EQ(Normal(written), written);
+    }
+}
+
 TEST(Markup, QuotedTextCannotHoldItsQuote)
 {
     int32_t status = 0;
