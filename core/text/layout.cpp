@@ -488,6 +488,15 @@ static void HighlightVisit(LayoutNode* node, LayWalk* walk)
     LayWalkVisit(node, walk);
 }
 
+// Runs a walk from the root with text use open on the walk's context.
+static void WalkWithText(LayoutNode* root, LayWalk* walk)
+{
+    GdiBeginText(&walk->ctx);
+    GdiSelectStyle(&walk->ctx);
+    walk->visit(root, walk);
+    GdiEndText(&walk->ctx);
+}
+
 void LayDrawSelection(LayoutNode* root, const LayDrawContext* ctx, int32_t start, int32_t end)
 {
     if (!root || start >= end)
@@ -496,10 +505,7 @@ void LayDrawSelection(LayoutNode* root, const LayDrawContext* ctx, int32_t start
     LayWalkInit(root, ctx, start, end, &walk, nullptr);
     walk.mode = kWalkHighlight;
     walk.visit = HighlightVisit;
-    GdiBeginText(&walk.ctx);
-    GdiSelectStyle(&walk.ctx);
-    walk.visit(root, &walk);
-    GdiEndText(&walk.ctx);
+    WalkWithText(root, &walk);
 }
 
 void LayWordBounds(LayoutNode* root, const LayDrawContext* ctx, int32_t pos, int32_t* wordStart, int32_t* wordEnd,
@@ -542,10 +548,7 @@ void LayCaretLine(LayoutNode* root, const LayDrawContext* ctx, int32_t pos, IntP
     walk.mode = kWalkCaret;
     walk.caretTop = top;
     walk.caretBottom = bottom;
-    GdiBeginText(&walk.ctx);
-    GdiSelectStyle(&walk.ctx);
-    walk.visit(root, &walk);
-    GdiEndText(&walk.ctx);
+    WalkWithText(root, &walk);
 }
 
 static int32_t Clamp(int32_t v, int32_t low, int32_t high)
