@@ -46,3 +46,8 @@ const char* GetObjectLabel(SketchObject*, int32_t, int32_t* length)
 }
 
 void LabelPropagateRename(SketchObject*) {}
+
+int32_t LabelMeasure(SketchObject*)
+{
+    return 0;
+}

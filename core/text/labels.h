@@ -41,5 +41,7 @@ void LabelSetState(SketchObject* object, int32_t state);
 // Makes the name when the state is below the level; answers the text and its
 // length (length may be null).
 const char* GetObjectLabel(SketchObject* object, int32_t level, int32_t* length);
+// Measures a shown, defined, visible object's label, or marks it unmeasured; answers 0.
+int32_t LabelMeasure(SketchObject* object);
 // Rebuilds the texts that show the object's name.
 void LabelPropagateRename(SketchObject* object);

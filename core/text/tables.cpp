@@ -1,0 +1,6 @@
+#include "core/text/tables.h"
+
+int32_t TableRelayout(SketchObject*)
+{
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "core/text/text_objects.h"
+
+int32_t TextObjectFitBox(SketchObject*)
+{
+    return 0;
+}

@@ -1,0 +1,10 @@
+// Text objects (captions). Stands in for the text-object module: no object
+// has a layout tree yet, so fitting the box leaves the bounds as they are.
+#pragma once
+
+#include <cstdint>
+
+struct SketchObject;
+
+// Lays the object's tree out and fits its bounds around it; answers 0.
+int32_t TextObjectFitBox(SketchObject* object);

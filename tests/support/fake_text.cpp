@@ -1,0 +1,126 @@
+#include "fake_text.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/text/text_platform.h"
+
+FakeText gFakeText;
+
+void FakeTextReset()
+{
+    gFakeText = FakeText{};
+}
+
+std::vector<FakeTextCall> FakeTextCallsOf(const std::string& entry)
+{
+    std::vector<FakeTextCall> calls;
+    for (const FakeTextCall& call : gFakeText.calls)
+        if (call.entry == entry)
+            calls.push_back(call);
+    return calls;
+}
+
+static void Record(const char* entry, const LayDrawContext* ctx, std::string text = {}, int32_t x = 0,
+                   int32_t y = 0, int32_t a = 0, int32_t b = 0, IntRect rect = {})
+{
+    gFakeText.calls.push_back({.entry = entry, .text = std::move(text), .x = x, .y = y, .a = a, .b = b,
+                               .rect = rect, .style = ctx->style});
+}
+
+void GdiBeginContextFont(LayDrawContext*)
+{
+    ++gFakeText.fontDepth;
+}
+
+void GdiEndContextFont(LayDrawContext*)
+{
+    --gFakeText.fontDepth;
+}
+
+void GdiBeginText(LayDrawContext*)
+{
+    ++gFakeText.textDepth;
+}
+
+void GdiEndText(LayDrawContext*)
+{
+    --gFakeText.textDepth;
+}
+
+void GdiSelectStyle(LayDrawContext* ctx)
+{
+    if (gFakeText.recordSelect)
+        Record("GdiSelectStyle", ctx);
+}
+
+void GdiTextMetrics(LayDrawContext*, int32_t* ascent, int32_t* descent, int32_t* internalLeading)
+{
+    ++gFakeText.measureCalls;
+    *ascent = gFakeText.ascent;
+    *descent = gFakeText.descent;
+    if (internalLeading)
+        *internalLeading = 0;
+}
+
+void GdiTextWidth(LayDrawContext*, const char*, int32_t count, int32_t* width)
+{
+    ++gFakeText.measureCalls;
+    *width = std::max(count, 0) * gFakeText.advance;
+}
+
+int32_t GdiFitText(const char*, int32_t length, LayDrawContext*, int32_t x, bool* cut)
+{
+    int32_t advance = gFakeText.advance;
+    int32_t n = std::clamp(x / advance, 0, std::max(length, 0));
+    bool lastCut = n < length;
+    if (n < length && x > 0 && 2 * (x - n * advance) > advance) {
+        ++n;
+        lastCut = false;
+    }
+    if (cut)
+        *cut = lastCut;
+    return n;
+}
+
+void GdiDrawTextAt(LayDrawContext* ctx, const char* text, int32_t length, int32_t a, int32_t b)
+{
+    Record("GdiDrawTextAt", ctx, std::string(text, static_cast<size_t>(length)), ctx->x, ctx->y, a, b);
+}
+
+void GdiInvertRect(LayDrawContext* ctx, const IntRect& rect)
+{
+    Record("GdiInvertRect", ctx, {}, 0, 0, 0, 0, rect);
+}
+
+void GdiCaretSlant(IntPoint* top, IntPoint* bottom, const TextStyle& style)
+{
+    if (style.slant == 2) {
+        int32_t a = (bottom->y - top->y) / 5;
+        bottom->x = static_cast<int16_t>(bottom->x - a / 2);
+        top->x = static_cast<int16_t>(bottom->x + a);
+        return;
+    }
+    --top->x;
+    --bottom->x;
+}
+
+void GdiSelectPen(LayDrawContext* ctx, int32_t a, int32_t b)
+{
+    Record("GdiSelectPen", ctx, {}, 0, 0, a, b);
+}
+
+void GdiDrawArcSymbol(LayDrawContext* ctx, const IntRect& rect)
+{
+    Record("GdiDrawArcSymbol", ctx, {}, 0, 0, 0, 0, rect);
+}
+
+void GdiMoveTo(LayDrawContext* ctx, int32_t x, int32_t y)
+{
+    Record("GdiMoveTo", ctx, {}, x, y);
+}
+
+void GdiLineTo(LayDrawContext* ctx, int32_t x, int32_t y)
+{
+    Record("GdiLineTo", ctx, {}, x, y);
+}

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "core/data/classes.h"
+#include "core/files/preferences.h"
+#include "core/interaction/commands.h"
+#include "core/model/selection.h"
+#include "core/model/text_style.h"
+#include "sketch_fixture.h"
+
+namespace {
+
+TEST(ObjectTextStyles, SizeStepsFollowTheTable)
+{
+    struct Case {
+        int16_t size;
+        int32_t step;
+        int16_t result;
+    } cases[] = {
+        {11, 1, 12},   {11, -1, 10}, {128, 1, 128}, {200, -1, 128}, {6, 1, 8},   {8, -1, 8},
+        {12, 1, 14},   {12, -1, 10}, {64, 1, 72},   {72, -1, 64},   {130, 1, 130}, {5, -1, 5},
+        {12, 0, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextStyleStepSize(c.size, c.step), c.result) << c.size << " by " << c.step;
+}
+
+class ObjectStyles : public SketchFixture {
+protected:
+    void SetUp() override
+    {
+        SketchFixture::SetUp();
+        savedPreferences = gPreferences;
+        gCmdDirtyMask = 0;
+    }
+    void TearDown() override
+    {
+        gPreferences = savedPreferences;
+        SketchFixture::TearDown();
+    }
+    static SketchObject* Make(int32_t objClass, int32_t kind)
+    {
+        CreationRecord record = {0, 0, 0, objClass, 1, kind, 0};
+        uint16_t status = 0;
+        return CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
+    }
+    Preferences savedPreferences{};
+};
+
+TEST_F(ObjectStyles, BoldGoesOnlyToObjectsShowingText)
+{
+    SketchObject* caption = Make(kClassText, 19);
+    SketchObject* point = Make(kClassPoint, 10);  // its label is hidden
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(point, nullptr);
+    caption->style.weight = 1;
+    point->style.weight = 1;
+    SelAdd(caption);
+    SelAdd(point);
+    TextStyle bold{};
+    bold.weight = 2;
+    SkApplyTextStyle(bold, 0, false);
+    EXPECT_EQ(caption->style.weight, 2);
+    EXPECT_EQ(point->style.weight, 1);
+    EXPECT_EQ(gPreferences.textStyles[1].weight, 2);
+    EXPECT_NE(gCmdDirtyMask & (1u << 14), 0u);
+}
+
+TEST_F(ObjectStyles, SteppedSizesBecomeTheDefaultWhenAllAgree)
+{
+    SketchObject* first = Make(kClassText, 19);
+    SketchObject* second = Make(kClassText, 19);
+    first->style.size = 11;
+    second->style.size = 12;
+    SelAdd(first);
+    SelAdd(second);
+    TextStyle none{};
+    SkApplyTextStyle(none, 1, false);
+    EXPECT_EQ(first->style.size, 12);
+    EXPECT_EQ(second->style.size, 14);
+    int16_t before = gPreferences.textStyles[1].size;
+    EXPECT_EQ(before, savedPreferences.textStyles[1].size);  // they disagree: the default stays
+    SkApplyTextStyle(none, -1, false);
+    SkApplyTextStyle(none, -1, false);
+    EXPECT_EQ(first->style.size, 9);
+    EXPECT_EQ(second->style.size, 10);
+    first->style.size = 10;
+    SkApplyTextStyle(none, 1, false);
+    EXPECT_EQ(gPreferences.textStyles[1].size, 12);
+    SkApplyTextStyle(none, 1, true);  // objects only: the defaults stay
+    EXPECT_EQ(gPreferences.textStyles[1].size, 12);
+}
+
+TEST_F(ObjectStyles, ColourOfACaptionGoesIntoItsStyle)
+{
+    SketchObject* caption = Make(kClassText, 19);
+    SelAdd(caption);
+    sketch->prefs.rememberColor = 1;
+    SelSetColor(0x00123456, false);
+    EXPECT_EQ(caption->color, 0x00123456);
+    EXPECT_EQ(StyleColorToRGB(caption->style), 0x00123456);
+    EXPECT_EQ(sketch->prefs.colors[9], 0x00123456);
+    EXPECT_NE(gCmdDirtyMask & (1u << 1), 0u);
+}
+
+TEST_F(ObjectStyles, FunctionPlotColourIsRememberedInEntryFour)
+{
+    SketchObject* plot = Make(kClassCurve, 55);
+    ASSERT_NE(plot, nullptr);
+    SelAdd(plot);
+    sketch->prefs.rememberColor = 1;
+    int32_t curves = sketch->prefs.colors[5];
+    SelSetColor(0x000000FF, false);
+    EXPECT_EQ(plot->color, 0x000000FF);
+    EXPECT_EQ(sketch->prefs.colors[4], 0x000000FF);
+    EXPECT_EQ(sketch->prefs.colors[5], curves);
+    sketch->prefs.rememberColor = 0;
+    SelSetColor(0x0000FF00, false);
+    EXPECT_EQ(sketch->prefs.colors[4], 0x000000FF);
+}
+
+TEST_F(ObjectStyles, ApplyMergesOnlySetFields)
+{
+    SketchObject* caption = Make(kClassText, 19);
+    caption->style = {1, 12, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+    TextStyle change{};
+    change.slant = 2;
+    change.level = 3;  // the level is not taken over
+    ObjApplyTextStyle(caption, change, 1);
+    TextStyle expected = {1, 14, 1, 2, 1, 1, 1, 1, 1, 1, 0};
+    EXPECT_TRUE(TextStyleEqual(caption->style, expected));
+    EXPECT_EQ(caption->color, 0);  // colour fields 1, 1, 1: black
+}
+
+}  // namespace
