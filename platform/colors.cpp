@@ -171,22 +171,6 @@ void ColorDefaultObjectColors(std::span<int32_t, 12> table)
     std::copy(std::begin(colors), std::end(colors), table.begin());
 }
 
-void StyleColorFromRGB(const ColorRef* color, TextStyle* style)
-{
-    style->red = static_cast<int16_t>(ColorRed(*color) + 1);
-    style->green = static_cast<int16_t>(ColorGreen(*color) + 1);
-    style->blue = static_cast<int16_t>(ColorBlue(*color) + 1);
-}
-
-void StyleColorToRGB(const TextStyle* style, int32_t* color)
-{
-    if (style->red <= 0) {
-        *color = kStyleNoColor;
-        return;
-    }
-    *color = static_cast<int32_t>(ColorRgb(style->red - 1, style->green - 1, style->blue - 1));
-}
-
 bool ColorIsDark(ColorRef background)
 {
     return ChannelSum(background) <= 256;

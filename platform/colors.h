@@ -1,8 +1,8 @@
 // Colour services: the 16 custom colours shared with the colour chooser, the
 // highlight colour that clashes least with a sketch's background and selection
-// colours, the byte and text-style packings, the default object colours and
-// the remembered colour menu choice. Colours are 0x00BBGGRR; 0x10000 in a style
-// colour means no colour of its own.
+// colours, the byte packings, the default object colours and the remembered
+// colour menu choice. Colours are 0x00BBGGRR; the text-style packings are the
+// core's (core/text/styles.h).
 #pragma once
 
 #include <array>
@@ -11,9 +11,6 @@
 
 #include "platform/dc.h"
 
-struct TextStyle;
-
-inline constexpr int32_t kStyleNoColor = 0x10000;
 
 extern CustomColorTable* gCustomColors;
 // The colour chooser's own custom colours.
@@ -48,11 +45,6 @@ bool ColorEqual24(const ColorRef* a, const ColorRef* b);
 // The system window colour the default object colours follow (white until the
 // shell reads the real one).
 extern ColorRef gSystemWindowColor;
-
-// The style's R, G and L hold red + 1, green + 1 and blue + 1; R of 0 or less is
-// no colour (0x10000).
-void StyleColorFromRGB(const ColorRef* color, TextStyle* style);
-void StyleColorToRGB(const TextStyle* style, int32_t* color);
 
 // s = red + green + blue: dark up to 256, coloured unless black or white.
 bool ColorIsDark(ColorRef background);

@@ -23,7 +23,6 @@
 #include "core/text/styles.h"
 
 inline constexpr int32_t kPrefColorCount = 12;
-inline constexpr int32_t kTextCategoryCount = 5;  // labels, captions, values, buttons, tables
 inline constexpr size_t kPrefTextSize = 256;
 inline constexpr size_t kPrefPathCapacity = 1024;
 

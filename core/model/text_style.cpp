@@ -141,7 +141,7 @@ void SelSetColor(int32_t rgb, bool objectsOnly)
         if (category == 1 || category == 2)
             ObjApplyTextStyle(o, change, 0);
         SkInvalidateObject(o);
-        if (!objectsOnly && gCurrentSketch->prefs.rememberColor) {
+        if (!objectsOnly && gCurrentSketch->prefs.autoUpdateColors) {
             int32_t index = o->kind == kKindFunctionPlot ? kPlotColorIndex : kClassTable[o->objClass].colorIndex;
             gCurrentSketch->prefs.colors[index] = rgb;
         }

@@ -11,8 +11,6 @@
 
 struct SketchObject;
 
-inline constexpr int32_t kTextCategoryCount = 5;
-
 // The category's layout function's result, 0 without one. With invalidate the
 // object's area (its label's for category 0) is invalidated before and after.
 int32_t ObjRelayoutText(SketchObject* object, bool invalidate);

@@ -73,6 +73,9 @@ constexpr bool TableAscends(const T (&table)[N])
 // No colour set: what StyleColorToRGB answers for a style that inherits its colour.
 inline constexpr int32_t kStyleNoColor = 0x10000;
 
+// Text categories with a default style each: labels, captions, values, buttons, tables.
+inline constexpr int32_t kTextCategoryCount = 5;
+
 void TextStyleInit(TextStyle* style, int16_t value);
 // 0..10 for a key letter, 11 for any other character.
 int32_t TextStyleKeyIndex(char letter);

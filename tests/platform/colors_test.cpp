@@ -60,27 +60,6 @@ TEST(Colors, HueSaturationLightnessOnTheChooserScale)
     ColorToHueSatLight(1, 2, 3, nullptr, nullptr, nullptr);  // every output optional
 }
 
-TEST(Colors, StylePackingKeepsZeroForInherit)
-{
-    TextStyle style{};
-    const ColorRef color = 0x00102030;
-    StyleColorFromRGB(&color, &style);
-    EXPECT_EQ(style.red, 0x31);
-    EXPECT_EQ(style.green, 0x21);
-    EXPECT_EQ(style.blue, 0x11);
-    int32_t back = 0;
-    StyleColorToRGB(&style, &back);
-    EXPECT_EQ(back, 0x00102030);
-
-    const ColorRef black = 0;
-    StyleColorFromRGB(&black, &style);
-    StyleColorToRGB(&style, &back);
-    EXPECT_EQ(back, 0);  // black is a colour of its own, not inherit
-    style.red = 0;
-    StyleColorToRGB(&style, &back);
-    EXPECT_EQ(back, kStyleNoColor);
-}
-
 TEST(Colors, BytePackingIsRedGreenBlue)
 {
     const uint8_t bytes[3] = {0x12, 0x34, 0x56};

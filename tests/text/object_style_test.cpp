@@ -94,7 +94,7 @@ TEST_F(ObjectStyles, ColourOfACaptionGoesIntoItsStyle)
 {
     SketchObject* caption = Make(kClassText, 19);
     SelAdd(caption);
-    sketch->prefs.rememberColor = 1;
+    sketch->prefs.autoUpdateColors = 1;
     SelSetColor(0x00123456, false);
     EXPECT_EQ(caption->color, 0x00123456);
     EXPECT_EQ(StyleColorToRGB(caption->style), 0x00123456);
@@ -107,13 +107,13 @@ TEST_F(ObjectStyles, FunctionPlotColourIsRememberedInEntryFour)
     SketchObject* plot = Make(kClassCurve, 55);
     ASSERT_NE(plot, nullptr);
     SelAdd(plot);
-    sketch->prefs.rememberColor = 1;
+    sketch->prefs.autoUpdateColors = 1;
     int32_t curves = sketch->prefs.colors[5];
     SelSetColor(0x000000FF, false);
     EXPECT_EQ(plot->color, 0x000000FF);
     EXPECT_EQ(sketch->prefs.colors[4], 0x000000FF);
     EXPECT_EQ(sketch->prefs.colors[5], curves);
-    sketch->prefs.rememberColor = 0;
+    sketch->prefs.autoUpdateColors = 0;
     SelSetColor(0x0000FF00, false);
     EXPECT_EQ(sketch->prefs.colors[4], 0x000000FF);
 }

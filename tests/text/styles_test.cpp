@@ -101,6 +101,12 @@ TEST(TextStyles, ColourFieldsHoldComponentsPlusOne)
     EXPECT_EQ(style.green, 129);
     EXPECT_EQ(style.blue, 256);
     EXPECT_EQ(StyleColorToRGB(style), 0x00FF8000);
+    StyleColorFromRGB(0x00102030, &style);
+    EXPECT_EQ(style.red, 0x31);
+    EXPECT_EQ(style.green, 0x21);
+    EXPECT_EQ(style.blue, 0x11);
+    StyleColorFromRGB(0, &style);
+    EXPECT_EQ(StyleColorToRGB(style), 0);  // black is a colour of its own, not inherit
 }
 
 TEST(TextStyles, ScaledSizeStepsDownTheLadder)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base/memory.h"
+#include "core/model/kinds.h"
 #include "core/values/expr.h"
 #include "core/values/expr_record.h"
 #include "sketch_fixture.h"
@@ -139,6 +140,8 @@ public:
         if (damaged) {
             f->parents = parents;
         } else if (parents) {
+            // Objects with parents are built by the calculation or function row.
+            f->row = KindIsA(f->kind, kKindFunction) ? 75 : 52;
             ASSERT_TRUE(ObjSetParents(f, parents));
         }
     }
