@@ -7,10 +7,8 @@
 #include "core/base/rect.h"
 #include "core/model/sketch.h"
 
-static bool ParentsDefined(const SketchObject* object)
+static bool ParentsDefined(const uint32_t* parents, uint16_t count)
 {
-    uint16_t count = 0;
-    const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
     for (uint16_t i = 0; i < count; ++i) {
         const SketchObject* parent = ObjFromHandle(parents[i]);
         if (!parent || !parent->defined)
@@ -26,11 +24,11 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
     if (counted)
         ++object->recomputeCount;
     const Construction& c = kConstructionTable[object->row];
-    object->defined = (c.flags & kRowAllParentsDefined) ? ParentsDefined(object) : 1;
-    if (object->defined && c.compute) {
-        uint16_t count = 0;
-        c.compute(object, ListEntriesAndCount(object->parents, &count));
-    }
+    uint16_t count = 0;
+    const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
+    object->defined = (c.flags & kRowAllParentsDefined) ? ParentsDefined(parents, count) : 1;
+    if (object->defined && c.compute)
+        c.compute(object, parents);
     const ObjectClass& cls = kClassTable[object->objClass];
     if (counted && LabelIsShown(object) && cls.hasLabel && cls.hasLabel(object))
         LabelUpdatePosition(object);
