@@ -25,7 +25,9 @@ struct SketchObject {
     SketchObject* next;   // object list; prev and next kObjUnlinked while not listed
     SketchObject* chain;  // temporary update chain
     uint32_t stamp;
+    uint32_t order;  // position in the object list, renumbered by the walk after changes
     ListHandle parents;
+    ListHandle children;
     int32_t row;  // construction row; 0 for free objects
     int32_t objClass;
     int32_t visibility;  // 0 shown, 1 hidden by the user (counted), 4 hidden by the program
@@ -35,7 +37,6 @@ struct SketchObject {
     IntRect bounds;
     int32_t kind;
     ListHandle params;
-    ListHandle children;
     int32_t traced;
     int32_t lineStyle;
     int32_t color;
@@ -55,7 +56,7 @@ struct SketchObject {
     uint8_t objFlags;  // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
     uint32_t handle;   // this object's entry in the handle table
 };
-static_assert(offsetof(SketchObject, params) + sizeof(ListHandle) <= 64, "the walk's fields fill one cache line");
+static_assert(offsetof(SketchObject, bounds) + sizeof(IntRect) <= 64, "the walk's fields fill one cache line");
 
 // The "not linked" value of the list, selection and ring links.
 inline SketchObject* ObjUnlinked()

@@ -50,6 +50,7 @@ struct Sketch {
     uint32_t selectionCount;
     uint32_t structureCount;
     uint32_t visitCounter;
+    uint32_t orderedAt;  // structureCount when the walk last numbered the objects' positions
     UndoRecord* undoNewest;
     UndoRecord* redoPoint;
     UndoRecord* undoAtSave;
