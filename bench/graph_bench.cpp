@@ -1,6 +1,7 @@
 // The dependency walk and recompute over chains and stars, and the duplicate
 // search of creation against a parent with many children.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -110,9 +111,14 @@ void BM_RecomputeChain(benchmark::State& state)
 }
 BENCHMARK(BM_RecomputeChain)->Arg(1000)->Arg(10000)->Arg(65000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// Creation alone, as reading a document does it: a fresh sketch per round.
+// Creation alone, as reading a document does it: a fresh sketch per round. The
+// heap is told to keep what the previous round freed, so that a round measures
+// creation and not the kernel handing out fresh pages (which, on a virtual
+// machine, costs more than creating the objects that fill them).
 void BM_BuildChain(benchmark::State& state)
 {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<BenchSketch> bench(std::in_place);
