@@ -1,5 +1,6 @@
 // Blocks double from kFirstBlockBytes up to kLargestBlockBytes, so a small
-// sketch keeps one small block and a large one needs few. Freed records and
+// sketch keeps one small block and a large one leaves at most the end of one
+// block unused. Freed records and
 // the uncut end of the newest block are poisoned for the address sanitizer, so
 // a read of a deleted object still shows up as one.
 #include "core/model/object_store.h"
@@ -13,7 +14,7 @@
 #include "core/model/sketch.h"
 
 static constexpr uint32_t kFirstBlockBytes = 4096;
-static constexpr uint32_t kLargestBlockBytes = 1 << 20;
+static constexpr uint32_t kLargestBlockBytes = 1 << 16;
 // Records start on cache lines, so that the fields the walk reads of every
 // object lie in one line.
 static constexpr uint32_t kRecordAlign = 64;
