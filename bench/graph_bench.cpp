@@ -1,9 +1,11 @@
 // The dependency walk and recompute over chains and stars, and the duplicate
 // search of creation against a parent with many children.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "core/base/list.h"
 #include "core/geometry/point.h"
@@ -79,24 +81,58 @@ ListHandle OnePixelRight()
     return list;
 }
 
-// Each point is the translation of the one before it.
+// A chain of n points, each the translation of the one before it; the last one.
+SketchObject* BuildChain(int64_t n, SketchObject* root)
+{
+    SketchObject* last = root;
+    for (int64_t i = 1; i < n; ++i) {
+        ListHandle parents = 0;
+        ListAppend(&parents, last->handle);
+        uint16_t status = 0;
+        last = CreateObject(kRowTranslateFixed, nullptr, parents, OnePixelRight(), true, false, &status);
+    }
+    return last;
+}
+
+SketchObject* PlacedPoint()
+{
+    SketchObject* root = FreePoint();
+    PointSetPosition(root, 10, 10, 1, nullptr, false);
+    return root;
+}
+
 void BM_RecomputeChain(benchmark::State& state)
 {
     BenchSketch bench;
-    SketchObject* root = FreePoint();
-    PointSetPosition(root, 10, 10, 1, nullptr, false);
-    SketchObject* last = root;
-    for (int64_t i = 1; i < state.range(0); ++i) {
-        ListHandle parents = 0;
-        ListAppend(&parents, last->handle);
-        CreationRecord record = {kRowTranslateFixed, 0, 0, kClassPoint, 1, 4, 0};
-        uint16_t status = 0;
-        last = CreateObjectWithStyle(record, nullptr, parents, OnePixelRight(), nullptr, &status, false);
-    }
+    SketchObject* root = PlacedPoint();
+    SketchObject* last = BuildChain(state.range(0), root);
     RecomputeFrom(root, state, state.range(0));
     state.counters["last_defined"] = last->defined;
 }
-BENCHMARK(BM_RecomputeChain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecomputeChain)->Arg(1000)->Arg(10000)->Arg(65000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Creation alone, as reading a document does it: a fresh sketch per round. The
+// heap is told to keep what the previous round freed, so that a round measures
+// creation and not the kernel handing out fresh pages (which, on a virtual
+// machine, costs more than creating the objects that fill them).
+void BM_BuildChain(benchmark::State& state)
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<BenchSketch> bench(std::in_place);
+        SketchObject* root = PlacedPoint();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(BuildChain(state.range(0), root));
+        state.PauseTiming();
+        bench.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BuildChain)->Arg(10000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
 // One free point with every other object its child (a unit point without its
 // unit distance, which is undefined: the walk alone); a child list holds at most 65535.

@@ -1,9 +1,12 @@
-// Intersection points of one moving line with 10000 fixed circles: each move
-// of the line collects its dependents and recomputes them in order. Times are
-// reported per intersection point.
+// Intersection points of one moving line with N fixed circles: each move of
+// the line collects its dependents and recomputes them in order. The circles
+// are computed once after the scene is built and are large enough that the
+// line meets every one of them, so every intersection is a real one; the run
+// fails when any point is left undefined. Times are per intersection point.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "core/base/list.h"
@@ -12,15 +15,18 @@
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
+#include "fake_motion_platform.h"
+#include "fake_platform.h"
 
 namespace {
 
-constexpr int32_t kPointCount = 10000;
 constexpr int32_t kRowCircle = 3;
 constexpr int32_t kRowStraightCircle = 11;
 constexpr int32_t kRowLine = 67;
+constexpr int32_t kColumns = 100;
 constexpr double kSpacing = 20;
-constexpr double kRadius = 15;
+// Farther than any centre lies from the line in any of its positions.
+constexpr double kRadius = 16000;
 
 SketchObject* Make(int32_t row, std::initializer_list<const SketchObject*> parents)
 {
@@ -48,34 +54,42 @@ void SetLine(SketchObject* line, double y)
     line->defined = 1;
 }
 
-// A 100 x 100 grid of circles and a nearly horizontal line across it.
+// Rows of 100 circles and a nearly horizontal line across them.
 struct Scene {
     Sketch* sketch = nullptr;
     Sketch* previous = nullptr;
     SketchObject* line = nullptr;
     std::vector<SketchObject*> points;
 
-    Scene()
+    explicit Scene(int64_t circles)
     {
-        sketch = SkCreate(1 << 20, nullptr);
+        FakePlatformReset();
+        FakeMotionPlatformReset();
+        sketch = SkCreate(0, nullptr);
         SetCurrentSketch(sketch, &previous);
         line = Make(kRowLine, {Free(-10, 0), Free(10, 0)});
-        SetLine(line, 0);
-        for (int32_t i = 0; i < kPointCount; ++i) {
-            const double cx = (i % 100) * kSpacing;
-            const double cy = (i / 100) * kSpacing;
+        for (int64_t i = 0; i < circles; ++i) {
+            const double cx = static_cast<double>(i % kColumns) * kSpacing;
+            const double cy = static_cast<double>(i / kColumns) * kSpacing;
             SketchObject* circle = Make(kRowCircle, {Free(cx, cy), Free(cx + kRadius, cy)});
-            auto* data = reinterpret_cast<CircleClassData*>(circle + 1);
-            data->centre = {cx, cy};
-            data->radius = kRadius;
             points.push_back(Make(kRowStraightCircle, {line, circle}));
         }
+        SkRefreshAllObjects(false);
+        SetLine(line, 0);
     }
 
     ~Scene()
     {
         SkFree(sketch);
         SetCurrentSketch(previous, nullptr);
+    }
+
+    int64_t DefinedPoints() const
+    {
+        int64_t n = 0;
+        for (const SketchObject* p : points)
+            n += p->defined;
+        return n;
     }
 };
 
@@ -84,9 +98,18 @@ double LineHeight(int64_t move)
     return static_cast<double>(move % 1000) * 1.7;
 }
 
+void Report(benchmark::State& state, const Scene& scene)
+{
+    const int64_t defined = scene.DefinedPoints();
+    if (defined != state.range(0))
+        state.SkipWithError("intersection points left undefined");
+    state.counters["per_point"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_IntersectionsFollowMovingLine(benchmark::State& state)
 {
-    Scene scene;
+    Scene scene(state.range(0));
     int64_t move = 0;
     for (auto _ : state) {
         SetLine(scene.line, LineHeight(move++));
@@ -96,14 +119,13 @@ void BM_IntersectionsFollowMovingLine(benchmark::State& state)
             RecomputeObject(o, nullptr, true);
         benchmark::DoNotOptimize(scene.points.back()->bounds);
     }
-    state.counters["per_point"] = benchmark::Counter(
-        kPointCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Report(state, scene);
 }
 
 // The compute functions alone, without the dependency walk.
 void BM_IntersectionCompute(benchmark::State& state)
 {
-    Scene scene;
+    Scene scene(state.range(0));
     int64_t move = 0;
     for (auto _ : state) {
         SetLine(scene.line, LineHeight(move++));
@@ -111,11 +133,10 @@ void BM_IntersectionCompute(benchmark::State& state)
             RecomputeObject(p, nullptr, true);
         benchmark::DoNotOptimize(scene.points.back()->bounds);
     }
-    state.counters["per_point"] = benchmark::Counter(
-        kPointCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Report(state, scene);
 }
 
 }  // namespace
 
-BENCHMARK(BM_IntersectionsFollowMovingLine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IntersectionCompute)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntersectionsFollowMovingLine)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntersectionCompute)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);

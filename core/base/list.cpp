@@ -1,7 +1,13 @@
 // Blocks are found by walking the free chain, first fit. A miss first trims
 // slack from every list (appends leave plenty behind) and only then grows the
-// pool in fixed steps; growth reallocates the whole pool, which is why callers
-// hold offsets and not pointers. All offsets here are bytes, all sizes words.
+// pool; growth reallocates the whole pool, which is why callers hold offsets and
+// not pointers. All offsets here are bytes, all sizes words.
+//
+// Building a large sketch must stay linear: the pool grows by half its size once
+// that is more than the fixed step, and a miss trims only after the words taken
+// and given back since the last trim reach the words of the blocks, so every
+// trim's walk is paid for by the work before it. That count lives in one word
+// just past the pool's size, outside the blocks.
 #include "core/base/list.h"
 
 #include <algorithm>
@@ -32,6 +38,17 @@ static void ListSetHeader(ListHandle handle, uint32_t capacity, uint32_t count)
 }
 
 static uint32_t& ListFreeNext(uint32_t block) { return ListWord(block); }
+static uint32_t& ListChurn() { return ListWord(gListPool->size); }
+
+static void ListCountChurn(uint32_t words)
+{
+    ListChurn() = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{ListChurn()} + words, UINT32_MAX));
+}
+
+static bool ListTrimPays()
+{
+    return ListChurn() >= (gListPool->size - kListHeaderBytes) / 4;
+}
 static uint32_t& ListFreeSize(uint32_t block) { return ListWord(block + 4); }
 
 // The offset just past a block of the given size (capacity for a list).
@@ -50,24 +67,27 @@ static void ListCoalesce(uint32_t block)
     ListFreeSize(block) += ListFreeSize(next) + 1;
 }
 
+// Links a block of size + 1 words into the free chain after prev (0: as its
+// head), which must be the last free block before it.
+static void ListLinkFree(uint32_t block, uint32_t size, uint32_t prev)
+{
+    uint32_t& link = prev == 0 ? gListPool->firstFree : ListFreeNext(prev);
+    ListFreeNext(block) = link;
+    ListFreeSize(block) = size;
+    link = block;
+    ListCoalesce(block);
+    if (prev != 0)
+        ListCoalesce(prev);
+}
+
 // Links a block of size + 1 words into the free chain in address order.
 static void ListInsertFree(uint32_t block, uint32_t size)
 {
     uint32_t prev = 0;
-    uint32_t next = gListPool->firstFree;
-    while (next != 0 && next < block) {
+    for (uint32_t next = gListPool->firstFree; next != 0 && next < block; next = ListFreeNext(next))
         prev = next;
-        next = ListFreeNext(next);
-    }
-    ListFreeNext(block) = next;
-    ListFreeSize(block) = size;
-    if (prev == 0)
-        gListPool->firstFree = block;
-    else
-        ListFreeNext(prev) = block;
-    ListCoalesce(block);
-    if (prev != 0)
-        ListCoalesce(prev);
+    ListCountChurn(size + 1);
+    ListLinkFree(block, size, prev);
 }
 
 // A block that is not split becomes a list of its whole size, so it must not
@@ -105,21 +125,31 @@ static ListHandle ListTakeBlock(uint32_t block, uint32_t prev, uint32_t capacity
     else
         ListFreeNext(prev) = next;
     ListSetHeader(block, size, 0);
+    ListCountChurn(size + 1);
     return block;
+}
+
+// The pool's size in bytes and the churn word after it.
+static uint64_t ListPoolBytes(uint64_t size)
+{
+    return size + 4;
 }
 
 static bool ListPoolGrow()
 {
     uint32_t oldSize = gListPool->size;
-    if (oldSize > UINT32_MAX - kListPoolGrowBytes)
+    uint32_t grow = std::max(kListPoolGrowBytes, oldSize / 8 * 4);
+    if (ListPoolBytes(uint64_t{oldSize} + grow) > UINT32_MAX)
         return false;
+    uint32_t churn = ListChurn();
     void* pool = gListPool;
-    if (!MemRealloc(&pool, oldSize + kListPoolGrowBytes, true))
+    if (!MemRealloc(&pool, ListPoolBytes(oldSize + grow), true))
         return false;
     gListPool = static_cast<ListPool*>(pool);
-    gListPool->size = oldSize + kListPoolGrowBytes;
+    gListPool->size = oldSize + grow;
+    ListChurn() = churn;
     ListFreeNext(oldSize) = 0;
-    ListFreeSize(oldSize) = kListPoolGrowBytes / 4 - 1;
+    ListFreeSize(oldSize) = grow / 4 - 1;
     uint32_t last = gListPool->firstFree;
     if (last == 0) {
         gListPool->firstFree = oldSize;
@@ -144,25 +174,28 @@ static bool ListAllocBlock(uint32_t capacity, ListHandle* handle)
             *handle = ListTakeBlock(block, prev, capacity);
             return true;
         }
-        if (!trimmed)
+        if (!trimmed && ListTrimPays())
             ListPoolTrim(kListTrimSlack);
         else if (!ListPoolGrow())
             return false;
     }
 }
 
-// Calls visit for every list block in address order. visit returns the offset
-// after the block; when it frees a block there it points *nextFree at it.
+// Calls visit(block, &nextFree, prevFree) for every list block in address
+// order, with the free blocks around it. visit returns the offset after the
+// block; when it frees a block there it points *nextFree at it.
 template <typename Visit>
 static void ListWalk(Visit visit)
 {
     uint32_t block = kListHeaderBytes;
+    uint32_t prevFree = 0;
     uint32_t nextFree = gListPool->firstFree;
     while (block < gListPool->size) {
         if (block != nextFree) {
-            block = visit(block, &nextFree);
+            block = visit(block, &nextFree, prevFree);
             continue;
         }
+        prevFree = block;
         nextFree = ListFreeNext(block);
         block = ListBlockEnd(block, ListFreeSize(block));
     }
@@ -174,15 +207,16 @@ bool ListPoolNew(ListPool** pool, uint32_t words)
     if (words < 4)
         words = kListPoolDefaultWords;
     uint64_t bytes = (uint64_t{words} + 2) * 4;
-    if (bytes > UINT32_MAX)
+    if (ListPoolBytes(bytes) > UINT32_MAX)
         return false;
-    auto* raw = static_cast<uint32_t*>(MemAlloc(bytes, 0));
+    auto* raw = static_cast<uint32_t*>(MemAlloc(ListPoolBytes(bytes), 0));
     if (!raw)
         return false;
     raw[0] = kListHeaderBytes;
     raw[1] = static_cast<uint32_t>(bytes);
     raw[2] = 0;
     raw[3] = words - 1;
+    raw[words + 2] = 0;
     *pool = reinterpret_cast<ListPool*>(raw);
     return true;
 }
@@ -282,35 +316,6 @@ bool ListEqual(ListHandle a, ListHandle b, bool allowReverse, bool* reversed)
     return true;
 }
 
-uint32_t* ListEntries(ListHandle handle)
-{
-    return &ListWord(handle + 4);
-}
-
-uint16_t ListCount(ListHandle handle, uint16_t* count)
-{
-    if (handle == 0) {
-        *count = 0;
-        return 0;
-    }
-    *count = static_cast<uint16_t>(ListCountOf(handle));
-    return static_cast<uint16_t>(ListCapacityOf(handle));
-}
-
-uint32_t* ListEntriesAndCount(ListHandle handle, uint16_t* count)
-{
-    if (ListCount(handle, count) == 0)
-        return nullptr;
-    return ListEntries(handle);
-}
-
-uint32_t ListGet(ListHandle handle, uint16_t index)
-{
-    if (handle == 0 || index >= ListCountOf(handle))
-        return 0;
-    return ListEntries(handle)[index];
-}
-
 void ListSetCount(ListHandle handle, uint16_t count)
 {
     uint32_t capacity = ListCapacityOf(handle);
@@ -389,7 +394,7 @@ void ListPoolTrim(uint32_t slack)
 {
     if (!gListPool)
         return;
-    ListWalk([slack](ListHandle list, uint32_t* nextFree) {
+    ListWalk([slack](ListHandle list, uint32_t* nextFree, uint32_t prevFree) {
         uint32_t capacity = ListCapacityOf(list);
         uint32_t count = ListCountOf(list);
         auto wanted = static_cast<uint32_t>(std::clamp<uint64_t>(uint64_t{count} + slack, kListMinCapacity, kListMaxCapacity));
@@ -397,10 +402,11 @@ void ListPoolTrim(uint32_t slack)
             return ListBlockEnd(list, capacity);
         ListSetHeader(list, wanted, count);
         uint32_t tail = ListBlockEnd(list, wanted);
-        ListInsertFree(tail, capacity - wanted - 1);
+        ListLinkFree(tail, capacity - wanted - 1, prevFree);
         *nextFree = tail;
         return tail;
     });
+    ListChurn() = 0;
 }
 
 int ListPoolUsedWords()
@@ -408,7 +414,7 @@ int ListPoolUsedWords()
     if (!gListPool)
         return 0;
     int words = 3;
-    ListWalk([&words](ListHandle list, uint32_t*) {
+    ListWalk([&words](ListHandle list, uint32_t*, uint32_t) {
         uint32_t capacity = ListCapacityOf(list);
         words += static_cast<int>(std::max(ListCountOf(list), kListMinCapacity)) + 1;
         return ListBlockEnd(list, capacity);

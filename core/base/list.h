@@ -46,11 +46,32 @@ void ListRemove(ListHandle handle, uint32_t entry, bool keepOrder);
 // reversed may be null.
 bool ListEqual(ListHandle a, ListHandle b, bool allowReverse, bool* reversed);
 
-uint32_t* ListEntries(ListHandle handle);
+// The readers below are inline: the walk and every compute function call them
+// once per object.
+inline uint32_t* ListEntries(ListHandle handle)
+{
+    return reinterpret_cast<uint32_t*>(gListPool) + handle / 4 + 1;
+}
+
 // The count in *count and the capacity as result; 0 and 0 for handle 0.
-uint16_t ListCount(ListHandle handle, uint16_t* count);
-uint32_t* ListEntriesAndCount(ListHandle handle, uint16_t* count);
-uint32_t ListGet(ListHandle handle, uint16_t index);
+inline uint16_t ListCount(ListHandle handle, uint16_t* count)
+{
+    uint32_t header = handle == 0 ? 0 : reinterpret_cast<const uint32_t*>(gListPool)[handle / 4];
+    *count = static_cast<uint16_t>(header >> 16);
+    return static_cast<uint16_t>(header);
+}
+
+inline uint32_t* ListEntriesAndCount(ListHandle handle, uint16_t* count)
+{
+    return ListCount(handle, count) == 0 ? nullptr : ListEntries(handle);
+}
+
+inline uint32_t ListGet(ListHandle handle, uint16_t index)
+{
+    uint16_t count;
+    ListCount(handle, &count);
+    return index < count ? ListEntries(handle)[index] : 0;
+}
 // A count above the capacity is held at the capacity.
 void ListSetCount(ListHandle handle, uint16_t count);
 

@@ -3,35 +3,39 @@
 #include "core/base/memory.h"
 #include "core/model/object.h"
 
-// Slot 0 stays unused so that handle 0 means none. A free slot holds no object
-// and links to the next free slot. Released handles join the end of the free
-// chain, so a handle is taken again only after every other free one: a value
-// kept by mistake after its object went names no object for as long as possible.
-struct HandleSlot {
-    SketchObject* object;
-    uint32_t nextFree;
-};
+// Slot 0 stays unused so that handle 0 means none. The objects sit in a column
+// of their own, so that lookups walk 8 bytes per handle; a free slot holds no
+// object and its entry in the link column names the next free slot. Released
+// handles join the end of the free chain, so a handle is taken again only after
+// every other free one: a value kept by mistake after its object went names no
+// object for as long as possible.
+SketchObject** gObjHandleObjects = nullptr;
+uint32_t gObjHandleCapacity = 0;
 
-static HandleSlot* sSlots = nullptr;
-static uint32_t sCapacity = 0;
+static uint32_t* sNextFree = nullptr;
 static uint32_t sFirstFree = 0;
 static uint32_t sLastFree = 0;
 
 static bool GrowTable()
 {
-    uint32_t capacity = sCapacity == 0 ? 256 : sCapacity * 2;
-    if (capacity <= sCapacity)
+    uint32_t capacity = gObjHandleCapacity == 0 ? 256 : gObjHandleCapacity * 2;
+    if (capacity <= gObjHandleCapacity)
         return false;
-    if (!MemReallocArray(&sSlots, capacity, true))
+    // A link column that grew alone is only larger than it needs to be.
+    if (!MemReallocArray(&sNextFree, capacity, true) || !MemReallocArray(&gObjHandleObjects, capacity, true))
         return false;
-    uint32_t first = sCapacity == 0 ? 1 : sCapacity;
-    if (sCapacity == 0)
-        sSlots[0] = HandleSlot{nullptr, 0};
-    for (uint32_t h = first; h < capacity; ++h)
-        sSlots[h] = HandleSlot{nullptr, h + 1 < capacity ? h + 1 : 0};
+    uint32_t first = gObjHandleCapacity == 0 ? 1 : gObjHandleCapacity;
+    if (gObjHandleCapacity == 0) {
+        gObjHandleObjects[0] = nullptr;
+        sNextFree[0] = 0;
+    }
+    for (uint32_t h = first; h < capacity; ++h) {
+        gObjHandleObjects[h] = nullptr;
+        sNextFree[h] = h + 1 < capacity ? h + 1 : 0;
+    }
     sFirstFree = first;
     sLastFree = capacity - 1;
-    sCapacity = capacity;
+    gObjHandleCapacity = capacity;
     return true;
 }
 
@@ -40,27 +44,24 @@ bool ObjHandleAcquire(SketchObject* object)
     if (sFirstFree == 0 && !GrowTable())
         return false;
     uint32_t handle = sFirstFree;
-    sFirstFree = sSlots[handle].nextFree;
+    sFirstFree = sNextFree[handle];
     if (sFirstFree == 0)
         sLastFree = 0;
-    sSlots[handle] = HandleSlot{object, 0};
+    gObjHandleObjects[handle] = object;
+    sNextFree[handle] = 0;
     object->handle = handle;
     return true;
 }
 
 void ObjHandleRelease(uint32_t handle)
 {
-    if (handle == 0 || handle >= sCapacity || !sSlots[handle].object)
+    if (handle == 0 || handle >= gObjHandleCapacity || !gObjHandleObjects[handle])
         return;
-    sSlots[handle] = HandleSlot{nullptr, 0};
+    gObjHandleObjects[handle] = nullptr;
+    sNextFree[handle] = 0;
     if (sLastFree)
-        sSlots[sLastFree].nextFree = handle;
+        sNextFree[sLastFree] = handle;
     else
         sFirstFree = handle;
     sLastFree = handle;
-}
-
-SketchObject* ObjFromHandle(uint32_t handle)
-{
-    return handle < sCapacity ? sSlots[handle].object : nullptr;
 }

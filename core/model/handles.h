@@ -9,9 +9,18 @@
 
 struct SketchObject;
 
+// The table's object column, read on every parent and child lookup; a free
+// slot holds null. Only this module writes it.
+extern SketchObject** gObjHandleObjects;
+extern uint32_t gObjHandleCapacity;
+
 // Gives the object a new handle; false when the table cannot grow.
 bool ObjHandleAcquire(SketchObject* object);
 // Frees the object's handle; 0 is allowed and does nothing.
 void ObjHandleRelease(uint32_t handle);
+
 // The object of a live handle, null for 0 or a released handle.
-SketchObject* ObjFromHandle(uint32_t handle);
+inline SketchObject* ObjFromHandle(uint32_t handle)
+{
+    return handle < gObjHandleCapacity ? gObjHandleObjects[handle] : nullptr;
+}

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/base/memory.h"
 #include "core/files/preferences.h"
 #include "core/geometry/marks.h"
 #include "core/interaction/buttons.h"
@@ -10,6 +9,7 @@
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object_list.h"
+#include "core/model/object_store.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
@@ -26,7 +26,7 @@ SketchObject* ObjParent(const SketchObject* object, uint16_t index)
 static void ObjFreeRecord(SketchObject* object)
 {
     uint32_t handle = object->handle;
-    MemFree(object);
+    ObjStoreGive(object, object->objClass);
     ObjHandleRelease(handle);
 }
 
@@ -34,11 +34,11 @@ SketchObject* ObjNew(int32_t objClass, const CreationRecord& record)
 {
     if (objClass < 0 || objClass >= kClassCount)
         return nullptr;
-    auto* object = static_cast<SketchObject*>(MemAlloc(static_cast<size_t>(kClassTable[objClass].recordSize), kMemZero));
+    auto* object = static_cast<SketchObject*>(ObjStoreTake(objClass));
     if (!object)
         return nullptr;
     if (!ObjHandleAcquire(object)) {
-        MemFree(object);
+        ObjStoreGive(object, objClass);
         return nullptr;
     }
     object->row = record.row;

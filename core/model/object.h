@@ -20,40 +20,45 @@
 #include "core/text/labels.h"
 #include "core/text/styles.h"
 
+// The fields that the dependency walk and recompute read of every object come
+// first, so that they share the record's first cache line (records are 64-byte
+// aligned); the rest follows in its usual order.
 struct SketchObject {
+    SketchObject* next;   // object list; prev and next kObjUnlinked while not listed
+    SketchObject* chain;  // temporary update chain
+    uint32_t stamp;
+    uint32_t order;  // position in the object list, renumbered by the walk after changes
+    ListHandle parents;
+    ListHandle children;
     int32_t row;  // construction row; 0 for free objects
-    int32_t traced;
-    int32_t visibility;  // 0 shown, 1 hidden by the user (counted), 4 hidden by the program
     int32_t objClass;
-    int32_t lineStyle;
+    int32_t visibility;  // 0 shown, 1 hidden by the user (counted), 4 hidden by the program
+    int32_t defined;
+    int32_t givenIndex;
+    int32_t recomputeCount;
+    IntRect bounds;
     int32_t kind;
+    ListHandle params;
+    int32_t traced;
+    int32_t lineStyle;
     int32_t color;
     LabelBlock label;
     TextStyle style;
     int32_t styleHookWord;
-    SketchObject* prev;  // object list; both kObjUnlinked while not listed
-    SketchObject* next;
+    SketchObject* prev;
     SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
-    SketchObject* chain;         // temporary update chain
     SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
     SketchObject* ringNext;
     void* dragPlan;
-    IntRect bounds;
     IntRect outerBox;
-    ListHandle parents;
-    ListHandle children;
-    ListHandle params;
     uint32_t markFlags;
-    int32_t recomputeCount;
     void* motionLink;
-    uint32_t stamp;
-    int32_t defined;
     int32_t selectable;
     int32_t tracePending;
     uint8_t objFlags;  // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
-    int32_t givenIndex;
-    uint32_t handle;  // this object's entry in the handle table
+    uint32_t handle;   // this object's entry in the handle table
 };
+static_assert(offsetof(SketchObject, bounds) + sizeof(IntRect) <= 64, "the walk's fields fill one cache line");
 
 // The "not linked" value of the list, selection and ring links.
 inline SketchObject* ObjUnlinked()
@@ -126,6 +131,13 @@ void DeleteObject(SketchObject* object, bool listed, bool freeLists);
 // The object of a parent or child list entry.
 SketchObject* ObjParent(const SketchObject* object, uint16_t index);
 // The parent entries as compute functions receive them; valid until the pool moves.
-std::span<const uint32_t> ObjParentEntries(const SketchObject* object);
+inline std::span<const uint32_t> ObjParentEntries(const SketchObject* object);
 // The object of a compute function's parent entry; null past the entries given.
 SketchObject* ObjParentAt(std::span<const uint32_t> parents, size_t index);
+
+inline std::span<const uint32_t> ObjParentEntries(const SketchObject* object)
+{
+    uint16_t count = 0;
+    const uint32_t* entries = ListEntriesAndCount(object->parents, &count);
+    return {entries, count};
+}

@@ -292,11 +292,6 @@ StatusCode ObjCheckParents(const SketchObject* object, ListHandle parents)
     return CheckMade(made, Entries(parents));
 }
 
-std::span<const uint32_t> ObjParentEntries(const SketchObject* object)
-{
-    return Entries(object->parents);
-}
-
 SketchObject* ObjParentAt(std::span<const uint32_t> parents, size_t index)
 {
     return index < parents.size() ? ObjFromHandle(parents[index]) : nullptr;

@@ -120,6 +120,7 @@ void SkFree(Sketch* sketch)
         o = prev;
     }
     ListPoolFree();
+    ObjStoreFree(&sketch->records);
     MemFree(sketch->name);
     MemFree(sketch->toolObjects);
     MemFree(sketch->givens);

@@ -15,6 +15,7 @@
 #include "core/geometry/transform_dialogs.h"
 #include "core/interaction/motion.h"
 #include "core/model/motion_tick.h"
+#include "core/model/object_store.h"
 #include "core/model/print_layout.h"
 #include "core/base/rect.h"
 #include "core/text/labels.h"
@@ -49,6 +50,7 @@ struct Sketch {
     uint32_t selectionCount;
     uint32_t structureCount;
     uint32_t visitCounter;
+    uint32_t orderedAt;  // structureCount when the walk last numbered the objects' positions
     UndoRecord* undoNewest;
     UndoRecord* redoPoint;
     UndoRecord* undoAtSave;
@@ -71,6 +73,7 @@ struct Sketch {
     char* comment;
     int32_t givenCount;
     int32_t toolObjectCount;
+    ObjectStore records;  // the records of its objects
 };
 
 extern Sketch* gCurrentSketch;

@@ -1,5 +1,7 @@
 #include "core/model/walk.h"
 
+#include <utility>
+
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -7,12 +9,10 @@
 #include "core/base/rect.h"
 #include "core/model/sketch.h"
 
-static bool ParentsDefined(const SketchObject* object)
+static bool ParentsDefined(std::span<const uint32_t> parents)
 {
-    uint16_t count = 0;
-    const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
-    for (uint16_t i = 0; i < count; ++i) {
-        const SketchObject* parent = ObjFromHandle(parents[i]);
+    for (uint32_t handle : parents) {
+        const SketchObject* parent = ObjFromHandle(handle);
         if (!parent || !parent->defined)
             return false;
     }
@@ -26,9 +26,10 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
     if (counted)
         ++object->recomputeCount;
     const Construction& c = kConstructionTable[object->row];
-    object->defined = (c.flags & kRowAllParentsDefined) ? ParentsDefined(object) : 1;
+    const std::span<const uint32_t> parents = ObjParentEntries(object);
+    object->defined = (c.flags & kRowAllParentsDefined) ? ParentsDefined(parents) : 1;
     if (object->defined && c.compute)
-        c.compute(object, ObjParentEntries(object));
+        c.compute(object, parents);
     const ObjectClass& cls = kClassTable[object->objClass];
     if (counted && LabelIsShown(object) && cls.hasLabel && cls.hasLabel(object))
         LabelUpdatePosition(object);
@@ -43,16 +44,108 @@ int32_t ObjRecomputeAndRedraw(SketchObject* object)
     return result;
 }
 
-static bool HasStampedParent(const SketchObject* object, uint32_t stamp)
+static bool IsListed(const SketchObject* object)
+{
+    return object->next != ObjUnlinked();
+}
+
+// Numbers the list positions again when the list may have changed since.
+static void NumberPositions(Sketch* sketch)
+{
+    if (sketch->orderedAt == sketch->structureCount)
+        return;
+    uint32_t position = 0;
+    for (SketchObject* o = sketch->firstObject; o; o = o->next)
+        o->order = ++position;
+    sketch->orderedAt = sketch->structureCount;
+}
+
+// The walk's queue: the chain from its first object to last, how many objects
+// were appended and whether they came in list order.
+struct WalkQueue {
+    SketchObject* last;
+    int32_t appended;
+    bool inOrder;
+};
+
+// Stamps and appends every listed child of the object that is not stamped
+// yet; unless the object is a seed, only children that stand after it in the
+// list count, as they would in a scan of the list from the first object.
+static void AppendChildren(const SketchObject* object, bool seed, uint32_t stamp, WalkQueue* queue)
 {
     uint16_t count = 0;
-    const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
+    const uint32_t* children = ListEntriesAndCount(object->children, &count);
     for (uint16_t i = 0; i < count; ++i) {
-        const SketchObject* parent = ObjFromHandle(parents[i]);
-        if (parent && parent->stamp == stamp)
-            return true;
+        SketchObject* child = ObjFromHandle(children[i]);
+        if (!child || child->stamp == stamp || !IsListed(child) || (!seed && child->order <= object->order))
+            continue;
+        child->stamp = stamp;
+        queue->inOrder = queue->inOrder && (queue->appended == 0 || child->order > queue->last->order);
+        queue->last->chain = child;
+        queue->last = child;
+        ++queue->appended;
     }
-    return false;
+    queue->last->chain = nullptr;
+}
+
+// Cuts the ascending run that starts at list off the rest, which it returns.
+static SketchObject* CutRun(SketchObject* list)
+{
+    while (list->chain && list->chain->order > list->order)
+        list = list->chain;
+    return std::exchange(list->chain, nullptr);
+}
+
+static SketchObject* MergeRuns(SketchObject* a, SketchObject* b, SketchObject*** tail)
+{
+    SketchObject* merged = nullptr;
+    SketchObject** link = &merged;
+    while (a && b) {
+        SketchObject*& lower = a->order < b->order ? a : b;
+        *link = lower;
+        link = &lower->chain;
+        lower = lower->chain;
+    }
+    *link = a ? a : b;
+    while (*link)
+        link = &(*link)->chain;
+    *tail = link;
+    return merged;
+}
+
+// Sorts a chain into list order by merging ascending runs, so a chain that is
+// in order already costs one pass.
+static SketchObject* SortByPosition(SketchObject* list)
+{
+    for (;;) {
+        SketchObject* sorted = nullptr;
+        SketchObject** tail = &sorted;
+        int32_t runs = 0;
+        while (list) {
+            SketchObject* a = list;
+            SketchObject* b = CutRun(a);
+            list = b ? CutRun(b) : nullptr;
+            SketchObject** at = tail;
+            *at = MergeRuns(a, b, &tail);
+            ++runs;
+        }
+        if (runs <= 1)
+            return sorted;
+        list = sorted;
+    }
+}
+
+// Drops the objects that are not listed from a chain.
+static SketchObject* KeepListed(SketchObject* list)
+{
+    SketchObject** link = &list;
+    while (*link) {
+        if (IsListed(*link))
+            link = &(*link)->chain;
+        else
+            *link = (*link)->chain;
+    }
+    return list;
 }
 
 int32_t ObjCollectDependents(SketchObject** head, bool single)
@@ -61,37 +154,41 @@ int32_t ObjCollectDependents(SketchObject** head, bool single)
     if (!*head)
         return 0;
     uint32_t stamp = ++sketch->visitCounter;
-    SketchObject* first = nullptr;
-    SketchObject* last = nullptr;
-    SketchObject* start = nullptr;
+    SketchObject* first = *head;
+    SketchObject* last = first;
     if (single) {
-        first = last = *head;
         first->stamp = stamp;
         first->chain = nullptr;
-        start = first->next == ObjUnlinked() ? nullptr : first->next;
     } else {
-        for (SketchObject* o = *head; o; o = o->chain)
+        for (SketchObject* o = first; o; o = o->chain) {
             o->stamp = stamp;
-        start = sketch->firstObject;
-    }
-    int32_t appended = 0;
-    for (SketchObject* o = start; o; o = o->next) {
-        if (o->stamp != stamp) {
-            if (!HasStampedParent(o, stamp))
-                continue;
-            o->stamp = stamp;
+            last = o;
         }
-        if (last)
-            last->chain = o;
-        else
-            first = o;
-        last = o;
-        ++appended;
     }
-    if (last)
-        last->chain = nullptr;
+    // The chain is the walk's queue: children are found from the children
+    // lists, so only the dependents are visited, and put in list order after.
+    NumberPositions(sketch);
+    WalkQueue queue = {.last = last, .appended = 0, .inOrder = true};
+    bool seeds = !single;
+    if (!single || IsListed(first)) {
+        for (SketchObject* o = first; o; o = o->chain) {
+            AppendChildren(o, seeds, stamp, &queue);
+            if (o == last)
+                seeds = false;
+        }
+    }
+    if (single) {
+        if (!queue.inOrder)
+            first->chain = SortByPosition(first->chain);
+        *head = first;
+        return queue.appended + 1;
+    }
+    first = SortByPosition(KeepListed(first));
+    int32_t count = 1;
+    for (SketchObject* o = first; o; o = o->chain)
+        ++count;
     *head = first;
-    return appended + 1;
+    return count;
 }
 
 int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array)

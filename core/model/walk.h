@@ -1,10 +1,14 @@
 // The dependency walk and recompute. A walk marks the changed objects with a
-// fresh visit stamp from the sketch's counter, runs once along the object list
-// (which stands parents first) and links every object with a stamped parent
-// into an update chain through the chain field; the chain is then a valid
-// recompute order. Stamps are never cleared, and chains live for one walk only:
-// links left by earlier walks are never read, because the caller says whether
-// it passes one object or a chain it has just built.
+// fresh visit stamp from the sketch's counter and links every object with a
+// stamped parent that stands after it in the object list (which stands parents
+// first) into an update chain through the chain field; the chain is then a
+// valid recompute order. The walk finds those objects through the children
+// lists, so it visits the dependents only, and sorts them by list position:
+// positions are numbered again along the list whenever the sketch's structure
+// counter says the list may have changed, which every relinking must count.
+// Stamps are never cleared, and chains live for one walk only: links left by
+// earlier walks are never read, because the caller says whether it passes one
+// object or a chain it has just built.
 #pragma once
 
 #include <cstdint>

@@ -18,11 +18,11 @@ static constexpr uint32_t kExprStackLimit = 25;
 static constexpr uint32_t kExprIndexLimit = kExprIndexMask + 1;
 
 enum : uint8_t { kEmitTop = 0, kEmitOrMatch = 1, kPush = 2 };
-enum : uint8_t { kClassEnd = 6, kClassOpen = 7, kClassClose = 8, kClassCount = 9 };
+enum : uint8_t { kClassEnd = 6, kClassOpen = 7, kClassClose = 8, kTokenClassCount = 9 };
 
 // Rows: incoming class; columns: class of the stack top. A close never stands
 // on the stack; its empty column keeps every class a valid index.
-static constexpr uint8_t kPrecedence[kClassCount][kClassCount] = {
+static constexpr uint8_t kPrecedence[kTokenClassCount][kTokenClassCount] = {
     //+ -  *  /  ^ neg end open
     {1, 1, 0, 0, 0, 0, 2, 2},  // +
     {1, 1, 0, 0, 0, 0, 2, 2},  // -

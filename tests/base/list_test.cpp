@@ -268,6 +268,56 @@ TEST_F(ListTest, FullPoolTrimsBeforeGrowing)
     EXPECT_EQ(Entries(slack), std::vector<uint32_t>{42});
 }
 
+TEST_F(ListTest, LargePoolGrowsByHalfItsSize)
+{
+    Install(8192);
+    ListHandle full;
+    ASSERT_TRUE(ListNew(8191, 8191, &full));
+    ListHandle list;
+    ASSERT_TRUE(ListNew(2, 0, &list));
+    constexpr uint32_t kOldSize = 8194 * 4;
+    EXPECT_EQ(gListPool->size, kOldSize + kOldSize / 2);
+    EXPECT_EQ(list, kOldSize);
+    EXPECT_EQ(FreeBlocks(), (std::vector<FreeBlock>{{kOldSize + 12, kOldSize / 8 - 4}}));
+}
+
+// A miss right after a trim grows without walking the pool again; once words
+// of the pool's size have been taken and given back, a miss trims again.
+TEST_F(ListTest, MissTrimsOnlyAfterEnoughChurnSinceTheLastTrim)
+{
+    Install(100);
+    ListHandle first;
+    ListHandle second;
+    ASSERT_TRUE(ListNew(60, 1, &first));
+    ASSERT_TRUE(ListNew(38, 38, &second));
+    ListHandle fromTrim;
+    ASSERT_TRUE(ListNew(2, 0, &fromTrim));
+    EXPECT_EQ(Capacity(first), 5);
+    EXPECT_EQ(gListPool->size, 102u * 4);
+
+    ListHandle slack;
+    ASSERT_TRUE(ListNew(50, 1, &slack));
+    ASSERT_EQ(gListPool->firstFree, 0u);
+    ListHandle afterGrowth;
+    ASSERT_TRUE(ListNew(2, 0, &afterGrowth));
+    EXPECT_EQ(gListPool->size, 102u * 4 + kListPoolGrowBytes);
+    EXPECT_EQ(Capacity(slack), 51);  // the whole free block
+
+    for (int i = 0; i < 2; ++i) {
+        ListHandle churn;
+        ASSERT_TRUE(ListNew(2000, 0, &churn));
+        ListFree(&churn);
+    }
+    uint32_t rest = PoolWords()[gListPool->firstFree / 4 + 1];
+    ListHandle filler;
+    ASSERT_TRUE(ListNew(rest, rest, &filler));
+    ASSERT_EQ(gListPool->firstFree, 0u);
+    ListHandle fromSecondTrim;
+    ASSERT_TRUE(ListNew(2, 0, &fromSecondTrim));
+    EXPECT_EQ(Capacity(slack), 5);
+    EXPECT_EQ(gListPool->size, 102u * 4 + kListPoolGrowBytes);
+}
+
 // A heap whose reallocation always moves the block and spoils the old one.
 struct MovingHeap {
     static void* Alloc(size_t size)

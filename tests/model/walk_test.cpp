@@ -93,6 +93,36 @@ TEST_F(Walk, SharedDescendantIsCollectedOnceAfterItsParents)
     EXPECT_EQ(e->recomputeCount, 0);
 }
 
+// Moving objects in the list changes the order the walk gives, as every walk
+// runs after the relinking.
+TEST_F(Walk, MovedObjectsAreCollectedInTheirNewListOrder)
+{
+    SketchObject* e = Point();
+    SketchObject* circle = Make(kRowCircle, {a, e});
+    SketchObject* head = a;
+    ObjCollectDependents(&head, true);
+    EXPECT_EQ(ChainOf(head), (std::vector<SketchObject*>{a, s, m, circle}));
+
+    ObjRemoveFromList(e);
+    ObjInsertInList(e, b);
+    ObjRemoveFromList(circle);
+    ObjInsertInList(circle, e);
+    head = a;
+    EXPECT_EQ(ObjCollectDependents(&head, true), 4);
+    EXPECT_EQ(ChainOf(head), (std::vector<SketchObject*>{a, circle, s, m}));
+}
+
+// A child that stands before its only changed parent is not reached, as in one
+// pass along the list.
+TEST_F(Walk, ChildBeforeItsParentInTheListIsLeftOut)
+{
+    ObjRemoveFromList(m);
+    ObjInsertInList(m, a);
+    SketchObject* head = a;
+    EXPECT_EQ(ObjCollectDependents(&head, true), 2);
+    EXPECT_EQ(ChainOf(head), (std::vector<SketchObject*>{a, s}));
+}
+
 TEST_F(Walk, ChainOfSeedsIsRebuiltInListOrder)
 {
     c->chain = nullptr;

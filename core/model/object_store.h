@@ -1,0 +1,26 @@
+// Object records of a sketch, carved in creation order out of a few large
+// blocks that the sketch owns, so that the objects of a construction lie side
+// by side in memory as the list and the walk visit them. A freed record goes to
+// a free list of its class and is handed out again before new space is cut;
+// the blocks go back to the heap only with the whole store, when the sketch is
+// freed. Records are taken and given back on the current sketch's store.
+#pragma once
+
+#include <cstdint>
+
+#include "core/data/classes.h"
+
+struct ObjectStore {
+    uint8_t* block;  // newest block; each block starts with a link to the one before it
+    uint32_t used;   // bytes of the newest block handed out, its link and padding included
+    uint32_t size;   // bytes of the newest block
+    void* freeRecords[kClassCount];  // freed records of each class, linked through their first word
+};
+
+// A zeroed record of the class's size from the current sketch's store; null
+// when no sketch is current or memory runs out.
+void* ObjStoreTake(int32_t objClass);
+// Gives a record taken for the class back to the current sketch's store.
+void ObjStoreGive(void* record, int32_t objClass);
+// Frees every block; the records in them must no longer be used.
+void ObjStoreFree(ObjectStore* store);
