@@ -258,13 +258,14 @@ bool TextParseNumber(const char* text, double* value)
     if (!TokenizeNumber(text, tokens, &record.tokenCount) || record.tokenCount == 0)
         return false;
     CompiledExpr compiled = {};
-    uint32_t parents = 0;
+    ListHandle parents = 0;
     uint32_t errorPosition = 0;
     if (ExprCompile(&record, 0, nullptr, &compiled, &parents, &errorPosition) != kExprOk)
         return false;
     double result = 0;
-    bool defined = ExprEvaluate(&compiled, nullptr, &result);
+    bool defined = ExprEvaluate(&compiled, {}, &result);
     ExprFree(&compiled);
+    ListFree(&parents);
     if (!defined || !std::isfinite(result))
         return false;
     *value = result;

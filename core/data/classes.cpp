@@ -18,6 +18,7 @@
 #include "core/model/draw.h"
 #include "core/model/object.h"
 #include "core/model/text_style.h"
+#include "core/values/expr_record.h"
 
 // Class parts are added by the class modules; until then every record is the common part.
 inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject));
@@ -93,7 +94,7 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 10, .hasLabel = HasLabelNo, .layer = 9, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 3, .intersectable = 0, .placement = 1, .colorIndex = 10},
-    {.id = 11, .recordSize = kCommonSize, .shape = 6,
+    {.id = 11, .recordSize = kSizeWith<CalcClassData>, .shape = 6,
      .draw = RenderTextObject,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,

@@ -1,39 +1,41 @@
-// Placeholder compiler: the operator-precedence pass over numbers, pi, e,
-// parentheses and the arithmetic operators. Values, functions, the variable and
-// units are not known yet and are out of place.
-#include "core/values/expr.h"
-
+// The expression compiler: one operator-precedence pass over the infix string
+// with a fixed operator stack, driven by the precedence table below.
+//
+// Parent indices are handed out with visit stamps: the build takes a fresh
+// stamp S from the current sketch, and the first appearance of a candidate
+// stamps it S + its index, so a later appearance reads its index back as stamp
+// - S. The counter then moves past every stamp written.
 #include <cstddef>
 
 #include "core/base/memory.h"
+#include "core/model/handles.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "core/values/expr.h"
+#include "core/values/expr_record.h"
 
-static constexpr double kExprPiValue = 3.1415926535898;
-static constexpr double kExprEValue = 2.7182818284591;
-static constexpr size_t kExprStackLimit = 25;
+static constexpr uint32_t kExprStackLimit = 25;
+static constexpr uint32_t kExprIndexLimit = kExprIndexMask + 1;
 
 enum : uint8_t { kEmitTop = 0, kEmitOrMatch = 1, kPush = 2 };
-enum : uint8_t { kClassEnd = 6, kClassOpen = 7, kClassClose = 8 };
+enum : uint8_t { kClassEnd = 6, kClassOpen = 7, kClassClose = 8, kClassCount = 9 };
 
 // Rows: incoming class; columns: class of the stack top. A close never stands
 // on the stack; its empty column keeps every class a valid index.
-static constexpr uint8_t kPrecedence[9][9] = {
-    {1, 1, 0, 0, 0, 0, 2, 2},
-    {1, 1, 0, 0, 0, 0, 2, 2},
-    {2, 2, 1, 1, 0, 0, 2, 2},
-    {2, 2, 1, 1, 0, 0, 2, 2},
-    {2, 2, 2, 2, 2, 2, 2, 2},
-    {2, 2, 2, 2, 0, 1, 2, 2},
-    {0, 0, 0, 0, 0, 0, 1, 0},
-    {0, 0, 0, 0, 0, 0, 2, 1},
-    {0, 0, 0, 0, 0, 0, 2, 1},
+static constexpr uint8_t kPrecedence[kClassCount][kClassCount] = {
+    //+ -  *  /  ^ neg end open
+    {1, 1, 0, 0, 0, 0, 2, 2},  // +
+    {1, 1, 0, 0, 0, 0, 2, 2},  // -
+    {2, 2, 1, 1, 0, 0, 2, 2},  // *
+    {2, 2, 1, 1, 0, 0, 2, 2},  // /
+    {2, 2, 2, 2, 2, 2, 2, 2},  // ^
+    {2, 2, 2, 2, 0, 1, 2, 2},  // neg
+    {0, 0, 0, 0, 0, 0, 1, 0},  // end
+    {0, 0, 0, 0, 0, 0, 2, 1},  // open
+    {0, 0, 0, 0, 0, 0, 2, 1},  // )
 };
 
-static bool IsDigit(ExprToken token)
-{
-    return token <= 9;
-}
-
-static uint8_t TokenClass(ExprToken token)
+static uint8_t PrecedenceClass(ExprToken token)
 {
     if (token == kExprClose)
         return kClassClose;
@@ -42,59 +44,43 @@ static uint8_t TokenClass(ExprToken token)
     return kClassOpen;
 }
 
-struct Literal {
-    bool found;
-    bool piOrE;
-    uint32_t length;
-    double value;
-};
-
-// One number literal from position at; a leading unary-minus token is its sign.
-static Literal ParseLiteral(const ExprToken* tokens, uint32_t count, uint32_t at)
+static bool IsBinaryOperator(ExprToken token)
 {
-    Literal literal = {};
-    uint32_t i = at;
-    bool negative = i < count && tokens[i] == kExprNegate;
-    if (negative)
-        ++i;
-    bool digits = false;
-    bool point = false;
-    double fraction = 1.0;
-    for (; i < count; ++i) {
-        if (tokens[i] == kExprPoint && !point) {
-            point = true;
-        } else if (IsDigit(tokens[i])) {
-            digits = true;
-            if (point) {
-                fraction *= 0.1;
-                literal.value += tokens[i] * fraction;
-            } else {
-                literal.value = literal.value * 10 + tokens[i];
-            }
-        } else {
-            break;
-        }
-    }
-    if (!digits && !point && i < count && (tokens[i] == kExprPi || tokens[i] == kExprE)) {
-        literal.value = tokens[i] == kExprPi ? kExprPiValue : kExprEValue;
-        literal.piOrE = true;
-        digits = true;
-        ++i;
-    }
-    literal.found = digits;
-    literal.length = i - at;
-    if (negative && literal.value != 0)
-        literal.value = -literal.value;
-    return literal;
+    return token >= kExprPlus && token <= kExprPower;
 }
 
-// The output arrays; null in check-only mode, where only the syntax is checked.
+bool ExprNeedsParens(ExprToken sub, ExprToken op, bool rightOperand)
+{
+    const bool subIsOperator = sub >= kExprPlus && sub <= kExprNegate;
+    const bool opIsOperator = op >= kExprPlus && op <= kExprNegate;
+    if (!subIsOperator || !opIsOperator)
+        return false;
+    if (sub == op)
+        return rightOperand ? sub == kExprMinus || sub == kExprDivide : sub == kExprPower;
+    return kPrecedence[PrecedenceClass(sub)][PrecedenceClass(op)] != kPush;
+}
+
+// The output arrays; null in check-only mode, where only counts are kept.
 struct Output {
     ExprToken* tokens;
     double* constants;
     uint32_t tokenCount;
     uint32_t constantCount;
-    uint32_t reserved;
+    uint32_t reserved;  // 1 when entry 0 is a function's variable
+};
+
+struct Compiler {
+    ExprRecord* infix;
+    uint32_t at;
+    ExprToken stack[kExprStackLimit];
+    uint32_t depth;
+    bool implicitTimes;
+    bool build;
+    ListHandle candidates;
+    uint16_t candidateCount;
+    uint32_t stamp;      // S of a build
+    uint32_t nextIndex;  // the next free parent index
+    Output out;
 };
 
 static void Emit(Output* out, ExprToken token)
@@ -104,113 +90,166 @@ static void Emit(Output* out, ExprToken token)
     ++out->tokenCount;
 }
 
-static void EmitConstant(Output* out, double value)
+static int32_t EmitConstant(Output* out, const ExprLiteral& literal)
 {
     uint32_t entry = out->reserved;
     if (out->constants) {
-        while (entry < out->constantCount && out->constants[entry] != value)
+        while (entry < out->constantCount && out->constants[entry] != literal.value)
             ++entry;
+        if (entry >= kExprIndexLimit)
+            return kExprTooComplex;
         if (entry == out->constantCount)
-            out->constants[out->constantCount++] = value;
+            out->constants[out->constantCount++] = literal.value;
     }
-    Emit(out, static_cast<ExprToken>(kExprConstant + entry));
+    Emit(out, static_cast<ExprToken>(literal.tokenClass + entry));
+    return kExprOk;
 }
 
-struct Parser {
-    const ExprToken* tokens;
-    uint32_t count;
-    uint32_t at;
-    ExprToken stack[kExprStackLimit];
-    size_t depth;
-    bool implicitTimes;
-    Output* out;
-};
-
-static bool Push(Parser* p, ExprToken token)
+static int32_t Push(Compiler* c, ExprToken token)
 {
-    p->stack[p->depth++] = token;
-    return p->depth < kExprStackLimit;
+    c->stack[c->depth++] = token;
+    return c->depth < kExprStackLimit ? kExprOk : kExprTooComplex;
 }
 
-// Handles one operand-position token; *expectOperator tells what comes next.
-static int32_t ReadOperand(Parser* p, bool* expectOperator)
+// The candidate that a value or call token names, with its parent index in a
+// build; a call must name a function object.
+static int32_t ResolveParent(Compiler* c, ExprToken token, ExprToken* resolved)
 {
-    if (p->at == p->count)
-        return TokenClass(p->stack[p->depth - 1]) == kClassOpen ? kExprUnclosed : kExprIncomplete;
-    ExprToken token = p->tokens[p->at];
+    const uint16_t index = ExprTokenIndex(token);
+    if (index >= c->candidateCount)
+        return kExprOutOfPlace;
+    SketchObject* object = ObjFromHandle(ListGet(c->candidates, index));
+    if (!object || (ExprTokenClass(token) == kExprCall && !FuncIsFunction(object)))
+        return kExprOutOfPlace;
+    *resolved = token;
+    if (!c->build)
+        return kExprOk;
+    if (object->stamp < c->stamp) {
+        if (c->nextIndex == kExprIndexLimit)
+            return kExprTooComplex;
+        object->stamp = c->stamp + c->nextIndex++;
+    }
+    *resolved = static_cast<ExprToken>(ExprTokenClass(token) + (object->stamp - c->stamp));
+    return kExprOk;
+}
+
+static int32_t ReadLiteral(Compiler* c, const ExprLiteral& literal)
+{
+    const int32_t status = EmitConstant(&c->out, literal);
+    c->at += literal.length;
+    const ExprRecord* infix = c->infix;
+    c->implicitTimes = !literal.piOrE && c->at < infix->tokenCount &&
+                       ExprTokenFollowsAsProduct(infix->tokens[c->at]);
+    return status;
+}
+
+// One token where an operand is expected; *expectOperator tells what comes next.
+static int32_t ReadOperand(Compiler* c, bool* expectOperator)
+{
+    const ExprRecord* infix = c->infix;
+    if (c->at == infix->tokenCount)
+        return PrecedenceClass(c->stack[c->depth - 1]) == kClassOpen ? kExprUnclosed : kExprIncomplete;
+    const ExprToken token = infix->tokens[c->at];
+    const ExprToken tokenClass = ExprTokenClass(token);
+    ExprToken resolved = token;
+    int32_t status = kExprOk;
     if (token == kExprMinus) {
-        ++p->at;
-        return Push(p, kExprNegate) ? kExprOk : kExprTooComplex;
+        ++c->at;
+        return Push(c, kExprNegate);
     }
-    Literal literal = ParseLiteral(p->tokens, p->count, p->at);
+    const ExprLiteral literal = ExprParseLiteral({infix->tokens, infix->tokenCount}, c->at);
     if (literal.found) {
-        EmitConstant(p->out, literal.value);
-        p->at += literal.length;
-        ExprToken next = p->at < p->count ? p->tokens[p->at] : ExprToken{kExprEnd};
-        p->implicitTimes = !literal.piOrE && (next == kExprPi || next == kExprE || next == kExprOpen);
+        *expectOperator = true;
+        return ReadLiteral(c, literal);
+    }
+    if (tokenClass == kExprValue || (token == kExprVariable && infix->kind != kExprCalculation)) {
+        if (tokenClass == kExprValue && (status = ResolveParent(c, token, &resolved)) != kExprOk)
+            return status;
+        Emit(&c->out, tokenClass == kExprValue ? resolved : ExprToken{kExprConstant});
+        ++c->at;
         *expectOperator = true;
         return kExprOk;
     }
-    if (token == kExprNegate || token == kExprOpen) {
-        ++p->at;
-        return Push(p, token == kExprNegate ? kExprNegate : kExprOpen) ? kExprOk : kExprTooComplex;
+    const bool builtin = tokenClass == kExprFunction && ExprTokenIndex(token) < kExprBuiltinCount;
+    if (token == kExprNegate || token == kExprOpen || builtin || tokenClass == kExprCall) {
+        if (tokenClass == kExprCall && (status = ResolveParent(c, token, &resolved)) != kExprOk)
+            return status;
+        ++c->at;
+        return Push(c, resolved);
     }
-    if (token == kExprPoint && p->at + 1 == p->count)
+    if (token == kExprPoint && c->at + 1 == infix->tokenCount)
         return kExprIncomplete;
     return kExprOutOfPlace;
 }
 
-// Handles one operator-position token; *done is set when the end marker met the bottom.
-static int32_t ReadOperator(Parser* p, bool* expectOperator, bool* done)
+// One token where an operator is expected; *done is set when the end marker
+// met the bottom of the stack.
+static int32_t ReadOperator(Compiler* c, bool* expectOperator, bool* done)
 {
-    ExprToken incoming = p->at < p->count ? p->tokens[p->at] : ExprToken{kExprEnd};
-    if (p->implicitTimes) {
+    const ExprRecord* infix = c->infix;
+    ExprToken incoming = c->at < infix->tokenCount ? infix->tokens[c->at] : ExprToken{kExprEnd};
+    if (c->implicitTimes)
         incoming = kExprTimes;
-    } else if (incoming != kExprClose && (incoming < kExprPlus || incoming > kExprEnd ||
-                                          incoming == kExprNegate)) {
+    else if (c->at < infix->tokenCount && incoming != kExprClose && !IsBinaryOperator(incoming))
         return kExprOutOfPlace;
-    }
-    uint8_t inClass = TokenClass(incoming);
+    const uint8_t inClass = PrecedenceClass(incoming);
     for (;;) {
-        ExprToken top = p->stack[p->depth - 1];
-        uint8_t topClass = TokenClass(top);
-        uint8_t action = kPrecedence[inClass][topClass];
+        const ExprToken top = c->stack[c->depth - 1];
+        const uint8_t topClass = PrecedenceClass(top);
+        const uint8_t action = kPrecedence[inClass][topClass];
         if (action == kPush) {
             if (incoming == kExprClose)
                 return kExprUnopened;
-            if (!p->implicitTimes)
-                ++p->at;
-            p->implicitTimes = false;
+            if (!c->implicitTimes)
+                ++c->at;
+            c->implicitTimes = false;
             *expectOperator = false;
-            return Push(p, incoming) ? kExprOk : kExprTooComplex;
+            return Push(c, incoming);
         }
         if (topClass == kClassOpen) {
             if (action == kEmitTop)
                 return kExprUnclosed;
-            --p->depth;
-            ++p->at;
+            if (top != kExprOpen)
+                Emit(&c->out, top);
+            --c->depth;
+            ++c->at;
             return kExprOk;
         }
-        if (action == kEmitOrMatch && topClass == kClassEnd) {
+        if (topClass == kClassEnd) {
             *done = true;
             return kExprOk;
         }
-        Emit(p->out, top);
-        --p->depth;
+        Emit(&c->out, top);
+        --c->depth;
     }
 }
 
-static int32_t Run(Parser* p)
+static int32_t Run(Compiler* c)
 {
     bool expectOperator = false;
     bool done = false;
     while (!done) {
-        int32_t status = expectOperator ? ReadOperator(p, &expectOperator, &done)
-                                        : ReadOperand(p, &expectOperator);
+        const int32_t status = expectOperator ? ReadOperator(c, &expectOperator, &done)
+                                              : ReadOperand(c, &expectOperator);
         if (status != kExprOk)
             return status;
     }
     return kExprOk;
+}
+
+static bool AllocateOutput(Output* out, uint32_t infixCount)
+{
+    out->tokens = static_cast<ExprToken*>(MemAlloc(2 * size_t{infixCount} * sizeof(ExprToken), 0));
+    out->constants = static_cast<double*>(MemAlloc((out->reserved + size_t{infixCount}) * sizeof(double), kMemZero));
+    return out->tokens && out->constants;
+}
+
+static void FreeOutput(Output* out)
+{
+    MemFree(out->tokens);
+    MemFree(out->constants);
+    out->tokens = nullptr;
+    out->constants = nullptr;
 }
 
 static void ShrinkOutput(Output* out)
@@ -228,42 +267,95 @@ static void ShrinkOutput(Output* out)
         out->constants = static_cast<double*>(constants);
 }
 
-int32_t ExprCompile(const ExprRecord* infix, uint32_t, SketchObject*, CompiledExpr* compiled,
-                    uint32_t* parents, uint32_t* errorPosition)
+// One entry per parent index handed out: self at 0, then the candidates by
+// their stamps.
+static bool BuildParentList(const Compiler* c, SketchObject* self, ListHandle* parents)
 {
-    bool build = compiled && parents;
-    Output out = {};
-    out.reserved = infix->kind == kExprCalculation ? 0 : 1;
-    out.constantCount = out.reserved;
-    if (build && infix->tokenCount > 0) {
-        out.tokens = static_cast<ExprToken*>(MemAlloc((2 * infix->tokenCount + 1) * sizeof(ExprToken), 0));
-        out.constants = static_cast<double*>(MemAlloc((infix->tokenCount + 1) * sizeof(double), kMemZero));
-        if (!out.tokens || !out.constants) {
-            MemFree(out.tokens);
-            MemFree(out.constants);
-            return kExprNoMemory;
-        }
+    *parents = 0;
+    if (c->nextIndex == 0)
+        return true;
+    if (!ListNew(c->nextIndex, c->nextIndex, parents))
+        return false;
+    uint32_t* entries = ListEntries(*parents);
+    if (self)
+        entries[0] = self->handle;
+    for (uint16_t i = 0; i < c->candidateCount; ++i) {
+        const uint32_t handle = ListGet(c->candidates, i);
+        const SketchObject* object = ObjFromHandle(handle);
+        if (object && object->stamp >= c->stamp && object->stamp - c->stamp < c->nextIndex)
+            entries[object->stamp - c->stamp] = handle;
     }
+    return true;
+}
+
+// Every value and call token of the infix string to its parent index; each
+// was resolved while it was read.
+static void RenumberInfix(const Compiler* c)
+{
+    ExprRecord* infix = c->infix;
+    for (uint32_t i = 0; i < infix->tokenCount; ++i) {
+        const ExprToken tokenClass = ExprTokenClass(infix->tokens[i]);
+        if (tokenClass != kExprValue && tokenClass != kExprCall)
+            continue;
+        const SketchObject* object = ObjFromHandle(ListGet(c->candidates, ExprTokenIndex(infix->tokens[i])));
+        infix->tokens[i] = static_cast<ExprToken>(tokenClass + (object->stamp - c->stamp));
+    }
+}
+
+static int32_t Finish(Compiler* c, SketchObject* self, CompiledExpr* compiled, ListHandle* parents)
+{
+    if (!BuildParentList(c, self, parents))
+        return kExprNoMemory;
+    RenumberInfix(c);
+    ShrinkOutput(&c->out);
+    *compiled = {.tokens = c->out.tokens, .constants = c->out.constants, .tokenCount = c->out.tokenCount,
+                 .constantCount = c->out.constantCount, .anglePower = 0, .distancePower = 0, .mixed = 0};
+    if (c->infix->kind == kExprCalculation) {
+        uint16_t count = 0;
+        const uint32_t* entries = ListEntriesAndCount(*parents, &count);
+        ExprComputeDimension(compiled, {entries, count}, nullptr);
+    }
+    return kExprOk;
+}
+
+int32_t ExprCompile(ExprRecord* infix, ListHandle candidates, SketchObject* self, CompiledExpr* compiled,
+                    ListHandle* parents, uint32_t* errorPosition)
+{
     if (infix->tokenCount == 0)
         return kExprEmpty;
-    Parser p = {.tokens = infix->tokens, .count = infix->tokenCount, .at = 0, .stack = {kExprEnd},
-                .depth = 1, .implicitTimes = false, .out = &out};
-    int32_t status = Run(&p);
+    Compiler c = {.infix = infix, .at = 0, .stack = {kExprEnd}, .depth = 1, .implicitTimes = false,
+                  .build = compiled && parents, .candidates = 0, .candidateCount = 0, .stamp = 0,
+                  .nextIndex = 0, .out = {}};
+    c.out.reserved = infix->kind == kExprCalculation ? 0 : 1;
+    c.out.constantCount = c.out.reserved;
+    if (gCurrentSketch && candidates) {
+        c.candidates = candidates;
+        ListCount(candidates, &c.candidateCount);
+    }
+    if (c.build) {
+        if (!AllocateOutput(&c.out, infix->tokenCount)) {
+            FreeOutput(&c.out);
+            return kExprNoMemory;
+        }
+        if (gCurrentSketch) {
+            c.stamp = ++gCurrentSketch->visitCounter;
+            if (self) {
+                self->stamp = c.stamp;
+                c.nextIndex = 1;
+            }
+        }
+    }
+    int32_t status = Run(&c);
+    if (status == kExprOk && c.build)
+        status = Finish(&c, self, compiled, parents);
+    if (gCurrentSketch && c.build)
+        gCurrentSketch->visitCounter += c.nextIndex;
     if (status != kExprOk) {
         if (errorPosition)
-            *errorPosition = p.at;
-        MemFree(out.tokens);
-        MemFree(out.constants);
-        return status;
+            *errorPosition = c.at;
+        FreeOutput(&c.out);
     }
-    if (!build)
-        return kExprOk;
-    ShrinkOutput(&out);
-    *compiled = {.tokens = out.tokens, .constants = out.constants, .tokenCount = out.tokenCount,
-                 .constantCount = out.constantCount, .anglePower = 0, .distancePower = 0,
-                 .mixed = 0};
-    *parents = 0;
-    return kExprOk;
+    return status;
 }
 
 void ExprFree(CompiledExpr* compiled)
