@@ -837,11 +837,14 @@ int32_t CurvePathEndKind(SketchObject* curve)
     return IsClosed(curve) ? kPathClosed : kPathTwoEnds;
 }
 
+// Each joined segment counts with the part of its parameter span that lies in
+// [lo, hi]; the rest of it goes to the rest.
 double CurveLength(SketchObject* curve, const double interval[2], double* rest)
 {
     const int32_t n = CurveSampleCount(curve);
     const double lo = RealT(curve, std::min(interval[0], interval[1]));
     const double hi = RealT(curve, std::max(interval[0], interval[1]));
+    const double range = CurveData(curve)->tMax - CurveData(curve)->tMin;
     double length = 0;
     double outside = 0;
     for (int32_t i = 0; i < n && CurveTracesPoint(curve); ++i) {
@@ -849,24 +852,23 @@ double CurveLength(SketchObject* curve, const double interval[2], double* rest)
         if (b->state != kSampleJoined || (i == 0 && !IsClosed(curve)))
             continue;
         const CurveSample* a = CurvePointSample(curve, i > 0 ? i - 1 : n - 1);
+        const double ta = a->t;
+        const double tb = i > 0 ? b->t : b->t + range;
         const double ab = std::sqrt(DistanceSquared(PixelOf(a), PixelOf(b)));
-        if (a->t <= lo && b->t >= hi) {
-            double whole = ab;
-            if (ab == 0) {
-                RealPoint pa;
-                RealPoint pb;
-                int32_t da = 0;
-                int32_t db = 0;
-                CurveEvalAt(curve, a->t, &pa, &da);
-                CurveEvalAt(curve, b->t, &pb, &db);
-                whole = da && db ? std::hypot(pb.x - pa.x, pb.y - pa.y) : 0;
-            }
-            length += b->t > a->t ? whole * (hi - lo) / (b->t - a->t) : 0;
-        } else if (lo <= b->t && b->t <= hi) {
-            length += ab;
-        } else {
-            outside += ab;
+        const double overlap = std::min(tb, hi) - std::max(ta, lo);
+        const double part = tb > ta && overlap > 0 ? std::min(overlap / (tb - ta), 1.0) : 0;
+        double whole = ab;
+        if (ab == 0 && part > 0) {
+            RealPoint pa;
+            RealPoint pb;
+            int32_t da = 0;
+            int32_t db = 0;
+            CurvePathPointAt(curve, CurveNormalizeT(ta, curve), &pa, &da);
+            CurvePathPointAt(curve, CurveNormalizeT(b->t, curve), &pb, &db);
+            whole = da && db ? std::hypot(pb.x - pa.x, pb.y - pa.y) : 0;
         }
+        length += whole * part;
+        outside += ab * (1 - part);
     }
     if (interval[0] > interval[1])
         std::swap(length, outside);
