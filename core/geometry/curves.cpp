@@ -838,7 +838,8 @@ int32_t CurvePathEndKind(SketchObject* curve)
 }
 
 // Each joined segment counts with the part of its parameter span that lies in
-// [lo, hi]; the rest of it goes to the rest.
+// [lo, hi], the rest of it goes to the rest. A segment cut by the interval
+// whose ends share a pixel is measured between its exact positions.
 double CurveLength(SketchObject* curve, const double interval[2], double* rest)
 {
     const int32_t n = CurveSampleCount(curve);
@@ -858,7 +859,7 @@ double CurveLength(SketchObject* curve, const double interval[2], double* rest)
         const double overlap = std::min(tb, hi) - std::max(ta, lo);
         const double part = tb > ta && overlap > 0 ? std::min(overlap / (tb - ta), 1.0) : 0;
         double whole = ab;
-        if (ab == 0 && part > 0) {
+        if (ab == 0 && part > 0 && part < 1) {
             RealPoint pa;
             RealPoint pb;
             int32_t da = 0;
