@@ -196,25 +196,14 @@ int32_t LocusCompute(SketchObject* locus, std::span<const uint32_t> parents)
 
 // ---- Finding the chain
 
-static bool HasParentStamped(const SketchObject* object, uint32_t stamp)
+// Whether an object of the list (parents or children) carries the stamp.
+static bool AnyStamped(ListHandle list, uint32_t stamp)
 {
     uint16_t count = 0;
-    const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
+    const uint32_t* entries = ListEntriesAndCount(list, &count);
     for (uint16_t i = 0; i < count; ++i) {
-        const SketchObject* parent = ObjFromHandle(parents[i]);
-        if (parent && parent->stamp == stamp)
-            return true;
-    }
-    return false;
-}
-
-static bool HasChildStamped(const SketchObject* object, uint32_t stamp)
-{
-    uint16_t count = 0;
-    const uint32_t* children = ListEntriesAndCount(object->children, &count);
-    for (uint16_t i = 0; i < count; ++i) {
-        const SketchObject* child = ObjFromHandle(children[i]);
-        if (child && child->stamp == stamp)
+        const SketchObject* o = ObjFromHandle(entries[i]);
+        if (o && o->stamp == stamp)
             return true;
     }
     return false;
@@ -231,7 +220,7 @@ static uint32_t StampDescendants(SketchObject* driver)
     const uint32_t stamp = ++gCurrentSketch->visitCounter;
     driver->stamp = stamp;
     for (SketchObject* o = driver->next; o && o != ObjUnlinked(); o = o->next)
-        if (HasParentStamped(o, stamp))
+        if (AnyStamped(o->parents, stamp))
             o->stamp = stamp;
     return stamp;
 }
@@ -249,7 +238,7 @@ bool LocusFindChain(SketchObject* driver, SketchObject* traced, SketchObject* pa
         o = o->prev;
         if (!o || o == ObjUnlinked())
             return false;
-        if (o->stamp == below && HasChildStamped(o, chain))
+        if (o->stamp == below && AnyStamped(o->children, chain))
             o->stamp = chain;
     }
     SketchObject* last = nullptr;

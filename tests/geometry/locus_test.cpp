@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/idle.h"
+#include "core/data/classes.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/loci.h"
 #include "core/model/selection.h"
@@ -149,6 +150,27 @@ TEST_F(LocusTest, DriverThatIsTheTracedObjectTracesThePath)
     EXPECT_EQ(CurvePointSample(locus, CurveData(locus)->count - 1)->x, 200);
     EXPECT_EQ(PointPosition(free).x, 10);
     EXPECT_EQ(PointPosition(free).y, 10);
+}
+
+TEST_F(LocusTest, LocusOfASegmentCoversTheFamily)
+{
+    bool existed = false;
+    SketchObject* locus = LocusCreate(arm, driver, path, &existed);
+    ASSERT_NE(locus, nullptr);
+    EXPECT_EQ(locus->kind, 38);
+    EXPECT_EQ(PathInterfaceOf(locus->kind), nullptr);
+    EXPECT_EQ(CurveData(locus)->tracedClass, kClassStraight);
+    EXPECT_TRUE(locus->defined);
+    // Every segment from a point of the path to F lies inside both boxes.
+    for (const IntRect& box : {locus->bounds, locus->outerBox}) {
+        EXPECT_LE(box.left, 0);
+        EXPECT_GE(box.right, 200);
+        EXPECT_LE(box.top, 0);
+        EXPECT_GE(box.bottom, 100);
+    }
+    EXPECT_EQ(CurveHit(locus, {100, 100}), 1);  // on the path, the family's far ends
+    EXPECT_EQ(CurveHit(locus, {300, 50}), 0);
+    EXPECT_EQ(PointPosition(driver).x, 50);
 }
 
 TEST_F(LocusTest, LocusOfACurveIsAPath)
