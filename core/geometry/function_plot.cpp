@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "core/base/rect.h"
@@ -205,4 +206,23 @@ int32_t PlotCompute(SketchObject* plot, std::span<const uint32_t> parents)
         plot->outerBox = bounds;
     }
     return 1;
+}
+
+int32_t PlotDomainHitEnd(SketchObject* curve, IntPoint point, CurveSample** sample)
+{
+    const CurveClassData* c = CurveData(curve);
+    const int32_t n = CurveSampleCount(curve);
+    if (!CurveTracesPoint(curve) || n == 0)
+        return 0;
+    auto near = [&](const CurveSample* s) { return std::abs(s->x - point.x) <= 4 && std::abs(s->y - point.y) <= 4; };
+    CurveSample* first = CurvePointSample(curve, 0);
+    CurveSample* last = CurvePointSample(curve, n - 1);
+    int32_t end = 0;
+    if (c->startMarker == kMarkerArrow && near(first))
+        end = 1;
+    else if (c->endMarker == kMarkerArrow && near(last))
+        end = 2;
+    if (end && sample)
+        *sample = end == 1 ? first : last;
+    return end;
 }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/base/geom.h"
+#include "core/geometry/shape_table.h"
 
 struct SketchObject;
 
@@ -22,3 +23,7 @@ int32_t PlotCompute(SketchObject* plot, std::span<const uint32_t> parents);
 // The position at the function's variable t, without print transform or
 // range test.
 void PlotEvalAt(SketchObject* plot, double t, RealPoint* position, int32_t* defined);
+
+// Which arrow end of a point-traced curve lies within 4 px of the pixel point
+// (edges included): 1 the start, 2 the end, 0 none; the sample is set when found.
+int32_t PlotDomainHitEnd(SketchObject* curve, IntPoint point, CurveSample** sample);

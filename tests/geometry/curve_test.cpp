@@ -418,6 +418,29 @@ TEST_F(CurveTest, PlotIsAPath)
     EXPECT_NEAR(sampled[4].y, 100, 1e-9);
 }
 
+TEST_F(CurveTest, DomainEndsAreFoundAtTheirArrows)
+{
+    SketchObject* plot = Plot(Function("x / 2"));
+    RecomputeObject(plot, nullptr, true);
+    struct Case {
+        IntPoint at;
+        int32_t end;
+    };
+    // The ends are the samples (0, 300) and (400, 100).
+    const Case cases[] = {{{0, 300}, 1}, {{4, 296}, 1}, {{5, 300}, 0}, {{396, 104}, 2}, {{400, 95}, 0},
+                          {{200, 200}, 0}};
+    for (const Case& c : cases) {
+        CurveSample* found = nullptr;
+        EXPECT_EQ(PlotDomainHitEnd(plot, c.at, &found), c.end) << c.at.x << ", " << c.at.y;
+        if (c.end) {
+            EXPECT_EQ(found, CurvePointSample(plot, c.end == 1 ? 0 : 499));
+        }
+    }
+    // A start without an arrow is no domain end.
+    CurveData(plot)->startMarker = kMarkerEnd;
+    EXPECT_EQ(PlotDomainHitEnd(plot, {0, 300}, nullptr), 0);
+}
+
 TEST_F(CurveTest, HitAndMarqueeFollowTheSegments)
 {
     SketchObject* plot = Plot(Function("x / 2"));
