@@ -11,6 +11,7 @@
 #include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"
+#include "core/geometry/curves.h"
 #include "core/geometry/point.h"
 #include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
@@ -67,8 +68,10 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .transferRecord = CircleClassRecordIO, .transform = CircleTransform,
      .imageClass = 5, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
-    {.id = 6, .recordSize = kCommonSize, .shape = 6, .rescale = RelayoutAfterRescale,
-     .imageClass = 6, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
+    {.id = 6, .recordSize = kSizeWith<CurveClassData>, .shape = 6, .drawScaled = CurveScaledDraw,
+     .rescale = RelayoutAfterRescale, .hitTest = CurveHit, .marqueeTest = CurveMarquee,
+     .onCreate = CurveCreateHook, .onDestroy = CurveDestroy,
+     .imageClass = 6, .transferExtension = CurveRecordIO, .hasLabel = CurveTracesPoint, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 5},
     {.id = 7, .recordSize = kCommonSize, .shape = 6,
      .draw = RenderTextObject,

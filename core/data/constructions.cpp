@@ -10,6 +10,8 @@
 #include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"
+#include "core/geometry/function_plot.h"
+#include "core/geometry/loci.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point_constructions.h"
 #include "core/geometry/polygon.h"
@@ -179,7 +181,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(38, 34, 20, 76, 7, 0, 43, 18, 18, 38, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}),
     // 39: locus (compute L, parameters -)
-    Row(39, 35, 6, 77, 1, 0, 45, 21, 18, 39, 0, nullptr, 0x0, 65535, 65535, 1,
+    Row(39, 35, 6, 77, 1, 0, 45, 21, 18, 39, 0, LocusCompute, 0x0, 65535, 65535, 1,
         {0, 2, 2, 2, 2, 0, 2, 2, 2, 2, 0, 2, 2, 2, 2}),
     // 40: length (compute M, parameters -)
     Row(40, 36, 7, 43, 0, 0, 1, 21, 0, 40, 0, nullptr, 0x0, 65535, 6, 1,
@@ -290,7 +292,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(75, 71, 11, 54, 0, 0, 61, 21, 15, 68, 0, nullptr, 0x201, 65535, 1, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 76: function plot (compute L, parameters -)
-    Row(76, 72, 6, 55, 1, 0, 86, 21, 18, 113, 2, nullptr, 0x1, 65535, 65535, 1,
+    Row(76, 72, 6, 55, 1, 0, 86, 21, 18, 113, 2, PlotCompute, 0x1, 65535, 65535, 1,
         {4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0}),
     // 77: merged text (compute Y, parameters -)
     Row(77, 73, 0, 56, 0, 0, 88, 21, 18, 70, 0, nullptr, 0x81, 65535, 65534, 1,

@@ -15,6 +15,7 @@
 #include "core/base/random.h"
 #include "core/base/record_transfer.h"
 #include "core/data/kinds.h"
+#include "core/geometry/curves.h"
 #include "core/model/object.h"
 
 static constexpr double kRandScale = 32767.0;
@@ -888,19 +889,18 @@ constexpr PathInterface kPathTable[] = {
      .intervalLength = CircleIntervalLength,
      .paramFromT = CircleParamFromT,
      .distance = CircleDistance},
-    // The curve class fills the rest of its row.
     {.paramWords = 2,
-     .pointAt = nullptr,
-     .placePoint = nullptr,
-     .randomParam = nullptr,
-     .nearestParam = nullptr,
-     .domain = nullptr,
-     .sample = nullptr,
+     .pointAt = CurvePathPointAt,
+     .placePoint = PlaceAtStoredT,
+     .randomParam = CurvePathRandomParam,
+     .nearestParam = CurvePathNearestParam,
+     .domain = UnitDomain,
+     .sample = CurvePathSample,
      .transferParam = TransferParamDoubles,
-     .endKind = nullptr,
-     .intervalLength = nullptr,
+     .endKind = CurvePathEndKind,
+     .intervalLength = CurvePathIntervalLength,
      .paramFromT = ParamIsT,
-     .distance = nullptr},
+     .distance = CurvePathDistance},
     {.paramWords = 2,
      .pointAt = ArcPointAt,
      .placePoint = PlaceAtStoredT,

@@ -1,13 +1,13 @@
 // The path interface: one table row of path operations per path class, chosen
 // by the kind table's path-type column, so that points on paths, animation,
 // loci and path measurements reach a path without knowing its class. Rows 0 to
-// 2 are straights, 3 polygon perimeters, 4 circles, 5 sampled curves (filled by
-// the curve class; its slots stay empty until then) and 6 arcs and the
-// boundaries of arc interiors.
+// 2 are straights, 3 polygon perimeters, 4 circles, 5 sampled curves
+// (core/geometry/curves.h) and 6 arcs and the boundaries of arc interiors.
 //
 // The polygon's perimeter table and the arc's parameterisation cache are stamped
 // with their object's recompute count and rebuilt on first use after a
-// recompute; nothing here allocates.
+// recompute; nothing here allocates. A locus evaluated as a path recomputes its
+// chain, which may.
 #pragma once
 
 #include <cstdint>

@@ -7,3 +7,8 @@ void CmdMarkDirty(int32_t bucket)
     if (bucket >= 0 && bucket < 16)
         gCmdDirtyMask = static_cast<uint16_t>(gCmdDirtyMask | (1u << bucket));
 }
+
+int32_t CmdSetState(void*, bool, const char*, int32_t, int32_t, int32_t)
+{
+    return 0;
+}

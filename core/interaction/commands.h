@@ -8,3 +8,8 @@
 extern uint16_t gCmdDirtyMask;
 
 void CmdMarkDirty(int32_t bucket);
+
+// Stores a command state computed elsewhere into its record; the item
+// update's result, or 0. Stands in until command records exist: stores nothing.
+int32_t CmdSetState(void* record, bool enabled, const char* text, int32_t state, int32_t execIndex,
+                    int32_t execArg);

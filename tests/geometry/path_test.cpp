@@ -647,7 +647,9 @@ TEST(StraightParamRangeInRect, OverlapOfTheTwoCrossings)
 TEST(PathInterfaceOf, OnlyPathKindsHaveRows)
 {
     EXPECT_EQ(PathInterfaceOf(kKindPoint), nullptr);
-    EXPECT_EQ(PathInterfaceOf(37), nullptr);  // loci: the curve class fills its row
+    EXPECT_EQ(PathInterfaceOf(37), &kPathTable[kPathCurve]);  // point loci
+    EXPECT_EQ(PathInterfaceOf(55), &kPathTable[kPathCurve]);  // function plots
+    EXPECT_EQ(PathInterfaceOf(38), nullptr);                  // loci of other shapes
     EXPECT_EQ(PathInterfaceOf(-1), nullptr);
     EXPECT_EQ(PathInterfaceOf(75), nullptr);
     EXPECT_EQ(PathInterfaceOf(kKindBisector), &kPathTable[kPathRay]);

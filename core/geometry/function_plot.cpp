@@ -1,0 +1,228 @@
+// Function plots. The function's variable is the first entry of its compiled
+// expression's constant pool; a compute walks it across the domain, one
+// evaluation per sample into the fixed-size sample block. Polar plots of mode 2
+// turn cosine and sine by the angle-addition formulas instead of calling the
+// trigonometric functions per sample.
+#include "core/geometry/function_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "core/base/rect.h"
+#include "core/base/units.h"
+#include "core/data/classes.h"
+#include "core/geometry/coord_system.h"
+#include "core/geometry/curves.h"
+#include "core/model/host_calls.h"
+#include "core/model/object.h"
+#include "core/model/print_layout.h"
+#include "core/model/sketch.h"
+#include "core/values/expr_record.h"
+
+static constexpr double kFullTurn = 6.283185307179586;
+static constexpr int16_t kBoundsMargin = 5;
+
+static SketchObject* FunctionOf(const SketchObject* plot)
+{
+    SketchObject* f = ObjParent(plot, 0);
+    return f && f->objClass == kClassCalculation ? f : nullptr;
+}
+
+static SketchObject* SystemOf(const SketchObject* plot)
+{
+    SketchObject* system = ObjParent(plot, 1);
+    return system && system->objClass == kClassCoordSystem ? system : nullptr;
+}
+
+int32_t PlotFunctionMode(const SketchObject* plot)
+{
+    const SketchObject* f = FunctionOf(plot);
+    const int32_t mode = f ? CalcData(f)->kind : kCurveYofX;
+    return mode >= kCurveYofX && mode <= kCurveThetaOfR ? mode : kCurveYofX;
+}
+
+static bool UsableUnit(double unit)
+{
+    return std::isfinite(unit) && unit != 0;
+}
+
+void PlotDefaultDomain(SketchObject* plot, int32_t mode)
+{
+    CurveClassData* c = CurveData(plot);
+    c->mode = mode;
+    if (mode == kCurveRofTheta) {
+        c->tMin = 0;
+        c->tMax = kFullTurn;
+        return;
+    }
+    c->tMin = 10;
+    c->tMax = -10;
+    const SketchObject* system = SystemOf(plot);
+    if (!system || !system->defined || !HostRefreshViewRect(gCurrentSketch))
+        return;
+    const CoordSystemClassData* cs = CoordData(system);
+    const IntRect& w = gCurrentSketch->window;
+    if (!UsableUnit(cs->xUnit) || !UsableUnit(cs->yUnit))
+        return;
+    if (mode == kCurveXofY) {
+        c->tMin = (cs->origin.y - w.top) / cs->yUnit;
+        c->tMax = (cs->origin.y - w.bottom) / cs->yUnit;
+    } else if (mode == kCurveThetaOfR) {
+        c->tMin = 0;
+        c->tMax = (w.right - cs->origin.x) / cs->xUnit;
+        if (c->tMax < 0)
+            c->tMax = ((w.right - w.left) / 2) / cs->xUnit;
+    } else {
+        c->tMin = (w.left - cs->origin.x) / cs->xUnit;
+        c->tMax = (w.right - cs->origin.x) / cs->xUnit;
+    }
+}
+
+// What the variable receives for the parameter: mode 2 takes the angle in the
+// sketch's unit.
+static double VariableOf(int32_t mode, double parameter)
+{
+    return mode == kCurveRofTheta ? UnitsAngleFromRadians(parameter, true) : parameter;
+}
+
+// The sketch position of the graph point; cos and sin are those of the
+// parameter in mode 2.
+static RealPoint PlotPosition(const CoordSystemClassData* cs, int32_t mode, double parameter, double value,
+                              double cosine, double sine)
+{
+    double x = parameter;
+    double y = value;
+    if (mode == kCurveXofY)
+        std::swap(x, y);
+    if (mode == kCurveYofX || mode == kCurveXofY)
+        return {.x = cs->origin.x + cs->xUnit * x, .y = cs->origin.y - cs->yUnit * y};
+    double r = value;
+    if (mode == kCurveThetaOfR) {
+        r = parameter;
+        const double theta = UnitsAngleToRadians(value, gCurrentSketch->prefs.angleUnit);
+        cosine = std::cos(theta);
+        sine = std::sin(theta);
+    }
+    return {.x = cs->origin.x + cs->xUnit * r * cosine, .y = cs->origin.y - cs->yUnit * r * sine};
+}
+
+static void SetVariable(SketchObject* f, double variable)
+{
+    CalcClassData* calc = CalcData(f);
+    if (calc->compiled.constantCount > 0)
+        calc->compiled.constants[0] = variable;
+}
+
+// The function's value with its variable set; false for undefined or infinite.
+static bool EvaluateAt(SketchObject* f, double variable, double* value)
+{
+    SetVariable(f, variable);
+    return ExprEvaluate(&CalcData(f)->compiled, ObjParentEntries(f), value) && std::isfinite(*value);
+}
+
+void PlotEvalAt(SketchObject* plot, double t, RealPoint* position, int32_t* defined)
+{
+    *defined = 0;
+    SketchObject* f = FunctionOf(plot);
+    SketchObject* system = SystemOf(plot);
+    if (!f || !system)
+        return;
+    const int32_t mode = CurveData(plot)->mode;
+    double value = 0;
+    if (!EvaluateAt(f, VariableOf(mode, t), &value))
+        return;
+    *position = PlotPosition(CoordData(system), mode, t, value, std::cos(t), std::sin(t));
+    *defined = 1;
+}
+
+// Grows each side by the margin while it stays inside the 16-bit range.
+static void GrowBounds(IntRect* r)
+{
+    if (r->left > -32763)
+        r->left = static_cast<int16_t>(r->left - kBoundsMargin);
+    if (r->top > -32763)
+        r->top = static_cast<int16_t>(r->top - kBoundsMargin);
+    if (r->right < 32762)
+        r->right = static_cast<int16_t>(r->right + kBoundsMargin);
+    if (r->bottom < 32762)
+        r->bottom = static_cast<int16_t>(r->bottom + kBoundsMargin);
+}
+
+static void SampleFunction(SketchObject* plot, SketchObject* f, const CoordSystemClassData* cs, IntRect* bounds)
+{
+    CurveClassData* c = CurveData(plot);
+    const int32_t n = c->count;
+    const double step = (c->tMax - c->tMin) / (n - 1);
+    const double stepCos = std::cos(step);
+    const double stepSin = std::sin(step);
+    double cosine = std::cos(c->tMin);
+    double sine = std::sin(c->tMin);
+    for (int32_t i = 0; i < n; ++i) {
+        CurveSample* s = CurvePointSample(plot, i);
+        const double parameter = i == n - 1 ? c->tMax : c->tMin + i * step;
+        s->t = parameter;
+        s->state = kSampleUndefined;
+        double value = 0;
+        if (EvaluateAt(f, VariableOf(c->mode, parameter), &value)) {
+            RealPoint p = PlotPosition(cs, c->mode, parameter, value, cosine, sine);
+            if (gPrintMode)
+                p = {.x = (p.x + gPrintOffset.x) * gPrintScale, .y = (p.y + gPrintOffset.y) * gPrintScale};
+            CurveSetSamplePixel(s, p, bounds);
+        }
+        if (c->mode == kCurveRofTheta) {
+            const double turned = cosine * stepCos - sine * stepSin;
+            sine = sine * stepCos + cosine * stepSin;
+            cosine = turned;
+        }
+    }
+}
+
+int32_t PlotCompute(SketchObject* plot, std::span<const uint32_t> parents)
+{
+    SketchObject* f = ObjParentAt(parents, 0);
+    SketchObject* system = ObjParentAt(parents, 1);
+    CurveClassData* c = CurveData(plot);
+    plot->defined = 0;
+    if (!f || f->objClass != kClassCalculation || !system || system->objClass != kClassCoordSystem ||
+        CurveSampleCount(plot) < 2)
+        return 0;
+    c->mode = PlotFunctionMode(plot);
+    if (c->tMin > c->tMax)
+        std::swap(c->tMin, c->tMax);
+    IntRect bounds = kRectEmpty;
+    SampleFunction(plot, f, CoordData(system), &bounds);
+    if (!RectIsEmpty(bounds)) {
+        plot->defined = 1;
+        CurveJoinSamples(plot, &bounds);
+    }
+    SetVariable(f, VariableOf(c->mode, c->tMax));
+    if (!plot->defined)
+        return 0;
+    if (!gPrintMode) {
+        GrowBounds(&bounds);
+        plot->bounds = bounds;
+        plot->outerBox = bounds;
+    }
+    return 1;
+}
+
+int32_t PlotDomainHitEnd(SketchObject* curve, IntPoint point, CurveSample** sample)
+{
+    const CurveClassData* c = CurveData(curve);
+    const int32_t n = CurveSampleCount(curve);
+    if (!CurveTracesPoint(curve) || n == 0)
+        return 0;
+    auto near = [&](const CurveSample* s) { return std::abs(s->x - point.x) <= 4 && std::abs(s->y - point.y) <= 4; };
+    CurveSample* first = CurvePointSample(curve, 0);
+    CurveSample* last = CurvePointSample(curve, n - 1);
+    int32_t end = 0;
+    if (c->startMarker == kMarkerArrow && near(first))
+        end = 1;
+    else if (c->endMarker == kMarkerArrow && near(last))
+        end = 2;
+    if (end && sample)
+        *sample = end == 1 ? first : last;
+    return end;
+}

@@ -1,0 +1,29 @@
+// Function plots (construction 76): the graph of a function (class 11) on a
+// coordinate system, sampled through the evaluator. Parents: the function,
+// then the coordinate system.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/base/geom.h"
+#include "core/geometry/shape_table.h"
+
+struct SketchObject;
+
+// The mode of the plot's function (0 y = f(x), 1 x = f(y), 2 r = f(theta),
+// 3 theta = f(r)); 0 when the first parent is no function.
+int32_t PlotFunctionMode(const SketchObject* plot);
+// The domain a new plot gets for the mode: [0, 2pi] for mode 2, otherwise
+// from the visible window and the coordinate system, or t-min 10, t-max -10
+// (ordered by the next compute) without them.
+void PlotDefaultDomain(SketchObject* plot, int32_t mode);
+// Compute function of construction 76.
+int32_t PlotCompute(SketchObject* plot, std::span<const uint32_t> parents);
+// The position at the function's variable t, without print transform or
+// range test.
+void PlotEvalAt(SketchObject* plot, double t, RealPoint* position, int32_t* defined);
+
+// Which arrow end of a point-traced curve lies within 4 px of the pixel point
+// (edges included): 1 the start, 2 the end, 0 none; the sample is set when found.
+int32_t PlotDomainHitEnd(SketchObject* curve, IntPoint point, CurveSample** sample);
