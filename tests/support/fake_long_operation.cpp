@@ -1,0 +1,30 @@
+#include "fake_long_operation.h"
+
+FakeLongOperationState gFakeLongOperation;
+
+struct LongOperation {
+    uint16_t caption;
+};
+
+static LongOperation gRecord;
+
+LongOperation* BeginLongOperation(uint16_t caption, int32_t, int32_t)
+{
+    ++gFakeLongOperation.begun;
+    gRecord.caption = caption;
+    return &gRecord;
+}
+
+bool PollLongOperation(bool, LongOperation* operation)
+{
+    if (!operation)
+        return true;
+    ++gFakeLongOperation.polls;
+    return gFakeLongOperation.stopAtPoll < 0 || gFakeLongOperation.polls < gFakeLongOperation.stopAtPoll;
+}
+
+void EndLongOperation(LongOperation* operation)
+{
+    if (operation)
+        ++gFakeLongOperation.ended;
+}
