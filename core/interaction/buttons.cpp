@@ -11,3 +11,13 @@ int32_t ButtonSyncHideShowChildren(SketchObject*)
 }
 
 void ButtonTickPresentations() {}
+
+int32_t ButtonPerform(SketchObject*)
+{
+    return 0;
+}
+
+int32_t ButtonGetId(const SketchObject*)
+{
+    return 0;
+}

@@ -11,3 +11,7 @@ int32_t ButtonSyncHideShowChildren(SketchObject* object);
 // From a motion frame of the current sketch: continues each presenting button
 // whose pause has elapsed.
 void ButtonTickPresentations();
+// Performs one action button; 0 when done.
+int32_t ButtonPerform(SketchObject* button);
+// The id by which a page link names a button of its target page; 0 for none.
+int32_t ButtonGetId(const SketchObject* button);

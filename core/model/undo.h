@@ -43,10 +43,16 @@ enum : uint32_t {
 enum : uint32_t {
     kUndoItemCreated = 1,
     kUndoItemDeleted = 2,
+    kUndoItemMergeMap = 3,
+    kUndoItemMergeToPath = 4,
+    kUndoItemSplitPoint = 6,
+    kUndoItemSplitFrom = 7,
     kUndoItemHidden = 9,
     kUndoItemShown = 10,
+    kUndoItemReparented = 24,
     kUndoItemSelect = 25,
     kUndoItemSelection = 26,
+    kUndoItemFlipped = 27,
     kUndoItemTypeCount = 27,
 };
 
@@ -55,6 +61,10 @@ enum : int32_t {
     kUndoVerbOwnName = 0,
     kUndoVerbConstruct = 1,
     kUndoVerbDelete = 2,
+    kUndoVerbMergePoints = 3,
+    kUndoVerbMergeTo = 4,
+    kUndoVerbSplitPoint = 6,
+    kUndoVerbSplitFrom = 7,
     kUndoVerbHide = 9,
     kUndoVerbShow = 10,
 };

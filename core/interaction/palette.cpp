@@ -1,0 +1,3 @@
+#include "core/interaction/palette.h"
+
+void PaletteRefreshCustomButton() {}

@@ -1,0 +1,6 @@
+#include "core/interaction/tool_create.h"
+
+bool ToolForgetList(ToolList*)
+{
+    return false;
+}

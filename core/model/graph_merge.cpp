@@ -1,0 +1,765 @@
+// Merging a free point P onto a point Q (items 3, 24 and 27) or onto a path
+// (item 4).
+//
+// Building the merge map: starting from {P, Q}, every child C of a merged
+// object is looked at with the replacement put in place of the merged object:
+// an existing identical object replaces C, a construction that the new parents
+// break removes C (a degenerate segment or circle hands its midpoints and
+// points on it to its first remaining parent), any other child keeps its
+// identity and is rewired. Children of a removed object are removed too.
+//
+// Applying the map changes only kept children's parent lists; merged objects
+// keep their own lists and are taken out without their children, so putting
+// them back in reverse map order restores the object list exactly.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+
+#include "core/base/chunk_array.h"
+#include "core/base/clock.h"
+#include "core/base/memory.h"
+#include "core/data/classes.h"
+#include "core/data/constructions.h"
+#include "core/geometry/marks.h"
+#include "core/geometry/path.h"
+#include "core/geometry/point.h"
+#include "core/geometry/polygon.h"
+#include "core/interaction/motion.h"
+#include "core/model/graph_edit.h"
+#include "core/model/handles.h"
+#include "core/model/host_calls.h"
+#include "core/model/kinds.h"
+#include "core/model/motion_platform.h"
+#include "core/model/motion_tick.h"
+#include "core/model/object.h"
+#include "core/model/object_list.h"
+#include "core/model/selection.h"
+#include "core/model/sketch.h"
+#include "core/model/walk.h"
+
+inline constexpr int32_t kRowSegment = 2;
+inline constexpr int32_t kRowCircle = 3;
+inline constexpr int32_t kRowMidpoint = 1;
+inline constexpr int32_t kRowStraightCurveFirst = 11;
+inline constexpr int32_t kRowStraightCurveSecond = 12;
+inline constexpr int32_t kRowPointOnPath = 15;
+inline constexpr int32_t kKindFreePoint = 4;
+inline constexpr int32_t kKindPointOnPath = 10;
+inline constexpr uint16_t kNoOrientationParent = 65535;
+inline constexpr uint32_t kMergeToBytes = 32;
+
+static SketchObject* Obj(uint32_t handle)
+{
+    return ObjFromHandle(handle);
+}
+
+// ----- Applying a merge map
+
+static bool IsMerged(std::span<const MergeEntry> entries, uint32_t handle)
+{
+    return std::any_of(entries.begin(), entries.end(), [&](const MergeEntry& e) { return e.merged == handle; });
+}
+
+static ReparentedEntry* FindReparented(std::span<ReparentedEntry> reparented, uint32_t handle)
+{
+    auto found = std::find_if(reparented.begin(), reparented.end(),
+                              [&](const ReparentedEntry& r) { return r.object == handle; });
+    return found == reparented.end() ? nullptr : &*found;
+}
+
+// Whether entry i of the list is the first occurrence of its value.
+static bool FirstOccurrence(ListHandle list, uint16_t i)
+{
+    const uint32_t entry = ListGet(list, i);
+    for (uint16_t j = 0; j < i; ++j) {
+        if (ListGet(list, j) == entry)
+            return false;
+    }
+    return true;
+}
+
+// Calls fn(child) for each kept child of the merged object, once each, until fn answers false.
+template <typename Fn>
+static bool ForEachKeptChild(std::span<const MergeEntry> entries, const SketchObject* merged, Fn fn)
+{
+    uint16_t count = 0;
+    ListCount(merged->children, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* child = Obj(ListGet(merged->children, i));
+        if (!GraphIsListed(child) || IsMerged(entries, child->handle) || !FirstOccurrence(merged->children, i))
+            continue;
+        if (!fn(child))
+            return false;
+    }
+    return true;
+}
+
+// One child-list append that applying a map needs: child into owner's children, times times.
+struct ChildMove {
+    SketchObject* owner;
+    uint32_t child;
+    uint16_t times;
+};
+
+// Visits the appends in a fixed order: forwards the kept children into the
+// replacements, backwards the merged objects into their parents. Stops when
+// fn answers false; the result is the number of visits that answered true.
+template <typename Fn>
+static int32_t VisitAppends(std::span<const MergeEntry> entries, bool undo, Fn fn)
+{
+    int32_t done = 0;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const MergeEntry& e = entries[undo ? entries.size() - 1 - k : k];
+        SketchObject* merged = Obj(e.merged);
+        SketchObject* replacement = Obj(e.replacement);
+        if (!merged)
+            continue;
+        bool go = true;
+        if (undo) {
+            uint16_t count = 0;
+            ListCount(merged->parents, &count);
+            for (uint16_t i = 0; go && i < count; ++i) {
+                if (SketchObject* parent = ObjParent(merged, i))
+                    go = fn(ChildMove{parent, merged->handle, 1}) && ++done;
+            }
+        } else if (replacement) {
+            go = ForEachKeptChild(entries, merged, [&](SketchObject* child) {
+                const uint16_t times = GraphCountEntry(child->parents, merged->handle);
+                return fn(ChildMove{replacement, child->handle, times}) && ++done;
+            });
+        }
+        if (!go)
+            return done;
+    }
+    return done;
+}
+
+// Makes every child-list append first, so that nothing after it can fail;
+// false, with the appends taken back, when memory runs out.
+static bool ReserveAppends(std::span<const MergeEntry> entries, bool undo)
+{
+    const int32_t done = VisitAppends(entries, undo, [](const ChildMove& m) {
+        return GraphAddChild(m.owner, m.child, m.times);
+    });
+    int32_t all = 0;
+    VisitAppends(entries, undo, [&](const ChildMove&) { return ++all > 0; });
+    if (done == all)
+        return true;
+    int32_t undone = 0;
+    VisitAppends(entries, undo, [&](const ChildMove& m) {
+        if (undone >= done)
+            return false;
+        GraphRemoveChild(m.owner, m.child, m.times);
+        return ++undone > 0;
+    });
+    return false;
+}
+
+// Takes a merged object out of the sketch, keeping its child list. While it
+// is out, ringNext holds its list predecessor and ringPrev its ring
+// predecessor, or the object itself when it headed its ring.
+static void TakeOutMerged(SketchObject* object)
+{
+    if (SelIsSelected(object))
+        SelRemove(object);
+    SkInvalidateObject(object);
+    ObjUnlinkFromParents(object);
+    SketchObject* predecessor = object->prev;
+    const uint32_t place = GraphRingPlace(object);
+    ObjRemoveFromList(object);
+    object->ringNext = predecessor;
+    object->ringPrev = place ? Obj(place) : object;
+    MarkOnObjectEvent(object, kMarkEventTakenOut);
+}
+
+// Puts a merged object back where it was in the list and its ring; its
+// parents list it already.
+static void PutBackMerged(SketchObject* object)
+{
+    SketchObject* predecessor = object->ringNext;
+    const uint32_t place = object->ringPrev == object ? 0 : object->ringPrev->handle;
+    object->ringPrev = object->ringNext = ObjUnlinked();
+    object->stamp = 0;
+    ++gCurrentSketch->structureCount;
+    ObjInsertInList(object, predecessor);
+    GraphRingRestore(object, place);
+    SkInvalidateObject(object);
+}
+
+static void SwapParents(SketchObject* child, ReparentedEntry* saved)
+{
+    std::swap(child->parents, saved->parents);
+    ++gCurrentSketch->structureCount;
+}
+
+static void RewireChild(SketchObject* child, uint32_t from, uint32_t to, std::span<ReparentedEntry> reparented)
+{
+    if (ReparentedEntry* saved = FindReparented(reparented, child->handle))
+        SwapParents(child, saved);
+    else
+        GraphReplaceParent(child, from, to);
+    if (child->objClass == kClassPolygon)
+        PolygonUpdateKind(child);
+}
+
+// Links the listed objects through chain, each once, in the given order.
+static SketchObject* ChainOf(std::span<const MergeEntry> entries, bool replacements)
+{
+    for (const MergeEntry& e : entries) {
+        if (SketchObject* o = Obj(replacements ? e.replacement : e.merged))
+            o->chain = ObjUnlinked();
+    }
+    SketchObject* head = nullptr;
+    SketchObject* last = nullptr;
+    for (const MergeEntry& e : entries) {
+        SketchObject* o = Obj(replacements ? e.replacement : e.merged);
+        if (!GraphIsListed(o) || o->chain != ObjUnlinked())
+            continue;
+        o->chain = nullptr;
+        (last ? last->chain : head) = o;
+        last = o;
+    }
+    return head;
+}
+
+static void ApplyForward(std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented)
+{
+    for (const MergeEntry& e : entries) {
+        SketchObject* merged = Obj(e.merged);
+        SketchObject* replacement = Obj(e.replacement);
+        if (!merged)
+            continue;
+        if (replacement) {
+            SetObjectHiddenIfChanged(replacement, std::min(e.visibility, merged->visibility), false);
+            ForEachKeptChild(entries, merged, [&](SketchObject* child) {
+                RewireChild(child, merged->handle, replacement->handle, reparented);
+                return true;
+            });
+        }
+        TakeOutMerged(merged);
+    }
+}
+
+static void ApplyBackward(std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented)
+{
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        SketchObject* merged = Obj(e->merged);
+        SketchObject* replacement = Obj(e->replacement);
+        if (!merged)
+            continue;
+        PutBackMerged(merged);
+        if (!replacement)
+            continue;
+        ForEachKeptChild(entries, merged, [&](SketchObject* child) {
+            RewireChild(child, replacement->handle, merged->handle, reparented);
+            GraphRemoveChild(replacement, child->handle, GraphCountEntry(child->parents, merged->handle));
+            return true;
+        });
+        SetObjectHiddenIfChanged(replacement, e->visibility, false);
+    }
+}
+
+StatusCode ApplyMerge(bool undo, std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented)
+{
+    if (!ReserveAppends(entries, undo))
+        return kStatusNoMemory;
+    if (undo)
+        ApplyBackward(entries, reparented);
+    else
+        ApplyForward(entries, reparented);
+    SketchObject* chain = ChainOf(entries, !undo);
+    SkRenumberObjects();
+    for (SketchObject* o = chain; o; o = o->chain)
+        FixChildrenOrder(o);
+    for (SketchObject* o = chain; o; o = o->chain)
+        PolygonUpdateChildKinds(o);
+    GraphRecomputeFrom(chain);
+    return kStatusOk;
+}
+
+void FreeMergeItem(std::span<const MergeEntry> entries)
+{
+    for (const MergeEntry& e : entries) {
+        SketchObject* merged = Obj(e.merged);
+        if (!merged || GraphIsListed(merged))
+            continue;
+        ListFree(&merged->parents);
+        DeleteObject(merged, false, true);
+    }
+}
+
+void FreeReparentedItem(std::span<const ReparentedEntry> reparented)
+{
+    for (ReparentedEntry saved : reparented)
+        ListFree(&saved.parents);
+}
+
+// ----- Flips
+
+static void FlipObject(SketchObject* object)
+{
+    if (object->row == kRowStraightCurveFirst || object->row == kRowStraightCurveSecond) {
+        object->row = object->row == kRowStraightCurveFirst ? kRowStraightCurveSecond : kRowStraightCurveFirst;
+        return;
+    }
+    double t = 0;
+    if (!PointLoadParams(object, &t, 2))
+        return;
+    t = 1 - t;
+    PointStoreParams(object, &t, 2);  // the block is long enough already: cannot fail
+}
+
+void ApplyFlips(std::span<const uint32_t> objects)
+{
+    SketchObject* head = nullptr;
+    for (auto o = objects.rbegin(); o != objects.rend(); ++o) {
+        SketchObject* object = Obj(*o);
+        if (!object)
+            continue;
+        FlipObject(object);
+        object->chain = head;
+        head = object;
+    }
+    GraphRecomputeFrom(head);
+}
+
+// ----- Building a merge map
+
+struct MergeBuild {
+    ChunkArray* map;
+    ChunkArray* reparented;
+    ChunkArray* flips;
+    int32_t mapCount;
+    int32_t reparentedCount;
+    int32_t flipCount;
+
+    ~MergeBuild()
+    {
+        ChunkArrayFree(map);
+        ChunkArrayFree(reparented);
+        ChunkArrayFree(flips);
+    }
+};
+
+static MergeEntry* EntryAt(MergeBuild* build, int32_t i)
+{
+    return static_cast<MergeEntry*>(ChunkArrayAt(build->map, i));
+}
+
+static bool InMap(MergeBuild* build, uint32_t handle)
+{
+    for (int32_t i = 0; i < build->mapCount; ++i) {
+        if (EntryAt(build, i)->merged == handle)
+            return true;
+    }
+    return false;
+}
+
+static bool PushEntry(MergeBuild* build, const SketchObject* merged, const SketchObject* replacement)
+{
+    auto* slot = static_cast<MergeEntry*>(ChunkArrayAt(build->map, build->mapCount));
+    if (!slot)
+        return false;
+    *slot = {.merged = merged->handle,
+             .replacement = replacement ? replacement->handle : 0,
+             .visibility = replacement ? replacement->visibility : 0};
+    ++build->mapCount;
+    return true;
+}
+
+static bool PushReparented(MergeBuild* build, const SketchObject* object, ListHandle parents)
+{
+    auto* slot = static_cast<ReparentedEntry*>(ChunkArrayAt(build->reparented, build->reparentedCount));
+    if (!slot)
+        return false;
+    *slot = {.object = object->handle, .parents = parents};
+    ++build->reparentedCount;
+    return true;
+}
+
+static bool PushFlip(MergeBuild* build, const SketchObject* object)
+{
+    for (int32_t i = 0; i < build->flipCount; ++i) {
+        if (*static_cast<uint32_t*>(ChunkArrayAt(build->flips, i)) == object->handle)
+            return true;
+    }
+    auto* slot = static_cast<uint32_t*>(ChunkArrayAt(build->flips, build->flipCount));
+    if (!slot)
+        return false;
+    *slot = object->handle;
+    ++build->flipCount;
+    return true;
+}
+
+// The children of an object matched with reversed parents that follow its
+// orientation: intersections of a straight swap their side, points on it take
+// t to 1 - t; objects oriented by it pass the flip on to their own children.
+static bool CollectFlips(MergeBuild* build, const SketchObject* object)
+{
+    uint16_t count = 0;
+    ListCount(object->children, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* child = Obj(ListGet(object->children, i));
+        if (!child)
+            continue;
+        const bool flips = child->row == kRowStraightCurveFirst || child->row == kRowStraightCurveSecond ||
+                           child->row == kRowPointOnPath;
+        const uint16_t oriented = kConstructionTable[child->row].orientationParent;
+        if (flips && ObjParent(child, 0) == object) {
+            if (!PushFlip(build, child))
+                return false;
+        } else if (oriented != kNoOrientationParent && ObjParent(child, oriented) == object) {
+            if (!CollectFlips(build, child))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A copy of the child's parent list with the merged object replaced.
+static bool SubstitutedParents(const SketchObject* child, uint32_t merged, uint32_t replacement, ListHandle* list)
+{
+    uint16_t count = 0;
+    ListCount(child->parents, &count);
+    if (!ListNew(count, count, list))
+        return false;
+    uint16_t n = 0;
+    const uint32_t* from = ListEntriesAndCount(child->parents, &n);
+    uint32_t* to = ListEntries(*list);
+    for (uint16_t i = 0; i < n; ++i)
+        to[i] = from[i] == merged ? replacement : from[i];
+    return true;
+}
+
+static bool HasRepeat(ListHandle list)
+{
+    uint16_t count = 0;
+    const uint32_t* entries = ListEntriesAndCount(list, &count);
+    for (uint16_t i = 1; i < count; ++i) {
+        if (std::find(entries, entries + i, entries[i]) != entries + i)
+            return true;
+    }
+    return false;
+}
+
+// A segment or circle made degenerate goes; its midpoints and points on it
+// are merged onto its first remaining parent.
+static bool RemoveDegenerate(MergeBuild* build, SketchObject* child, SketchObject* remaining)
+{
+    if (!PushEntry(build, child, nullptr))
+        return false;
+    if (child->row != kRowSegment && child->row != kRowCircle)
+        return true;
+    uint16_t count = 0;
+    ListCount(child->children, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* point = Obj(ListGet(child->children, i));
+        if (!point || (point->row != kRowMidpoint && point->row != kRowPointOnPath) || InMap(build, point->handle))
+            continue;
+        if (!PushEntry(build, point, remaining))
+            return false;
+    }
+    return true;
+}
+
+// Decides what becomes of one child of a merged object.
+static bool PlanChild(MergeBuild* build, SketchObject* child, const MergeEntry& entry)
+{
+    SketchObject* replacement = Obj(entry.replacement);
+    if (!replacement)
+        return PushEntry(build, child, nullptr);
+    ListHandle parents = 0;
+    if (!SubstitutedParents(child, entry.merged, entry.replacement, &parents))
+        return false;
+    bool reversed = false;
+    SketchObject* found =
+        ObjFindIdentical(kConstructionTable[child->row].duplicateRule, parents, child->params, child->row, &reversed);
+    if (found == child || (found && (!GraphIsListed(found) || InMap(build, found->handle))))
+        found = nullptr;
+    uint16_t count = 0;
+    const uint32_t* entries = ListEntriesAndCount(parents, &count);
+    if (found) {
+        ListFree(&parents);
+        return PushEntry(build, child, found) && (!reversed || CollectFlips(build, child));
+    }
+    if (!CheckDistinctParents(child->row, entries, count)) {
+        SketchObject* first = Obj(entries[0]);
+        ListFree(&parents);
+        return RemoveDegenerate(build, child, first);
+    }
+    if (HasRepeat(parents))
+        return PushReparented(build, child, parents) || (ListFree(&parents), false);
+    ListFree(&parents);
+    return true;
+}
+
+static bool PlanChildren(MergeBuild* build, int32_t index)
+{
+    const MergeEntry entry = *EntryAt(build, index);
+    SketchObject* merged = Obj(entry.merged);
+    uint16_t count = 0;
+    ListCount(merged->children, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* child = Obj(ListGet(merged->children, i));
+        if (!GraphIsListed(child) || InMap(build, child->handle) || !FirstOccurrence(merged->children, i))
+            continue;
+        if (!PlanChild(build, child, entry))
+            return false;
+    }
+    return true;
+}
+
+static void FreePlannedLists(MergeBuild* build)
+{
+    for (int32_t i = 0; i < build->reparentedCount; ++i)
+        ListFree(&static_cast<ReparentedEntry*>(ChunkArrayAt(build->reparented, i))->parents);
+    build->reparentedCount = 0;
+}
+
+static bool BuildMergeMap(MergeBuild* build, SketchObject* point, SketchObject* target)
+{
+    build->map = ChunkArrayNew(sizeof(MergeEntry), 0, 0, 0);
+    build->reparented = ChunkArrayNew(sizeof(ReparentedEntry), 0, 0, 0);
+    build->flips = ChunkArrayNew(sizeof(uint32_t), 0, 0, 0);
+    if (!build->map || !build->reparented || !build->flips || !PushEntry(build, point, target))
+        return false;
+    for (int32_t i = 0; i < build->mapCount; ++i) {
+        if (!PlanChildren(build, i))
+            return false;
+    }
+    return true;
+}
+
+// Copies count elements of a chunk array into a step.
+static void CopyOut(ChunkArray* array, int32_t count, size_t size, uint32_t* to)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(to);
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(bytes + static_cast<size_t>(i) * size, ChunkArrayAt(array, i), size);
+}
+
+// The step of a merge and where its items' data lie in it.
+struct MergeStep {
+    UndoRecord* record;
+    MergeEntry* entries;
+    ReparentedEntry* reparented;
+    uint32_t* flips;
+};
+
+static MergeStep BeginMergeStep(MergeBuild* build)
+{
+    const auto mapBytes = static_cast<uint32_t>(sizeof(MergeEntry)) * static_cast<uint32_t>(build->mapCount);
+    const auto reparentedBytes = static_cast<uint32_t>(sizeof(ReparentedEntry) * static_cast<size_t>(build->reparentedCount));
+    const auto flipBytes = static_cast<uint32_t>(sizeof(uint32_t) * static_cast<size_t>(build->flipCount));
+    const int32_t items = 1 + (reparentedBytes ? 1 : 0) + (flipBytes ? 1 : 0);
+    MergeStep step{};
+    uint32_t* cursor = nullptr;
+    step.record = UndoBegin({.verb = kUndoVerbMergePoints, .name = kUndoNameNone, .hidden = 0, .text = nullptr},
+                            items, mapBytes + reparentedBytes + flipBytes, &cursor);
+    if (!step.record)
+        return step;
+    UndoPushWord(&cursor, kUndoItemMergeMap, mapBytes);
+    step.entries = reinterpret_cast<MergeEntry*>(cursor);
+    CopyOut(build->map, build->mapCount, sizeof(MergeEntry), cursor);
+    cursor += mapBytes / 4;
+    if (reparentedBytes) {
+        UndoPushWord(&cursor, kUndoItemReparented, reparentedBytes);
+        step.reparented = reinterpret_cast<ReparentedEntry*>(cursor);
+        CopyOut(build->reparented, build->reparentedCount, sizeof(ReparentedEntry), cursor);
+        cursor += reparentedBytes / 4;
+    }
+    if (flipBytes) {
+        UndoPushWord(&cursor, kUndoItemFlipped, flipBytes);
+        step.flips = cursor;
+        CopyOut(build->flips, build->flipCount, sizeof(uint32_t), cursor);
+    }
+    return step;
+}
+
+static void SelectOnly(std::initializer_list<SketchObject*> objects)
+{
+    SelClear();
+    for (SketchObject* o : objects)
+        SelAdd(o);
+}
+
+static void PlacePoint(SketchObject* point, RealPoint at)
+{
+    SkInvalidateObject(point);
+    PointSetPosition(point, at.x, at.y, 1, nullptr, true);
+    SkInvalidateObject(point);
+}
+
+StatusCode GraphMergePoints(SketchObject* point, SketchObject* target)
+{
+    MotionStopForObject(point, 1, 1);
+    const RealPoint start = PointPosition(point);
+    MergeAnimate(point, PointPosition(target));
+    MergeBuild build{};
+    MergeStep step{};
+    StatusCode status = kStatusNoMemory;
+    if (BuildMergeMap(&build, point, target))
+        step = BeginMergeStep(&build);
+    if (step.record) {
+        status = ApplyMerge(false, {step.entries, static_cast<size_t>(build.mapCount)},
+                            {step.reparented, static_cast<size_t>(build.reparentedCount)});
+    }
+    if (status != kStatusOk) {
+        MemFree(step.record);
+        FreePlannedLists(&build);
+        point->chain = nullptr;
+        PlacePoint(point, start);
+        GraphRecomputeFrom(point);
+        SelectOnly({point, target});
+        return status;
+    }
+    ApplyFlips({step.flips, static_cast<size_t>(build.flipCount)});
+    PointSetPosition(point, start.x, start.y, 1, nullptr, false);  // out of the sketch: for undo
+    UndoCommit(step.record, false);
+    SelectOnly({target});
+    return kStatusOk;
+}
+
+// ----- Merging onto a path
+
+struct MergeToItem {
+    uint32_t point;
+    uint32_t path;
+    RealPoint position;
+    uint32_t ringPlace;  // where the free point stood in its ring
+    uint32_t unused;
+};
+static_assert(sizeof(MergeToItem) == kMergeToBytes);
+
+// The point becomes a point on the path where its position projects onto it.
+static StatusCode PutOnPath(SketchObject* point, SketchObject* path)
+{
+    const PathInterface* row = PathInterfaceOf(path->kind);
+    if (!row || !row->nearestParam)
+        return kStatusInternal;
+    ListHandle parents = 0;
+    ListHandle params = 0;
+    const auto words = static_cast<uint32_t>(row->paramWords);
+    if (!ListNew(1, 1, &parents) || !ListNew(words, words, &params) || !ListAppend(&path->children, point->handle)) {
+        ListFree(&parents);
+        ListFree(&params);
+        return kStatusNoMemory;
+    }
+    ListEntries(parents)[0] = path->handle;
+    PathParam param{};
+    RealPoint nearest{};
+    row->nearestParam(path, PointPosition(point), &nearest, nullptr, &param);
+    std::memcpy(ListEntries(params), &param, sizeof(uint32_t) * words);
+    SkInvalidateObject(point);
+    point->parents = parents;
+    point->params = params;
+    point->row = kRowPointOnPath;
+    point->kind = kKindPointOnPath;
+    ++gCurrentSketch->structureCount;
+    return kStatusOk;
+}
+
+StatusCode ApplyMergeTo(bool undo, const UndoItem& item)
+{
+    MergeToItem saved;
+    std::memcpy(&saved, item.data, sizeof saved);
+    SketchObject* point = Obj(saved.point);
+    SketchObject* path = Obj(saved.path);
+    if (!point || !path)
+        return kStatusOk;
+    if (undo) {
+        ObjUnlinkFromParents(point);
+        ListFree(&point->parents);
+        ListFree(&point->params);
+        point->row = 0;
+        point->kind = kKindFreePoint;
+        PlacePoint(point, saved.position);
+        GraphRingRestore(point, saved.ringPlace);
+    } else {
+        const uint32_t place = GraphRingPlace(point);
+        if (StatusCode status = PutOnPath(point, path); status != kStatusOk)
+            return status;
+        std::memcpy(&item.data[offsetof(MergeToItem, ringPlace) / 4], &place, sizeof place);
+        ObjRelinkLayer(point);
+    }
+    ObjRecomputeAndRedraw(point);
+    GraphEditFixOrder(point, true, false);
+    point->chain = nullptr;
+    GraphRecomputeFrom(point);
+    if (undo) {
+        SelAdd(point);
+        SelAdd(path);
+    }
+    return kStatusOk;
+}
+
+StatusCode GraphMergeToPath(SketchObject* point, SketchObject* path)
+{
+    const PathInterface* row = PathInterfaceOf(path->kind);
+    if (!row || !row->nearestParam)
+        return kStatusInternal;
+    MotionStopForObject(point, 1, 1);
+    const MergeToItem saved = {
+        .point = point->handle, .path = path->handle, .position = PointPosition(point), .ringPlace = 0, .unused = 0};
+    RealPoint nearest{};
+    row->nearestParam(path, saved.position, &nearest, nullptr, nullptr);
+    MergeAnimate(point, nearest);
+    uint32_t* cursor = nullptr;
+    UndoRecord* record = UndoBegin(
+        {.verb = kUndoVerbMergeTo, .name = 3 * path->kind - 3, .hidden = 0, .text = nullptr}, 1, kMergeToBytes,
+        &cursor);
+    StatusCode status = kStatusNoMemory;
+    if (record) {
+        UndoPushWord(&cursor, kUndoItemMergeToPath, kMergeToBytes);
+        std::memcpy(cursor, &saved, sizeof saved);
+        status = UndoCommit(record, true);
+    }
+    if (status == kStatusOk)
+        return status;
+    PlacePoint(point, saved.position);
+    point->chain = nullptr;
+    GraphRecomputeFrom(point);
+    SelectOnly({point, path});
+    return status;
+}
+
+// ----- The animation
+
+static void AnimationFrame(SketchObject* point, RealPoint at)
+{
+    PlacePoint(point, at);
+    point->chain = nullptr;
+    GraphRecomputeFrom(point);
+    SkUpdateWithPacing();
+    FlushSketchWindow(true);
+}
+
+void MergeAnimate(SketchObject* point, RealPoint target)
+{
+    const RealPoint start = PointPosition(point);
+    int32_t frameMs = kMergeFrameMs;
+    int32_t late = 0;
+    for (int32_t frame = 1; frame <= kMergeFrames;) {
+        Deadline deadline = 0;
+        SetDeadline(&deadline, frameMs);
+        const double f = frame * kMergeFrameStep;
+        const RealPoint at = frame == kMergeFrames ? target
+                                                   : RealPoint{.x = start.x + f * (target.x - start.x),
+                                                               .y = start.y + f * (target.y - start.y)};
+        AnimationFrame(point, at);
+        if (frame == kMergeFrames)
+            break;
+        if (PollUserCancel(kCancelKeyPress | kCancelClick)) {
+            frame = kMergeFrames;
+            continue;
+        }
+        if (DeadlinePassed(deadline)) {
+            frameMs += kMergeFrameMs;
+            ++late;
+        } else {
+            WaitForDeadline(deadline);
+        }
+        frame = std::min(frame + 1 + late, std::max(frame + 1, kMergeFrames - 1));
+    }
+}

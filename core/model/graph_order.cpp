@@ -1,0 +1,263 @@
+// Parents-first order after parent lists were rewritten, ancestry, the
+// grouping of a point's children, and the list helpers of the edits.
+#include <algorithm>
+
+#include "core/data/constructions.h"
+#include "core/model/graph_edit.h"
+#include "core/model/handles.h"
+#include "core/model/object.h"
+#include "core/model/object_list.h"
+#include "core/model/sketch.h"
+#include "core/model/walk.h"
+
+bool GraphIsListed(const SketchObject* object)
+{
+    return object && object->prev != ObjUnlinked();
+}
+
+uint16_t GraphCountEntry(ListHandle list, uint32_t entry)
+{
+    uint16_t count = 0;
+    const uint32_t* entries = ListEntriesAndCount(list, &count);
+    return static_cast<uint16_t>(std::count(entries, entries + count, entry));
+}
+
+void GraphReplaceParent(SketchObject* object, uint32_t from, uint32_t to)
+{
+    uint16_t count = 0;
+    uint32_t* entries = ListEntriesAndCount(object->parents, &count);
+    std::replace(entries, entries + count, from, to);
+    ++gCurrentSketch->structureCount;
+}
+
+void GraphRemoveChild(SketchObject* parent, uint32_t child, uint16_t times)
+{
+    uint16_t count = 0;
+    uint32_t* entries = ListEntriesAndCount(parent->children, &count);
+    for (int32_t i = count - 1; i >= 0 && times > 0; --i) {
+        if (entries[i] != child)
+            continue;
+        std::copy(entries + i + 1, entries + count, entries + i);
+        --count;
+        --times;
+    }
+    ListSetCount(parent->children, count);
+}
+
+bool GraphAddChild(SketchObject* parent, uint32_t child, uint16_t times)
+{
+    for (uint16_t i = 0; i < times; ++i) {
+        if (ListAppend(&parent->children, child))
+            continue;
+        GraphRemoveChild(parent, child, i);
+        return false;
+    }
+    return true;
+}
+
+void GraphRecomputeFrom(SketchObject* chain)
+{
+    if (!chain)
+        return;
+    ObjCollectDependents(&chain, false);
+    ObjRecomputeChain(chain, true, nullptr);
+}
+
+uint32_t GraphRingPlace(const SketchObject* object)
+{
+    for (const SketchObject* head : gCurrentSketch->rings) {
+        if (head == object)
+            return 0;
+    }
+    return object->ringPrev->handle;
+}
+
+void GraphRingRestore(SketchObject* object, uint32_t place)
+{
+    SketchObject* after = ObjFromHandle(place);
+    ObjUnlinkLayer(object);
+    SketchObject** head = &gCurrentSketch->rings[ObjLayerCategory(object)];
+    if (!*head) {
+        object->ringPrev = object->ringNext = object;
+        *head = object;
+        return;
+    }
+    if (!after || after->ringNext == ObjUnlinked())
+        after = (*head)->ringPrev;  // the head goes before the old head
+    object->ringPrev = after;
+    object->ringNext = after->ringNext;
+    after->ringNext->ringPrev = object;
+    after->ringNext = object;
+    if (place == 0)
+        *head = object;
+}
+
+void SkRenumberObjects()
+{
+    Sketch* sketch = gCurrentSketch;
+    uint32_t position = 0;
+    for (SketchObject* o = sketch->firstObject; o; o = o->next)
+        o->stamp = position++;
+    sketch->visitCounter = position;
+}
+
+void MoveObjectAfter(SketchObject* object, SketchObject* after)
+{
+    Sketch* sketch = gCurrentSketch;
+    const uint32_t last = after->stamp;
+    for (SketchObject* o = object->next; o && o != after->next; o = o->next)
+        --o->stamp;
+    if (object->prev)
+        object->prev->next = object->next;
+    else
+        sketch->firstObject = object->next;
+    object->next->prev = object->prev;  // after stands later, so object has a next
+    object->prev = after;
+    object->next = after->next;
+    if (after->next)
+        after->next->prev = object;
+    else
+        sketch->lastObject = object;
+    after->next = object;
+    object->stamp = last;
+    ++sketch->structureCount;
+}
+
+bool MoveAfterNewestParent(SketchObject* object)
+{
+    SketchObject* newest = nullptr;
+    uint16_t count = 0;
+    const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* parent = ObjFromHandle(parents[i]);
+        if (GraphIsListed(parent) && (!newest || parent->stamp > newest->stamp))
+            newest = parent;
+    }
+    if (!newest || newest->stamp < object->stamp)
+        return false;
+    MoveObjectAfter(object, newest);
+    return true;
+}
+
+void FixChildrenOrder(SketchObject* object)
+{
+    uint16_t count = 0;
+    ListCount(object->children, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* child = ObjFromHandle(ListGet(object->children, i));
+        if (GraphIsListed(child) && MoveAfterNewestParent(child))
+            FixChildrenOrder(child);
+    }
+}
+
+void GraphEditFixOrder(SketchObject* object, bool fixSelf, bool alreadyNumbered)
+{
+    if (!alreadyNumbered)
+        SkRenumberObjects();
+    if (fixSelf)
+        MoveAfterNewestParent(object);
+    FixChildrenOrder(object);
+}
+
+static bool ReachesAncestor(const SketchObject* object, const SketchObject* candidate, uint32_t stamp)
+{
+    uint16_t count = 0;
+    ListCount(object->parents, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* parent = ObjParent(object, i);
+        if (!parent || parent->stamp == stamp)
+            continue;
+        if (parent == candidate)
+            return true;
+        parent->stamp = stamp;
+        if (ReachesAncestor(parent, candidate, stamp))
+            return true;
+    }
+    return false;
+}
+
+bool IsAncestor(const SketchObject* object, const SketchObject* candidate)
+{
+    return ReachesAncestor(object, candidate, ++gCurrentSketch->visitCounter);
+}
+
+static bool GroupsChildren(const SketchObject* object)
+{
+    return kConstructionTable[object->row].flags & kRowGroupsChildren;
+}
+
+// Gives every child of the point stamped with from the stamp to.
+static void Relabel(SketchObject* point, uint32_t from, uint32_t to)
+{
+    uint16_t count = 0;
+    ListCount(point->children, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* child = ObjFromHandle(ListGet(point->children, i));
+        if (child && child->stamp == from)
+            child->stamp = to;
+    }
+}
+
+// Stamps the object into the group; a group it already belongs to joins it.
+static void JoinGroup(SketchObject* point, SketchObject* object, uint32_t base, uint32_t group)
+{
+    if (object->stamp > base && object->stamp != group)
+        Relabel(point, object->stamp, group);
+    object->stamp = group;
+}
+
+// The objects sharing a parent other than the point with a grouping child,
+// and its own children (an axis pulls in its coordinate system), join its group.
+static void GroupAround(SketchObject* point, SketchObject* child, uint32_t base, uint32_t group)
+{
+    uint16_t parents = 0;
+    ListCount(child->parents, &parents);
+    for (uint16_t i = 0; i < parents; ++i) {
+        SketchObject* parent = ObjParent(child, i);
+        uint16_t count = 0;
+        ListCount(parent ? parent->children : 0, &count);
+        for (uint16_t j = 0; parent && parent != point && j < count; ++j) {
+            SketchObject* other = ObjFromHandle(ListGet(parent->children, j));
+            if (other)
+                JoinGroup(point, other, base, group);
+        }
+    }
+    uint16_t children = 0;
+    ListCount(child->children, &children);
+    for (uint16_t j = 0; j < children; ++j) {
+        SketchObject* other = ObjFromHandle(ListGet(child->children, j));
+        if (other)
+            JoinGroup(point, other, base, group);
+    }
+}
+
+int32_t CountChildGroups(SketchObject* point, uint32_t* base)
+{
+    Sketch* sketch = gCurrentSketch;
+    *base = ++sketch->visitCounter;
+    uint16_t count = 0;
+    ListCount(point->children, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* child = ObjFromHandle(ListGet(point->children, i));
+        if (!child || !GroupsChildren(child))
+            continue;
+        const uint32_t group = child->stamp > *base ? child->stamp : ++sketch->visitCounter;
+        JoinGroup(point, child, *base, group);
+        GroupAround(point, child, *base, group);
+    }
+    // A child counts once however often it lists the point, and a group once.
+    int32_t groups = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        const SketchObject* child = ObjFromHandle(ListGet(point->children, i));
+        bool counted = !child;
+        for (uint16_t j = 0; j < i && !counted; ++j)
+            counted = GraphSameChildGroup(ObjFromHandle(ListGet(point->children, j)), child, *base);
+        groups += counted ? 0 : 1;
+    }
+    return groups;
+}
+
+bool GraphSameChildGroup(const SketchObject* a, const SketchObject* b, uint32_t base)
+{
+    return a && b && (a == b || (a->stamp > base && a->stamp == b->stamp));
+}

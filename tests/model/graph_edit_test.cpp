@@ -1,0 +1,568 @@
+#include "core/model/graph_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "core/geometry/point.h"
+#include "core/model/handles.h"
+#include "core/model/selection.h"
+#include "core/model/undo.h"
+#include "core/model/walk.h"
+#include "fail_heap.h"
+#include "fake_clock.h"
+#include "fake_motion_platform.h"
+#include "graph_fixture.h"
+
+namespace {
+
+constexpr int32_t kRowMidpoint = 1;
+constexpr int32_t kRowSegment = 2;
+constexpr int32_t kRowCircle = 3;
+constexpr int32_t kRowOnPath = 15;
+
+// What undo and redo must restore.
+struct Snapshot {
+    std::vector<SketchObject*> list;
+    std::vector<std::vector<SketchObject*>> rings;
+    std::vector<std::vector<uint32_t>> parents;
+    std::vector<RealPoint> positions;  // points only, in list order
+    std::vector<int32_t> rows;
+    int32_t hiddenCount;
+
+    bool operator==(const Snapshot& other) const
+    {
+        if (list != other.list || rings != other.rings || parents != other.parents || rows != other.rows ||
+            hiddenCount != other.hiddenCount || positions.size() != other.positions.size())
+            return false;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            if (std::fabs(positions[i].x - other.positions[i].x) > 1e-9 ||
+                std::fabs(positions[i].y - other.positions[i].y) > 1e-9)
+                return false;
+        }
+        return true;
+    }
+};
+
+void PrintTo(const Snapshot& s, std::ostream* out)
+{
+    for (size_t i = 0; i < s.list.size(); ++i) {
+        *out << "\n  #" << s.list[i]->handle << " row " << s.rows[i] << " parents";
+        for (uint32_t p : s.parents[i])
+            *out << " " << p;
+    }
+    *out << "\n  positions";
+    for (const RealPoint& p : s.positions)
+        *out << " (" << p.x << ", " << p.y << ")";
+    *out << "\n  rings";
+    for (const auto& ring : s.rings) {
+        *out << " [";
+        for (const SketchObject* o : ring)
+            *out << " " << o->handle;
+        *out << " ]";
+    }
+    *out << " hidden " << s.hiddenCount;
+}
+
+Snapshot Take(const Sketch* sketch)
+{
+    Snapshot s{};
+    for (SketchObject* o = sketch->firstObject; o; o = o->next) {
+        s.list.push_back(o);
+        uint16_t count = 0;
+        const uint32_t* entries = ListEntriesAndCount(o->parents, &count);
+        s.parents.emplace_back(entries, entries + count);
+        s.rows.push_back(o->row);
+        if (o->objClass == kClassPoint)
+            s.positions.push_back(PointPosition(o));
+    }
+    for (SketchObject* head : sketch->rings) {
+        std::vector<SketchObject*> ring;
+        for (SketchObject* o = head; o; o = o->ringNext == head ? nullptr : o->ringNext)
+            ring.push_back(o);
+        s.rings.push_back(ring);
+    }
+    s.hiddenCount = sketch->hiddenCount;
+    return s;
+}
+
+std::vector<SketchObject*> ParentsOf(const SketchObject* o)
+{
+    std::vector<SketchObject*> parents;
+    uint16_t count = 0;
+    ListCount(o->parents, &count);
+    for (uint16_t i = 0; i < count; ++i)
+        parents.push_back(ObjParent(o, i));
+    return parents;
+}
+
+// The Split/Merge command state of the selection.
+struct EditState {
+    bool allowed;
+    int32_t text, code, execute, argument;
+};
+
+EditState State()
+{
+    EditState state{};
+    state.allowed = GraphEditSplitMergeState(&state.text, &state.code, &state.execute, &state.argument);
+    return state;
+}
+
+bool Listed(const SketchObject* o)
+{
+    return o->prev != ObjUnlinked();
+}
+
+// Takes up the free room of the current pool for the life of the scope, so
+// that the next list that grows has to grow the pool (and can fail).
+struct PoolFiller {
+    PoolFiller()
+    {
+        for (;;) {
+            const uint32_t size = FirstRoomyFreeBlock();
+            const uint32_t poolSize = gListPool->size;
+            ListHandle filler = 0;
+            if (size == 0 || !ListNew(size, 0, &filler))
+                return;
+            fillers.push_back(filler);
+            if (gListPool->size != poolSize)
+                return;
+        }
+    }
+    ~PoolFiller()
+    {
+        for (ListHandle& filler : fillers)
+            ListFree(&filler);
+    }
+    // The entry count that fills the first free block a list fits in; 0 for none.
+    static uint32_t FirstRoomyFreeBlock()
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(gListPool);
+        for (uint32_t offset = gListPool->firstFree; offset != 0;) {
+            const auto* words = reinterpret_cast<const uint32_t*>(bytes + offset);
+            if (words[1] >= 2)
+                return words[1];
+            offset = words[0];
+        }
+        return 0;
+    }
+    std::vector<ListHandle> fillers;
+};
+
+class GraphEditTest : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        UndoInstallObjectItems();
+        GraphEditInstallUndoItems();
+        FakeMotionPlatformReset();
+    }
+
+    SketchObject* PointAt(double x, double y)
+    {
+        SketchObject* p = Point();
+        PointSetPosition(p, x, y, 1, nullptr, false);
+        return p;
+    }
+
+    SketchObject* Built(int32_t row, std::initializer_list<const SketchObject*> parents)
+    {
+        SketchObject* o = Make(row, parents);
+        ObjRecomputeAndRedraw(o);
+        return o;
+    }
+
+    static void Select(std::initializer_list<SketchObject*> objects)
+    {
+        SelClear();
+        for (SketchObject* o : objects)
+            SelAdd(o);
+    }
+
+    // Undo gives before, redo after, twice over.
+    void ExpectUndoRedo(const Snapshot& before, const Snapshot& after)
+    {
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(UndoReplay(true), kStatusOk);
+            EXPECT_EQ(Take(sketch), before) << "undo " << round;
+            ASSERT_EQ(UndoReplay(false), kStatusOk);
+            EXPECT_EQ(Take(sketch), after) << "redo " << round;
+        }
+    }
+
+    FakeClockScope clock;
+};
+
+TEST_F(GraphEditTest, MergeOntoPointTakesTheExistingSegment)
+{
+    SketchObject* a = PointAt(10, 10);
+    SketchObject* b = PointAt(50, 10);
+    SketchObject* c = PointAt(30, 40);
+    SketchObject* ac = Built(kRowSegment, {a, c});
+    SketchObject* bc = Built(kRowSegment, {b, c});
+    SketchObject* onAc = Make(kRowMidpoint, {ac});
+    ObjRecomputeAndRedraw(onAc);
+    const Snapshot before = Take(sketch);
+    Select({a, b});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    EXPECT_FALSE(Listed(a));
+    EXPECT_FALSE(Listed(ac));
+    EXPECT_TRUE(Listed(bc));
+    EXPECT_EQ(ParentsOf(bc), (std::vector<SketchObject*>{b, c}));
+    // The midpoint of A-C now stands on B-C, half way between B and C.
+    EXPECT_EQ(ParentsOf(onAc), std::vector<SketchObject*>{bc});
+    EXPECT_DOUBLE_EQ(PointPosition(onAc).x, 40);
+    EXPECT_DOUBLE_EQ(PointPosition(onAc).y, 25);
+    EXPECT_EQ(sketch->selection, b);
+    EXPECT_EQ(b->nextSelected, nullptr);
+    ExpectUndoRedo(before, Take(sketch));
+}
+
+TEST_F(GraphEditTest, MergingASegmentEndOntoItsOtherEndRemovesIt)
+{
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(40, 20);
+    SketchObject* c = PointAt(80, 80);
+    SketchObject* ab = Built(kRowSegment, {a, b});
+    SketchObject* mid = Built(kRowMidpoint, {ab});
+    SketchObject* fromMid = Built(kRowSegment, {mid, c});
+    const Snapshot before = Take(sketch);
+    Select({a, b});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    for (SketchObject* gone : {a, ab, mid})
+        EXPECT_FALSE(Listed(gone));
+    // What stood on the midpoint stands on the remaining end.
+    EXPECT_EQ(ParentsOf(fromMid), (std::vector<SketchObject*>{b, c}));
+    EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{b, c, fromMid}));
+    ExpectUndoRedo(before, Take(sketch));
+}
+
+// A-C maps onto the existing C-B, whose parents run the other way: a point on
+// A-C keeps its place by taking t to 1 - t, and undo flips it back.
+TEST_F(GraphEditTest, ReversedMatchFlipsPointsOnTheSegment)
+{
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(100, 0);
+    SketchObject* c = PointAt(0, 100);
+    SketchObject* ac = Built(kRowSegment, {a, c});
+    SketchObject* cb = Built(kRowSegment, {c, b});
+    SketchObject* on = Make(kRowOnPath, {ac}, RealsList({0.25, 0}));
+    ObjRecomputeAndRedraw(on);
+    const Snapshot before = Take(sketch);
+    Select({a, b});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    EXPECT_EQ(ParentsOf(on), std::vector<SketchObject*>{cb});
+    double t = 0;
+    ASSERT_TRUE(PointLoadParams(on, &t, 2));
+    EXPECT_DOUBLE_EQ(t, 0.75);
+    EXPECT_DOUBLE_EQ(PointPosition(on).x, 75);  // a quarter of the way from B to C
+    EXPECT_DOUBLE_EQ(PointPosition(on).y, 25);
+    ExpectUndoRedo(before, Take(sketch));
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    ASSERT_TRUE(PointLoadParams(on, &t, 2));
+    EXPECT_DOUBLE_EQ(t, 0.25);
+}
+
+// A point merged onto a point that stands later in the list: its kept
+// children move after the target, and undo puts the graph back.
+TEST_F(GraphEditTest, MergeRepairsTheOrder)
+{
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* c = PointAt(20, 0);
+    SketchObject* circle = Built(kRowCircle, {a, c});
+    SketchObject* b = PointAt(5, 5);
+    Select({a, b});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{c, b, circle}));
+    EXPECT_EQ(ParentsOf(circle), (std::vector<SketchObject*>{b, c}));
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(ParentsOf(circle), (std::vector<SketchObject*>{a, c}));
+    EXPECT_EQ(Take(sketch).list.front(), a);
+}
+
+TEST_F(GraphEditTest, MergeAnimatesInTwentyFiveFramesOfTwentyMs)
+{
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(100, 50);
+    const Tick start = FakeClockScope::Now();
+    Select({a, b});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    EXPECT_EQ(gFakeMotionPlatform.flushes, kMergeFrames);
+    EXPECT_EQ(FakeClockScope::Now() - start, (kMergeFrames - 1) * kMergeFrameMs);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_DOUBLE_EQ(PointPosition(a).x, 0);  // the record kept its place
+    EXPECT_DOUBLE_EQ(PointPosition(a).y, 0);
+}
+
+TEST_F(GraphEditTest, CancelledAnimationJumpsToTheTarget)
+{
+    SketchObject* a = PointAt(0, 0);
+    const RealPoint target = {.x = 30, .y = 60};
+    gFakePlatform.cancelAtPoll = 3;
+    MergeAnimate(a, target);
+    EXPECT_EQ(gFakeMotionPlatform.flushes, 4);
+    EXPECT_DOUBLE_EQ(PointPosition(a).x, target.x);
+    EXPECT_DOUBLE_EQ(PointPosition(a).y, target.y);
+}
+
+TEST_F(GraphEditTest, SplitPointPlacesCopiesOnACircle)
+{
+    const RealPoint centre = {.x = 100, .y = 100};
+    SketchObject* p = PointAt(centre.x, centre.y);
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(200, 0);
+    SketchObject* pa = Built(kRowSegment, {p, a});
+    SketchObject* pb = Built(kRowSegment, {p, b});
+    const Snapshot before = Take(sketch);
+    Select({p});
+    const EditState state = State();
+    ASSERT_TRUE(state.allowed);
+    EXPECT_EQ(state.text, 55);
+    EXPECT_EQ(state.execute, 14);
+    ASSERT_EQ(SplitCommand(state.argument), kStatusOk);
+    EXPECT_EQ(ParentsOf(pa), (std::vector<SketchObject*>{p, a}));
+    SketchObject* copy = ParentsOf(pb)[0];
+    ASSERT_NE(copy, p);
+    EXPECT_EQ(ParentsOf(pb)[1], b);
+    const double first = 15 * 0.017453292519943334;
+    const double pi = 3.1415926535898;
+    const struct {
+        SketchObject* point;
+        double angle;
+    } cases[] = {{p, first}, {copy, first + pi}};
+    for (const auto& c : cases) {
+        const RealPoint at = PointPosition(c.point);
+        EXPECT_NEAR(std::hypot(at.x - centre.x, at.y - centre.y), 15, 1e-9);
+        EXPECT_NEAR(at.x, centre.x + 15 * std::cos(c.angle), 1e-9);
+        EXPECT_NEAR(at.y, centre.y - 15 * std::sin(c.angle), 1e-9);  // screen y grows downwards
+    }
+    EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{p, copy, a, b, pa, pb}));
+    EXPECT_TRUE(SelIsSelected(copy));
+    ExpectUndoRedo(before, Take(sketch));
+}
+
+TEST_F(GraphEditTest, SplitPointWithOneGroupReports110)
+{
+    SketchObject* p = PointAt(0, 0);
+    SketchObject* a = PointAt(10, 0);
+    Built(kRowSegment, {p, a});
+    const Snapshot before = Take(sketch);
+    Select({p});
+    EXPECT_FALSE(State().allowed);
+    EXPECT_EQ(SplitCommand(0), kStatusInternal);
+    EXPECT_EQ(GraphSplit(p, 0), kStatusCannotSplit);
+    EXPECT_EQ(Take(sketch), before);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+}
+
+TEST_F(GraphEditTest, SplitFromMovesThePointTenRightAndDown)
+{
+    const struct {
+        RealPoint a, b;
+        RealPoint expected;  // midpoint + (10, 10), rounded
+    } cases[] = {
+        {{0, 0}, {40, 20}, {30, 20}},
+        {{0, 0}, {41, 21}, {31, 21}},        // 20.5 + 10 rounds up
+        {{29990, 0}, {29990, 10}, {30000, 15}},  // clamped to the pixel range
+    };
+    for (const auto& c : cases) {
+        SketchObject* a = PointAt(c.a.x, c.a.y);
+        SketchObject* b = PointAt(c.b.x, c.b.y);
+        SketchObject* ab = Built(kRowSegment, {a, b});
+        SketchObject* mid = Built(kRowMidpoint, {ab});
+        SketchObject* tail = Built(kRowSegment, {mid, a});
+        const Snapshot before = Take(sketch);
+        Select({mid});
+        const EditState state = State();
+        ASSERT_TRUE(state.allowed);
+        EXPECT_EQ(state.text, 54);
+        EXPECT_EQ(state.code, 5);
+        ASSERT_EQ(SplitCommand(state.argument), kStatusOk);
+        EXPECT_EQ(mid->row, 0);
+        EXPECT_TRUE(ParentsOf(mid).empty());
+        EXPECT_DOUBLE_EQ(PointPosition(mid).x, c.expected.x);
+        EXPECT_DOUBLE_EQ(PointPosition(mid).y, c.expected.y);
+        EXPECT_EQ(ParentsOf(tail), (std::vector<SketchObject*>{mid, a}));
+        ExpectUndoRedo(before, Take(sketch));
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        EXPECT_EQ(mid->row, kRowMidpoint);
+    }
+}
+
+TEST_F(GraphEditTest, SplitFromWithItsParentsSelected)
+{
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(40, 0);
+    SketchObject* ab = Built(kRowSegment, {a, b});
+    SketchObject* on = Make(kRowOnPath, {ab}, RealsList({0.25, 0}));
+    ObjRecomputeAndRedraw(on);
+    Select({on, ab});
+    const EditState state = State();
+    ASSERT_TRUE(state.allowed);
+    EXPECT_EQ(state.text, 54);
+    EXPECT_EQ(state.code, 6);
+    EXPECT_EQ(state.argument, 1);
+}
+
+TEST_F(GraphEditTest, MergeToPathPutsThePointOnIt)
+{
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(100, 0);
+    SketchObject* ab = Built(kRowSegment, {a, b});
+    SketchObject* p = PointAt(30, 40);
+    SketchObject* c = PointAt(30, 90);
+    SketchObject* pc = Built(kRowSegment, {p, c});
+    const Snapshot before = Take(sketch);
+    Select({p, ab});
+    const EditState state = State();
+    ASSERT_TRUE(state.allowed);
+    EXPECT_EQ(state.text, 56);
+    EXPECT_EQ(state.argument, 1);
+    ASSERT_EQ(MergeCommand(state.argument), kStatusOk);
+    EXPECT_EQ(p->row, kRowOnPath);
+    EXPECT_EQ(ParentsOf(p), std::vector<SketchObject*>{ab});
+    EXPECT_DOUBLE_EQ(PointPosition(p).x, 30);
+    EXPECT_DOUBLE_EQ(PointPosition(p).y, 0);
+    EXPECT_EQ(ParentsOf(pc), (std::vector<SketchObject*>{p, c}));
+    ExpectUndoRedo(before, Take(sketch));
+}
+
+TEST_F(GraphEditTest, MergeStateNeedsAFreePointNotBelowTheOther)
+{
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(40, 0);
+    SketchObject* ab = Built(kRowSegment, {a, b});
+    SketchObject* mid = Built(kRowMidpoint, {ab});
+    const struct {
+        std::vector<SketchObject*> selected;
+        bool allowed;
+        int32_t text;
+    } cases[] = {
+        {{a, b}, true, 57},
+        {{a, mid}, false, 0},  // the midpoint depends on A, and A lies on nothing
+        {{mid, a}, false, 0},
+        {{a}, false, 0},       // one child only
+        {{mid}, true, 54},
+    };
+    for (const auto& c : cases) {
+        SelClear();
+        for (SketchObject* o : c.selected)
+            SelAdd(o);
+        const EditState state = State();
+        EXPECT_EQ(state.allowed, c.allowed);
+        EXPECT_EQ(state.text, c.text);
+    }
+}
+
+TEST_F(GraphEditTest, IsAncestorFollowsParentsOnly)
+{
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(40, 0);
+    SketchObject* ab = Built(kRowSegment, {a, b});
+    SketchObject* mid = Built(kRowMidpoint, {ab});
+    EXPECT_TRUE(IsAncestor(mid, a));
+    EXPECT_TRUE(IsAncestor(mid, ab));
+    EXPECT_FALSE(IsAncestor(a, mid));
+    EXPECT_FALSE(IsAncestor(ab, mid));
+    EXPECT_FALSE(IsAncestor(a, a));
+}
+
+TEST_F(GraphEditTest, FixOrderMovesChildrenAfterTheirNewestParent)
+{
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(40, 0);
+    SketchObject* ab = Built(kRowSegment, {a, b});
+    SketchObject* mid = Built(kRowMidpoint, {ab});
+    SketchObject* late = PointAt(5, 5);
+    // Rewire the segment onto the late point, as a merge would.
+    GraphReplaceParent(ab, a->handle, late->handle);
+    ASSERT_TRUE(GraphAddChild(late, ab->handle, 1));
+    GraphRemoveChild(a, ab->handle, 1);
+    const uint32_t structure = sketch->structureCount;
+    GraphEditFixOrder(late, false, false);
+    EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{a, b, late, ab, mid}));
+    EXPECT_GT(sketch->structureCount, structure);
+    uint32_t position = 0;
+    for (SketchObject* o = sketch->firstObject; o; o = o->next)
+        EXPECT_EQ(o->stamp, position++);
+}
+
+// Every failure while a merge or a split is built, undone or redone leaves the
+// sketch exactly as it was; every success undoes to exactly the state before.
+TEST_F(GraphEditTest, EditsUnderAllocationFailures)
+{
+    SketchObject* a = PointAt(10, 10);
+    SketchObject* b = PointAt(50, 10);
+    SketchObject* c = PointAt(30, 40);
+    SketchObject* ac = Built(kRowSegment, {a, c});
+    Built(kRowSegment, {b, c});
+    SketchObject* mid = Built(kRowMidpoint, {ac});
+    Built(kRowCircle, {a, b});
+    const Snapshot before = Take(sketch);
+    const struct {
+        const char* name;
+        std::vector<SketchObject*> selected;
+        StatusCode (*command)(int32_t);
+        int32_t argument;
+    } edits[] = {
+        {"merge", {a, b}, MergeCommand, 0},
+        {"split", {c}, SplitCommand, 0},
+        {"split from", {mid}, SplitCommand, 1},
+    };
+    for (const auto& edit : edits) {
+        const std::vector<SketchObject*>& selected = edit.selected;
+        int failures = 0;
+        auto run = [&] {
+            PoolFiller filler;
+            Select({});
+            for (SketchObject* o : selected)
+                SelAdd(o);
+            return edit.command(edit.argument);
+        };
+        RunWithAllocFailures(
+            [&] {
+                const StatusCode status = run();
+                EXPECT_TRUE(status == kStatusOk || status == kStatusNoMemory) << edit.name << " " << status;
+            },
+            [&](bool fired) {
+                failures += fired ? 1 : 0;
+                if (sketch->undoNewest) {
+                    ASSERT_EQ(UndoReplay(true), kStatusOk);
+                    UndoDropHistory(sketch, 0);
+                }
+                EXPECT_EQ(Take(sketch), before) << edit.name;
+            });
+        EXPECT_GT(failures, 0) << edit.name;  // the loop reached the edit's own allocations
+        ASSERT_EQ(run(), kStatusOk) << edit.name;
+        const Snapshot after = Take(sketch);
+        for (bool undo : {true, false}) {
+            const Snapshot from = undo ? after : before;
+            const Snapshot to = undo ? before : after;
+            RunWithAllocFailures(
+                                 [&] {
+                                     PoolFiller filler;
+                                     UndoReplay(undo);
+                                 },
+                                 [&](bool) {
+                                     const Snapshot now = Take(sketch);
+                                     if (now == to && UndoStepToReplay(!undo)) {
+                                         ASSERT_EQ(UndoReplay(!undo), kStatusOk);
+                                         EXPECT_EQ(Take(sketch), from) << edit.name;
+                                         return;
+                                     }
+                                     EXPECT_EQ(now, from) << edit.name << (undo ? " undo" : " redo");
+                                 });
+            ASSERT_EQ(UndoReplay(undo), kStatusOk);
+            EXPECT_EQ(Take(sketch), to) << edit.name;
+        }
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        UndoDropHistory(sketch, 0);
+        EXPECT_EQ(Take(sketch), before) << edit.name;
+    }
+}
+
+}  // namespace
