@@ -8,3 +8,8 @@
 extern uint16_t gCmdDirtyMask;
 
 void CmdMarkDirty(int32_t bucket);
+// Frees the command-record pool; there is none yet.
+void CmdPoolFree();
+// Deletes the selection with its dependents as one undo step. Does nothing
+// until the command handlers exist.
+void CmdDeleteSelection();
