@@ -10,6 +10,7 @@
 #include "core/data/classes.h"
 #include "core/interaction/commands.h"
 #include "core/model/clipboard_commands.h"
+#include "core/model/document.h"
 #include "core/model/object.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
@@ -462,4 +463,44 @@ TEST_F(ClipboardTest, ClipboardCommandsLeaveAnOpenEditorAlone)
     ColorOtherCommand(0);
     EXPECT_EQ(gFakeClipboard.pickerCalls, 1);
     EXPECT_EQ(gFakeClipboard.pickerStart, 0x123456);
+}
+
+TEST(ClipboardPagesTest, CopyMarksEveryOpenPageForThePaste)
+{
+    FakeHostScope host;
+    CoreScope core;
+    ASSERT_TRUE(core.started);
+    FakePlatformReset();
+    FakeMotionPlatformReset();
+    Document* documents[2] = {};
+    Sketch* pages[3] = {};
+    ASSERT_EQ(NewDocument(&documents[0], nullptr), kStatusOk);
+    ASSERT_EQ(NewDocument(&documents[1], nullptr), kStatusOk);
+    ASSERT_EQ(AddDocumentItem(documents[0], &pages[0], 1, nullptr), kStatusOk);
+    ASSERT_EQ(AddDocumentItem(documents[0], &pages[1], 1, nullptr), kStatusOk);
+    ASSERT_EQ(AddDocumentItem(documents[1], &pages[2], 1, nullptr), kStatusOk);
+    const IntRect windows[] = {{0, 0, 400, 300}, {350, 250, 750, 550}, {-400, 1000, 0, 1300}};
+    for (int i = 0; i < 3; ++i) {
+        pages[i]->window = windows[i];
+        pages[i]->isCurrentMark = 7;
+    }
+    gFakeMotionPlatform.openPages = {{documents[0], pages[0]}, {documents[1], pages[2]}};
+    {
+        SketchScope scope(pages[1]);
+        SketchObject* point = FreeObject(kClassPoint, 4);
+        ASSERT_NE(point, nullptr);
+        point->bounds = {.left = 400, .top = 300, .right = 410, .bottom = 310};
+        point->defined = 1;
+        SelAdd(point);
+        CopyCommand();
+    }
+    ASSERT_EQ(gFakeClipboard.puts.size(), 1u);
+    const int32_t marks[] = {0, -1, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pages[i]->isCurrentMark, marks[i]) << i;
+        EXPECT_EQ(pages[i]->viewKey, SkViewPositionKey(pages[i])) << i;
+    }
+    EXPECT_NE(pages[0]->viewKey, pages[1]->viewKey);
+    FreeDocument(documents[0]);
+    FreeDocument(documents[1]);
 }
