@@ -17,8 +17,6 @@ extern CustomColorTable* gCustomColors;
 extern std::array<ColorRef, kCustomColorCount> gChooserColors;
 
 void CopyColors16(const ColorRef* source, ColorRef* destination, int32_t count);
-// A new table of the built-in colours (MemAlloc); null when memory runs out.
-CustomColorTable* DefaultCustomColors();
 
 struct ColorMenuChoice {
     bool chosen;

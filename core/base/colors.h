@@ -19,5 +19,7 @@ struct CustomColorTable {
 // takes min(count, 16) of its colours.
 void SetCustomColors(CustomColorTable* table);
 CustomColorTable* GetCustomColors();
+// A new table of the built-in custom colours (MemAlloc); null without memory.
+CustomColorTable* DefaultCustomColors();
 // The twelve default object colours, entry 7 the system window colour.
 void ColorDefaultObjectColors(std::span<int32_t, 12> table);

@@ -104,6 +104,15 @@ bool MemRestoreReserve()
     return gMemLargeReserve == nullptr;
 }
 
+bool MemRetakeReserves()
+{
+    if (!gMemSmallReserve)
+        gMemSmallReserve = gHeap.alloc(kMemSmallReserveSize);
+    if (gMemSmallReserve && !gMemLargeReserve)
+        gMemLargeReserve = gHeap.alloc(kMemLargeReserveSize);
+    return gMemSmallReserve && gMemLargeReserve;
+}
+
 void MemCheckLow()
 {
     if (!gMemSmallReserve && gMemLowCallback)

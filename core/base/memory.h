@@ -38,6 +38,9 @@ void MemFree(void* block);
 bool MemCanAllocate(size_t bytes, uint16_t count, bool allowReserves);
 // True when the large reserve is still missing afterwards.
 bool MemRestoreReserve();
+// Takes back whichever reserve is missing, the small one first; true when both
+// are held afterwards.
+bool MemRetakeReserves();
 void MemCheckLow();
 
 // Installs a heap and returns the previous one.

@@ -9,6 +9,7 @@
 #include "core/base/memory.h"
 #include "core/data/classes.h"
 #include "core/geometry/axis.h"
+#include "core/geometry/curves.h"
 #include "core/geometry/point.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"

@@ -83,8 +83,6 @@ const CompiledExpr* CalcGetExpression(const SketchObject* calculation);
 int32_t ButtonGetType(const SketchObject* button);
 // A move button's speed setting.
 int32_t ButtonMoveSpeed(const SketchObject* button);
-// The sample count of a locus.
-int32_t CurveSampleCount(const SketchObject* locus);
 // One moving point of an animation button.
 struct ButtonTarget {
     SketchObject* point;

@@ -42,8 +42,3 @@ int32_t ButtonAnimateTargets(const SketchObject*, ButtonTarget*, int32_t)
 {
     return 0;
 }
-
-int32_t CurveSampleCount(const SketchObject* locus)
-{
-    return CurveDefaultSampleCount(0, locus->kind);
-}

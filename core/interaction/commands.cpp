@@ -2,6 +2,14 @@
 
 uint16_t gCmdDirtyMask = 0;
 
+void CmdPoolFree()
+{
+}
+
+void CmdDeleteSelection()
+{
+}
+
 void CmdMarkDirty(int32_t bucket)
 {
     if (bucket >= 0 && bucket < 16)

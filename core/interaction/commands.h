@@ -13,3 +13,8 @@ void CmdMarkDirty(int32_t bucket);
 // update's result, or 0. Stands in until command records exist: stores nothing.
 int32_t CmdSetState(void* record, bool enabled, const char* text, int32_t state, int32_t execIndex,
                     int32_t execArg);
+// Frees the command-record pool; there is none yet.
+void CmdPoolFree();
+// Deletes the selection with its dependents as one undo step. Does nothing
+// until the command handlers exist.
+void CmdDeleteSelection();

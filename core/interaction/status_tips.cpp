@@ -1,5 +1,13 @@
 #include "core/interaction/status_tips.h"
 
+void TipInit()
+{
+}
+
+void TipFree()
+{
+}
+
 void TipSetProvider(const StatusTipProvider*, bool)
 {
 }

@@ -17,3 +17,7 @@ struct StatusTipProvider {
 };
 
 void TipSetProvider(const StatusTipProvider* provider, bool refreshNow);
+// Start-up (no provider, no text) and shut-down (frees the cached text); with
+// no status line there is nothing to set up or free.
+void TipInit();
+void TipFree();

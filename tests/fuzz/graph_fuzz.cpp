@@ -14,6 +14,7 @@
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/data/classes.h"
+#include "core/data/constructions.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/point.h"
 #include "core/model/batch.h"
@@ -148,11 +149,24 @@ CreationRecord PickRecord(Run& run)
     return record;
 }
 
+// The creation extra: a small value for the classes whose hooks take one
+// (grid type, vertex count, axis direction); curves take a creation record,
+// which the tools build, so none is invented for them.
+void* PickExtra(Run& run, int32_t objClass, uint8_t range)
+{
+    const uint8_t value = run.in.Next() % range;
+    if (objClass == kClassCurve)
+        return nullptr;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
+}
+
 void CreateFromRecord(Run& run)
 {
     const CreationRecord record = PickRecord(run);
     const uint8_t flags = run.in.Next();
-    void* extra = reinterpret_cast<void*>(static_cast<uintptr_t>(run.in.Next() % 8));
+    const bool curve = record.objClass == kClassCurve ||
+                       (record.row < kConstructionCount && kConstructionTable[record.row].resultClass == kClassCurve);
+    void* extra = PickExtra(run, curve ? kClassCurve : record.objClass, 8);
     ListHandle parents = PickParents(run);
     ListHandle params = PickParams(run);
     uint16_t status = 0;
@@ -164,7 +178,7 @@ void CreateFromRecord(Run& run)
 void Construct(Run& run)
 {
     const int32_t row = run.in.Next() % 94;
-    void* extra = reinterpret_cast<void*>(static_cast<uintptr_t>(run.in.Next() % 4));
+    void* extra = PickExtra(run, row < kConstructionCount ? kConstructionTable[row].resultClass : -1, 4);
     ListHandle parents = PickParents(run);
     ListHandle params = PickParams(run);
     uint16_t status = 0;

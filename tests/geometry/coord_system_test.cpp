@@ -17,6 +17,7 @@
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "fail_heap.h"
+#include "core_fixture.h"
 #include "fake_draw.h"
 #include "point_fixture.h"
 
@@ -34,9 +35,10 @@ public:
     void SetUp() override
     {
         PointFixture::SetUp();
-        UndoInstallObjectItems();
-        CoordInstallUndoItems();
+        ASSERT_TRUE(core.started);
     }
+
+    CoreScope core;
 
     // A system at (200, 300) with the given units whose class part is set directly.
     SketchObject* Grid(int32_t type, double xUnit, double yUnit)

@@ -10,6 +10,8 @@
 #include "core/data/classes.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/function_plot.h"
+#include "core/model/selection.h"
+#include "core/model/text_style.h"
 #include "curve_fixture.h"
 #include "fail_heap.h"
 
@@ -464,3 +466,19 @@ TEST_F(CurveTest, HitAndMarqueeFollowTheSegments)
 }
 
 }  // namespace
+
+TEST_F(CurveTest, ColouringAPlotWithRememberedColoursUpdatesEntryFour)
+{
+    SketchObject* plot = Plot(Function("x"));
+    ASSERT_NE(plot, nullptr);
+    SelAdd(plot);
+    sketch->prefs.autoUpdateColors = 1;
+    const int32_t curves = sketch->prefs.colors[5];
+    SelSetColor(0x000000FF, false);
+    EXPECT_EQ(plot->color, 0x000000FF);
+    EXPECT_EQ(sketch->prefs.colors[4], 0x000000FF);
+    EXPECT_EQ(sketch->prefs.colors[5], curves);
+    sketch->prefs.autoUpdateColors = 0;
+    SelSetColor(0x0000FF00, false);
+    EXPECT_EQ(sketch->prefs.colors[4], 0x000000FF);
+}

@@ -11,6 +11,7 @@
 #include "core/model/object.h"
 #include "core/model/object_list.h"
 #include "core/model/undo.h"
+#include "core_fixture.h"
 #include "fake_feedback.h"
 #include "point_fixture.h"
 
@@ -27,8 +28,10 @@ public:
     {
         PointFixture::SetUp();
         gFeedbackCalls.clear();
-        UndoInstallObjectItems();
+        ASSERT_TRUE(core.started);
     }
+
+    CoreScope core;
 
     // A listed value object of the kind.
     SketchObject* Value(int32_t kind)

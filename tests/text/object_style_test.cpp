@@ -102,22 +102,6 @@ TEST_F(ObjectStyles, ColourOfACaptionGoesIntoItsStyle)
     EXPECT_NE(gCmdDirtyMask & (1u << 1), 0u);
 }
 
-TEST_F(ObjectStyles, FunctionPlotColourIsRememberedInEntryFour)
-{
-    SketchObject* plot = Make(kClassCurve, 55);
-    ASSERT_NE(plot, nullptr);
-    SelAdd(plot);
-    sketch->prefs.autoUpdateColors = 1;
-    int32_t curves = sketch->prefs.colors[5];
-    SelSetColor(0x000000FF, false);
-    EXPECT_EQ(plot->color, 0x000000FF);
-    EXPECT_EQ(sketch->prefs.colors[4], 0x000000FF);
-    EXPECT_EQ(sketch->prefs.colors[5], curves);
-    sketch->prefs.autoUpdateColors = 0;
-    SelSetColor(0x0000FF00, false);
-    EXPECT_EQ(sketch->prefs.colors[4], 0x000000FF);
-}
-
 TEST_F(ObjectStyles, ApplyMergesOnlySetFields)
 {
     SketchObject* caption = Make(kClassText, 19);

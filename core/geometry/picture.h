@@ -1,0 +1,9 @@
+// Picture objects. Stands in for the picture class: no picture can be made
+// from the clipboard yet.
+#pragma once
+
+#include <cstdint>
+
+// The picture part of Paste: a picture object from the clipboard image; 0
+// when the clipboard holds no picture.
+int32_t PictureCreateFromClipboard();

@@ -1,0 +1,249 @@
+// Copy writes the selection as a sketch fragment behind an 8-byte header that
+// holds the copied objects' bounds; Paste reads the header back to place the
+// pasted objects. A copy that fails leaves the clipboard as it was, and Cut
+// deletes only what it has copied.
+#include "core/model/clipboard_commands.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/alert.h"
+#include "core/base/memory.h"
+#include "core/base/rect.h"
+#include "core/base/stream.h"
+#include "core/data/classes.h"
+#include "core/files/paste.h"
+#include "core/geometry/picture.h"
+#include "core/interaction/commands.h"
+#include "core/interaction/tool_create.h"
+#include "core/model/clipboard_platform.h"
+#include "core/model/document.h"
+#include "core/model/host_calls.h"
+#include "core/model/motion_platform.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+
+int32_t gPasteFormats[kPasteFormatCount] = {};
+
+namespace {
+
+constexpr int32_t kBucketPaste = 5;
+constexpr int32_t kEntryPaste = 169;
+constexpr int32_t kEntryPastePicture = 187;
+constexpr int32_t kEntryPasteText = 188;
+constexpr int32_t kExecutePaste = 54;
+constexpr int32_t kPictureMargin = 10;
+constexpr uint32_t kClipHeaderBytes = 8;
+
+bool EditorOpen(const Sketch* sketch)
+{
+    return sketch && sketch->textEditor;
+}
+
+// The selected objects' extent with a margin, within the window, together with
+// the traces that show inside the window.
+IntRect CopyRect(Sketch* sketch)
+{
+    IntRect rect;
+    SkExtentSelected(&rect, false, true);
+    RectInset(&rect, -kPictureMargin, -kPictureMargin);
+    HostRefreshViewRect(sketch);
+    RectIntersect(sketch->window, &rect);
+    IntRect traces = sketch->traceRect;
+    if (RectIntersect(sketch->window, &traces))
+        RectUnion(traces, &rect);
+    return rect;
+}
+
+SketchObject* LonePicture(const Sketch* sketch)
+{
+    SketchObject* only = sketch->selection;
+    return only->objClass == kClassPicture && !only->nextSelected ? only : nullptr;
+}
+
+// Every page of every open document: -1 for the copied-from sketch, else 0,
+// and each page's view key, so that pastes know where they land.
+void MarkPagesForPaste(Document* document, Sketch*, void* copiedFrom)
+{
+    for (int32_t i = 0; Sketch* page = GetPage(document, i); ++i) {
+        page->isCurrentMark = page == copiedFrom ? -1 : 0;
+        page->viewKey = SkViewPositionKey(page);
+    }
+}
+
+void PutRectHeader(uint8_t* header, const IntRect& rect)
+{
+    const int16_t edges[] = {rect.left, rect.top, rect.right, rect.bottom};
+    for (size_t i = 0; i < std::size(edges); ++i)
+        StreamPutU16(header + 2 * i, static_cast<uint16_t>(edges[i]));
+}
+
+IntRect GetRectHeader(const uint8_t* header)
+{
+    const auto edge = [header](int i) { return static_cast<int16_t>(StreamGetU16(header + 2 * i)); };
+    return {.left = edge(0), .top = edge(1), .right = edge(2), .bottom = edge(3)};
+}
+
+// True when the selection went to the clipboard.
+bool CopyOrCut(bool cut)
+{
+    Sketch* sketch = gCurrentSketch;
+    if (EditorOpen(gFrontSketch) || !sketch || !sketch->selection)
+        return false;
+    IntRect rect = CopyRect(sketch);
+    SketchObject* picture = LonePicture(sketch);
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    if (!picture) {
+        const StatusCode status = ToolCopySelectionAsDocument(cut, &data, &length, nullptr);
+        if (status) {
+            ReportAlert(status, 1);
+            return false;
+        }
+    }
+    ForEachOpenSketch(MarkPagesForPaste, sketch);
+    uint8_t header[kClipHeaderBytes];
+    PutRectHeader(header, rect);
+    PutClipboard(data && !RectIsEmpty(rect), &rect, picture, nullptr, 0, nullptr, 0, data, length, header,
+                 sizeof header);
+    return true;
+}
+
+void PasteFromClipboard()
+{
+    if (!gPasteFormats[kPasteFragment]) {
+        if (gPasteFormats[kPastePicture])
+            PictureCreateFromClipboard();
+        return;
+    }
+    uint8_t header[kClipHeaderBytes];
+    uint32_t length = 0;
+    uint8_t* block = GetClipboardScript(&length, header, sizeof header);
+    if (!block) {
+        HostBeep();
+        return;
+    }
+    const StatusCode status = PasteFragment(block, length, GetRectHeader(header));
+    if (status)
+        ReportAlert(status, 1);
+}
+
+}  // namespace
+
+void CoreSetPasteFormats(int32_t fragment, int32_t text, int32_t editorFormat, int32_t picture)
+{
+    const int32_t formats[kPasteFormatCount] = {fragment, text, editorFormat, picture};
+    if (std::equal(std::begin(formats), std::end(formats), gPasteFormats))
+        return;
+    std::copy(std::begin(formats), std::end(formats), gPasteFormats);
+    CmdMarkDirty(kBucketPaste);
+}
+
+bool PasteUpdate(const void*, int32_t, int32_t* text, int32_t* state, int32_t* execute, int32_t* argument)
+{
+    *text = kEntryPaste;
+    *state = 0;
+    *execute = kExecutePaste;
+    *argument = 0;
+    // With no front sketch Paste does nothing, so it is not offered.
+    if (!gFrontSketch)
+        return false;
+    if (EditorOpen(gFrontSketch)) {
+        if (!gPasteFormats[kPasteText] && !gPasteFormats[kPasteEditor])
+            return false;
+        *text = kEntryPasteText;
+        return true;
+    }
+    if (gPasteFormats[kPasteFragment])
+        return true;
+    if (!gPasteFormats[kPastePicture])
+        return false;
+    *text = kEntryPastePicture;
+    return true;
+}
+
+void CopyCommand()
+{
+    CopyOrCut(false);
+}
+
+void CutCommand()
+{
+    if (CopyOrCut(true))
+        CmdDeleteSelection();
+}
+
+void PasteCommand()
+{
+    if (!gFrontSketch || EditorOpen(gFrontSketch))
+        return;
+    PasteFromClipboard();
+}
+
+void ClearCommand()
+{
+    if (!EditorOpen(gFrontSketch))
+        CmdDeleteSelection();
+}
+
+void ColorOtherCommand(int32_t)
+{
+    const Sketch* sketch = gCurrentSketch;
+    if (EditorOpen(gFrontSketch) || !sketch || !sketch->selection)
+        return;
+    int32_t color = sketch->selection->color;
+    RunColorPicker(&color);
+}
+
+// ---- Counted lists
+
+uint32_t* CountedArrayDup(const uint32_t* list)
+{
+    if (!list)
+        return nullptr;
+    const size_t bytes = 4 * (size_t{list[0]} + 1);
+    auto* copy = static_cast<uint32_t*>(MemAlloc(bytes, 0));
+    if (copy)
+        std::memcpy(copy, list, bytes);
+    return copy;
+}
+
+StatusCode CountedArrayRead(std::span<const uint8_t> stored, uint32_t** list)
+{
+    *list = nullptr;
+    if (stored.size() < 4)
+        return kStatusMalformed;
+    const uint32_t count = std::min(StreamGetU32(stored.data()), kCountedColorsMax);
+    if (count == 0)
+        return kStatusOk;
+    if (stored.size() < 4 + 4 * size_t{count})
+        return kStatusMalformed;
+    auto* colors = static_cast<uint32_t*>(MemAlloc(4 * (size_t{count} + 1), 0));
+    if (!colors)
+        return kStatusNoMemory;
+    colors[0] = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* rgb = stored.data() + 4 + 4 * i;
+        colors[i + 1] = rgb[0] | uint32_t{rgb[1]} << 8 | uint32_t{rgb[2]} << 16;
+    }
+    *list = colors;
+    return kStatusOk;
+}
+
+uint32_t CountedArrayWrite(const uint32_t* list, std::span<uint8_t> out)
+{
+    const uint32_t count = list ? list[0] : 0;
+    const uint32_t size = 4 * count + 4;
+    if (out.size() < size)
+        return size;
+    StreamPutU32(out.data(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t color = list[i + 1];
+        uint8_t* rgb = out.data() + 4 + 4 * i;
+        rgb[0] = static_cast<uint8_t>(color);
+        rgb[1] = static_cast<uint8_t>(color >> 8);
+        rgb[2] = static_cast<uint8_t>(color >> 16);
+        rgb[3] = 0;
+    }
+    return size;
+}

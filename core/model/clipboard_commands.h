@@ -1,0 +1,53 @@
+// The clipboard commands (Cut, Copy, Paste, Clear), the colour chooser command,
+// the clipboard formats that can be pasted, and the counted colour lists that
+// documents store.
+//
+// With an in-place text editor open the clipboard commands belong to the
+// editor; until the editor exists these commands do nothing while one is open.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/base/status.h"
+
+// What the clipboard holds, as the shell last reported it.
+enum : int32_t {
+    kPasteFragment = 0,  // a construction fragment Paste replays into the sketch
+    kPasteText = 1,      // plain text, for the text editor
+    kPasteEditor = 2,    // the text editor's own format
+    kPastePicture = 3,
+    kPasteFormatCount = 4,
+};
+
+extern int32_t gPasteFormats[kPasteFormatCount];
+
+// Stores the flags; marks command bucket 5 dirty when any of them changed.
+void CoreSetPasteFormats(int32_t fragment, int32_t text, int32_t editorFormat, int32_t picture);
+
+// Command state of Paste: the menu text (a string list 1 entry), its state, the
+// execute handler and argument; true when enabled.
+bool PasteUpdate(const void* record, int32_t parameter, int32_t* text, int32_t* state, int32_t* execute,
+                 int32_t* argument);
+
+void CopyCommand();   // execute 53
+void CutCommand();    // execute 52
+void PasteCommand();  // execute 54
+void ClearCommand();  // execute 55
+// Execute 47: the colour chooser on the colour of the newest selected object.
+void ColorOtherCommand(int32_t flag);
+
+// Counted lists: a MemAlloc block of a 32-bit count followed by that many
+// 32-bit values; the colour lists hold at most 16 colours.
+inline constexpr uint32_t kCountedColorsMax = 16;
+
+// Null for null or when memory runs out.
+uint32_t* CountedArrayDup(const uint32_t* list);
+// Reads a stored colour list {u32 count, count x (red, green, blue, pad)}: a
+// count above 16 is cut to 16, a count of 0 gives no list (null). 35 when the
+// bytes are fewer than the colours kept need, 100 without memory; *list is
+// null on failure.
+StatusCode CountedArrayRead(std::span<const uint8_t> stored, uint32_t** list);
+// The stored size, 4 x count + 4 (4 for no list); the list is written into out
+// when out is large enough.
+uint32_t CountedArrayWrite(const uint32_t* list, std::span<uint8_t> out);

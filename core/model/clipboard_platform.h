@@ -1,0 +1,26 @@
+// The clipboard and colour-chooser services the clipboard commands call. The
+// platform layer and the shell define them; core tests link a recording fake.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/rect.h"
+
+struct SketchObject;
+
+// Empties the clipboard and puts what is given (null parts are left out): the
+// picture of rect (with makePicture; the rectangle may be widened to the
+// screen's aspect) or of the lone picture object, text, the sketch fragment and
+// the script block {u32 headerBytes, header, body}. Takes text, fragment and
+// scriptBody and frees them in every case. Failures are shown by the platform.
+void PutClipboard(bool makePicture, IntRect* rect, SketchObject* picture, char* text, uint32_t textBytes,
+                  uint8_t* fragment, uint32_t fragmentBytes, uint8_t* scriptBody, uint32_t scriptBytes,
+                  const uint8_t* scriptHeader, uint32_t headerBytes);
+// The body of the clipboard's script block (MemAlloc, the caller frees it) with
+// its header copied out, when the block's header is headerBytes long; else null
+// and *bodyBytes 0, the header untouched.
+uint8_t* GetClipboardScript(uint32_t* bodyBytes, uint8_t* header, uint32_t headerBytes);
+void HostBeep();
+// Runs the colour chooser on *color (0x00BBGGRR); true, with *color the
+// choice, when the user confirmed.
+bool RunColorPicker(int32_t* color);
