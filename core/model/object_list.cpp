@@ -1,6 +1,7 @@
 #include "core/model/object_list.h"
 
 #include "core/data/classes.h"
+#include "core/geometry/curves.h"
 #include "core/geometry/marks.h"
 #include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
@@ -70,8 +71,8 @@ int32_t ObjLayerCategory(const SketchObject* object)
         if (first)
             return ObjLayerCategory(first);
     }
-    // The curve keeps its own ring in its class part; until that part exists it
-    // is drawn with the other curves.
+    if (object->objClass == kClassCurve)
+        return CurveData(object)->layerCategory;
     return kCurveRingDefault;
 }
 
