@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t kRowMidpoint = 1;
+constexpr int32_t kRowUnitPoint = 56;
 constexpr int32_t kRowSegment = 2;
 constexpr int32_t kRowTranslateFixed = 21;
 
@@ -98,14 +98,14 @@ void BM_RecomputeChain(benchmark::State& state)
 }
 BENCHMARK(BM_RecomputeChain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// One free point with every other object its child (a midpoint, which finds no
-// segment and is undefined: the walk alone); a child list holds at most 65535.
+// One free point with every other object its child (a unit point without its
+// unit distance, which is undefined: the walk alone); a child list holds at most 65535.
 void BM_RecomputeStar(benchmark::State& state)
 {
     BenchSketch bench;
     SketchObject* root = FreePoint();
     for (int64_t i = 1; i < state.range(0); ++i)
-        Construct(kRowMidpoint, {root});
+        Construct(kRowUnitPoint, {root});
     RecomputeFrom(root, state, state.range(0));
 }
 BENCHMARK(BM_RecomputeStar)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);

@@ -382,14 +382,14 @@ static constexpr bool ResultsInRange()
 }
 static_assert(ResultsInRange());
 
-int32_t FreeCompute(SketchObject*, const uint32_t*)
+int32_t FreeCompute(SketchObject*, std::span<const uint32_t>)
 {
     // Free points, pictures and captions keep their values; calculations
     // recompute through the value modules once their class part exists.
     return 1;
 }
 
-int32_t NoCompute(SketchObject*, const uint32_t*)
+int32_t NoCompute(SketchObject*, std::span<const uint32_t>)
 {
     return 1;
 }

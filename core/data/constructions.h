@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 struct SketchObject;
 struct TransferContext;
 
 // Sets the object's values and defined flag from its parents (object handles).
-using ComputeFn = int32_t (*)(SketchObject* object, const uint32_t* parents);
+using ComputeFn = int32_t (*)(SketchObject* object, std::span<const uint32_t> parents);
 using ParamsStreamFn = int32_t (*)(TransferContext* context);
 
 struct Construction {
@@ -69,8 +70,8 @@ extern const Construction kConstructionTable[kConstructionCount];
 extern const int32_t kParentKindTable[kParentKindCount];
 
 // Construction callbacks of this module.
-int32_t FreeCompute(SketchObject* object, const uint32_t* parents);
-int32_t NoCompute(SketchObject* object, const uint32_t* parents);
+int32_t FreeCompute(SketchObject* object, std::span<const uint32_t> parents);
+int32_t NoCompute(SketchObject* object, std::span<const uint32_t> parents);
 // Parameter blocks of one real (8 bytes) and two reals (16 bytes), both forms alike.
 int32_t RealParamsStream8(TransferContext* context);
 int32_t RealParamsStream16(TransferContext* context);

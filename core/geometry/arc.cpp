@@ -47,11 +47,6 @@ const ArcClassData* ArcData(const SketchObject* arc)
     return reinterpret_cast<const ArcClassData*>(arc + 1);
 }
 
-static RealPoint PositionOf(uint32_t handle)
-{
-    return PointPosition(ObjFromHandle(handle));
-}
-
 static RealPoint Real(IntPoint p)
 {
     return {.x = static_cast<double>(p.x), .y = static_cast<double>(p.y)};
@@ -207,13 +202,16 @@ static bool CentreOf(const SketchObject* first, RealPoint* centre)
     return true;
 }
 
-int32_t ComputeArcOnCircle(SketchObject* arc, const uint32_t* parents)
+int32_t ComputeArcOnCircle(SketchObject* arc, std::span<const uint32_t> parents)
 {
     RealPoint centre;
-    if (!CentreOf(ObjFromHandle(parents[0]), &centre))
+    RealPoint ends[2];
+    const SketchObject* first = ObjParentAt(parents, 0);
+    // A first parent means the span holds at least one entry.
+    if (!first || !CentreOf(first, &centre) || !PointPositionsOf(parents.subspan(1), ends))
         return Undefine(arc);
-    const RealPoint from = PositionOf(parents[1]);
-    const RealPoint to = PositionOf(parents[2]);
+    const RealPoint from = ends[0];
+    const RealPoint to = ends[1];
     const double radius = std::hypot(from.x - centre.x, from.y - centre.y);
     const double reach = std::hypot(to.x - centre.x, to.y - centre.y);
     if (reach == 0 || radius == 0)
@@ -274,11 +272,14 @@ static bool Circular(ArcClassData* arc, RealPoint a, RealPoint c, RealPoint cent
     return true;
 }
 
-int32_t ComputeArcThreePoints(SketchObject* arc, const uint32_t* parents)
+int32_t ComputeArcThreePoints(SketchObject* arc, std::span<const uint32_t> parents)
 {
-    const RealPoint a = PositionOf(parents[0]);
-    const RealPoint b = PositionOf(parents[1]);
-    const RealPoint c = PositionOf(parents[2]);
+    RealPoint p[3];
+    if (!PointPositionsOf(parents, p))
+        return Undefine(arc);
+    const RealPoint a = p[0];
+    const RealPoint b = p[1];
+    const RealPoint c = p[2];
     const double dx = a.x - c.x;
     const double dy = a.y - c.y;
     if (dx * dx + dy * dy < kMinChord)
@@ -304,9 +305,12 @@ int32_t ComputeArcThreePoints(SketchObject* arc, const uint32_t* parents)
     return 0;
 }
 
-int32_t ComputeArcInterior(SketchObject* interior, const uint32_t* parents)
+int32_t ComputeArcInterior(SketchObject* interior, std::span<const uint32_t> parents)
 {
-    const ArcClassData* from = ArcData(ObjFromHandle(parents[0]));
+    const SketchObject* source = ObjParentAt(parents, 0);
+    if (!source || source->objClass != kClassArc)
+        return Undefine(interior);
+    const ArcClassData* from = ArcData(source);
     if (from->direction == 0)
         return Undefine(interior);
     ArcClassData* to = ArcData(interior);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/base/status.h"
 #include "core/geometry/path.h"
@@ -27,9 +28,9 @@ const ArcClassData* ArcData(const SketchObject* arc);
 
 // Compute functions: rows 81 and 82 (circle or centre, from point, to point),
 // 83 (first point, point on the arc, last point), 84 and 85 (the arc).
-int32_t ComputeArcOnCircle(SketchObject* arc, const uint32_t* parents);
-int32_t ComputeArcThreePoints(SketchObject* arc, const uint32_t* parents);
-int32_t ComputeArcInterior(SketchObject* interior, const uint32_t* parents);
+int32_t ComputeArcOnCircle(SketchObject* arc, std::span<const uint32_t> parents);
+int32_t ComputeArcThreePoints(SketchObject* arc, std::span<const uint32_t> parents);
+int32_t ComputeArcInterior(SketchObject* interior, std::span<const uint32_t> parents);
 
 // Refreshes everything derived for drawing and hit testing of a defined arc,
 // with recomputeEnds first placing both end points from centre, radius and

@@ -130,10 +130,15 @@ static void SetScale(SketchObject* axis, RealPoint origin, double pixelsPerUnit)
     StraightUpdateGeometry(axis);
 }
 
-int32_t ComputeAxisFromUnitPoint(SketchObject* axis, const uint32_t* parents)
+int32_t ComputeAxisFromUnitPoint(SketchObject* axis, std::span<const uint32_t> parents)
 {
-    const RealPoint origin = PointPosition(ObjFromHandle(parents[0]));
-    const RealPoint unit = PointPosition(ObjFromHandle(parents[1]));
+    RealPoint p[2];
+    if (!PointPositionsOf(parents, p)) {
+        axis->defined = 0;
+        return 0;
+    }
+    const RealPoint origin = p[0];
+    const RealPoint unit = p[1];
     SetScale(axis, origin, AxisData(axis)->horizontal ? unit.x - origin.x : origin.y - unit.y);
     return 0;
 }
@@ -153,11 +158,16 @@ static bool UnitLength(const SketchObject* parent, double* pixels)
     return true;
 }
 
-int32_t ComputeAxisFromDistance(SketchObject* axis, const uint32_t* parents)
+int32_t ComputeAxisFromDistance(SketchObject* axis, std::span<const uint32_t> parents)
 {
-    const RealPoint origin = PointPosition(ObjFromHandle(parents[0]));
+    RealPoint origin;
+    if (!PointPositionsOf(parents, {&origin, 1})) {
+        axis->defined = 0;
+        return 0;
+    }
+    const SketchObject* unit = ObjParentAt(parents, 1);
     double pixels = 0;
-    if (!UnitLength(ObjFromHandle(parents[1]), &pixels)) {
+    if (!unit || !UnitLength(unit, &pixels)) {
         AxisData(axis)->origin = origin;
         axis->defined = 0;
         return 0;
@@ -166,9 +176,14 @@ int32_t ComputeAxisFromDistance(SketchObject* axis, const uint32_t* parents)
     return 0;
 }
 
-int32_t ComputeAxisOfUnitCircle(SketchObject* axis, const uint32_t* parents)
+int32_t ComputeAxisOfUnitCircle(SketchObject* axis, std::span<const uint32_t> parents)
 {
-    const CircleClassData* circle = CircleData(ObjFromHandle(parents[0]));
+    const SketchObject* unitCircle = ObjParentAt(parents, 0);
+    if (!unitCircle || unitCircle->objClass != kClassCircle) {
+        axis->defined = 0;
+        return 0;
+    }
+    const CircleClassData* circle = CircleData(unitCircle);
     SetScale(axis, circle->centre, circle->radius);
     return 0;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/base/status.h"
 #include "core/geometry/straight.h"
@@ -38,9 +39,9 @@ int32_t AxisUnitPointOf(const SketchObject* axis, SketchObject** point);
 
 // Compute functions: rows 62 (origin, unit point), 63 (origin, segment or
 // distance value), 64 (unit circle).
-int32_t ComputeAxisFromUnitPoint(SketchObject* axis, const uint32_t* parents);
-int32_t ComputeAxisFromDistance(SketchObject* axis, const uint32_t* parents);
-int32_t ComputeAxisOfUnitCircle(SketchObject* axis, const uint32_t* parents);
+int32_t ComputeAxisFromUnitPoint(SketchObject* axis, std::span<const uint32_t> parents);
+int32_t ComputeAxisFromDistance(SketchObject* axis, std::span<const uint32_t> parents);
+int32_t ComputeAxisOfUnitCircle(SketchObject* axis, std::span<const uint32_t> parents);
 
 // Class slots. The creation parameter of an axis is its horizontal flag,
 // carried as the value of the extra pointer (null: vertical), not an address.

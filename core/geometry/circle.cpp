@@ -157,22 +157,16 @@ int32_t CircleTransform(SketchObject* preImage, SketchObject* image, const Xform
     return image->defined;
 }
 
-static RealPoint PositionOf(uint32_t handle)
+int32_t ComputeCircleCenterPoint(SketchObject* circle, std::span<const uint32_t> parents)
 {
-    return PointPosition(ObjFromHandle(handle));
-}
-
-int32_t ComputeCircleCenterPoint(SketchObject* circle, const uint32_t* parents)
-{
-    const RealPoint centre = PositionOf(parents[0]);
-    const RealPoint on = PositionOf(parents[1]);
-    if (GeomSamePoint(centre, on)) {
+    RealPoint p[2];
+    if (!PointPositionsOf(parents, p) || GeomSamePoint(p[0], p[1])) {
         circle->defined = 0;
         return 0;
     }
     CircleClassData* c = CircleData(circle);
-    c->centre = centre;
-    c->radius = std::hypot(on.x - centre.x, on.y - centre.y);
+    c->centre = p[0];
+    c->radius = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y);
     CircleUpdatePixels(circle);
     return 0;
 }
@@ -193,19 +187,24 @@ static bool RadiusOf(const SketchObject* parent, double* radius)
     return true;
 }
 
-int32_t ComputeCircleCenterRadius(SketchObject* circle, const uint32_t* parents)
+int32_t ComputeCircleCenterRadius(SketchObject* circle, std::span<const uint32_t> parents)
 {
     CircleClassData* c = CircleData(circle);
-    c->centre = PositionOf(parents[0]);
-    if (!RadiusOf(ObjFromHandle(parents[1]), &c->radius))
+    const SketchObject* radius = ObjParentAt(parents, 1);
+    if (!PointPositionsOf(parents, {&c->centre, 1}) || !radius || !RadiusOf(radius, &c->radius))
         circle->defined = 0;
     CircleUpdatePixels(circle);
     return 0;
 }
 
-int32_t ComputeCircleInterior(SketchObject* interior, const uint32_t* parents)
+int32_t ComputeCircleInterior(SketchObject* interior, std::span<const uint32_t> parents)
 {
-    const CircleClassData* from = CircleData(ObjFromHandle(parents[0]));
+    const SketchObject* circle = ObjParentAt(parents, 0);
+    if (!circle || circle->objClass != kClassCircle) {
+        interior->defined = 0;
+        return 0;
+    }
+    const CircleClassData* from = CircleData(circle);
     CircleClassData* to = CircleData(interior);
     to->centre = from->centre;
     to->radius = from->radius;

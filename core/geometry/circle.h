@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/base/status.h"
 #include "core/geometry/path.h"
@@ -38,9 +39,9 @@ bool CircleNearOutline(IntPoint point, IntPoint centre, int16_t radius);
 
 // Compute functions: rows 3 (centre, point on the circle), 4 (centre, segment
 // or distance value), 10 (interior of a circle).
-int32_t ComputeCircleCenterPoint(SketchObject* circle, const uint32_t* parents);
-int32_t ComputeCircleCenterRadius(SketchObject* circle, const uint32_t* parents);
-int32_t ComputeCircleInterior(SketchObject* interior, const uint32_t* parents);
+int32_t ComputeCircleCenterPoint(SketchObject* circle, std::span<const uint32_t> parents);
+int32_t ComputeCircleCenterRadius(SketchObject* circle, std::span<const uint32_t> parents);
+int32_t ComputeCircleInterior(SketchObject* interior, std::span<const uint32_t> parents);
 
 // Class slots. CircleHitOutline also serves the hit test's question whether a
 // hit interior was hit on its boundary.

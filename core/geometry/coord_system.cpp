@@ -91,10 +91,10 @@ static bool IsAxis(const SketchObject* object)
     return object && object->objClass == kClassAxis && object->defined;
 }
 
-int32_t CoordCompute(SketchObject* system, const uint32_t* parents)
+int32_t CoordCompute(SketchObject* system, std::span<const uint32_t> parents)
 {
-    const SketchObject* first = ObjFromHandle(parents[0]);
-    const SketchObject* second = ObjFromHandle(parents[1]);
+    const SketchObject* first = ObjParentAt(parents, 0);
+    const SketchObject* second = ObjParentAt(parents, 1);
     CoordSystemClassData* cs = CoordData(system);
     system->defined = IsAxis(first) && IsAxis(second);
     if (system->defined) {

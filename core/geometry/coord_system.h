@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/base/geom.h"
 #include "core/base/rect.h"
@@ -43,7 +44,7 @@ CoordSystemClassData* CoordData(SketchObject* system);
 const CoordSystemClassData* CoordData(const SketchObject* system);
 
 // Compute function of construction 65: parents are the first and second axis.
-int32_t CoordCompute(SketchObject* system, const uint32_t* parents);
+int32_t CoordCompute(SketchObject* system, std::span<const uint32_t> parents);
 void CoordGridSpacing(SketchObject* system);
 // 1 when the pixel point is within the tolerance of a grid point.
 int32_t CoordHitGrid(SketchObject* system, IntPoint point);

@@ -41,6 +41,17 @@ RealPoint PointPosition(const SketchObject* point)
     return {.x = data->x, .y = data->y};
 }
 
+bool PointPositionsOf(std::span<const uint32_t> parents, std::span<RealPoint> out)
+{
+    for (size_t i = 0; i < out.size(); ++i) {
+        const SketchObject* point = ObjParentAt(parents, i);
+        if (!point || point->objClass != kClassPoint)
+            return false;
+        out[i] = PointPosition(point);
+    }
+    return true;
+}
+
 static void SetPosition(SketchObject* point, RealPoint p)
 {
     PointData(point)->x = p.x;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/base/geom.h"
 #include "core/base/rect.h"
@@ -30,6 +31,9 @@ inline constexpr double kUnitDistanceMin = 0.1;
 PointClassData* PointData(SketchObject* point);
 const PointClassData* PointData(const SketchObject* point);
 RealPoint PointPosition(const SketchObject* point);
+// The positions of the first out.size() parents of a compute function; false
+// when fewer parents were given or one of them is not a point.
+bool PointPositionsOf(std::span<const uint32_t> parents, std::span<RealPoint> out);
 
 // Bounds from the position, rounded and clamped to +-30000.
 void PointUpdatePixels(SketchObject* point);

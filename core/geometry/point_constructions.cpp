@@ -65,30 +65,30 @@ static bool LineCircleEitherSide(const Straight& s, const CircleParams& c, int32
     return GeomIntersectLineCircle(s.line, s.kind, c, which, p) || GeomIntersectLineCircle(s.line, s.kind, c, -which, p);
 }
 
-int32_t ComputeMidpoint(SketchObject* point, const uint32_t* parents)
+int32_t ComputeMidpoint(SketchObject* point, std::span<const uint32_t> parents)
 {
     Straight s;
-    if (!StraightOf(ObjFromHandle(parents[0]), &s))
+    if (!StraightOf(ObjParentAt(parents, 0), &s))
         return Undefined(point);
     return Place(point, {.x = (s.line.x1 + s.line.x2) / 2, .y = (s.line.y1 + s.line.y2) / 2});
 }
 
-int32_t ComputeIntersectStraights(SketchObject* point, const uint32_t* parents)
+int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t> parents)
 {
     Straight a;
     Straight b;
-    if (!StraightOf(ObjFromHandle(parents[0]), &a) || !StraightOf(ObjFromHandle(parents[1]), &b))
+    if (!StraightOf(ObjParentAt(parents, 0), &a) || !StraightOf(ObjParentAt(parents, 1), &b))
         return Undefined(point);
     RealPoint p;
     return PlaceIf(point, GeomIntersectLines(a.line, a.kind, b.line, b.kind, &p), p);
 }
 
-int32_t ComputeIntersectStraightCircle(SketchObject* point, const uint32_t* parents)
+int32_t ComputeIntersectStraightCircle(SketchObject* point, std::span<const uint32_t> parents)
 {
     const int32_t side = point->row == kRowStraightCircleFirst ? 1 : -1;
-    const SketchObject* curve = ObjFromHandle(parents[1]);
+    const SketchObject* curve = ObjParentAt(parents, 1);
     Straight s;
-    if (!curve || !StraightOf(ObjFromHandle(parents[0]), &s))
+    if (!curve || !StraightOf(ObjParentAt(parents, 0), &s))
         return Undefined(point);
     RealPoint p;
     Straight degenerated;
@@ -100,11 +100,11 @@ int32_t ComputeIntersectStraightCircle(SketchObject* point, const uint32_t* pare
     return PlaceIf(point, LineCircleEitherSide(s, c, side, &p), p);
 }
 
-int32_t ComputeIntersectCircles(SketchObject* point, const uint32_t* parents)
+int32_t ComputeIntersectCircles(SketchObject* point, std::span<const uint32_t> parents)
 {
     const int32_t side = point->row == kRowCirclesFirst ? 1 : -1;
-    const SketchObject* first = ObjFromHandle(parents[0]);
-    const SketchObject* second = ObjFromHandle(parents[1]);
+    const SketchObject* first = ObjParentAt(parents, 0);
+    const SketchObject* second = ObjParentAt(parents, 1);
     if (!first || !second)
         return Undefined(point);
     Straight a;
@@ -125,9 +125,9 @@ int32_t ComputeIntersectCircles(SketchObject* point, const uint32_t* parents)
     return PlaceIf(point, GeomIntersectCircles(c1, c2, side, &p) || GeomIntersectCircles(c1, c2, -side, &p), p);
 }
 
-int32_t ComputePointOnPath(SketchObject* point, const uint32_t* parents)
+int32_t ComputePointOnPath(SketchObject* point, std::span<const uint32_t> parents)
 {
-    SketchObject* path = ObjFromHandle(parents[0]);
+    SketchObject* path = ObjParentAt(parents, 0);
     const PathInterface* row = path ? PathInterfaceOf(path->kind) : nullptr;
     if (!row || !row->placePoint)
         return Undefined(point);
@@ -138,9 +138,9 @@ int32_t ComputePointOnPath(SketchObject* point, const uint32_t* parents)
     return point->defined;
 }
 
-int32_t ComputeFinalIteratedPoint(SketchObject* point, const uint32_t* parents)
+int32_t ComputeFinalIteratedPoint(SketchObject* point, std::span<const uint32_t> parents)
 {
-    const SketchObject* images = ObjFromHandle(parents[0]);
+    const SketchObject* images = ObjParentAt(parents, 0);
     if (!images || !IterIsPointMap(images))
         return Undefined(point);
     const auto* data = reinterpret_cast<const IterImagesClassData*>(images + 1);
@@ -157,6 +157,8 @@ bool UnitPointFrame(const SketchObject* point, RealPoint* origin, bool* horizont
     switch (point->row) {
     case kRowUnitHorizontal:
     case kRowUnitVertical:
+        if (parent->objClass != kClassPoint)
+            return false;
         *origin = PointPosition(parent);
         *horizontal = point->row == kRowUnitHorizontal;
         return true;
@@ -191,7 +193,7 @@ static bool StoredReals(const SketchObject* point, double* values, uint16_t coun
     return PointLoadParams(point, values, static_cast<uint16_t>(count * 2));
 }
 
-int32_t ComputeUnitPoint(SketchObject* point, const uint32_t*)
+int32_t ComputeUnitPoint(SketchObject* point, std::span<const uint32_t>)
 {
     RealPoint origin;
     bool horizontal = false;
@@ -221,7 +223,7 @@ static bool DerivedDistance(const SketchObject* point, RealPoint origin, double*
     }
 }
 
-int32_t ComputeDerivedUnitPoint(SketchObject* point, const uint32_t*)
+int32_t ComputeDerivedUnitPoint(SketchObject* point, std::span<const uint32_t>)
 {
     RealPoint origin;
     bool horizontal = false;
@@ -233,16 +235,16 @@ int32_t ComputeDerivedUnitPoint(SketchObject* point, const uint32_t*)
 }
 
 // The two coordinates of a plotted point and its coordinate system.
-static bool PlotInputs(const SketchObject* point, const uint32_t* parents, double coords[2],
+static bool PlotInputs(const SketchObject* point, std::span<const uint32_t> parents, double coords[2],
                        const SketchObject** system)
 {
     if (point->row < kRowPlotValuesRect) {
-        *system = ObjFromHandle(parents[0]);
+        *system = ObjParentAt(parents, 0);
         return StoredReals(point, coords, 2);
     }
-    *system = ObjFromHandle(parents[2]);
-    const SketchObject* a = ObjFromHandle(parents[0]);
-    const SketchObject* b = ObjFromHandle(parents[1]);
+    *system = ObjParentAt(parents, 2);
+    const SketchObject* a = ObjParentAt(parents, 0);
+    const SketchObject* b = ObjParentAt(parents, 1);
     if (!a || !b || !MeasGetValue(a, &coords[0]) || !MeasGetValue(b, &coords[1]))
         return false;
     if (!std::isfinite(coords[0]) || !std::isfinite(coords[1]))
@@ -252,7 +254,7 @@ static bool PlotInputs(const SketchObject* point, const uint32_t* parents, doubl
     return true;
 }
 
-int32_t ComputePlottedPoint(SketchObject* point, const uint32_t* parents)
+int32_t ComputePlottedPoint(SketchObject* point, std::span<const uint32_t> parents)
 {
     double c[2];
     const SketchObject* system = nullptr;

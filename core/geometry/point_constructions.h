@@ -10,22 +10,23 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/base/geom.h"
 
 struct SketchObject;
 
-int32_t ComputeMidpoint(SketchObject* point, const uint32_t* parents);
-int32_t ComputeIntersectStraights(SketchObject* point, const uint32_t* parents);
+int32_t ComputeMidpoint(SketchObject* point, std::span<const uint32_t> parents);
+int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t> parents);
 // Row 11 takes side +1, row 12 side -1.
-int32_t ComputeIntersectStraightCircle(SketchObject* point, const uint32_t* parents);
+int32_t ComputeIntersectStraightCircle(SketchObject* point, std::span<const uint32_t> parents);
 // Row 13 takes side +1, row 14 side -1.
-int32_t ComputeIntersectCircles(SketchObject* point, const uint32_t* parents);
-int32_t ComputePointOnPath(SketchObject* point, const uint32_t* parents);
-int32_t ComputeFinalIteratedPoint(SketchObject* point, const uint32_t* parents);
-int32_t ComputeUnitPoint(SketchObject* point, const uint32_t* parents);
-int32_t ComputeDerivedUnitPoint(SketchObject* point, const uint32_t* parents);
-int32_t ComputePlottedPoint(SketchObject* point, const uint32_t* parents);
+int32_t ComputeIntersectCircles(SketchObject* point, std::span<const uint32_t> parents);
+int32_t ComputePointOnPath(SketchObject* point, std::span<const uint32_t> parents);
+int32_t ComputeFinalIteratedPoint(SketchObject* point, std::span<const uint32_t> parents);
+int32_t ComputeUnitPoint(SketchObject* point, std::span<const uint32_t> parents);
+int32_t ComputeDerivedUnitPoint(SketchObject* point, std::span<const uint32_t> parents);
+int32_t ComputePlottedPoint(SketchObject* point, std::span<const uint32_t> parents);
 
 // The origin a unit point (rows 56 to 61) measures from and whether it lies on
 // the horizontal axis; false when a parent it needs is missing.

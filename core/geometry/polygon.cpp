@@ -41,11 +41,6 @@ const PolygonClassData* PolygonData(const SketchObject* polygon)
     return reinterpret_cast<const PolygonClassData*>(polygon + 1);
 }
 
-static RealPoint PositionOf(uint32_t handle)
-{
-    return PointPosition(ObjFromHandle(handle));
-}
-
 // ---- Geometry
 
 void PolygonUpdatePixels(SketchObject* polygon)
@@ -70,17 +65,13 @@ void PolygonUpdatePixels(SketchObject* polygon)
     polygon->bounds = box;
 }
 
-int32_t ComputePolygon(SketchObject* polygon, const uint32_t* parents)
+int32_t ComputePolygon(SketchObject* polygon, std::span<const uint32_t> parents)
 {
     PolygonClassData* p = PolygonData(polygon);
-    uint16_t count = 0;
-    ListCount(polygon->parents, &count);
-    if (count != p->count) {
+    if (parents.size() != p->count || !PointPositionsOf(parents, {p->vertices, p->count})) {
         polygon->defined = 0;
         return 0;
     }
-    for (uint16_t i = 0; i < count; i++)
-        p->vertices[i] = PositionOf(parents[i]);
     PolygonUpdatePixels(polygon);
     return 0;
 }

@@ -26,7 +26,7 @@ PolygonClassData* PolygonData(SketchObject* polygon);
 const PolygonClassData* PolygonData(const SketchObject* polygon);
 
 // Compute function of construction 8: the parent points in order.
-int32_t ComputePolygon(SketchObject* polygon, const uint32_t* parents);
+int32_t ComputePolygon(SketchObject* polygon, std::span<const uint32_t> parents);
 
 // Rounds the vertices to pixels; undefined (bounds kept) when every vertex
 // coincides with vertex 0, else bounds are the pixel box grown by 2 px. The

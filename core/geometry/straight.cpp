@@ -159,11 +159,6 @@ bool GeomPixelNearSegment(IntPoint a, IntPoint b, IntPoint p)
     return square < static_cast<double>(16 * (dx * dx + dy * dy));
 }
 
-static RealPoint PositionOf(uint32_t handle)
-{
-    return PointPosition(ObjFromHandle(handle));
-}
-
 static void SetDefiningPoints(SketchObject* straight, RealPoint p0, RealPoint p1)
 {
     StraightParams& line = StraightData(straight)->line;
@@ -174,45 +169,50 @@ static void SetDefiningPoints(SketchObject* straight, RealPoint p0, RealPoint p1
     StraightUpdateGeometry(straight);
 }
 
-int32_t ComputeStraightTwoPoints(SketchObject* straight, const uint32_t* parents)
+static int32_t Undefine(SketchObject* straight)
 {
-    SetDefiningPoints(straight, PositionOf(parents[0]), PositionOf(parents[1]));
+    straight->defined = 0;
+    return 0;
+}
+
+int32_t ComputeStraightTwoPoints(SketchObject* straight, std::span<const uint32_t> parents)
+{
+    RealPoint p[2];
+    if (!PointPositionsOf(parents, p))
+        return Undefine(straight);
+    SetDefiningPoints(straight, p[0], p[1]);
     return 0;
 }
 
 // The direction of the straight parent; false when it has none.
-static bool ParentDirection(uint32_t handle, double* dx, double* dy)
+static bool ParentDirection(const SketchObject* parent, double* dx, double* dy)
 {
     StraightParams line;
-    if (!GeomStraightParams(ObjFromHandle(handle), &line, nullptr, nullptr) || (line.dx == 0 && line.dy == 0))
+    if (!parent || !GeomStraightParams(parent, &line, nullptr, nullptr) || (line.dx == 0 && line.dy == 0))
         return false;
     *dx = line.dx;
     *dy = line.dy;
     return true;
 }
 
-int32_t ComputePerpendicular(SketchObject* straight, const uint32_t* parents)
+int32_t ComputePerpendicular(SketchObject* straight, std::span<const uint32_t> parents)
 {
     double dx = 0;
     double dy = 0;
-    if (!ParentDirection(parents[1], &dx, &dy)) {
-        straight->defined = 0;
-        return 0;
-    }
-    const RealPoint p = PositionOf(parents[0]);
+    RealPoint p;
+    if (!ParentDirection(ObjParentAt(parents, 1), &dx, &dy) || !PointPositionsOf(parents, {&p, 1}))
+        return Undefine(straight);
     SetDefiningPoints(straight, {.x = p.x + dy / 2, .y = p.y - dx / 2}, {.x = p.x - dy / 2, .y = p.y + dx / 2});
     return 0;
 }
 
-int32_t ComputeParallel(SketchObject* straight, const uint32_t* parents)
+int32_t ComputeParallel(SketchObject* straight, std::span<const uint32_t> parents)
 {
     double dx = 0;
     double dy = 0;
-    if (!ParentDirection(parents[1], &dx, &dy)) {
-        straight->defined = 0;
-        return 0;
-    }
-    const RealPoint p = PositionOf(parents[0]);
+    RealPoint p;
+    if (!ParentDirection(ObjParentAt(parents, 1), &dx, &dy) || !PointPositionsOf(parents, {&p, 1}))
+        return Undefine(straight);
     SetDefiningPoints(straight, {.x = p.x - dx / 2, .y = p.y - dy / 2}, {.x = p.x + dx / 2, .y = p.y + dy / 2});
     return 0;
 }
@@ -226,22 +226,19 @@ static RealPoint ScaledArm(RealPoint vertex, RealPoint p)
     return {.x = vertex.x + dx * scale, .y = vertex.y + dy * scale};
 }
 
-int32_t ComputeBisector(SketchObject* straight, const uint32_t* parents)
+int32_t ComputeBisector(SketchObject* straight, std::span<const uint32_t> parents)
 {
-    const RealPoint a = PositionOf(parents[0]);
-    const RealPoint b = PositionOf(parents[1]);
-    const RealPoint c = PositionOf(parents[2]);
-    if (GeomSamePoint(a, b) || GeomSamePoint(c, b)) {
-        straight->defined = 0;
-        return 0;
-    }
+    RealPoint p[3];
+    if (!PointPositionsOf(parents, p) || GeomSamePoint(p[0], p[1]) || GeomSamePoint(p[2], p[1]))
+        return Undefine(straight);
+    const RealPoint a = p[0];
+    const RealPoint b = p[1];
+    const RealPoint c = p[2];
     const RealPoint armA = ScaledArm(b, a);
     const RealPoint armC = ScaledArm(b, c);
     const RealPoint mid = {.x = (armA.x + armC.x) / 2, .y = (armA.y + armC.y) / 2};
-    if (std::fabs(mid.x - b.x) < kBisectorStraightAngle && std::fabs(mid.y - b.y) < kBisectorStraightAngle) {
-        straight->defined = 0;
-        return 0;
-    }
+    if (std::fabs(mid.x - b.x) < kBisectorStraightAngle && std::fabs(mid.y - b.y) < kBisectorStraightAngle)
+        return Undefine(straight);
     SetDefiningPoints(straight, b, mid);
     return 0;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/base/status.h"
 #include "core/geometry/path.h"
@@ -57,10 +58,10 @@ bool GeomPixelNearSegment(IntPoint a, IntPoint b, IntPoint p);
 
 // Compute functions: rows 2, 67, 68 (two points), 5, 6 (point and straight), 7
 // (points A, B, C of angle A-B-C).
-int32_t ComputeStraightTwoPoints(SketchObject* straight, const uint32_t* parents);
-int32_t ComputePerpendicular(SketchObject* straight, const uint32_t* parents);
-int32_t ComputeParallel(SketchObject* straight, const uint32_t* parents);
-int32_t ComputeBisector(SketchObject* straight, const uint32_t* parents);
+int32_t ComputeStraightTwoPoints(SketchObject* straight, std::span<const uint32_t> parents);
+int32_t ComputePerpendicular(SketchObject* straight, std::span<const uint32_t> parents);
+int32_t ComputeParallel(SketchObject* straight, std::span<const uint32_t> parents);
+int32_t ComputeBisector(SketchObject* straight, std::span<const uint32_t> parents);
 
 // Class slots, shared by straights and axes except where named.
 int32_t StraightHit(SketchObject* straight, IntPoint point);

@@ -15,6 +15,7 @@
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
 #include "core/geometry/path.h"
+#include "core/geometry/straight.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
@@ -191,9 +192,9 @@ static_assert(BlockWordsMatch());
 
 struct XformWalk {
     const SketchObject* image;
-    const uint32_t* parents;
-    uint16_t parentCount;
-    uint16_t nextParent;
+    std::span<const uint32_t> parents;
+    size_t parentCount;
+    size_t nextParent;
     const uint32_t* block;
     uint16_t blockWords;
     uint16_t nextWord;
@@ -207,7 +208,7 @@ static SketchObject* TakeParent(XformWalk* walk)
 {
     SketchObject* parent = nullptr;
     if (walk->nextParent < walk->parentCount)
-        parent = ObjFromHandle(walk->parents[walk->nextParent++]);
+        parent = ObjParentAt(walk->parents, walk->nextParent++);
     if (!parent)
         walk->defined = 0;
     return parent;
@@ -246,11 +247,22 @@ static bool TakePoints(XformWalk* walk, RealPoint* points, int32_t count)
     bool all = true;
     for (int32_t i = 0; i < count; i++) {
         SketchObject* point = TakeParent(walk);
-        all = all && point;
-        if (point)
+        all = all && point && point->objClass == kClassPoint;
+        if (all)
             points[i] = PositionOf(point);
     }
+    if (!all)
+        walk->defined = 0;
     return all;
+}
+
+// The straight parameters of a parent read as a straight object.
+static bool StraightOf(XformWalk* walk, const SketchObject* parent, StraightParams* line)
+{
+    if (parent && GeomStraightParams(parent, line, nullptr, nullptr))
+        return true;
+    walk->defined = 0;
+    return false;
 }
 
 // Every point may collapse onto the centre; other objects may not.
@@ -273,9 +285,9 @@ static void ReadCentre(XformWalk* walk)
 static void ReadMirror(XformWalk* walk)
 {
     SketchObject* mirror = TakeParent(walk);
-    if (!mirror)
+    StraightParams line;
+    if (!StraightOf(walk, mirror, &line))
         return;
-    const StraightParams& line = Part<StraightClassData>(mirror)->line;
     walk->out->m0x = line.x1;
     walk->out->m0y = line.y1;
     walk->out->m1x = line.x2;
@@ -324,10 +336,10 @@ static void ReadSegmentRatio(XformWalk* walk)
 {
     SketchObject* s = TakeParent(walk);
     SketchObject* t = TakeParent(walk);
-    if (!s || !t)
+    StraightParams a;
+    StraightParams b;
+    if (!StraightOf(walk, s, &a) || !StraightOf(walk, t, &b))
         return;
-    const StraightParams& a = Part<StraightClassData>(s)->line;
-    const StraightParams& b = Part<StraightClassData>(t)->line;
     double divisor = b.dx * b.dx + b.dy * b.dy;
     if (divisor == 0) {
         walk->defined = 0;
@@ -396,7 +408,7 @@ static void ReadQuarterTurn(XformWalk* walk)
 {
     SketchObject* unit = TakeParent(walk);
     SketchObject* origin = unit ? ObjParent(unit, 0) : nullptr;
-    if (!origin) {
+    if (!origin || origin->objClass != kClassPoint) {
         walk->defined = 0;
         return;
     }
@@ -439,7 +451,7 @@ static const TransformRow* TransformOf(const SketchObject* image)
     return index < kTransformCount ? &kTransformTable[index] : nullptr;
 }
 
-int32_t XformComputeParams(const SketchObject* image, const uint32_t* parents, XformParams* out)
+int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> parents, XformParams* out)
 {
     *out = XformParams{};
     const TransformRow* row = TransformOf(image);
@@ -449,7 +461,7 @@ int32_t XformComputeParams(const SketchObject* image, const uint32_t* parents, X
     XformWalk walk = {.image = image, .parents = parents, .parentCount = 0, .nextParent = 1, .block = nullptr,
                       .blockWords = 0, .nextWord = 0, .out = out, .sine = &out->sin, .cosine = &out->cos,
                       .defined = 1};
-    ListEntriesAndCount(image->parents, &walk.parentCount);
+    walk.parentCount = parents.size();
     walk.block = ListEntriesAndCount(image->params, &walk.blockWords);
     if (walk.parentCount < row->parentCount)
         return 0;
@@ -470,10 +482,10 @@ int32_t XformComputeParams(const SketchObject* image, const uint32_t* parents, X
     return walk.defined;
 }
 
-int32_t XformCompute(SketchObject* image, const uint32_t* parents)
+int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents)
 {
     XformParams params;
-    SketchObject* preImage = ObjFromHandle(parents[0]);
+    SketchObject* preImage = ObjParentAt(parents, 0);
     int32_t (*transform)(SketchObject*, SketchObject*, const XformParams*, XformKernel) = nullptr;
     if (preImage)
         transform = kClassTable[preImage->objClass].transform;
@@ -544,7 +556,7 @@ static void MapCentre(uint32_t kernel, const XformParams& t, XformParams* record
     MapPair(kXformKernels[kernel], &record->cx, &record->cy, inverse);
 }
 
-void XformMapInverse(int32_t mode, SketchObject* image, const uint32_t* parents, XformParams* record)
+void XformMapInverse(int32_t mode, SketchObject* image, std::span<const uint32_t> parents, XformParams* record)
 {
     XformParams params;
     if (!XformComputeParams(image, parents, &params)) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <iterator>
 
 struct SketchObject;
@@ -128,9 +129,9 @@ struct FixedDistanceItem {
 static_assert(sizeof(FixedDistanceItem) == 24);
 
 // 1 when every parameter is defined, else 0 (out then holds what was gathered).
-int32_t XformComputeParams(const SketchObject* image, const uint32_t* parents, XformParams* out);
+int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> parents, XformParams* out);
 // Compute function of construction rows 20..38.
-int32_t XformCompute(SketchObject* image, const uint32_t* parents);
+int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents);
 
 // Drag modes of the drag engine.
 enum XformDragMode : int32_t {
@@ -142,4 +143,4 @@ enum XformDragMode : int32_t {
 // Maps a drag of the image back to its pre-image: the vector (translate mode
 // only) by the inverse of the linear part, the centre by the inverse
 // transformation; a mirror also reverses the record's sine.
-void XformMapInverse(int32_t mode, SketchObject* image, const uint32_t* parents, XformParams* record);
+void XformMapInverse(int32_t mode, SketchObject* image, std::span<const uint32_t> parents, XformParams* record);

@@ -70,19 +70,9 @@ static int32_t ResolveClass(int32_t row, int32_t recordClass, ListHandle parents
     return objClass >= 0 && objClass < kClassCount ? objClass : -1;
 }
 
-static bool KindNeedsFirstParent(int32_t kind)
-{
-    return kind == kKindFirstParentKind || kind == kKindLocusChoice;
-}
-
 static int32_t RequestedKind(int32_t row, int32_t recordKind)
 {
     return row == 0 || row == kRowDerivative ? recordKind : kConstructionTable[row].resultKind;
-}
-
-static bool KindAcceptable(int32_t kind)
-{
-    return (kind >= 0 && kind < kKindCount) || KindNeedsFirstParent(kind);
 }
 
 static int32_t ResolveKind(SketchObject* object, int32_t kind)
@@ -151,6 +141,31 @@ static SketchObject* ReuseIdentical(SketchObject* found, bool reversed, const Cr
     return found;
 }
 
+// Appends the object to each parent's children; on failure (memory) the list
+// is freed and the object has no parents.
+static bool AttachParents(SketchObject* object, ListHandle parents)
+{
+    ++gCurrentSketch->structureCount;
+    uint16_t count = 0;
+    ListCount(parents, &count);
+    object->parents = 0;
+    if (count == 0) {
+        ListFree(&parents);
+        return true;
+    }
+    object->parents = parents;
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* parent = ObjFromHandle(ListGet(parents, i));
+        if (ListAppend(&parent->children, object->handle))
+            continue;
+        for (uint16_t j = 0; j < i; ++j)
+            ListRemove(ObjParent(object, j)->children, object->handle, true);
+        ListFree(&object->parents);
+        return false;
+    }
+    return true;
+}
+
 // Builds the new object; null when it cannot be made or the class refuses it.
 // Whatever the object takes over is cleared in the caller's variables: the
 // parent list once it is handed to ObjSetParents, the parameter list and the
@@ -160,9 +175,9 @@ static SketchObject* BuildObject(int32_t objClass, const CreationRecord& record,
 {
     int32_t (*hook)(SketchObject*, void*) = kClassTable[objClass].onCreate;
     SketchObject* object = ObjNew(objClass, record);
-    bool linked = object && ObjSetParents(object, *parents);
+    bool linked = object && AttachParents(object, *parents);
     if (object)
-        *parents = 0;  // ObjSetParents has taken the list over
+        *parents = 0;  // AttachParents has taken the list over
     if (!linked) {
         if (object)
             ObjFreeRecord(object);
@@ -183,7 +198,11 @@ static SketchObject* BuildObject(int32_t objClass, const CreationRecord& record,
     if (labelGiven)
         object->label = **label;
     *label = nullptr;
-    if (hook && !hook(object, extra)) {
+    // Rows that choose their parents' kinds per object can be asked only now.
+    bool refused = hook && !hook(object, extra);
+    if (!refused && ObjParentKindFunc(object))
+        refused = ObjCheckParents(object, object->parents) != kStatusOk;
+    if (refused) {
         DeleteObject(object, false, true);
         return nullptr;
     }
@@ -199,11 +218,13 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
                                      uint16_t* status, bool searchDuplicates)
 {
     *status = 0;
-    bool rowOk = record.row >= 0 && record.row < kConstructionCount;
+    const bool fits = ObjCheckRecord(record, parents) == kStatusOk;
+    const bool rowOk = record.row >= 0 && record.row < kConstructionCount;
     int32_t objClass = rowOk ? ResolveClass(record.row, record.objClass, parents) : -1;
-    int32_t kind = rowOk ? RequestedKind(record.row, record.kind) : -1;
-    bool hasFirst = ObjFromHandle(ListGet(parents, 0)) != nullptr;
-    if (objClass < 0 || !KindAcceptable(kind) || (KindNeedsFirstParent(kind) && !hasFirst)) {
+    int32_t (*hook)(SketchObject*, void*) = objClass >= 0 ? kClassTable[objClass].onCreate : nullptr;
+    if (!fits) {
+        if (hook && extra)
+            hook(nullptr, extra);
         ReleaseInputs(&parents, &params, label);
         return nullptr;
     }
@@ -213,8 +234,7 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
         SketchObject* found =
             ObjFindIdentical(kConstructionTable[record.row].duplicateRule, parents, params, record.row, &reversed);
         if (found)
-            object = ReuseIdentical(found, reversed, record, kClassTable[objClass].onCreate, extra, &parents,
-                                    &params, label, status);
+            object = ReuseIdentical(found, reversed, record, hook, extra, &parents, &params, label, status);
     }
     if (!object)
         object = BuildObject(objClass, record, extra, &parents, &params, &label, insert);
@@ -227,25 +247,11 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
 
 bool ObjSetParents(SketchObject* object, ListHandle parents)
 {
-    ++gCurrentSketch->structureCount;
-    uint16_t count = 0;
-    ListCount(parents, &count);
+    if (ObjCheckParents(object, parents) == kStatusOk)
+        return AttachParents(object, parents);
+    ListFree(&parents);
     object->parents = 0;
-    if (count == 0) {
-        ListFree(&parents);
-        return true;
-    }
-    object->parents = parents;
-    for (uint16_t i = 0; i < count; ++i) {
-        SketchObject* parent = ObjFromHandle(ListGet(parents, i));
-        if (parent && parent != object && ListAppend(&parent->children, object->handle))
-            continue;
-        for (uint16_t j = 0; j < i; ++j)
-            ListRemove(ObjParent(object, j)->children, object->handle, true);
-        ListFree(&object->parents);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void ObjUnlinkFromParents(SketchObject* object)

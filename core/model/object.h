@@ -10,9 +10,12 @@
 // DeleteObject.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/base/list.h"
+#include "core/base/status.h"
 #include "core/base/rect.h"
 #include "core/text/labels.h"
 #include "core/text/styles.h"
@@ -88,12 +91,27 @@ SketchObject* CreateObject(int32_t row, void* extra, ListHandle parents, ListHan
 SketchObject* CreateObjectWithStyle(const CreationRecord& record, void* extra, ListHandle parents,
                                     ListHandle params, LabelBlock* label, uint16_t* status,
                                     bool searchDuplicates);
-// Null when the object cannot be made or is refused; *status then holds 0.
+// Null when the object cannot be made or is refused; *status then holds 0. A
+// record that ObjCheckRecord refuses is refused here, with everything given
+// released.
 SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, ListHandle parents,
                                      ListHandle params, LabelBlock* label, bool insert, bool recordUndo,
                                      uint16_t* status, bool searchDuplicates);
 
-// Takes over the list; on failure it is freed and the object has no parents.
+// Whether objects of the class can have the kind (a free object's record must
+// name one).
+bool ObjClassHasKind(int32_t objClass, int32_t kind);
+// Whether a record and its parents fit the construction: 0; 9 when the row, the
+// class, a free object's kind or a parent handle is not recognised; 35 when the
+// parents do not fit the row in number or kind, a parent is not listed in the
+// sketch, or a free object's kind is not one of its class.
+StatusCode ObjCheckRecord(const CreationRecord& record, ListHandle parents);
+// The same check of a parent list for an existing object, with the per-object
+// parent kinds of the rows that choose them.
+StatusCode ObjCheckParents(const SketchObject* object, ListHandle parents);
+
+// Takes over the list; on failure (the list does not pass ObjCheckParents, or
+// memory) it is freed and the object has no parents.
 bool ObjSetParents(SketchObject* object, ListHandle parents);
 void ObjUnlinkFromParents(SketchObject* object);
 void ObjDefaultStyle(SketchObject* object);
@@ -107,3 +125,7 @@ void DeleteObject(SketchObject* object, bool listed, bool freeLists);
 
 // The object of a parent or child list entry.
 SketchObject* ObjParent(const SketchObject* object, uint16_t index);
+// The parent entries as compute functions receive them; valid until the pool moves.
+std::span<const uint32_t> ObjParentEntries(const SketchObject* object);
+// The object of a compute function's parent entry; null past the entries given.
+SketchObject* ObjParentAt(std::span<const uint32_t> parents, size_t index);

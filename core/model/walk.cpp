@@ -27,10 +27,8 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
         ++object->recomputeCount;
     const Construction& c = kConstructionTable[object->row];
     object->defined = (c.flags & kRowAllParentsDefined) ? ParentsDefined(object) : 1;
-    if (object->defined && c.compute) {
-        uint16_t count = 0;
-        c.compute(object, ListEntriesAndCount(object->parents, &count));
-    }
+    if (object->defined && c.compute)
+        c.compute(object, ObjParentEntries(object));
     const ObjectClass& cls = kClassTable[object->objClass];
     if (counted && LabelIsShown(object) && cls.hasLabel && cls.hasLabel(object))
         LabelUpdatePosition(object);

@@ -29,6 +29,7 @@ constexpr int32_t kRowHorizontalUnitPoint = 56;
 constexpr int32_t kRowAxisFromUnitPoint = 62;
 constexpr int32_t kRowAxisFromDistance = 63;
 constexpr int32_t kRowAxisOfCircle = 64;
+constexpr int32_t kRowLength = 40;
 
 void* Horizontal(bool horizontal)
 {
@@ -195,7 +196,9 @@ TEST_F(AxisTest, AxisFromASegmentLength)
 
 TEST_F(AxisTest, AxisFromANonValueParentIsUndefined)
 {
-    SketchObject* axis = Make(kRowAxisFromDistance, {Point(10, 20), Point(50, 50)}, Horizontal(true));
+    // A length measurement has no value until measurements compute one.
+    SketchObject* length = Make(kRowLength, {Make(kRowSegment, {Point(0, 0), Point(30, 40)})});
+    SketchObject* axis = Make(kRowAxisFromDistance, {Point(10, 20), length}, Horizontal(true));
     EXPECT_FALSE(axis->defined);
 }
 

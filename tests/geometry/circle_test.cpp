@@ -25,6 +25,7 @@ constexpr int32_t kRowSegment = 2;
 constexpr int32_t kRowCircleCentrePoint = 3;
 constexpr int32_t kRowCircleCentreRadius = 4;
 constexpr int32_t kRowCircleInterior = 10;
+constexpr int32_t kRowLength = 40;
 
 class CircleTest : public SketchFixture {
 protected:
@@ -138,7 +139,9 @@ TEST_F(CircleTest, RadiusFromASegmentFollowsIt)
 
 TEST_F(CircleTest, RadiusFromAParentWithoutValueIsUndefined)
 {
-    circle = Make(kRowCircleCentreRadius, {Point(500, 500), Point(0, 0)});
+    // A length measurement has no value until measurements compute one.
+    SketchObject* length = Make(kRowLength, {Make(kRowSegment, {Point(0, 0), Point(30, 40)})});
+    circle = Make(kRowCircleCentreRadius, {Point(500, 500), length});
     EXPECT_FALSE(circle->defined);
     EXPECT_EQ(CircleData(circle)->pixelX, 500);  // pixel values follow the centre all the same
 }

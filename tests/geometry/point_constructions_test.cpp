@@ -20,6 +20,7 @@ constexpr int32_t kRowCircles2 = 14;
 constexpr int32_t kRowOnPathPoint = 15;
 constexpr int32_t kRowFinalIterated = 19;
 constexpr int32_t kRowTranslateFixed = 21;
+constexpr int32_t kRowLength = 40;
 constexpr int32_t kRowUnitX = 56;
 constexpr int32_t kRowUnitY = 57;
 constexpr int32_t kRowQuarterTurn = 58;
@@ -64,6 +65,23 @@ std::function<void(Fix&)> CircleTo(SketchObject* Fix::*which, RealPoint c, doubl
 {
     return [=](Fix& f) {
         Fix::SetCircle(f.*which, c, r);
+        Fix::Changed(f.*which);
+    };
+}
+
+// A degenerated arc lies along the segment from p to q.
+SketchObject* Flat(Fix& f, RealPoint p, RealPoint q)
+{
+    return f.Arc(p, q.x, q.y, 0, 0);
+}
+
+std::function<void(Fix&)> FlatTo(SketchObject* Fix::*which, RealPoint p, RealPoint q)
+{
+    return [=](Fix& f) {
+        auto* data = reinterpret_cast<ArcClassData*>(f.*which + 1);
+        data->centre = p;
+        data->radius = q.x;
+        data->start = q.y;
         Fix::Changed(f.*which);
     };
 }
@@ -190,9 +208,10 @@ const std::vector<Case>& Cases()
         {"two circles, second side",
          [](Fix& f) { return TwoCircles(f, kRowCircles2, {0, 0}, 5, {8, 0}, 5); },
          {{nullptr, true, {4, 3}}, {CircleTo(&Fix::b, {10, 0}, 5), true, {5, 0}}}},
+        // Curves meet straights only as arcs that degenerated into segments.
         {"curves row with the straight first",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowLine, {-20, 0}, {20, 0});
+             f.a = Flat(f, {-20, 0}, {20, 0});
              f.b = f.Circle({0, 0}, 5);
              return f.Make(kRowCircles1, {f.a, f.b});
          },
@@ -200,17 +219,17 @@ const std::vector<Case>& Cases()
         {"curves row with the straight second",
          [](Fix& f) {
              f.a = f.Circle({0, 0}, 5);
-             f.b = f.Straight(Fix::kRowLine, {-20, 0}, {20, 0});
+             f.b = Flat(f, {-20, 0}, {20, 0});
              return f.Make(kRowCircles1, {f.a, f.b});
          },
          {{nullptr, true, {5, 0}}, {CircleTo(&Fix::a, {1, 0}, 5), true, {6, 0}}}},
         {"curves row with two straights",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowLine, {0, 0}, {10, 10});
-             f.b = f.Straight(Fix::kRowLine, {0, 10}, {10, 0});
+             f.a = Flat(f, {0, 0}, {10, 10});
+             f.b = Flat(f, {0, 10}, {10, 0});
              return f.Make(kRowCircles2, {f.a, f.b});
          },
-         {{nullptr, true, {5, 5}}, {StraightTo(&Fix::b, {0, 1}, {10, 11}), false, {5, 5}}}},
+         {{nullptr, true, {5, 5}}, {FlatTo(&Fix::b, {0, 1}, {10, 11}), false, {5, 5}}}},
         {"point on a segment keeps its parameter",
          [](Fix& f) {
              f.a = f.Straight(Fix::kRowSegment, {0, 0}, {10, 0});
@@ -289,7 +308,8 @@ const std::vector<Case>& Cases()
         {"plotted point from values without values is undefined",
          [](Fix& f) {
              f.a = f.CoordSystem({100, 100}, 20, 10);
-             return f.Make(kRowPlotValues, {f.Free(0, 0), f.Free(0, 0), f.a});
+             SketchObject* length = f.Make(kRowLength, {f.Straight(Fix::kRowSegment, {0, 0}, {3, 4})});
+             return f.Make(kRowPlotValues, {length, length, f.a});
          },
          {{nullptr, false, {0, 0}}}},
         {"final point of an iteration that keeps none is undefined",

@@ -330,7 +330,7 @@ protected:
 
     int32_t Params(SketchObject* image, XformParams* params)
     {
-        return XformComputeParams(image, ListEntries(image->parents), params);
+        return XformComputeParams(image, ObjParentEntries(image), params);
     }
 
     Sketch* sketch = nullptr;
@@ -520,7 +520,7 @@ TEST_F(XformParamsTest, ComputeWithoutAClassTransformLeavesTheImageUndefined)
     SketchObject* image = Image(kRowVector, {Point(1, 2), Point(11, -3)});
     ObjFromHandle(ListGet(image->parents, 0))->objClass = kClassCoordSystem;
     ASSERT_EQ(kClassTable[kClassCoordSystem].transform, nullptr);
-    EXPECT_EQ(XformCompute(image, ListEntries(image->parents)), 0);
+    EXPECT_EQ(XformCompute(image, ObjParentEntries(image)), 0);
     EXPECT_EQ(image->defined, 0);
 }
 
@@ -530,7 +530,7 @@ TEST_F(XformParamsTest, InverseOfARotationTurnsTheDragVectorBack)
     SketchObject* image = Image(kRowRotateFixed, {Point(50, 50)}, &angle, sizeof angle);
     XformParams drag = {};
     drag.dx = 10;
-    XformMapInverse(kXformDragTranslate, image, ListEntries(image->parents), &drag);
+    XformMapInverse(kXformDragTranslate, image, ObjParentEntries(image), &drag);
     EXPECT_NEAR(drag.dx, 10 * std::cos(kPi / 6), 1e-12);
     EXPECT_NEAR(drag.dy, 5, 1e-12);
 
@@ -538,7 +538,7 @@ TEST_F(XformParamsTest, InverseOfARotationTurnsTheDragVectorBack)
     drag.cx = 60;
     drag.cy = 50;
     drag.sin = 0.25;
-    XformMapInverse(kXformDragRotate, image, ListEntries(image->parents), &drag);
+    XformMapInverse(kXformDragRotate, image, ObjParentEntries(image), &drag);
     EXPECT_NEAR(drag.cx, 50 + 10 * std::cos(kPi / 6), 1e-12);
     EXPECT_NEAR(drag.cy, 55, 1e-12);
     EXPECT_EQ(drag.sin, 0.25);
@@ -551,7 +551,7 @@ TEST_F(XformParamsTest, InverseOfADilation)
     XformParams drag = {};
     drag.dx = 3;
     drag.dy = 4;
-    XformMapInverse(kXformDragTranslate, collapsed, ListEntries(collapsed->parents), &drag);
+    XformMapInverse(kXformDragTranslate, collapsed, ObjParentEntries(collapsed), &drag);
     EXPECT_EQ(drag.dx, 3);
     EXPECT_EQ(drag.dy, 4);
 
@@ -562,7 +562,7 @@ TEST_F(XformParamsTest, InverseOfADilation)
     drag.cx = 12;
     drag.cy = 8;
     drag.ratio = 1.5;
-    XformMapInverse(kXformDragDilate, image, ListEntries(image->parents), &drag);
+    XformMapInverse(kXformDragDilate, image, ObjParentEntries(image), &drag);
     EXPECT_EQ(drag.dx, 3);  // only translation drags map their vector
     EXPECT_EQ(drag.cx, 14);
     EXPECT_EQ(drag.cy, 6);
@@ -578,12 +578,12 @@ TEST_F(XformParamsTest, InverseOfAReflectionReversesRotationDrags)
     drag.cx = 1;
     drag.cy = 3;
     drag.sin = 0.5;
-    XformMapInverse(kXformDragRotate, image, ListEntries(image->parents), &drag);
+    XformMapInverse(kXformDragRotate, image, ObjParentEntries(image), &drag);
     EXPECT_EQ(drag.dx, 2);
     EXPECT_NEAR(drag.cx, 9, 1e-12);
     EXPECT_NEAR(drag.cy, 3, 1e-12);
     EXPECT_EQ(drag.sin, -0.5);
-    XformMapInverse(kXformDragTranslate, image, ListEntries(image->parents), &drag);
+    XformMapInverse(kXformDragTranslate, image, ObjParentEntries(image), &drag);
     EXPECT_NEAR(drag.dx, -2, 1e-12);
     EXPECT_NEAR(drag.dy, 1, 1e-12);
 }
@@ -595,11 +595,11 @@ TEST_F(XformParamsTest, InverseOfATranslationMovesTheCentreBack)
     drag.dx = 4;
     drag.cx = 10;
     drag.cy = 10;
-    XformMapInverse(kXformDragRotate, image, ListEntries(image->parents), &drag);
+    XformMapInverse(kXformDragRotate, image, ObjParentEntries(image), &drag);
     EXPECT_EQ(drag.dx, 4);
     EXPECT_EQ(drag.cx, 3);
     EXPECT_EQ(drag.cy, 12);
-    XformMapInverse(3, image, ListEntries(image->parents), &drag);
+    XformMapInverse(3, image, ObjParentEntries(image), &drag);
     EXPECT_EQ(drag.cx, 3);
 }
 
@@ -608,7 +608,7 @@ TEST_F(XformParamsTest, InverseOfAnUndefinedImageMapsNothing)
     SketchObject* image = Image(kRowVector, {Point(0, 0)});
     XformParams drag = {};
     drag.dx = 4;
-    XformMapInverse(kXformDragTranslate, image, ListEntries(image->parents), &drag);
+    XformMapInverse(kXformDragTranslate, image, ObjParentEntries(image), &drag);
     EXPECT_EQ(image->defined, 0);
     EXPECT_EQ(drag.dx, 4);
 }

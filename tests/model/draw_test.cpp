@@ -31,7 +31,7 @@ protected:
     SketchObject* Add(int32_t objClass, IntRect bounds = {10, 10, 20, 20})
     {
         const CreationRecord record = {.row = 0, .traced = 0, .visibility = kVisShown, .objClass = objClass,
-                                       .lineStyle = 1, .kind = 4, .color = 0};
+                                       .lineStyle = 1, .kind = KindOfClass(objClass), .color = 0};
         uint16_t status = 0;
         SketchObject* object = CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
         EXPECT_NE(object, nullptr);
@@ -441,20 +441,20 @@ TEST_F(PrintPages, EndRestoresScreenScaleAndRecomputesEveryObject)
 
 TEST_F(PrintPages, ExtentFallsBackToTheParentsOfACoordinateSystem)
 {
-    SketchObject* origin = Add(kClassPoint, {10, 10, 16, 16});
-    SketchObject* unit = Add(kClassPoint, {90, 40, 96, 46});
+    SketchObject* xAxis = Add(kClassAxis, {10, 10, 16, 16});
+    SketchObject* yAxis = Add(kClassAxis, {90, 40, 96, 46});
     const CreationRecord record = {.row = 65, .traced = 0, .visibility = kVisShown,
                                    .objClass = kClassCoordSystem, .lineStyle = 1, .kind = 34, .color = 0};
     uint16_t status = 0;
     SketchObject* system =
-        CreateObjectWithStyle(record, nullptr, HandleList({origin, unit}), 0, nullptr, &status, false);
+        CreateObjectWithStyle(record, nullptr, HandleList({xAxis, yAxis}), 0, nullptr, &status, false);
     ASSERT_NE(system, nullptr);
     ASSERT_EQ(system->row, 65);
     system->defined = 1;
     system->bounds = {0, 0, 0, 0};
     system->outerBox = {0, 0, 0, 0};
-    origin->visibility = kVisHiddenByUser;
-    unit->visibility = kVisHiddenByUser;
+    xAxis->visibility = kVisHiddenByUser;
+    yAxis->visibility = kVisHiddenByUser;
 
     EXPECT_TRUE(PrintSketchExtent(false));
     EXPECT_EQ(sketch->pageRect.left, 10);

@@ -214,7 +214,7 @@ TEST_F(ObjectGraph, ImagesTakeClassAndClimbingKind)
     EXPECT_EQ(shifted->objClass, kClassPoint);
     EXPECT_EQ(shifted->kind, 4);  // the image of a midpoint is a Point
     EXPECT_EQ(shifted->color, m->color);  // style from the first parent
-    SketchObject* locus = Make(kRowLocus, {m, s});
+    SketchObject* locus = Make(kRowLocus, {m, s, ObjParent(s, 0)});  // traced, path, driver
     EXPECT_EQ(locus->kind, 37);
     SketchObject* shiftedSegment = Make(kRowTranslateFixed, {s}, RealsList({10, 0, 0, 0, 0, 0}));
     EXPECT_EQ(shiftedSegment->kind, 14);
@@ -267,7 +267,10 @@ TEST_F(ObjectGraph, IntersectionOfPerpendicularAndSegmentIsTheFootPoint)
 
 TEST_F(ObjectGraph, DerivativeIsFoundByItsFirstParentAlone)
 {
-    SketchObject* function = Point();
+    const CreationRecord functionRecord = {0, 0, 0, kClassCalculation, 1, 54, 0};
+    uint16_t made = 0;
+    SketchObject* function = CreateObjectWithStyle(functionRecord, nullptr, 0, 0, nullptr, &made, false);
+    ASSERT_NE(function, nullptr);
     SketchObject* derivative = Make(kRowDerivative, {function, Point()});
     ASSERT_NE(derivative, nullptr);
     EXPECT_EQ(derivative->kind, 59);

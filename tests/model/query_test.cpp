@@ -15,7 +15,7 @@ namespace {
 enum : int32_t {
     kRowSegment = 2,
     kRowButton = 66,
-    kRowCaptionOf = 90,
+    kRowMergedText = 77,  // shows the values of its parents
 };
 
 class Queries : public GraphTest {
@@ -31,12 +31,12 @@ TEST_F(Queries, ValueDependentsFollowHiddenCaptions)
 {
     SketchObject* p = Point();
     EXPECT_FALSE(ObjHasValueDependents(p));
-    SketchObject* caption = Make(kRowCaptionOf, {p});
+    SketchObject* caption = Make(kRowMergedText, {p});
     ASSERT_EQ(caption->objClass, kClassText);
     EXPECT_TRUE(ObjHasValueDependents(p));
     SetObjectHidden(caption, kVisHiddenByUser, false);
     EXPECT_FALSE(ObjHasValueDependents(p));
-    Make(kRowCaptionOf, {caption});
+    Make(kRowMergedText, {caption});
     EXPECT_TRUE(ObjHasValueDependents(p));  // through the hidden caption's own shown caption
     Make(kRowSegment, {p, Point()});
     EXPECT_TRUE(ObjHasValueDependents(p));
@@ -58,7 +58,7 @@ TEST_F(Queries, TextSkippingByUpdateMode)
     for (const SkipCase& c : cases) {
         SketchObject* p = Point();
         if (c.showsValue)
-            Make(kRowCaptionOf, {p});
+            Make(kRowMergedText, {p});
         if (!c.shown)
             SetObjectHidden(p, kVisHiddenByUser, false);
         gTextUpdateMode = c.mode;
@@ -103,7 +103,7 @@ TEST_F(Queries, ReverseChainAndIntersectability)
 TEST_F(Queries, TextObjectsTakeTheClassColourInTheirStyle)
 {
     sketch->prefs.colors[9] = 0x030201;
-    SketchObject* caption = Make(kRowCaptionOf, {Point()});
+    SketchObject* caption = Make(kRowMergedText, {Point()});
     EXPECT_EQ(caption->style.red, 2);
     EXPECT_EQ(caption->style.green, 3);
     EXPECT_EQ(caption->style.blue, 4);

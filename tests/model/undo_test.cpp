@@ -137,6 +137,16 @@ protected:
 
     int32_t pointCount = 0;
 
+    SketchObject* Free(int32_t objClass, int32_t kind)
+    {
+        uint16_t status = 0;
+        const CreationRecord record = {.row = 0, .traced = 0, .visibility = 0, .objClass = objClass, .lineStyle = 1,
+                                       .kind = kind, .color = 0};
+        SketchObject* o = CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
+        EXPECT_NE(o, nullptr);
+        return o;
+    }
+
     SketchObject* Make(int32_t row, std::vector<SketchObject*> parents, bool recordUndo)
     {
         ListHandle list = 0;
@@ -515,28 +525,36 @@ TEST_F(UndoTest, DeletingAPointTakesOutItsDependentsInOneStep)
 
 TEST_F(UndoTest, CascadeRulesTakeOutParents)
 {
+    constexpr int32_t kRowUnitPoint = 56;       // one origin point
+    constexpr int32_t kRowUnitOfAxis = 60;      // one axis
+    constexpr int32_t kRowCoordSystem = 65;     // two axes
     struct Case {
         int32_t row;
+        int32_t parentKind;  // 4 points, 33 axes
+        uint16_t parentCount;
         bool firstHasOtherChild;
         bool firstOut, secondOut;
     };
     const Case cases[] = {
-        {58, true, true, true},    // 1: every parent
-        {56, false, true, false},  // 2: the first when childless
-        {56, true, false, false},
-        {18, false, false, true},  // 3: the second when childless
-        {62, true, false, true},   // 4: the first when childless, the second always
-        {62, false, true, true},
-        {kRowSegment, false, false, false},
+        {kRowCoordSystem, 33, 2, true, true, true},  // 1: every parent
+        {kRowUnitPoint, 4, 1, false, true, false},   // 2: the first when childless
+        {kRowUnitPoint, 4, 1, true, false, false},
+        {18, 4, 2, false, false, true},              // 3: the second when childless
+        {62, 4, 2, true, false, true},               // 4: the first when childless, the second always
+        {62, 4, 2, false, true, true},
+        {kRowSegment, 4, 2, false, false, false},
     };
     for (const Case& c : cases) {
-        SketchObject* p1 = Point();
-        SketchObject* p2 = Point();
-        SketchObject* other = c.firstHasOtherChild ? Make(kRowMidpoint, {p1}, false) : nullptr;
+        const bool axes = c.parentKind == 33;
+        SketchObject* p1 = axes ? Free(kClassAxis, 33) : Point();
+        SketchObject* p2 = axes ? Free(kClassAxis, 33) : Point();
+        SketchObject* other =
+            c.firstHasOtherChild ? Make(axes ? kRowUnitOfAxis : kRowUnitPoint, {p1}, false) : nullptr;
         ListHandle parents = 0;
-        ASSERT_TRUE(ListNew(2, 2, &parents));
+        ASSERT_TRUE(ListNew(c.parentCount, c.parentCount, &parents));
         ListEntries(parents)[0] = p1->handle;
-        ListEntries(parents)[1] = p2->handle;
+        if (c.parentCount > 1)
+            ListEntries(parents)[1] = p2->handle;
         uint16_t status = 0;
         const CreationRecord record = {.row = c.row, .traced = 0, .visibility = 0,
                                        .objClass = kConstructionTable[c.row].resultClass, .lineStyle = 1,

@@ -42,6 +42,13 @@ inline ListHandle RealsList(std::initializer_list<double> values)
     return list;
 }
 
+// A kind that objects of the class carry, for free objects of any class.
+inline int32_t KindOfClass(int32_t objClass)
+{
+    static constexpr int32_t kKinds[] = {19, 4, 14, 22, 15, 16, 37, 43, 34, 33, 20, 28, 24, 25, 51, 52, 61, 66};
+    return kKinds[objClass];
+}
+
 // Puts a free point at (x, y) without recomputing anything.
 inline void Move(SketchObject* point, double x, double y)
 {
