@@ -73,7 +73,7 @@ void SetCustomColors(CustomColorTable* table)
         MemFree(gCustomColors);
     gCustomColors = table;
     if (table)
-        CopyColors16(table->colors, gChooserColors.data(), table->count);
+        CopyColors16(reinterpret_cast<const ColorRef*>(table->colors), gChooserColors.data(), table->count);
 }
 
 CustomColorTable* DefaultCustomColors()
@@ -82,7 +82,7 @@ CustomColorTable* DefaultCustomColors()
     if (!table)
         return nullptr;
     table->count = kCustomColorCount;
-    CopyColors16(kDefaultCustomColors.data(), table->colors, kCustomColorCount);
+    CopyColors16(kDefaultCustomColors.data(), reinterpret_cast<ColorRef*>(table->colors), kCustomColorCount);
     return table;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/files/preferences.h"
 #include "platform/dc.h"
 
 struct TextStyle;
@@ -16,10 +17,7 @@ struct TextStyle;
 inline constexpr int32_t kCustomColorCount = 16;
 inline constexpr int32_t kStyleNoColor = 0x10000;
 
-struct CustomColorTable {
-    int32_t count;
-    ColorRef colors[kCustomColorCount];
-};
+// CustomColorTable is the preferences' record.
 
 extern CustomColorTable* gCustomColors;
 // The colour chooser's own custom colours.

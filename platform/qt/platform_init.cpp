@@ -89,7 +89,7 @@ void PlatformSetPreferencesPath(const char* path)
     gPreferencesPath = path ? path : "";
 }
 
-int32_t GetPreferencesPath(std::span<char> buffer)
+int32_t PlatformGetPreferencesPath(std::span<char> buffer)
 {
     if (buffer.empty())
         return 1;

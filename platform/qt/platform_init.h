@@ -49,4 +49,4 @@ void StoreScreenResolution(Preferences* prefs);
 // Preferences.dat" in the user's configuration folder.
 void PlatformSetPreferencesPath(const char* path);
 // Copies the path into the buffer, cut to fit and always terminated; returns 1.
-int32_t GetPreferencesPath(std::span<char> buffer);
+int32_t PlatformGetPreferencesPath(std::span<char> buffer);

@@ -44,15 +44,15 @@ TEST(PlatformInit, PreferencesPathIsCutToTheBuffer)
 {
     PlatformSetPreferencesPath("/home/someone/.config/Planimond Preferences.dat");
     char small[8];
-    EXPECT_EQ(GetPreferencesPath(small), 1);
+    EXPECT_EQ(PlatformGetPreferencesPath(small), 1);
     EXPECT_STREQ(small, "/home/s");
     std::vector<char> big(400, 'x');
-    GetPreferencesPath(big);
+    PlatformGetPreferencesPath(big);
     EXPECT_STREQ(big.data(), "/home/someone/.config/Planimond Preferences.dat");
-    EXPECT_EQ(GetPreferencesPath({}), 1);
+    EXPECT_EQ(PlatformGetPreferencesPath({}), 1);
 
     PlatformSetPreferencesPath(std::string(300, 'p').c_str());
-    GetPreferencesPath(big);
+    PlatformGetPreferencesPath(big);
     EXPECT_EQ(std::string(big.data()).size(), 260u);  // at most 260 characters
 }
 

@@ -4,10 +4,12 @@
 #include "fake_draw.h"
 #include "fake_motion_platform.h"
 #include "fake_platform.h"
+#include "fake_prefs_platform.h"
 
 #include "core/base/rect.h"
 #include "core/model/draw.h"
 #include "core/model/host_calls.h"
+#include "core/files/preferences.h"
 #include "core/model/sketch.h"
 
 // Without views only the dirty rectangle changes.
@@ -55,4 +57,9 @@ bool SetupUIMetrics()
 {
     FakeDrawRecord({.entry = "SetupUIMetrics"});
     return true;
+}
+
+void StoreScreenResolution(Preferences* record)
+{
+    record->screenResolution = gFakePrefsPlatform.screenResolution;
 }

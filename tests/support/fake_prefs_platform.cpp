@@ -10,25 +10,12 @@ FakePrefsPlatform gFakePrefsPlatform = {.screenResolution = 96,
                                         .windowColor = 0xFFFFFF,
                                         .fonts = {{0x22, "Arial"}, {0x12, "Times New Roman"}, {0x02, "Symbol"}}};
 
-static CustomColorTable* gFakeCustomColors;
-
 void FakePrefsPlatformReset()
 {
     gFakePrefsPlatform = {.screenResolution = 96,
                           .windowColor = 0xFFFFFF,
                           .fonts = {{0x22, "Arial"}, {0x12, "Times New Roman"}, {0x02, "Symbol"}}};
     SetCustomColors(nullptr);
-}
-
-void SetCustomColors(CustomColorTable* table)
-{
-    MemFree(gFakeCustomColors);
-    gFakeCustomColors = table;
-}
-
-CustomColorTable* GetCustomColors()
-{
-    return gFakeCustomColors;
 }
 
 void ColorDefaultObjectColors(int32_t colors[kPrefColorCount])
@@ -49,11 +36,6 @@ TextStyle DefaultTextStyle(int32_t category)
     style.font = 1;
     style.size = category == 4 ? 10 : 12;
     return style;
-}
-
-void StoreScreenResolution(Preferences* record)
-{
-    record->screenResolution = gFakePrefsPlatform.screenResolution;
 }
 
 int32_t GetFontEntry(uint8_t* out, int32_t number)
