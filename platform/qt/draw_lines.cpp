@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kKindLine = 12;
 constexpr int32_t kKindRay = 13;
-constexpr int32_t kParamColorRow = 79;
 
 int16_t Clamp16(double v)
 {
@@ -122,7 +121,7 @@ void RenderStraightSelection(GraphicsPort* port, SketchObject* object)
 {
     PrintFpuScope fpu;
     const StraightClassData* s = StraightData(object);
-    RenderShiftedPair(port, object->lineStyle == kLineThick ? 3 : 2, s->visible[0], s->visible[1]);
+    RenderShiftedPair(port, SelectionOffset(object), s->visible[0], s->visible[1]);
 }
 
 void RenderAxisSelection(GraphicsPort* port, SketchObject* object)

@@ -12,14 +12,8 @@
 
 namespace {
 
-constexpr int32_t kKindArcSector = 26;
 // Arcs this short are not drawn.
 constexpr double kShortestArc = 1.6;
-
-int32_t SelectionOffset(const SketchObject* object)
-{
-    return object->lineStyle == kLineThick ? 3 : 2;
-}
 
 ObjectStyle SelectionStyle()
 {

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kKindArcSector = 26;
 constexpr int32_t kKindArcInterior = 25;
 constexpr int32_t kKindCircleInterior = 16;
 // Points per polyline of a joined curve.
@@ -49,11 +48,6 @@ bool ShowsKind(const SketchObject* owner, int32_t kind)
 bool Highlighted(const SketchObject* owner)
 {
     return (owner->objFlags & kDrawHighlight) != 0;
-}
-
-int32_t SelectionOffset(const SketchObject* owner)
-{
-    return owner->lineStyle == kLineThick ? 3 : 2;
 }
 
 DcPen SelectionThinPen(GraphicsPort* port)

@@ -20,9 +20,6 @@ bool gFamilyOwnColours = false;
 int32_t gFamilyPenWidth = 0;
 int32_t gFamilyPenStyle = kPenSolid;
 
-// The parametric-colour construction: its traces keep their colour.
-constexpr int32_t kParamColorRow = 79;
-
 struct SelectionPenState {
     bool active;
     DcPen pen;
@@ -42,6 +39,11 @@ int32_t RenderFamilyPenWidth() { return gFamilyPenWidth; }
 void RenderSetFamilyPenWidth(int32_t width) { gFamilyPenWidth = width; }
 int32_t RenderFamilyPenStyle() { return gFamilyPenStyle; }
 void RenderSetFamilyPenStyle(int32_t style) { gFamilyPenStyle = style; }
+
+int32_t SelectionOffset(const SketchObject* object)
+{
+    return object->lineStyle == kLineThick ? 3 : 2;
+}
 
 ObjectStyle ObjectStyleOf(const SketchObject* object)
 {

@@ -27,6 +27,13 @@ enum : int32_t {
     kLineThick = 2,
 };
 
+// The parametric-colour construction: its traces keep their colour.
+inline constexpr int32_t kParamColorRow = 79;
+inline constexpr int32_t kKindArcSector = 26;
+
+// How far selection copies lie from a line: 3 for a thick one, else 2.
+int32_t SelectionOffset(const SketchObject* object);
+
 // Weight of the background in dimmed colours, out of 20; 0 is off.
 extern int32_t gBlendWeight;
 // While set, this object's colours are dimmed whatever its flags say.
