@@ -3,7 +3,9 @@
 // image, as a view redraws a sketch of 20000 objects.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -78,5 +80,115 @@ BENCHMARK(BM_QtDcRedraw<true, true>)->Name("QtDcFrame/10000_segments_10000_squar
 BENCHMARK(BM_QtDcRedraw<true, false>)->Name("QtDcFrame/10000_segments")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtDcRedraw<false, true>)->Name("QtDcFrame/10000_squares")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtDcRedraw<false, false>)->Name("QtDcFrame/erase_and_copy")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// A redraw of 10000 objects through the class drawing entries: 4000 points,
+// 3000 segments, 2998 circles, a polygon interior, a circle interior and a
+// 1000-sample locus.
+#include "core/geometry/circle.h"
+#include "core/geometry/path.h"
+#include "core/geometry/polygon.h"
+#include "core/geometry/shape_table.h"
+#include "core/geometry/straight.h"
+#include "core/model/draw.h"
+#include "core/model/object.h"
+#include "platform/qt/graphics_port.h"
+
+namespace {
+
+struct ObjectBlock {
+    alignas(SketchObject) unsigned char bytes[sizeof(SketchObject) + 256];
+};
+
+SketchObject* NewObject(std::vector<ObjectBlock>& blocks, size_t i, int32_t objClass, ColorRef color)
+{
+    auto* o = new (blocks[i].bytes) SketchObject{};
+    o->objClass = objClass;
+    o->lineStyle = 1;
+    o->color = static_cast<int32_t>(color);
+    return o;
+}
+
+struct CurveWalk {
+    std::vector<CurveSample> samples;
+    static int32_t Walk(void* data, ShapeInstanceFn callback, void* user)
+    {
+        auto* self = static_cast<CurveWalk*>(data);
+        for (size_t i = 0; i < self->samples.size(); ++i) {
+            if (!callback(user, &self->samples[i], static_cast<int32_t>(i)))
+                return 0;
+        }
+        return 1;
+    }
+};
+
+void BM_ObjectRedraw(benchmark::State& state)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int32_t> x(0, kWidth - 1), y(0, kHeight - 1), d(-100, 100), r(3, 60);
+    std::vector<ObjectBlock> blocks(kObjects);
+    std::vector<SketchObject*> objects;
+    size_t n = 0;
+    for (; n < 4000; ++n) {
+        SketchObject* p = NewObject(blocks, n, 1, ColorRgb(255, 0, 0));
+        *reinterpret_cast<PointClassData*>(p + 1) = {double(x(random)), double(y(random))};
+        objects.push_back(p);
+    }
+    for (; n < 7000; ++n) {
+        SketchObject* s = NewObject(blocks, n, 2, ColorRgb(0, 0, 128));
+        const IntPoint a = {static_cast<int16_t>(x(random)), static_cast<int16_t>(y(random))};
+        StraightData(s)->visible[0] = a;
+        StraightData(s)->visible[1] = {static_cast<int16_t>(a.x + d(random)), static_cast<int16_t>(a.y + d(random))};
+        objects.push_back(s);
+    }
+    for (; n < 9998; ++n) {
+        SketchObject* c = NewObject(blocks, n, 3, ColorRgb(0, 128, 0));
+        CircleData(c)->centre = {double(x(random)), double(y(random))};
+        CircleData(c)->radius = r(random);
+        objects.push_back(c);
+    }
+    SketchObject* disc = NewObject(blocks, n++, 5, ColorRgb(255, 255, 0));
+    CircleData(disc)->centre = {900, 500};
+    CircleData(disc)->radius = 200;
+    std::vector<IntPoint> vertices;
+    for (int32_t i = 0; i < 50; ++i)
+        vertices.push_back({static_cast<int16_t>(x(random)), static_cast<int16_t>(y(random))});
+    SketchObject* polygon = NewObject(blocks, n++, 4, ColorRgb(0, 255, 255));
+    PolygonData(polygon)->count = static_cast<uint16_t>(vertices.size());
+    PolygonData(polygon)->pixelVertices = vertices.data();
+    SketchObject locus{};
+    locus.objClass = 6;
+    locus.lineStyle = 1;
+    CurveWalk walk;
+    for (int32_t i = 0; i < 1000; ++i)
+        walk.samples.push_back({.x = static_cast<int16_t>(i * 1.9), .y = static_cast<int16_t>(540 + 300 * std::sin(i * 0.02)),
+                                .padding = 0, .t = 0, .state = i == 0 ? 1 : 2, .padding2 = 0});
+
+    Dc* back = QtDcCreate(kWidth, kHeight);
+    GraphicsPort port{};
+    port.dc = back;
+    port.drawBounds = port.pageRect = {0, 0, kWidth, kHeight};
+    port.interiorRop = kR2MaskPen;
+    port.highlightColor = ColorRgb(255, 0, 0);
+    for (auto _ : state) {
+        DcFillRect(back, {0, 0, kWidth, kHeight}, DcSolidBrush(kColorWhite));
+        RenderCircleInterior(&port, disc);
+        RenderPolygonInterior(&port, polygon);
+        for (SketchObject* o : objects) {
+            switch (o->objClass) {
+            case 1: RenderPoint(&port, o); break;
+            case 2: RenderStraight(&port, o); break;
+            default: RenderCircle(&port, o); break;
+            }
+        }
+        RenderPointShape(&port, &locus, CurveWalk::Walk, &walk);
+        benchmark::DoNotOptimize(QtDcPixel(back, 0, 0));
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+    QtDcFree(back);
+}
+
+BENCHMARK(BM_ObjectRedraw)->Name("ObjectFrame/10000_mixed_objects")->Unit(benchmark::kMillisecond);
 
 }  // namespace

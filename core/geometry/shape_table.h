@@ -27,8 +27,8 @@ struct ShapeRow {
     // locusForm picks the locus-sample form of the instance over the image form.
     void (*layout)(const SketchObject* object, bool locusForm, int32_t* small, int32_t* instanceSize);
     ShapeFiller (*filler)(const SketchObject* object, bool locusForm, int32_t* extra);
-    ShapeDrawFn draw;           // platform layer; null until it is in
-    ShapeDrawFn drawSelection;  // platform layer; null until it is in
+    ShapeDrawFn draw;           // platform layer
+    ShapeDrawFn drawSelection;  // platform layer
     ShapeDrawFn drawAll;
     int32_t (*hitTest)(IntPoint point, SketchObject* owner, ShapeWalker walker, void* walkerData);
     int32_t (*marqueeTest)(const IntRect* rect, SketchObject* owner, ShapeWalker walker, void* walkerData);
@@ -46,6 +46,18 @@ enum ShapeIndex : int32_t {
 };
 
 extern const ShapeRow kShapeTable[kShapeRowCount];
+
+// Platform entries: the rows' draw and drawSelection columns.
+void RenderPointShape(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+void RenderPointShapeSelection(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+void RenderStraightShape(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+void RenderStraightShapeSelection(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+void RenderCircleShape(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+void RenderCircleShapeSelection(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+void RenderPolygonShape(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+void RenderPolygonShapeSelection(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+void RenderArcShape(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
+void RenderArcShapeSelection(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData);
 
 // An iterated image of a point.
 struct PointShapeInstance {

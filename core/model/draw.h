@@ -79,4 +79,6 @@ void PortTraceObject(GraphicsPort* port, SketchObject* object);
 void BeginPageDrawing(GraphicsPort* port, const PrintSettings& settings);
 void EndPageDrawing(int32_t page);
 void MetricsRescale(int32_t resolution, double scale);
+// The dashed selection rectangle over the sketch; only the first rectangle is drawn.
+void FeedbackMarquee(const IntRect& rect, const IntRect& second, GraphicsPort* port);
 bool SetupUIMetrics();

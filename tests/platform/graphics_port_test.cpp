@@ -243,10 +243,12 @@ TEST_F(PortTest, TracingDrawsIntoTheTraceBufferAndStartsTheFade)
     point->bounds = {30, 20, 50, 40};  // reaches past the client area
     point->objFlags = 0x01;
     point->color = 0x123;
+    Move(point, 35, 25);
     PortTraceObject(&port(), point);
-    const std::vector<FakeDrawCall> calls = FakeDrawCallsOf("RenderPoint");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].object, point);
+    // Drawn as a trace: the disc without outline, in the trace buffer only.
+    EXPECT_NE(QtDcPixel(port().traceDc, 35, 25), kColorWhite);
+    EXPECT_EQ(QtDcPixel(port().traceDc, 35, 22), kColorWhite);
+    EXPECT_NE(QtDcPixel(port().backDc, 35, 25), QtDcPixel(port().traceDc, 35, 25));
     EXPECT_EQ(point->objFlags, 0x01);
     EXPECT_EQ(point->color, 0x123);
     EXPECT_EQ(port().dc, port().backDc);
@@ -343,6 +345,9 @@ TEST_F(PortTest, ColouredBackgroundsPrepaintTheInteriorRing)
     shown->defined = hidden->defined = 1;
     hidden->visibility = 1;
     shown->bounds = hidden->bounds = {5, 5, 15, 15};
+    shown->color = hidden->color = static_cast<int32_t>(ColorRgb(200, 0, 0));
+    Move(shown, 10, 10);
+    Move(hidden, 13, 13);
 
     const struct {
         ColorRef background;
@@ -354,14 +359,17 @@ TEST_F(PortTest, ColouredBackgroundsPrepaintTheInteriorRing)
         FakeDrawReset();
         sketch->prefs.colors[7] = static_cast<int32_t>(c.background);
         PortEraseBackground(&port(), nullptr);
-        EXPECT_EQ(FakeDrawCallsOf("RenderPoint").size(), c.draws) << c.background;
+        // The shown object's disc, never the hidden one's.
+        EXPECT_EQ(QtDcPixel(port().backDc, 10, 10) != c.background, c.draws == 1) << c.background;
+        EXPECT_EQ(QtDcPixel(port().backDc, 13, 13), c.background);
         EXPECT_EQ(port().interiorRop, c.rop);
     }
     // Outside the erased rectangle nothing is pre-painted.
     FakeDrawReset();
     const IntRect away = {20, 20, 30, 30};
+    DcFillRect(port().backDc, {5, 5, 15, 15}, DcSolidBrush(kColorWhite));
     PortEraseBackground(&port(), &away);
-    EXPECT_TRUE(FakeDrawCallsOf("RenderPoint").empty());
+    EXPECT_EQ(QtDcPixel(port().backDc, 10, 10), kColorWhite);
 
     sketch->rings[2] = savedHead;
     shown->ringPrev = links[0];

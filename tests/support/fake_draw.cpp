@@ -34,33 +34,10 @@ void FakeDrawRecord(FakeDrawCall call)
     void name(GraphicsPort*, SketchObject* object) { FakeDrawRecord({.entry = #name, .object = object}); }
 
 FAKE_DRAW_ENTRY(RenderTextObject)
-FAKE_DRAW_ENTRY(RenderPoint)
-FAKE_DRAW_ENTRY(RenderPointSelection)
-FAKE_DRAW_ENTRY(RenderStraight)
-FAKE_DRAW_ENTRY(RenderStraightSelection)
-FAKE_DRAW_ENTRY(RenderCircle)
-FAKE_DRAW_ENTRY(RenderCircleSelection)
-FAKE_DRAW_ENTRY(RenderPolygonInterior)
-FAKE_DRAW_ENTRY(RenderPolygonInteriorSelection)
-FAKE_DRAW_ENTRY(RenderCircleInterior)
-FAKE_DRAW_ENTRY(RenderCircleInteriorSelection)
-FAKE_DRAW_ENTRY(RenderCoordSystem)
-FAKE_DRAW_ENTRY(RenderCoordSystemSelection)
-FAKE_DRAW_ENTRY(RenderAxis)
-FAKE_DRAW_ENTRY(RenderAxisSelection)
-FAKE_DRAW_ENTRY(RenderArc)
-FAKE_DRAW_ENTRY(RenderArcSelection)
-FAKE_DRAW_ENTRY(RenderArcInterior)
-FAKE_DRAW_ENTRY(RenderArcInteriorSelection)
 FAKE_DRAW_ENTRY(RenderPicture)
 FAKE_DRAW_ENTRY(RenderPictureSelection)
 FAKE_DRAW_ENTRY(RenderTable)
 FAKE_DRAW_ENTRY(RenderTableSelection)
-
-void RenderSelectionPen(GraphicsPort*, int32_t ring, bool on)
-{
-    FakeDrawRecord({.entry = "RenderSelectionPen", .value = ring, .on = on});
-}
 
 void BeginMetafileGroup(GraphicsPort*, SketchObject* object, const IntRect& box)
 {

@@ -5,30 +5,16 @@
 
 FakeMotionPlatform gFakeMotionPlatform;
 
-namespace {
-int32_t gBlendWeight = 0;
-}
-
 void FakeMotionPlatformReset()
 {
     gFakeMotionPlatform = FakeMotionPlatform{};
     gFakeMotionPlatform.fadeInterval = 1;
-    gBlendWeight = 0;
+    RenderSetBlendWeight(0);
 }
 
 void RedrawAfterChange(int32_t)
 {
     ++gFakeMotionPlatform.redraws;
-}
-
-void RenderSetBlendWeight(int32_t level)
-{
-    gBlendWeight = level;
-}
-
-int32_t RenderGetBlendWeight()
-{
-    return gBlendWeight;
 }
 
 void ForEachOpenSketch(OpenSketchCallback callback, void* data)

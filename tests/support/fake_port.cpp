@@ -4,10 +4,10 @@
 #include "fake_draw.h"
 #include "fake_motion_platform.h"
 #include "fake_platform.h"
+#include "fake_prefs_platform.h"
 
 #include "core/base/rect.h"
 #include "core/files/preferences.h"
-#include "fake_prefs_platform.h"
 #include "core/model/draw.h"
 #include "core/model/host_calls.h"
 #include "core/model/sketch.h"

@@ -1,0 +1,372 @@
+// Class entries of points, straight objects, axes and coordinate systems.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/data/classes.h"
+#include "core/files/preferences.h"
+#include "core/geometry/axis.h"
+#include "core/geometry/coord_system.h"
+#include "core/geometry/path.h"
+#include "core/geometry/straight.h"
+#include "core/model/draw.h"
+#include "core/model/kinds.h"
+#include "core/model/object.h"
+#include "core/model/print_layout.h"
+#include "core/model/ui_metrics.h"
+#include "platform/qt/draw_primitives.h"
+#include "platform/qt/graphics_port.h"
+
+namespace {
+
+constexpr int32_t kKindLine = 12;
+constexpr int32_t kKindRay = 13;
+
+int16_t Clamp16(double v)
+{
+    return static_cast<int16_t>(PixelRound(v));
+}
+
+const PointClassData* PointOf(const SketchObject* point)
+{
+    return reinterpret_cast<const PointClassData*>(point + 1);
+}
+
+IntRect LowBounds(const DcRect& r)
+{
+    return {static_cast<int16_t>(r.left), static_cast<int16_t>(r.top), static_cast<int16_t>(r.right),
+            static_cast<int16_t>(r.bottom)};
+}
+
+// Where the line from p through q leaves the draw bounds, when it does.
+void ArrowAtExit(GraphicsPort* port, RealPoint p, RealPoint q, double slope, double angle)
+{
+    IntPoint exit;
+    if (GeomClipSlopedLine(p, q, slope, LowBounds(port->drawBounds), &exit))
+        RenderArrowHead(port, exit, angle);
+}
+
+void DrawArrowheads(GraphicsPort* port, const SketchObject* straight)
+{
+    if (!gPrintMode || !gPreferences.printArrowheads)
+        return;
+    const bool line = KindIsA(straight->kind, kKindLine);
+    if (!line && !KindIsA(straight->kind, kKindRay))
+        return;
+    const StraightParams& s = StraightData(straight)->line;
+    double angle = std::atan(s.slope) + (s.dx < 0 ? kPi : 0);
+    if (s.dx == 0)
+        angle = s.dy >= 0 ? kHalfPi : -kHalfPi;
+    const RealPoint p0 = {s.x1, s.y1}, p1 = {s.x2, s.y2};
+    ArrowAtExit(port, p0, p1, s.slope, angle);
+    if (line)
+        ArrowAtExit(port, p1, p0, s.slope, angle + kPi);
+}
+
+}  // namespace
+
+void RenderPoint(GraphicsPort* port, SketchObject* object)
+{
+    PrintFpuScope fpu;
+    Dc* dc = port->dc;
+    DcScope scope(dc);
+    DcSetRop2(dc, kR2CopyPen);
+    const uint8_t flags = object->objFlags;
+    ColorRef fill = ObjectDrawColor(object);
+    ColorRef outline = port->contrastColor;
+    int32_t radius = 2;
+    int32_t width = 0;
+    if (flags & kDrawSelectionMark) {
+        outline = SelectionColor();
+        radius = 4;
+    } else if (flags & kDrawHighlight) {
+        outline = port->highlightColor;
+        radius = 4;
+        width = 3;
+    } else if ((flags & kDrawTrace) && object->row != kParamColorRow) {
+        if (!TracesFade())
+            BlendTowardContrast(&fill, 128, true);
+    } else if (flags & (kDrawDimmed | kDrawDimStrong)) {
+        BlendWithWeight(&outline, (flags & kDrawDimmed) ? gBlendWeight : 15);
+    }
+    DcSelectBrush(dc, DcSolidBrush(fill));
+    if (flags & kDrawTrace)
+        DcSelectPen(dc, {.style = kPenNull, .width = 0, .color = kColorBlack});
+    else
+        DcSelectPen(dc, DcSolidPen(outline, width));
+    if (gPrintMode)
+        radius = static_cast<int32_t>(2 * gPrintScale);
+    const int32_t cx = PixelRound(PointOf(object)->x);
+    const int32_t cy = PixelRound(PointOf(object)->y);
+    DcEllipse(dc, cx - radius, cy - radius, cx + radius + 1, cy + radius + 1);
+}
+
+void RenderPointSelection(GraphicsPort* port, SketchObject* object)
+{
+    ObjectFlagScope mark(object, kDrawSelectionMark);
+    RenderPoint(port, object);
+}
+
+void RenderStraight(GraphicsPort* port, SketchObject* object)
+{
+    PrintFpuScope fpu;
+    DcScope scope(port->dc);
+    DcSelectPen(port->dc, MakeObjectPen(port, ObjectStyleOf(object)));
+    const StraightClassData* s = StraightData(object);
+    RenderSegmentClipped(port, s->visible[0], s->visible[1]);
+    DrawArrowheads(port, object);
+}
+
+void RenderStraightSelection(GraphicsPort* port, SketchObject* object)
+{
+    PrintFpuScope fpu;
+    const StraightClassData* s = StraightData(object);
+    RenderShiftedPair(port, SelectionOffset(object), s->visible[0], s->visible[1]);
+}
+
+void RenderAxisSelection(GraphicsPort* port, SketchObject* object)
+{
+    RenderStraightSelection(port, object);
+}
+
+namespace {
+
+struct TickWalk {
+    double origin;  // pixel along the axis
+    int32_t across;  // the axis pixel across it
+    double start;
+    double end;
+    double spacing;
+};
+
+int32_t NonNegativeMod(int64_t m, int32_t period)
+{
+    if (period <= 0)
+        return 0;
+    const int64_t r = m % period;
+    return static_cast<int32_t>(r < 0 ? r + period : r);
+}
+
+int32_t CountDown(int32_t counter, int32_t period)
+{
+    return counter == 0 ? std::max(period - 1, 0) : counter - 1;
+}
+
+void DrawAxisTicks(GraphicsPort* port, const AxisClassData* axis, bool horizontal)
+{
+    const DcRect& page = port->pageRect;
+    const double spacing = axis->minorSpacing;
+    if (!(spacing > 0) || !std::isfinite(spacing))
+        return;
+    const int32_t across = PixelRound(horizontal ? axis->origin.y : axis->origin.x);
+    const double origin = PixelRound(horizontal ? axis->origin.x : axis->origin.y);
+    double start = horizontal ? page.left : page.top;
+    double end = horizontal ? page.right : page.bottom;
+    if (!gPrintMode) {
+        const int32_t push = (horizontal ? gUIMetrics.tickNumberWidth : gUIMetrics.tickNumberHeight) / 2;
+        start -= push;
+        end += push;
+    }
+    const double m = std::floor((origin - start) / spacing);
+    const double count = std::trunc((end - start) / spacing);
+    if (!(std::fabs(m) < 1e6) || !(count < 1e6))
+        return;
+    const int32_t tickPeriod = axis->minorPerMajor;
+    int32_t tick = NonNegativeMod(static_cast<int64_t>(m), tickPeriod);
+    const int32_t half = gUIMetrics.e12;
+    double position = origin - m * spacing;
+    for (int32_t i = 0; i <= static_cast<int32_t>(count); ++i, position += spacing) {
+        const int32_t p = PixelRound(position);
+        const bool inside = horizontal ? p >= page.left && p < page.right : p >= page.top && p < page.bottom;
+        if (tick == 0 && inside) {
+            if (horizontal) {
+                DcMoveTo(port->dc, p, across - half + 1);
+                DcLineTo(port->dc, p, across + half + 1);
+            } else {
+                DcMoveTo(port->dc, across - half + 1, p);
+                DcLineTo(port->dc, across + half + 1, p);
+            }
+        }
+        tick = CountDown(tick, tickPeriod);
+    }
+}
+
+}  // namespace
+
+void RenderAxis(GraphicsPort* port, SketchObject* object)
+{
+    if (object->objFlags & kDrawTrace) {
+        RenderStraight(port, object);
+        return;
+    }
+    PrintFpuScope fpu;
+    Dc* dc = port->dc;
+    DcScope scope(dc);
+    const AxisClassData* axis = AxisData(object);
+    const bool horizontal = axis->horizontal != 0;
+    DcSelectPen(dc, MakeObjectPen(port, ObjectStyleOf(object)));
+    const DcRect& b = port->drawBounds;
+    const int32_t across = PixelRound(horizontal ? axis->origin.y : axis->origin.x);
+    if (horizontal) {
+        DcMoveTo(dc, b.left, across);
+        DcLineTo(dc, b.right, across);
+    } else {
+        DcMoveTo(dc, across, b.top);
+        DcLineTo(dc, across, b.bottom);
+    }
+    DcSelectPen(dc, DcSolidPen(ObjectDrawColor(object)));
+    DcSetBkMode(dc, kBkTransparent);
+    DcSetTextColor(dc, ObjectDrawColor(object));
+    DrawAxisTicks(port, axis, horizontal);
+}
+
+namespace {
+
+// The page in grid units, each edge rounded and held within +-30000; y grows upward.
+struct GridArea {
+    int32_t left, right, bottom, top;
+};
+
+GridArea GridAreaOf(const DcRect& page, const CoordSystemClassData* grid)
+{
+    auto unit = [](double edge, double origin, double step) { return PixelRound((edge - origin) / step); };
+    return {unit(page.left, grid->origin.x, grid->xStep), unit(page.right, grid->origin.x, grid->xStep),
+            -unit(page.bottom, grid->origin.y, grid->yStep), -unit(page.top, grid->origin.y, grid->yStep)};
+}
+
+void GridDot(Dc* dc, int32_t x, int32_t y)
+{
+    const int32_t d = gUIMetrics.gridDotSize;
+    const int32_t h = d / 2;
+    DcEllipse(dc, x - h, y - h, x - h + d, y - h + d);
+}
+
+void RenderGridSquare(GraphicsPort* port, const CoordSystemClassData* grid, int32_t lineStyle)
+{
+    Dc* dc = port->dc;
+    const DcRect& page = port->pageRect;
+    const GridArea area = GridAreaOf(page, grid);
+    const bool lines = lineStyle != kLineDotted;
+    const bool dots = lineStyle != kLineThin;
+    if (lines) {
+        for (int32_t i = area.left; i <= area.right; ++i) {
+            const int32_t x = PixelRound(grid->origin.x + i * grid->xStep);
+            if (x < page.left || x > page.right)
+                continue;
+            const DcPoint line[2] = {{x, page.top}, {x, page.bottom}};
+            DcPolyline(dc, line);
+        }
+    }
+    for (int32_t j = area.bottom; j <= area.top; ++j) {
+        const int32_t y = PixelRound(grid->origin.y - j * grid->yStep);
+        if (y < page.top || y > page.bottom)
+            continue;
+        if (lines) {
+            const DcPoint line[2] = {{page.left, y}, {page.right, y}};
+            DcPolyline(dc, line);
+        }
+        if (dots) {
+            for (int32_t i = area.left; i <= area.right; ++i)
+                GridDot(dc, PixelRound(grid->origin.x + i * grid->xStep), y);
+        }
+    }
+}
+
+// Cosines, sines and tangents of 0, 15, ... 75 degrees.
+constexpr double kCos15[6] = {1.0, 0.96592582628907, 0.86602540378444, 0.70710678118655, 0.5, 0.25881904510252};
+constexpr double kSin15[6] = {0.0, 0.25881904510252, 0.5, 0.70710678118655, 0.86602540378444, 0.96592582628907};
+
+// Clips the ray from the origin in direction (c, s) to the page.
+void RadialLine(GraphicsPort* port, DcPoint origin, double c, double s, double reach)
+{
+    IntPoint a = {Clamp16(origin.x), Clamp16(origin.y)};
+    IntPoint b = {Clamp16(origin.x + c * reach), Clamp16(origin.y - s * reach)};
+    const DcRect& page = port->pageRect;
+    const IntRect rect = LowBounds(page);
+    if (!GeomClipSegment(&a, &b, rect))
+        return;
+    const DcPoint line[2] = {{a.x, a.y}, {b.x, b.y}};
+    DcPolyline(port->dc, line);
+}
+
+void RenderGridPolar(GraphicsPort* port, const CoordSystemClassData* grid, int32_t lineStyle)
+{
+    Dc* dc = port->dc;
+    const GridArea area = GridAreaOf(port->pageRect, grid);
+    const int32_t ax = std::max(std::abs(area.left), std::abs(area.right));
+    const int32_t ay = std::max(std::abs(area.bottom), std::abs(area.top));
+    const int32_t largest = static_cast<int32_t>(std::floor(std::sqrt(double(ax) * ax + double(ay) * ay))) + 1;
+    const bool containsOrigin = area.left <= 0 && area.right >= 0 && area.bottom <= 0 && area.top >= 0;
+    auto nearest = [](int32_t lo, int32_t hi) { return lo > 0 ? lo : (hi < 0 ? -hi : 0); };
+    const int32_t nx = nearest(area.left, area.right), ny = nearest(area.bottom, area.top);
+    const int32_t smallest =
+        containsOrigin ? 1 : std::max(1, static_cast<int32_t>(std::floor(std::sqrt(double(nx) * nx + double(ny) * ny))));
+    const DcPoint origin = {PixelRound(grid->origin.x), PixelRound(grid->origin.y)};
+    const bool lines = lineStyle != kLineDotted;
+    const bool dots = lineStyle != kLineThin;
+    if (lines) {
+        {
+            DcScope scope(dc);
+            DcSelectBrush(dc, DcNullBrush());
+            for (int32_t r = smallest; r <= largest; ++r) {
+                const double rx = r * grid->xStep, ry = r * grid->yStep;
+                DcEllipse(dc, PixelRound(grid->origin.x - rx), PixelRound(grid->origin.y - ry),
+                          PixelRound(grid->origin.x + rx), PixelRound(grid->origin.y + ry));
+            }
+        }
+        const double reach = largest * std::max(grid->xStep, grid->yStep);
+        for (int32_t quadrant = 0; quadrant < 4; ++quadrant) {
+            for (int32_t k = 0; k < 6; ++k) {
+                const double c = kCos15[k], s = kSin15[k];
+                const double qc[4] = {c, -s, -c, s}, qs[4] = {s, c, -s, -c};
+                RadialLine(port, origin, qc[quadrant], qs[quadrant], reach);
+            }
+        }
+    }
+    if (!dots)
+        return;
+    for (int32_t r = 1; r <= largest; ++r) {
+        for (int32_t k = 0; k < 24; ++k) {
+            const double c = kCos15[k % 6], s = kSin15[k % 6];
+            const int32_t q = k / 6;
+            const double qc[4] = {c, -s, -c, s}, qs[4] = {s, c, -s, -c};
+            GridDot(dc, PixelRound(grid->origin.x + qc[q] * r * grid->xStep),
+                    PixelRound(grid->origin.y - qs[q] * r * grid->yStep));
+        }
+    }
+}
+
+void RenderGrid(GraphicsPort* port, const SketchObject* system)
+{
+    const CoordSystemClassData* grid = CoordData(system);
+    if (!(grid->xStep > 0) || !(grid->yStep > 0) || !std::isfinite(grid->xStep) || !std::isfinite(grid->yStep))
+        return;
+    if (grid->gridType == kGridPolar)
+        RenderGridPolar(port, grid, system->lineStyle);
+    else
+        RenderGridSquare(port, grid, system->lineStyle);
+}
+
+void DrawGridWith(GraphicsPort* port, const SketchObject* system, ColorRef color, int32_t width)
+{
+    DcScope scope(port->dc);
+    DcSelectPen(port->dc, DcSolidPen(color, width));
+    DcSelectBrush(port->dc, DcSolidBrush(color));
+    RenderGrid(port, system);
+}
+
+}  // namespace
+
+void RenderCoordSystem(GraphicsPort* port, SketchObject* object)
+{
+    PrintFpuScope fpu;
+    const ColorRef color = (object->objFlags & kDrawHighlight) ? port->highlightColor : ObjectDrawColor(object);
+    DrawGridWith(port, object, color, 0);
+}
+
+void RenderCoordSystemSelection(GraphicsPort* port, SketchObject* object)
+{
+    PrintFpuScope fpu;
+    DrawGridWith(port, object, SelectionColor(), 3);
+    DrawGridWith(port, object, ObjectDrawColor(object), 0);
+}
