@@ -19,27 +19,13 @@
 #include "core/values/expr.h"
 #include "core/values/expr_record.h"
 #include "fake_platform.h"
+#include "bench_sketch.h"
 
 namespace {
 
 constexpr int32_t kRowMidpoint = 1;
 constexpr int32_t kRowSegment = 2;
 constexpr int32_t kRowOnPath = 15;
-
-struct BenchSketch {
-    BenchSketch() : sketch(SkCreate(0, nullptr))
-    {
-        FakePlatformReset();
-        SetCurrentSketch(sketch, &previous);
-    }
-    ~BenchSketch()
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-    Sketch* sketch;
-    Sketch* previous = nullptr;
-};
 
 SketchObject* Make(int32_t row, int32_t objClass, int32_t kind, std::initializer_list<const SketchObject*> parents,
                    ListHandle params = 0)

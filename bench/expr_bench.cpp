@@ -6,6 +6,7 @@
 
 #include "core/model/sketch.h"
 #include "core/values/expr.h"
+#include "bench_sketch.h"
 
 // x ^ 2 + 3 x + 1 inside a sine: 10 compiled tokens.
 static const std::vector<ExprToken> kSinePolynomial = {
@@ -24,18 +25,6 @@ static std::vector<ExprToken> FiftyTokens()
     tokens.insert(tokens.end(), {2, kExprPi, kExprClose, kExprClose, kExprClose});
     return tokens;
 }
-
-// A current sketch for the life of a benchmark, in the default units.
-struct BenchSketch {
-    BenchSketch() { SetCurrentSketch(sketch, &previous); }
-    ~BenchSketch()
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-    Sketch* sketch = SkCreate(0, nullptr);
-    Sketch* previous = nullptr;
-};
 
 static void BM_CompileFiftyTokens(benchmark::State& state)
 {

@@ -16,29 +16,13 @@
 #include "core/model/walk.h"
 #include "fake_motion_platform.h"
 #include "fake_platform.h"
+#include "bench_sketch.h"
 
 namespace {
 
 constexpr int32_t kRowUnitPoint = 56;
 constexpr int32_t kRowSegment = 2;
 constexpr int32_t kRowTranslateFixed = 21;
-
-// A current sketch for one benchmark run, over the fakes of the platform layer.
-struct BenchSketch {
-    BenchSketch() : sketch(SkCreate(0, nullptr))
-    {
-        FakePlatformReset();
-        FakeMotionPlatformReset();
-        SetCurrentSketch(sketch, &previous);
-    }
-    ~BenchSketch()
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
-    }
-    Sketch* sketch;
-    Sketch* previous = nullptr;
-};
 
 SketchObject* FreePoint()
 {
