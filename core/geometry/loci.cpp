@@ -209,11 +209,6 @@ static bool AnyStamped(ListHandle list, uint32_t stamp)
     return false;
 }
 
-static bool Listed(const SketchObject* object)
-{
-    return object->next != ObjUnlinked();
-}
-
 // Stamps the driver and every object that depends on it; the new stamp.
 static uint32_t StampDescendants(SketchObject* driver)
 {
@@ -227,7 +222,7 @@ static uint32_t StampDescendants(SketchObject* driver)
 
 bool LocusFindChain(SketchObject* driver, SketchObject* traced, SketchObject* path)
 {
-    if (!Listed(driver) || !Listed(traced))
+    if (!ObjIsListed(driver) || !ObjIsListed(traced))
         return false;
     const uint32_t below = StampDescendants(driver);
     if (path->stamp == below || traced->stamp != below)

@@ -92,7 +92,6 @@ void GraphEditInstallUndoItems();
 // Helpers the edit modules share.
 // Whether two children fall in one group of the last CountChildGroups with that base.
 bool GraphSameChildGroup(const SketchObject* a, const SketchObject* b, uint32_t base);
-bool GraphIsListed(const SketchObject* object);
 uint16_t GraphCountEntry(ListHandle list, uint32_t entry);
 // Replaces every occurrence of from in the object's parent list.
 void GraphReplaceParent(SketchObject* object, uint32_t from, uint32_t to);

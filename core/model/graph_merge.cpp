@@ -79,7 +79,7 @@ static bool ForEachKeptChild(std::span<const MergeEntry> entries, const SketchOb
     ListCount(merged->children, &count);
     for (uint16_t k = 0; k < count; ++k) {
         SketchObject* child = Obj(ListGet(merged->children, lastFirst ? static_cast<uint16_t>(count - 1 - k) : k));
-        if (!GraphIsListed(child) || child->stamp == seen || IsMerged(entries, child->handle))
+        if (!ObjIsListed(child) || child->stamp == seen || IsMerged(entries, child->handle))
             continue;
         child->stamp = seen;
         if (!fn(child))
@@ -207,7 +207,7 @@ static SketchObject* ChainOf(std::span<const MergeEntry> entries, bool replaceme
     SketchObject* last = nullptr;
     for (const MergeEntry& e : entries) {
         SketchObject* o = Obj(replacements ? e.replacement : e.merged);
-        if (!GraphIsListed(o) || o->chain != ObjUnlinked())
+        if (!ObjIsListed(o) || o->chain != ObjUnlinked())
             continue;
         o->chain = nullptr;
         (last ? last->chain : head) = o;
@@ -275,7 +275,7 @@ void FreeMergeItem(std::span<const MergeEntry> entries)
 {
     for (const MergeEntry& e : entries) {
         SketchObject* merged = Obj(e.merged);
-        if (!merged || GraphIsListed(merged))
+        if (!merged || ObjIsListed(merged))
             continue;
         ListFree(&merged->parents);
         DeleteObject(merged, false, true);
@@ -467,7 +467,7 @@ static bool PlanChild(MergeBuild* build, SketchObject* child, const MergeEntry& 
     bool reversed = false;
     SketchObject* found =
         ObjFindIdentical(kConstructionTable[child->row].duplicateRule, parents, child->params, child->row, &reversed);
-    if (found == child || (found && (!GraphIsListed(found) || InMap(build, found->handle))))
+    if (found == child || (found && (!ObjIsListed(found) || InMap(build, found->handle))))
         found = nullptr;
     uint16_t count = 0;
     const uint32_t* entries = ListEntriesAndCount(parents, &count);
@@ -495,7 +495,7 @@ static bool PlanChildren(MergeBuild* build, int32_t index)
     ListCount(merged->children, &count);
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* child = Obj(ListGet(merged->children, i));
-        if (!GraphIsListed(child) || child->stamp == seen || InMap(build, child->handle))
+        if (!ObjIsListed(child) || child->stamp == seen || InMap(build, child->handle))
             continue;
         child->stamp = seen;
         if (!PlanChild(build, child, entry))

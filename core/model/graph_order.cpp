@@ -10,11 +10,6 @@
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 
-bool GraphIsListed(const SketchObject* object)
-{
-    return object && object->prev != ObjUnlinked();
-}
-
 uint16_t GraphCountEntry(ListHandle list, uint32_t entry)
 {
     uint16_t count = 0;
@@ -130,7 +125,7 @@ bool MoveAfterNewestParent(SketchObject* object)
     const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* parent = ObjFromHandle(parents[i]);
-        if (GraphIsListed(parent) && (!newest || parent->stamp > newest->stamp))
+        if (ObjIsListed(parent) && (!newest || parent->stamp > newest->stamp))
             newest = parent;
     }
     if (!newest || newest->stamp < object->stamp)
@@ -145,7 +140,7 @@ void FixChildrenOrder(SketchObject* object)
     ListCount(object->children, &count);
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* child = ObjFromHandle(ListGet(object->children, i));
-        if (GraphIsListed(child) && MoveAfterNewestParent(child))
+        if (ObjIsListed(child) && MoveAfterNewestParent(child))
             FixChildrenOrder(child);
     }
 }

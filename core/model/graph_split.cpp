@@ -121,7 +121,7 @@ static void ApplySplitForward(SketchObject* point, std::span<const SplitPair> pa
     SketchObject* after = point;
     for (const SplitPair& pair : pairs) {
         SketchObject* added = ObjFromHandle(pair.point);
-        if (added != point && !GraphIsListed(added)) {
+        if (added != point && !ObjIsListed(added)) {
             added->ringNext = after;
             UndoRestoreObject(added);  // no parents: nothing to attach, cannot fail
             after = added;
@@ -144,7 +144,7 @@ static void ApplySplitBackward(SketchObject* point, std::span<const SplitPair> p
         SketchObject* added = ObjFromHandle(pair->point);
         uint16_t children = 0;
         ListCount(added->children, &children);
-        if (added != point && GraphIsListed(added) && children == 0)
+        if (added != point && ObjIsListed(added) && children == 0)
             ObjTakeOut(added, kMarkEventUndoneCreation);
     }
 }
@@ -179,7 +179,7 @@ void FreeSplitPointItem(const UndoItem& item)
 {
     for (const SplitPair& pair : ItemPairs(item)) {
         SketchObject* added = ObjFromHandle(pair.point);
-        if (added && added->handle != item.data[0] && !GraphIsListed(added)) {
+        if (added && added->handle != item.data[0] && !ObjIsListed(added)) {
             ListFree(&added->parents);
             DeleteObject(added, false, true);
         }

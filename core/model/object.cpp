@@ -267,13 +267,6 @@ void ObjUnlinkFromParents(SketchObject* object)
 }
 
 // The style's colour fields hold each component plus one, so that 0 keeps meaning inherit.
-static void StyleSetColor(TextStyle* style, int32_t rgb)
-{
-    style->red = static_cast<int16_t>((rgb & 0xFF) + 1);
-    style->green = static_cast<int16_t>(((rgb >> 8) & 0xFF) + 1);
-    style->blue = static_cast<int16_t>(((rgb >> 16) & 0xFF) + 1);
-}
-
 void ObjDefaultStyle(SketchObject* object)
 {
     const ObjectClass& cls = kClassTable[object->objClass];
@@ -282,7 +275,7 @@ void ObjDefaultStyle(SketchObject* object)
         return;
     object->style = gPreferences.textStyles[category];
     if (category == 1 || category == 2)
-        StyleSetColor(&object->style, gCurrentSketch->prefs.colors[cls.colorIndex]);
+        StyleColorFromRGB(gCurrentSketch->prefs.colors[cls.colorIndex], &object->style);
 }
 
 static int32_t CountSelected()

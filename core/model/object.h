@@ -66,6 +66,13 @@ inline SketchObject* ObjUnlinked()
     return reinterpret_cast<SketchObject*>(static_cast<intptr_t>(-1));
 }
 
+// Whether the object stands in its sketch's object list (not taken out by an
+// undo step or not yet inserted); false for null.
+inline bool ObjIsListed(const SketchObject* object)
+{
+    return object && object->prev != ObjUnlinked();
+}
+
 enum : int32_t {
     kVisShown = 0,
     kVisHiddenByUser = 1,

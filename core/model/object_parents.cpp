@@ -184,11 +184,6 @@ constexpr KindSet kClassKinds[kClassCount] = {
 };
 static_assert(std::size(kClassKinds) == kClassCount);
 
-bool IsListed(const SketchObject* object)
-{
-    return object->prev != ObjUnlinked();
-}
-
 // What the object will be: its row, class and kind before the first parent
 // resolves the image class and the first parent's kind.
 struct Made {
@@ -240,7 +235,7 @@ StatusCode CheckParentList(const Made& made, std::span<const uint32_t> parents)
         const SketchObject* parent = ObjFromHandle(parents[static_cast<size_t>(i)]);
         if (!parent)
             return kNotRecognised;
-        if (parent == made.self || !IsListed(parent))
+        if (parent == made.self || !ObjIsListed(parent))
             return kStatusMalformed;
         if ((!byObject || perObject) && !KindFits(made, perObject, i, count, parent->kind))
             return kStatusMalformed;

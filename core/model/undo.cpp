@@ -438,11 +438,6 @@ void UndoDropHistory(Sketch* sketch, uint32_t bytesWanted)
 
 // ----- Objects out of the sketch and back
 
-static bool IsListed(const SketchObject* object)
-{
-    return object->prev != ObjUnlinked();
-}
-
 static uint16_t ParentCount(const SketchObject* object)
 {
     uint16_t count = 0;
@@ -480,7 +475,7 @@ void ObjTakeOut(SketchObject* object, int32_t event)
     SkInvalidateObject(object);
     ObjUnlinkFromParents(object);
     SketchObject* predecessor = object->prev;
-    if (IsListed(object))
+    if (ObjIsListed(object))
         ObjRemoveFromList(object);
     object->ringNext = predecessor;
     MarkOnObjectEvent(object, event);
@@ -524,7 +519,7 @@ static SketchObject* FirstListedChild(const SketchObject* object)
     const uint16_t count = ChildCount(object);
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* child = ObjFromHandle(ListGet(object->children, i));
-        if (child && IsListed(child))
+        if (child && ObjIsListed(child))
             return child;
     }
     return nullptr;
@@ -532,14 +527,14 @@ static SketchObject* FirstListedChild(const SketchObject* object)
 
 static bool IsChildlessListed(const SketchObject* object)
 {
-    return object && IsListed(object) && ChildCount(object) == 0;
+    return object && ObjIsListed(object) && ChildCount(object) == 0;
 }
 
 void ObjDeleteCascade(SketchObject* object, SketchObject** head, SketchObject** tail)
 {
     while (SketchObject* child = FirstListedChild(object))
         ObjDeleteCascade(child, head, tail);
-    if (!IsListed(object))
+    if (!ObjIsListed(object))
         return;
     ObjTakeOut(object, kMarkEventTakenOut);
     object->chain = nullptr;
@@ -555,7 +550,7 @@ void ObjDeleteCascade(SketchObject* object, SketchObject** head, SketchObject** 
     case 1:
         for (uint16_t i = 0; i < ParentCount(object); ++i) {
             SketchObject* parent = ObjParent(object, i);
-            if (parent && IsListed(parent))
+            if (parent && ObjIsListed(parent))
                 ObjDeleteCascade(parent, head, tail);
         }
         break;
@@ -570,7 +565,7 @@ void ObjDeleteCascade(SketchObject* object, SketchObject** head, SketchObject** 
     case 4:
         if (IsChildlessListed(first))
             ObjDeleteCascade(first, head, tail);
-        if (second && IsListed(second))
+        if (second && ObjIsListed(second))
             ObjDeleteCascade(second, head, tail);
         break;
     default:
@@ -593,7 +588,7 @@ static SketchObject* ItemObject(const UndoItem& item, uint32_t index)
 // Shown, defined and in the sketch: what a replay selects.
 static bool CanSelect(const SketchObject* object)
 {
-    return object && IsListed(object) && object->visibility == kVisShown && object->defined;
+    return object && ObjIsListed(object) && object->visibility == kVisShown && object->defined;
 }
 
 static void SelectIfShown(SketchObject* object)
@@ -612,7 +607,7 @@ static void TakeOutObjects(const UndoItem& item, bool lastFirst, int32_t event)
 {
     for (uint32_t k = 0; k < ItemCount(item); ++k) {
         SketchObject* object = ItemObject(item, Nth(item, k, lastFirst));
-        if (object && IsListed(object))
+        if (object && ObjIsListed(object))
             ObjTakeOut(object, event);
     }
 }
@@ -623,11 +618,11 @@ static StatusCode PutBackObjects(const UndoItem& item, bool lastFirst)
 {
     for (uint32_t k = 0; k < ItemCount(item); ++k) {
         SketchObject* object = ItemObject(item, Nth(item, k, lastFirst));
-        if (!object || IsListed(object) || RestoreAfter(object, ObjUnlinked()) == kStatusOk)
+        if (!object || ObjIsListed(object) || RestoreAfter(object, ObjUnlinked()) == kStatusOk)
             continue;
         while (k-- > 0) {
             SketchObject* back = ItemObject(item, Nth(item, k, lastFirst));
-            if (back && IsListed(back))
+            if (back && ObjIsListed(back))
                 ObjTakeOut(back, kMarkEventTakenOut);
         }
         return kStatusNoMemory;
@@ -715,7 +710,7 @@ void UndoFreeObjects(const UndoItem& item)
 {
     for (uint32_t k = 0; k < ItemCount(item); ++k) {
         SketchObject* object = ItemObject(item, k);
-        if (object && !IsListed(object))
+        if (object && !ObjIsListed(object))
             DestroyTakenOut(object);
     }
 }

@@ -44,11 +44,6 @@ int32_t ObjRecomputeAndRedraw(SketchObject* object)
     return result;
 }
 
-static bool IsListed(const SketchObject* object)
-{
-    return object->next != ObjUnlinked();
-}
-
 // Numbers the list positions again when the list may have changed since.
 static void NumberPositions(Sketch* sketch)
 {
@@ -77,7 +72,7 @@ static void AppendChildren(const SketchObject* object, bool seed, uint32_t stamp
     const uint32_t* children = ListEntriesAndCount(object->children, &count);
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* child = ObjFromHandle(children[i]);
-        if (!child || child->stamp == stamp || !IsListed(child) || (!seed && child->order <= object->order))
+        if (!child || child->stamp == stamp || !ObjIsListed(child) || (!seed && child->order <= object->order))
             continue;
         child->stamp = stamp;
         queue->inOrder = queue->inOrder && (queue->appended == 0 || child->order > queue->last->order);
@@ -140,7 +135,7 @@ static SketchObject* KeepListed(SketchObject* list)
 {
     SketchObject** link = &list;
     while (*link) {
-        if (IsListed(*link))
+        if (ObjIsListed(*link))
             link = &(*link)->chain;
         else
             *link = (*link)->chain;
@@ -170,7 +165,7 @@ int32_t ObjCollectDependents(SketchObject** head, bool single)
     NumberPositions(sketch);
     WalkQueue queue = {.last = last, .appended = 0, .inOrder = true};
     bool seeds = !single;
-    if (!single || IsListed(first)) {
+    if (!single || ObjIsListed(first)) {
         for (SketchObject* o = first; o; o = o->chain) {
             AppendChildren(o, seeds, stamp, &queue);
             if (o == last)

@@ -194,15 +194,10 @@ void FreePoint(Run& run)
     Keep(run, point, status);
 }
 
-bool IsListed(const SketchObject* object)
-{
-    return object && object->prev != ObjUnlinked();
-}
-
 void MovePoint(Run& run)
 {
     SketchObject* point = Pick(run);
-    if (!IsListed(point) || point->objClass != kClassPoint || point->row != 0)
+    if (!ObjIsListed(point) || point->objClass != kClassPoint || point->row != 0)
         return;
     PointSetPosition(point, run.in.Next() * 3.0 - 384, run.in.Next() * 3.0 - 384, 1, nullptr, false);
     SketchObject* head = point;
@@ -215,14 +210,14 @@ void Hide(Run& run)
     SketchObject* object = Pick(run);
     const int32_t states[] = {kVisShown, kVisHiddenByUser, kVisHiddenByProgram};
     const int32_t state = states[run.in.Next() % 3];
-    if (IsListed(object))
+    if (ObjIsListed(object))
         SetObjectHiddenIfChanged(object, state, run.in.Next() & 1);
 }
 
 void Delete(Run& run)
 {
     SketchObject* object = Pick(run);
-    if (!IsListed(object))
+    if (!ObjIsListed(object))
         return;
     SketchObject* head = nullptr;
     SketchObject* tail = nullptr;

@@ -111,11 +111,6 @@ EditState State()
     return state;
 }
 
-bool Listed(const SketchObject* o)
-{
-    return o->prev != ObjUnlinked();
-}
-
 // Takes up the free room of the current pool for the life of the scope, so
 // that the next list that grows has to grow the pool (and can fail).
 struct PoolFiller {
@@ -209,9 +204,9 @@ TEST_F(GraphEditTest, MergeOntoPointTakesTheExistingSegment)
     const Snapshot before = Take(sketch);
     Select({a, b});
     ASSERT_EQ(MergeCommand(0), kStatusOk);
-    EXPECT_FALSE(Listed(a));
-    EXPECT_FALSE(Listed(ac));
-    EXPECT_TRUE(Listed(bc));
+    EXPECT_FALSE(ObjIsListed(a));
+    EXPECT_FALSE(ObjIsListed(ac));
+    EXPECT_TRUE(ObjIsListed(bc));
     EXPECT_EQ(ParentsOf(bc), (std::vector<SketchObject*>{b, c}));
     // The midpoint of A-C now stands on B-C, half way between B and C.
     EXPECT_EQ(ParentsOf(onAc), std::vector<SketchObject*>{bc});
@@ -234,7 +229,7 @@ TEST_F(GraphEditTest, MergingASegmentEndOntoItsOtherEndRemovesIt)
     Select({a, b});
     ASSERT_EQ(MergeCommand(0), kStatusOk);
     for (SketchObject* gone : {a, ab, mid})
-        EXPECT_FALSE(Listed(gone));
+        EXPECT_FALSE(ObjIsListed(gone));
     // What stood on the midpoint stands on the remaining end.
     EXPECT_EQ(ParentsOf(fromMid), (std::vector<SketchObject*>{b, c}));
     EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{b, c, fromMid}));
