@@ -16,23 +16,9 @@
 #include "core/model/sketch.h"
 #include "core/values/expr.h"
 #include "core/values/expr_record.h"
+#include "free_calc.h"
 
 static constexpr uint32_t kMaxRawTokens = 4096;
-
-static SketchObject* NewCalc(int32_t kind, double value, bool valid)
-{
-    uint16_t status = 0;
-    CreationRecord record{.row = 0, .traced = 0, .visibility = 0, .objClass = kCalcClass,
-                          .lineStyle = 0, .kind = kind, .color = 0};
-    SketchObject* object = CreateObjectFromRecord(record, nullptr, 0, 0, nullptr, true, false, &status, false);
-    if (object) {
-        object->kind = kind;
-        CalcData(object)->meas = {.valid = valid, .precision = 0, .nameMode = 0, .customName = nullptr,
-                                  .layoutDistanceUnit = 0, .layoutAngleUnit = 0, .multipleOfPi = 0,
-                                  .templateIndex = 0, .value = value};
-    }
-    return object;
-}
 
 // Compiles tokens of the kind into the function object, parents set as given.
 static void Define(SketchObject* function, ExprRecord* record, ListHandle candidates, SketchObject* self)
@@ -125,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Sketch* previous = nullptr;
     SetCurrentSketch(sketch, &previous);
-    SketchObject* value = NewCalc(46, 2, true);
-    SketchObject* undefined = NewCalc(46, 0, false);
-    SketchObject* square = NewCalc(54, 0, true);
-    SketchObject* target = NewCalc(54, 0, true);
+    SketchObject* value = NewFreeCalc(46, 2, true);
+    SketchObject* undefined = NewFreeCalc(46, 0, false);
+    SketchObject* square = NewFreeCalc(54, 0, true);
+    SketchObject* target = NewFreeCalc(54, 0, true);
     ListHandle candidates = 0;
     for (SketchObject* o : {value, undefined, square, target})
         if (o)

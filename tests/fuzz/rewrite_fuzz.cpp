@@ -19,25 +19,12 @@
 #include "core/values/expr_record.h"
 #include "core/values/expr_write.h"
 #include "core/values/rewrite.h"
+#include "free_calc.h"
 
 static constexpr uint32_t kMaxTokens = 48;
 static constexpr double kConstants[] = {0, 1, 2, 3, 0.5, 0.25, 10, 1.5, -2, 7};
 static constexpr double kSamples[] = {-2.5, -1, -0.3, 0.7, 1.9, 3.1};
 static constexpr uint32_t kPoolSize = 1 + std::size(kConstants) + 2;  // variable, constants, pi, e
-
-static SketchObject* NewCalc(int32_t kind, double value)
-{
-    uint16_t status = 0;
-    CreationRecord record{.row = 0, .traced = 0, .visibility = 0, .objClass = kCalcClass,
-                          .lineStyle = 0, .kind = kind, .color = 0};
-    SketchObject* object = CreateObjectFromRecord(record, nullptr, 0, 0, nullptr, true, false, &status, false);
-    if (object) {
-        object->kind = kind;
-        CalcData(object)->meas.valid = 1;
-        CalcData(object)->meas.value = value;
-    }
-    return object;
-}
 
 // helper(x) = x^2 + 1 over no parents.
 static bool DefineHelper(SketchObject* helper)
@@ -179,8 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Sketch* previous = nullptr;
     SetCurrentSketch(sketch, &previous);
     sketch->prefs.angleUnit = kUnitRadians;
-    SketchObject* value = NewCalc(46, 1.75);
-    SketchObject* helper = NewCalc(54, 0);
+    SketchObject* value = NewFreeCalc(46, 1.75);
+    SketchObject* helper = NewFreeCalc(54, 0);
     if (value && helper && DefineHelper(helper))
         Run({data + 1, size - 1}, data[0] & 1, value, helper);
     if (helper)

@@ -21,6 +21,7 @@
 #include "core/values/expr.h"
 #include "core/values/expr_record.h"
 #include "sketch_fixture.h"
+#include "free_calc.h"
 
 inline std::vector<ExprToken> Tokens(const std::string& text)
 {
@@ -98,14 +99,8 @@ public:
     // value is value when valid.
     SketchObject* NewCalc(int32_t kind, double value = 0, bool valid = true)
     {
-        uint16_t status = 0;
-        CreationRecord record{.row = 0, .traced = 0, .visibility = 0, .objClass = kCalcClass,
-                              .lineStyle = 0, .kind = kind, .color = 0};
-        SketchObject* object = CreateObjectFromRecord(record, nullptr, 0, 0, nullptr, true, false, &status, false);
+        SketchObject* object = NewFreeCalc(kind, value, valid);
         EXPECT_NE(object, nullptr);
-        object->kind = kind;
-        CalcData(object)->meas.valid = valid;
-        CalcData(object)->meas.value = value;
         calcs.push_back(object);
         return object;
     }
