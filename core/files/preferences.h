@@ -20,6 +20,7 @@
 #include "core/base/colors.h"
 #include "core/base/status.h"
 #include "core/base/stream.h"
+#include "core/text/font_lookup.h"
 #include "core/text/styles.h"
 
 inline constexpr int32_t kPrefColorCount = 12;
@@ -113,9 +114,3 @@ StatusCode PrefReadAppOption(StreamHandle stream, Preferences* record);
 TextStyle DefaultTextStyle(int32_t category);
 // Writes the screen's dots per inch into the resolution in use.
 void StoreScreenResolution(Preferences* record);
-// Copies {u16 flags, face name, NUL} of a font into out when given; returns the
-// face length + 5, or 0 when the number is beyond the font table (0 or less is 1).
-int32_t GetFontEntry(uint8_t* out, int32_t number);
-// The installed font named by wanted {u16 flags, NUL-terminated face}: by face
-// ignoring case, else by flags; 1 for none.
-void FindFontByNameOrFlags(int16_t* number, const uint8_t* wanted);

@@ -3,7 +3,6 @@
 // defines these calls; documents name fonts by face and flags only.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 // FontFlags bits of a stored font record.
@@ -20,12 +19,12 @@ enum : uint16_t {
 // Copies {u16 flags, face name with its NUL} of font number (1 when 0 or
 // less) into out when out is given; returns the face length + 5, or 0 when
 // the number is beyond the table.
-size_t GetFontEntry(uint8_t* out, int32_t number);
+int32_t GetFontEntry(uint8_t* out, int32_t number);
 
 // wanted is {u16 flags, face name}: the first font of that face (letter case
 // ignored), else of exactly those flags, else of the closest flags; 1 when
 // wanted is null or the table is empty.
-void FindFontByNameOrFlags(int32_t* number, const uint8_t* wanted);
+void FindFontByNameOrFlags(int16_t* number, const uint8_t* wanted);
 
 // The font of that face (letter case ignored), 0 when none.
 int32_t FindFontByName(const char* name);

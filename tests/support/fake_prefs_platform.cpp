@@ -63,3 +63,12 @@ void FindFontByNameOrFlags(int16_t* number, const uint8_t* wanted)
             return;
         }
 }
+
+int32_t FindFontByName(const char* name)
+{
+    const auto& fonts = gFakePrefsPlatform.fonts;
+    for (size_t i = 1; i < fonts.size(); ++i)
+        if (strcasecmp(fonts[i].face.c_str(), name) == 0)
+            return static_cast<int32_t>(i + 1);
+    return 0;
+}
