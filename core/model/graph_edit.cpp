@@ -7,6 +7,7 @@
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
+#include "core/model/selection.h"
 #include "core/model/sketch.h"
 
 inline constexpr int32_t kKindPath = 5;
@@ -179,6 +180,10 @@ StatusCode SplitCommand(int32_t argument)
     const bool splitsFrom = choice.kind == EditKind::kSplitFrom || choice.kind == EditKind::kSplitFromParents;
     if ((argument == 1 && !splitsFrom) || (argument == 0 && choice.kind != EditKind::kSplitPoint))
         return kStatusInternal;
+    if (splitsFrom) {
+        SelRemove(choice.point);  // the point heads the selection
+        SelAdd(choice.point);
+    }
     return GraphSplit(choice.point, argument);
 }
 

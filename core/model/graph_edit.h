@@ -93,6 +93,9 @@ void GraphEditInstallUndoItems();
 // Whether two children fall in one group of the last CountChildGroups with that base.
 bool GraphSameChildGroup(const SketchObject* a, const SketchObject* b, uint32_t base);
 uint16_t GraphCountEntry(ListHandle list, uint32_t entry);
+// Stamps the object and every listed object that depends on it (a list scan
+// in parents-first order); the new stamp.
+uint32_t GraphStampDescendants(SketchObject* object);
 // Replaces every occurrence of from in the object's parent list.
 void GraphReplaceParent(SketchObject* object, uint32_t from, uint32_t to);
 // Appends the child to the parent's children times times; all or nothing.

@@ -21,6 +21,7 @@
 #include "core/base/memory.h"
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
+#include "core/geometry/curves.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
@@ -48,6 +49,8 @@ inline constexpr int32_t kKindFreePoint = 4;
 inline constexpr int32_t kKindPointOnPath = 10;
 inline constexpr uint16_t kNoOrientationParent = 65535;
 inline constexpr uint32_t kMergeToBytes = 32;
+inline constexpr uint16_t kLocusPath = 1;
+inline constexpr uint16_t kLocusDriver = 2;
 
 static SketchObject* Obj(uint32_t handle)
 {
@@ -511,18 +514,99 @@ static void FreePlannedLists(MergeBuild* build)
     build->reparentedCount = 0;
 }
 
-static bool BuildMergeMap(MergeBuild* build, SketchObject* point, SketchObject* target)
+// ----- Loci made circular
+
+// What stands in the handle's place once the map is applied; null when removed.
+static SketchObject* AfterMerge(MergeBuild* build, uint32_t handle)
 {
-    build->map = ChunkArrayNew(sizeof(MergeEntry), 0, 0, 0);
-    build->reparented = ChunkArrayNew(sizeof(ReparentedEntry), 0, 0, 0);
-    build->flips = ChunkArrayNew(sizeof(uint32_t), 0, 0, 0);
-    if (!build->map || !build->reparented || !build->flips || !PushEntry(build, point, target))
-        return false;
     for (int32_t i = 0; i < build->mapCount; ++i) {
+        const MergeEntry* e = EntryAt(build, i);
+        if (e->merged == handle)
+            return Obj(e->replacement);
+    }
+    return Obj(handle);
+}
+
+// A parent link that the edit adds besides the map: child gains parent.
+struct AddedParent {
+    const SketchObject* child;
+    SketchObject* parent;
+};
+
+// Whether from depends on target once the map is applied and the link added;
+// *ok false when memory runs out.
+static bool DependsAfterMerge(MergeBuild* build, SketchObject* from, const SketchObject* target, AddedParent added,
+                              bool* ok)
+{
+    ChunkArray* stack = ChunkArrayNew(sizeof(SketchObject*), 0, 0, 0);
+    int32_t depth = 0;
+    const uint32_t seen = ++gCurrentSketch->visitCounter;
+    bool found = false;
+    *ok = stack && PushTo(stack, &depth, from);
+    while (*ok && !found && depth > 0) {
+        SketchObject* o = *static_cast<SketchObject**>(ChunkArrayAt(stack, --depth));
+        if (!o || o->stamp == seen)
+            continue;
+        o->stamp = seen;
+        found = o == target;
+        uint16_t count = 0;
+        const uint32_t* parents = ListEntriesAndCount(o->parents, &count);
+        for (uint16_t i = 0; *ok && i < count; ++i)
+            *ok = PushTo(stack, &depth, AfterMerge(build, parents[i]));
+        if (*ok && o == added.child)
+            *ok = PushTo(stack, &depth, added.parent);
+    }
+    ChunkArrayFree(stack);
+    return found;
+}
+
+// Loci built on the point whose path would come to depend on their own
+// driver are removed, with everything built on them.
+static bool RemoveCircularLoci(MergeBuild* build, SketchObject* point, AddedParent added)
+{
+    ChunkArray* loci = ChunkArrayNew(sizeof(uint32_t), 0, 0, 0);
+    int32_t count = 0;
+    bool ok = loci != nullptr;
+    const uint32_t below = GraphStampDescendants(point);
+    for (SketchObject* o = point->next; ok && o && o != ObjUnlinked(); o = o->next) {
+        if (o->stamp == below && o->row == kRowLocus)
+            ok = PushTo(loci, &count, o->handle);
+    }
+    for (int32_t i = 0; ok && i < count; ++i) {
+        SketchObject* locus = Obj(*static_cast<uint32_t*>(ChunkArrayAt(loci, i)));
+        if (InMap(build, locus->handle))
+            continue;
+        SketchObject* path = AfterMerge(build, ListGet(locus->parents, kLocusPath));
+        SketchObject* driver = AfterMerge(build, ListGet(locus->parents, kLocusDriver));
+        if (path && driver && DependsAfterMerge(build, path, driver, added, &ok))
+            ok = PushEntry(build, locus, nullptr);
+    }
+    ChunkArrayFree(loci);
+    return ok;
+}
+
+static bool PlanEntries(MergeBuild* build, int32_t from)
+{
+    for (int32_t i = from; i < build->mapCount; ++i) {
         if (!PlanChildren(build, i))
             return false;
     }
     return true;
+}
+
+// The map of merging the point onto target (null: the point stays itself and
+// gains the added parent).
+static bool BuildMergeMap(MergeBuild* build, SketchObject* point, SketchObject* target, AddedParent added)
+{
+    build->map = ChunkArrayNew(sizeof(MergeEntry), 0, 0, 0);
+    build->reparented = ChunkArrayNew(sizeof(ReparentedEntry), 0, 0, 0);
+    build->flips = ChunkArrayNew(sizeof(uint32_t), 0, 0, 0);
+    if (!build->map || !build->reparented || !build->flips || (target && !PushEntry(build, point, target)))
+        return false;
+    if (!PlanEntries(build, 0))
+        return false;
+    const int32_t planned = build->mapCount;
+    return RemoveCircularLoci(build, point, added) && PlanEntries(build, planned);
 }
 
 // Copies count elements of a chunk array into a step.
@@ -541,22 +625,40 @@ struct MergeStep {
     uint32_t* flips;
 };
 
-static MergeStep BeginMergeStep(MergeBuild* build)
+struct MergeToItem {
+    uint32_t point;
+    uint32_t path;
+    RealPoint position;
+    uint32_t ringPlace;  // where the free point stood in its ring
+    uint32_t unused;
+};
+static_assert(sizeof(MergeToItem) == kMergeToBytes);
+
+// A merge onto a point records the map first; a merge onto a path leads with
+// its own item and records a map only when loci go.
+static MergeStep BeginMergeStep(MergeBuild* build, const UndoDescriptor& descriptor, const MergeToItem* mergeTo)
 {
+    const uint32_t toBytes = mergeTo ? kMergeToBytes : 0;
     const auto mapBytes = static_cast<uint32_t>(sizeof(MergeEntry)) * static_cast<uint32_t>(build->mapCount);
     const auto reparentedBytes = static_cast<uint32_t>(sizeof(ReparentedEntry) * static_cast<size_t>(build->reparentedCount));
     const auto flipBytes = static_cast<uint32_t>(sizeof(uint32_t) * static_cast<size_t>(build->flipCount));
-    const int32_t items = 1 + (reparentedBytes ? 1 : 0) + (flipBytes ? 1 : 0);
+    const int32_t items = (toBytes ? 1 : 0) + (mapBytes ? 1 : 0) + (reparentedBytes ? 1 : 0) + (flipBytes ? 1 : 0);
     MergeStep step{};
     uint32_t* cursor = nullptr;
-    step.record = UndoBegin({.verb = kUndoVerbMergePoints, .name = kUndoNameNone, .hidden = 0, .text = nullptr},
-                            items, mapBytes + reparentedBytes + flipBytes, &cursor);
+    step.record = UndoBegin(descriptor, items, toBytes + mapBytes + reparentedBytes + flipBytes, &cursor);
     if (!step.record)
         return step;
-    UndoPushWord(&cursor, kUndoItemMergeMap, mapBytes);
-    step.entries = reinterpret_cast<MergeEntry*>(cursor);
-    CopyOut(build->map, build->mapCount, sizeof(MergeEntry), cursor);
-    cursor += mapBytes / 4;
+    if (mergeTo) {
+        UndoPushWord(&cursor, kUndoItemMergeToPath, kMergeToBytes);
+        std::memcpy(cursor, mergeTo, sizeof *mergeTo);
+        cursor += kMergeToBytes / 4;
+    }
+    if (mapBytes) {
+        UndoPushWord(&cursor, kUndoItemMergeMap, mapBytes);
+        step.entries = reinterpret_cast<MergeEntry*>(cursor);
+        CopyOut(build->map, build->mapCount, sizeof(MergeEntry), cursor);
+        cursor += mapBytes / 4;
+    }
     if (reparentedBytes) {
         UndoPushWord(&cursor, kUndoItemReparented, reparentedBytes);
         step.reparented = reinterpret_cast<ReparentedEntry*>(cursor);
@@ -593,8 +695,9 @@ StatusCode GraphMergePoints(SketchObject* point, SketchObject* target)
     MergeBuild build{};
     MergeStep step{};
     StatusCode status = kStatusNoMemory;
-    if (BuildMergeMap(&build, point, target))
-        step = BeginMergeStep(&build);
+    if (BuildMergeMap(&build, point, target, {}))
+        step = BeginMergeStep(&build, {.verb = kUndoVerbMergePoints, .name = kUndoNameNone, .hidden = 0, .text = nullptr},
+                              nullptr);
     if (step.record) {
         status = ApplyMerge(false, {step.entries, static_cast<size_t>(build.mapCount)},
                             {step.reparented, static_cast<size_t>(build.reparentedCount)});
@@ -617,14 +720,6 @@ StatusCode GraphMergePoints(SketchObject* point, SketchObject* target)
 
 // ----- Merging onto a path
 
-struct MergeToItem {
-    uint32_t point;
-    uint32_t path;
-    RealPoint position;
-    uint32_t ringPlace;  // where the free point stood in its ring
-    uint32_t unused;
-};
-static_assert(sizeof(MergeToItem) == kMergeToBytes);
 
 // The point becomes a point on the path where its position projects onto it.
 static StatusCode PutOnPath(SketchObject* point, SketchObject* path)
@@ -699,18 +794,17 @@ StatusCode GraphMergeToPath(SketchObject* point, SketchObject* path)
     RealPoint nearest{};
     row->nearestParam(path, saved.position, &nearest, nullptr, nullptr);
     MergeAnimate(point, nearest);
-    uint32_t* cursor = nullptr;
-    UndoRecord* record = UndoBegin(
-        {.verb = kUndoVerbMergeTo, .name = 3 * path->kind - 3, .hidden = 0, .text = nullptr}, 1, kMergeToBytes,
-        &cursor);
-    StatusCode status = kStatusNoMemory;
-    if (record) {
-        UndoPushWord(&cursor, kUndoItemMergeToPath, kMergeToBytes);
-        std::memcpy(cursor, &saved, sizeof saved);
-        status = UndoCommit(record, true);
+    MergeBuild build{};
+    MergeStep step{};
+    if (BuildMergeMap(&build, point, nullptr, {point, path})) {
+        step = BeginMergeStep(&build,
+                              {.verb = kUndoVerbMergeTo, .name = 3 * path->kind - 3, .hidden = 0, .text = nullptr},
+                              &saved);
     }
+    const StatusCode status = step.record ? UndoCommit(step.record, true) : kStatusNoMemory;
     if (status == kStatusOk)
         return status;
+    FreePlannedLists(&build);
     PlacePoint(point, saved.position);
     point->chain = nullptr;
     GraphRecomputeFrom(point);

@@ -17,6 +17,29 @@ uint16_t GraphCountEntry(ListHandle list, uint32_t entry)
     return static_cast<uint16_t>(std::count(entries, entries + count, entry));
 }
 
+static bool AnyStamped(ListHandle list, uint32_t stamp)
+{
+    uint16_t count = 0;
+    const uint32_t* entries = ListEntriesAndCount(list, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        const SketchObject* o = ObjFromHandle(entries[i]);
+        if (o && o->stamp == stamp)
+            return true;
+    }
+    return false;
+}
+
+uint32_t GraphStampDescendants(SketchObject* object)
+{
+    const uint32_t stamp = ++gCurrentSketch->visitCounter;
+    object->stamp = stamp;
+    for (SketchObject* o = object->next; o && o != ObjUnlinked(); o = o->next) {
+        if (AnyStamped(o->parents, stamp))
+            o->stamp = stamp;
+    }
+    return stamp;
+}
+
 void GraphReplaceParent(SketchObject* object, uint32_t from, uint32_t to)
 {
     uint16_t count = 0;

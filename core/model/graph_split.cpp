@@ -17,6 +17,7 @@
 #include "core/base/alert.h"
 #include "core/base/memory.h"
 #include "core/data/constructions.h"
+#include "core/geometry/curves.h"
 #include "core/geometry/point.h"
 #include "core/geometry/polygon.h"
 #include "core/interaction/motion.h"
@@ -381,15 +382,45 @@ static int32_t ParentKindName(const SketchObject* point)
     return 3 * kind - (count > 1 ? 2 : 3);
 }
 
+// Loci that trace or run along the point (not those it drives) cannot stay
+// once it is free: they and everything built on them are deleted first. The
+// chain runs dependents first, so that undo puts parents back before children.
+static SketchObject* LociUsingPoint(SketchObject* point, int32_t* count)
+{
+    const uint32_t stamp = ++gCurrentSketch->visitCounter;
+    SketchObject* head = nullptr;
+    *count = 0;
+    for (SketchObject* o = point->next; o && o != ObjUnlinked(); o = o->next) {
+        const std::span<const uint32_t> parents = ObjParentEntries(o);
+        const bool uses = o->row == kRowLocus && parents.size() > 2 &&
+                          (parents[0] == point->handle || parents[1] == point->handle);
+        const bool below = std::any_of(parents.begin(), parents.end(), [&](uint32_t h) {
+            const SketchObject* parent = ObjFromHandle(h);
+            return parent && parent->stamp == stamp;
+        });
+        if (!uses && !below)
+            continue;
+        o->stamp = stamp;
+        o->chain = head;
+        head = o;
+        ++*count;
+    }
+    return head;
+}
+
 static StatusCode SplitFrom(SketchObject* point)
 {
     MotionStopForObject(point, 1, 1);
+    int32_t doomed = 0;
+    SketchObject* loci = LociUsingPoint(point, &doomed);
     uint32_t* cursor = nullptr;
     UndoRecord* record = UndoBegin(
-        {.verb = kUndoVerbSplitFrom, .name = ParentKindName(point), .hidden = 0, .text = nullptr}, 1,
-        kSplitFromBytes, &cursor);
+        {.verb = kUndoVerbSplitFrom, .name = ParentKindName(point), .hidden = 0, .text = nullptr},
+        doomed ? 2 : 1, kSplitFromBytes + 4 * static_cast<uint32_t>(doomed), &cursor);
     if (!record)
         return kStatusNoMemory;
+    if (doomed)
+        UndoPushObjects(&cursor, doomed, loci, kUndoItemDeleted);
     UndoPushWord(&cursor, kUndoItemSplitFrom, kSplitFromBytes);
     const SplitFromItem saved = {.point = point->handle,
                                  .row = point->row,

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "core/geometry/loci.h"
 #include "core/geometry/point.h"
 #include "core/model/handles.h"
 #include "core/model/selection.h"
@@ -558,6 +559,114 @@ TEST_F(GraphEditTest, EditsUnderAllocationFailures)
         UndoDropHistory(sketch, 0);
         EXPECT_EQ(Take(sketch), before) << edit.name;
     }
+}
+
+// Loci whose path would come to depend on their own driver go with the edit
+// and come back with its undo. The driver is a free point, which a locus may
+// move along any path.
+class LocusEditTest : public GraphEditTest {
+protected:
+    SketchObject* LocusOf(SketchObject* traced, SketchObject* driver, SketchObject* path)
+    {
+        bool existed = true;
+        SketchObject* locus = LocusCreate(traced, driver, path, &existed);
+        EXPECT_NE(locus, nullptr);
+        EXPECT_FALSE(existed);
+        parents = ParentsOf(locus);
+        return locus;
+    }
+
+    // Undo puts the locus back on its parents and redo takes it out again,
+    // twice over. (Undo may leave the list in another parents-first order.)
+    void ExpectRemovedAndRestored(SketchObject* locus)
+    {
+        EXPECT_FALSE(ObjIsListed(locus));
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(UndoReplay(true), kStatusOk);
+            EXPECT_TRUE(ObjIsListed(locus)) << round;
+            EXPECT_EQ(ParentsOf(locus), parents) << round;
+            ASSERT_EQ(UndoReplay(false), kStatusOk);
+            EXPECT_FALSE(ObjIsListed(locus)) << round;
+        }
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+    }
+
+    std::vector<SketchObject*> parents;
+};
+
+TEST_F(LocusEditTest, MergePointsRemovesALocusWhosePathWouldFollowItsDriver)
+{
+    SketchObject* driver = PointAt(0, 0);
+    SketchObject* f = PointAt(100, 0);
+    SketchObject* traced = Built(kRowMidpoint, {Built(kRowSegment, {driver, f})});
+    SketchObject* p = PointAt(0, 100);
+    SketchObject* path = Built(kRowSegment, {p, PointAt(100, 100)});
+    SketchObject* locus = LocusOf(traced, driver, path);
+    SketchObject* kept = LocusOf(traced, driver, Built(kRowSegment, {PointAt(0, 200), PointAt(100, 200)}));
+    parents = ParentsOf(locus);
+    Select({p, traced});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    EXPECT_EQ(ParentsOf(path)[0], traced);
+    EXPECT_TRUE(ObjIsListed(kept));
+    ExpectRemovedAndRestored(locus);
+}
+
+TEST_F(LocusEditTest, MergeToPathRemovesALocusWhosePathWouldFollowItsDriver)
+{
+    SketchObject* driver = PointAt(0, 0);
+    SketchObject* f = PointAt(100, 0);
+    SketchObject* traced = Built(kRowMidpoint, {Built(kRowSegment, {driver, f})});
+    SketchObject* p = PointAt(0, 100);
+    SketchObject* path = Built(kRowSegment, {p, PointAt(100, 100)});
+    SketchObject* locus = LocusOf(traced, driver, path);
+    SketchObject* onDriver = Built(kRowSegment, {driver, PointAt(0, 300)});
+    Select({p, onDriver});
+    ASSERT_EQ(MergeCommand(1), kStatusOk);
+    EXPECT_EQ(p->row, kRowOnPath);
+    ExpectRemovedAndRestored(locus);
+}
+
+TEST_F(LocusEditTest, SplitFromRemovesLociTracingThePointButNotThoseItDrives)
+{
+    SketchObject* driver = PointAt(0, 0);
+    SketchObject* f = PointAt(100, 0);
+    SketchObject* mid = Built(kRowMidpoint, {Built(kRowSegment, {driver, f})});
+    SketchObject* circle = Built(kRowCircle, {PointAt(0, 200), PointAt(50, 200)});
+    SketchObject* traces = LocusOf(mid, driver, circle);
+    SketchObject* beyond = Built(kRowSegment, {mid, PointAt(300, 300)});
+    SketchObject* drives = LocusOf(beyond, mid, circle);
+    parents = ParentsOf(traces);
+    Select({mid});
+    ASSERT_EQ(SplitCommand(1), kStatusOk);
+    EXPECT_EQ(mid->row, 0);
+    EXPECT_TRUE(ObjIsListed(drives));
+    ExpectRemovedAndRestored(traces);
+}
+
+TEST_F(LocusEditTest, MergeWithALocusUnderAllocationFailures)
+{
+    SketchObject* driver = PointAt(0, 0);
+    SketchObject* traced = Built(kRowMidpoint, {Built(kRowSegment, {driver, PointAt(100, 0)})});
+    SketchObject* p = PointAt(0, 100);
+    SketchObject* path = Built(kRowSegment, {p, PointAt(100, 100)});
+    SketchObject* locus = LocusOf(traced, driver, path);
+    UndoDropHistory(sketch, 0);
+    const Snapshot before = Take(sketch);
+    RunWithAllocFailures(
+        [&] {
+            PoolFiller filler;
+            Select({p, traced});
+            const StatusCode status = MergeCommand(0);
+            EXPECT_TRUE(status == kStatusOk || status == kStatusNoMemory) << status;
+        },
+        [&](bool) {
+            if (sketch->undoNewest) {
+                EXPECT_FALSE(ObjIsListed(locus));
+                ASSERT_EQ(UndoReplay(true), kStatusOk);
+                UndoDropHistory(sketch, 0);
+            }
+            EXPECT_EQ(Take(sketch), before);
+        });
 }
 
 }  // namespace
