@@ -130,6 +130,24 @@ void BM_RecomputeStar(benchmark::State& state)
 }
 BENCHMARK(BM_RecomputeStar)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
+// Closing a sketch whose objects all hang on one point: children leave their
+// parent's list newest first.
+void BM_FreeStar(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<BenchSketch> bench(std::in_place);
+        SketchObject* root = FreePoint();
+        for (int64_t i = 1; i < state.range(0); ++i)
+            Construct(kRowUnitPoint, {root});
+        state.ResumeTiming();
+        bench.reset();
+    }
+    state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FreeStar)->Arg(1000)->Arg(10000)->Arg(65000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // The root has 10000 segment children; the search runs over all of them.
 struct CrowdedParent {
     CrowdedParent()

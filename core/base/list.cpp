@@ -297,6 +297,19 @@ void ListRemove(ListHandle handle, uint32_t entry, bool keepOrder)
     ListSetHeader(handle, ListCapacityOf(handle), count - 1);
 }
 
+void ListRemoveLast(ListHandle handle, uint32_t entry)
+{
+    uint16_t count = 0;
+    uint32_t* entries = ListEntriesAndCount(handle, &count);
+    for (uint32_t i = count; i-- > 0;) {
+        if (entries[i] != entry)
+            continue;
+        std::copy(entries + i + 1, entries + count, entries + i);
+        ListSetHeader(handle, ListCapacityOf(handle), count - 1u);
+        return;
+    }
+}
+
 bool ListEqual(ListHandle a, ListHandle b, bool allowReverse, bool* reversed)
 {
     if (reversed)

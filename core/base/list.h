@@ -43,6 +43,8 @@ void ListFree(ListHandle* handle);
 // May move the list; on failure *handle keeps its old, unchanged list.
 bool ListAppend(ListHandle* handle, uint32_t entry);
 void ListRemove(ListHandle handle, uint32_t entry, bool keepOrder);
+// Removes the last entry equal to entry, keeping the order of the others.
+void ListRemoveLast(ListHandle handle, uint32_t entry);
 // reversed may be null.
 bool ListEqual(ListHandle a, ListHandle b, bool allowReverse, bool* reversed);
 

@@ -254,6 +254,9 @@ bool ObjSetParents(SketchObject* object, ListHandle parents)
     return false;
 }
 
+// Every copy of the object leaves its parents' lists at once, so taking the
+// last copy first changes nothing in the result; it finds the newest child,
+// the one deleted first, at once.
 void ObjUnlinkFromParents(SketchObject* object)
 {
     uint16_t count = 0;
@@ -261,7 +264,7 @@ void ObjUnlinkFromParents(SketchObject* object)
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* parent = ObjParent(object, i);
         if (parent && parent->children)
-            ListRemove(parent->children, object->handle, true);
+            ListRemoveLast(parent->children, object->handle);
     }
     ++gCurrentSketch->structureCount;
 }
