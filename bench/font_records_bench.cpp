@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "core/base/list.h"
@@ -12,18 +13,20 @@
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 
-// The style tables of a sketch of many captions sharing a few styles, as a
-// document save builds them before writing its objects.
+// The style tables of a sketch of many captions, sharing a few styles or each
+// coloured differently, as a document save builds them before writing.
 static void BM_FontTableBuildForSave(benchmark::State& state)
 {
     const auto count = static_cast<size_t>(state.range(0));
-    const auto distinct = static_cast<int16_t>(state.range(1));
+    const auto distinct = static_cast<size_t>(state.range(1));
     std::vector<SketchObject*> objects(count);
     for (size_t i = 0; i < count; ++i) {
         objects[i] = static_cast<SketchObject*>(MemAlloc(sizeof(SketchObject), kMemZero));
         objects[i]->objClass = kClassText;
         TextStyleInit(&objects[i]->style, 1);
-        objects[i]->style.size = static_cast<int16_t>(8 + static_cast<int16_t>(i) % distinct);
+        const size_t style = i % distinct;
+        objects[i]->style.size = static_cast<int16_t>(8 + style % 100);
+        objects[i]->style.red = static_cast<int16_t>(1 + style / 100);
     }
     std::vector<uint16_t> indices(count);
     for (auto _ : state) {
@@ -34,7 +37,7 @@ static void BM_FontTableBuildForSave(benchmark::State& state)
         MemFree(o);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
 }
-BENCHMARK(BM_FontTableBuildForSave)->Args({100000, 4})->Args({100000, 64});
+BENCHMARK(BM_FontTableBuildForSave)->Args({100000, 4})->Args({100000, 64})->Args({100000, 100000});
 
 // A rotation's block written in the full stored form and read back.
 static void BM_TransformParamsRoundTrip(benchmark::State& state)
@@ -47,7 +50,7 @@ static void BM_TransformParamsRoundTrip(benchmark::State& state)
                                   .padding = 0};
     ListHandle params = 0;
     ListNew(8, 8, &params);
-    *reinterpret_cast<FixedAngleItem*>(ListEntries(params)) = angle;
+    std::memcpy(ListEntries(params), &angle, sizeof angle);
     uint8_t stored[64] = {};
     for (auto _ : state) {
         TransferSide object{};

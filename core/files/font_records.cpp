@@ -2,9 +2,13 @@
 // index; the style table a ChunkArray of FileStyleEntry by style index. Both
 // only ever grow at their end, so every index up to the last has its chunk
 // and looking an entry up never allocates. Readers look entries up only
-// within the table: an index from a file never grows one.
+// within the table: an index from a file never grows one. While the tables
+// are built, an open-addressed hash of the styles finds an equal style in
+// constant time, so a sketch of many differently coloured texts is no slower
+// per object than one of a few styles.
 #include "core/files/font_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/chunk_array.h"
@@ -18,8 +22,16 @@ static ChunkArray* gFileFontTable;
 static ChunkArray* gFileStyleTable;
 static StatusCode gFontCollectStatus;
 
+// Style index + 1 by hash, 0 for an empty slot; at most half full.
+struct StyleLookup {
+    int32_t* slots;
+    uint32_t capacity;  // a power of two, or 0
+};
+static StyleLookup gStyleLookup;
+
 static constexpr int32_t kLastTextCategory = 4;
 static constexpr uint32_t kTableChunk = 16;
+static constexpr uint32_t kFirstLookupCapacity = 64;
 
 static int32_t CountOf(const ChunkArray* table)
 {
@@ -69,6 +81,50 @@ static StatusCode AppendStyle(const FileStyleEntry& style)
     return kStatusOk;
 }
 
+static void FreeStyleLookup()
+{
+    MemFree(gStyleLookup.slots);
+    gStyleLookup = {.slots = nullptr, .capacity = 0};
+}
+
+static uint32_t StyleHash(const TextStyle& style)
+{
+    uint32_t hash = 2166136261u;
+    for (int16_t TextStyle::* field : kTextStyleFields)
+        hash = (hash ^ static_cast<uint16_t>(style.*field)) * 16777619u;
+    return hash;
+}
+
+// The slot that holds an equal style, or the empty one where it belongs.
+static int32_t* StyleSlot(const StyleLookup& lookup, const TextStyle& style)
+{
+    const uint32_t mask = lookup.capacity - 1;
+    for (uint32_t i = StyleHash(style) & mask;; i = (i + 1) & mask) {
+        int32_t* slot = &lookup.slots[i];
+        if (*slot == 0 || TextStyleEqual(StyleAt(*slot - 1)->style, style))
+            return slot;
+    }
+}
+
+// Room for the styles there are and one more, rehashing when it grows.
+static StatusCode ReserveStyleLookup(int32_t styles)
+{
+    const uint32_t needed = 2 * static_cast<uint32_t>(styles + 1);
+    if (needed <= gStyleLookup.capacity)
+        return kStatusOk;
+    uint32_t capacity = std::max(kFirstLookupCapacity, 2 * gStyleLookup.capacity);
+    while (capacity < needed)
+        capacity *= 2;
+    auto* slots = static_cast<int32_t*>(MemAlloc(sizeof(int32_t) * capacity, kMemZero));
+    if (!slots)
+        return kStatusNoMemory;
+    FreeStyleLookup();
+    gStyleLookup = {.slots = slots, .capacity = capacity};
+    for (int32_t i = 0; i < styles; ++i)
+        *StyleSlot(gStyleLookup, StyleAt(i)->style) = i + 1;
+    return kStatusOk;
+}
+
 static StatusCode NewTables()
 {
     FontTableFree();
@@ -84,6 +140,7 @@ void FontTableFree()
 {
     gFileFontTable = ChunkArrayFree(gFileFontTable);
     gFileStyleTable = ChunkArrayFree(gFileStyleTable);
+    FreeStyleLookup();
 }
 
 // ---- Writing
@@ -123,15 +180,6 @@ StatusCode FontIndexForSave(int32_t font, uint16_t* index)
     return kStatusOk;
 }
 
-static int32_t StyleIndexOf(const TextStyle& style)
-{
-    const int32_t count = CountOf(gFileStyleTable);
-    for (int32_t i = 0; i < count; ++i)
-        if (TextStyleEqual(StyleAt(i)->style, style))
-            return i;
-    return -1;
-}
-
 StatusCode FontTableBeginWrite()
 {
     return NewTables();
@@ -143,15 +191,18 @@ StatusCode FontTableAddObject(const SketchObject* object, uint16_t* styleIndex)
     if (category < 0 || category > kLastTextCategory)
         return kStatusOk;
     const TextStyle style = ObjGetTextStyle(object);
-    int32_t index = StyleIndexOf(style);
-    if (index < 0) {
+    const int32_t styles = CountOf(gFileStyleTable);
+    if (StatusCode status = ReserveStyleLookup(styles))
+        return status;
+    int32_t* slot = StyleSlot(gStyleLookup, style);
+    if (*slot == 0) {
         FileStyleEntry entry = {.style = style, .fontIndex = 0};
-        index = CountOf(gFileStyleTable);
         StatusCode status = FontIndexForSave(style.font, &entry.fontIndex);
         if (status || (status = AppendStyle(entry)))
             return status;
+        *slot = styles + 1;
     }
-    *styleIndex = static_cast<uint16_t>(index);
+    *styleIndex = static_cast<uint16_t>(*slot - 1);
     return CollectTextFonts(object);
 }
 

@@ -267,6 +267,24 @@ TEST_F(FontRecordsTest, StylesAreNumberedByFirstUse)
     EXPECT_EQ(records[5].body, StyleBody({1, 10, 1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
+// Equal styles share their entry however many styles come between them.
+TEST_F(FontRecordsTest, ManyStylesKeepTheirIndices)
+{
+    constexpr int kStyles = 3000;
+    Objects objects;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kStyles; ++i)
+            objects.Add(kClassText, Style(static_cast<int16_t>(1 + i % 3), static_cast<int16_t>(8 + i % 50), 1,
+                                          static_cast<int16_t>(1 + i / 50)));
+    std::vector<uint16_t> indices(objects.list.size());
+    ASSERT_EQ(FontTableBuildForSave(objects.list, indices), kStatusOk);
+    for (int i = 0; i < kStyles; ++i) {
+        ASSERT_EQ(indices[i], i);
+        ASSERT_EQ(indices[kStyles + i], i);
+    }
+    EXPECT_EQ(FontIndexOf(kFontSymbol), 2);
+}
+
 // Written, read back and written again: the same bytes, the same styles.
 TEST_F(FontRecordsTest, TablesRoundTripByteExact)
 {
