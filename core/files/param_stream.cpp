@@ -54,7 +54,7 @@ StatusCode ParamStreamTransfer(TransferContext* context, int32_t row)
     if (stream)
         return stream(context);
     if (context->source.mode == kTransferStored)
-        return kStatusNotRecognised;
+        return kStatusUnrecognised;
     if (context->destination.mode == kTransferStored)
         return kStatusNotStorable;
     return kStatusInternal;
@@ -307,7 +307,7 @@ static StatusCode ReadStored(const TransferContext* context, const ParamLayout& 
     const int32_t code = handheld ? static_cast<int8_t>(side.cursor[0]) : StreamGetU16(side.cursor);
     *row = context->codes->fileConstructionCode(code);
     if (!RowUsesTransformation(*row, layout.transformation))
-        return kStatusNotRecognised;
+        return kStatusUnrecognised;
     const uint32_t bytes = StoredBytes(layout, handheld);
     const uint32_t there = side.length - kTransferParamHeaderSize;
     uint8_t stored[kMaxBlockBytes] = {};
@@ -360,7 +360,7 @@ StatusCode ObjFileTransferParams(TransferContext* context, int32_t transformatio
     int32_t row = 0;
     StatusCode status = fromStored ? ReadStored(context, layout, native, &row)
                                    : ReadNative(context->source, layout, native, &row);
-    if (StatusIsFailure(status) || status == kStatusNotRecognised)
+    if (StatusIsFailure(status) || status == kStatusUnrecognised)
         return status;
     StatusKeepWorse(&status, toStored ? WriteStored(context, layout, native, row)
                                       : WriteNative(&context->destination, layout, native, row));
