@@ -158,3 +158,31 @@ int32_t LayScaledSize(const TextStyle& style)
     }
     return ScaledByLevel(size, level);
 }
+
+void TextStyleFromLegacy(const LegacyTextStyle& legacy, TextStyle* style)
+{
+    const int16_t font = style->font;
+    TextStyleInit(style, 1);
+    style->font = font;
+    style->size = static_cast<int16_t>(legacy.size);
+    style->level = 0;
+    if (legacy.flags & kLegacyBold)
+        style->weight = 2;
+    if (legacy.flags & kLegacyItalic)
+        style->slant = 2;
+    if (legacy.flags & kLegacyUnderline)
+        style->underline = 2;
+}
+
+void TextStyleToLegacy(const TextStyle& style, LegacyTextStyle* legacy)
+{
+    uint16_t flags = 0;
+    if (style.weight == 2)
+        flags |= kLegacyBold;
+    if (style.slant == 2)
+        flags |= kLegacyItalic;
+    if (style.underline == 2)
+        flags |= kLegacyUnderline;
+    legacy->flags = flags;
+    legacy->size = static_cast<uint16_t>(style.size);
+}

@@ -102,3 +102,23 @@ int32_t StyleColorToRGB(const TextStyle& style);
 // Pixel size of a fully merged style: the size at print scale, stepped down by
 // its level on the ladder, or by 0.8 per level off the ladder.
 int32_t LayScaledSize(const TextStyle& style);
+
+// The small style of older stored forms: bold, italic and underline flags and
+// a size; the font number travels beside it.
+struct LegacyTextStyle {
+    uint16_t flags;  // kLegacyBold | kLegacyItalic | kLegacyUnderline
+    uint16_t size;
+    uint16_t font;
+};
+
+enum : uint16_t {
+    kLegacyBold = 1,
+    kLegacyItalic = 2,
+    kLegacyUnderline = 4,
+};
+
+// Keeps the style's font; every other field becomes an explicit plain value
+// (black, upright, normal width), then the legacy size, level 0 and the flags.
+void TextStyleFromLegacy(const LegacyTextStyle& legacy, TextStyle* style);
+// Flags and size of the style; the font is left to the caller.
+void TextStyleToLegacy(const TextStyle& style, LegacyTextStyle* legacy);
