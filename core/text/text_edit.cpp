@@ -21,6 +21,7 @@
 #include "core/model/text_style.h"
 #include "core/model/ui_metrics.h"
 #include "core/model/undo.h"
+#include "core/text/captions.h"
 #include "core/text/editor_platform.h"
 #include "core/text/layout_edit.h"
 #include "core/text/layout_editor.h"

@@ -1,7 +1,6 @@
 #include "core/text/text_object_pending.h"
 
 #include "core/text/layout.h"
-#include "core/text/text_objects.h"
 
 int32_t CaptionCountValueRefs(SketchObject*)
 {
@@ -38,12 +37,3 @@ int32_t CmdGetSelectionStyle(TextStyle*)
     return 0;
 }
 
-// No undo item for caption texts yet: the text goes in without an undo step.
-void CaptionRecordTextUndo(SketchObject* object, LayoutNode* tree)
-{
-    TextClassData* data = TextData(object);
-    LayNodeFree(data->root);
-    data->root = tree;
-    LayMarkSubtreeDirty(tree);
-    TextObjectFitBox(object);
-}

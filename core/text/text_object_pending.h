@@ -19,9 +19,6 @@ struct Sketch;
 int32_t CaptionCountValueRefs(SketchObject* object);
 void CaptionCollectValueRefs(SketchObject* object);
 void CaptionClearNameRefs(SketchObject* object);
-// Records the edited text as one undo step "Edit Caption" and swaps it in;
-// the tree passes to the step, or is freed when the step cannot be made.
-void CaptionRecordTextUndo(SketchObject* object, LayoutNode* tree);
 
 // The document's font list: the number unchanged while there is none.
 int32_t DocFontToStored(int32_t number, const LayWriteOptions* options);

@@ -92,7 +92,7 @@ int32_t TextObjectCreate(SketchObject* object, void* extra)
             init->x = at.x;
             init->y = at.y;
             init->style = object->style;
-        } else if (TextInitRecordMake(&made, data->style, at.x, at.y)) {
+        } else if (TextInitRecordMake(&made, object->style, at.x, at.y)) {
             init = &made;
         } else {
             return 0;

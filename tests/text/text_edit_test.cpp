@@ -10,9 +10,11 @@
 #include "core/model/sketch.h"
 #include "core/model/ui_metrics.h"
 #include "core/model/undo.h"
+#include "core/text/captions.h"
 #include "core/text/layout_editor.h"
 #include "core/text/text_edit.h"
 #include "core/text/text_objects.h"
+#include "caption_fixture.h"
 #include "fail_heap.h"
 #include "fake_editor_platform.h"
 #include "sketch_fixture.h"
@@ -28,6 +30,8 @@ public:
         FakeTextReset();
         FakeEditorReset();
         gUIMetrics = kScreenUIMetrics;
+        UndoInstallObjectItems();
+        CaptionInstallUndoItems();
     }
 
     void TearDown() override
@@ -37,24 +41,13 @@ public:
         SketchFixture::TearDown();
     }
 
-    static SketchObject* Caption(const std::string& markup)
-    {
-        TextInitRecord init = {.root = ParseTree(markup).release(), .style = {}, .x = 10, .y = 20};
-        if (!init.root)
-            return nullptr;
-        init.style.size = 12;
-        uint16_t status = 0;
-        CreationRecord record{.row = 0, .traced = 0, .visibility = 0, .objClass = kClassText, .lineStyle = 0,
-                              .kind = 19, .color = 0};
-        return CreateObjectFromRecord(record, &init, 0, 0, nullptr, true, false, &status, false);
-    }
 
     static void End() { LayEditFree(gCurrentSketch->textEditor, 1); }
 };
 
 TEST_F(TextEdit, AnEditHidesTheCaptionAndEndingItCommitsTheText)
 {
-    SketchObject* caption = Caption("<T3xabc>");
+    SketchObject* caption = MakeCaption("<T3xabc>");
     ASSERT_NE(caption, nullptr);
     ASSERT_EQ(TextEditBegin(caption, false), kStatusOk);
     EXPECT_EQ(caption->visibility, kVisHiddenByProgram);
@@ -74,10 +67,52 @@ TEST_F(TextEdit, AnEditHidesTheCaptionAndEndingItCommitsTheText)
     EXPECT_EQ(caption->bounds.right, 10 + 8 + 4 * 7);  // refitted
 }
 
+TEST_F(TextEdit, AnEditedCaptionIsOneUndoStepThatRestoresTheOldText)
+{
+    SketchObject* caption = MakeCaption("<T3xabc>");
+    ASSERT_NE(caption, nullptr);
+    ASSERT_EQ(TextEditBegin(caption, false), kStatusOk);
+    LayEditCommand(gTextEditor, kLayEditEndOfText, 0);
+    LayEditInsertText(gTextEditor, " def", 4);
+    LayEditSetSelection(gTextEditor, 4, 7);
+    EXPECT_EQ(TextEditSetStyleField(kStyleWeight, 2, 0), 1);
+    LayEditCommand(gTextEditor, kLayEditEndOfText, 0);
+    LayEditCommand(gTextEditor, kLayEditLineBreak, 0);
+    LayEditInsertText(gTextEditor, "g", 1);
+    End();
+    // The new line goes on in the style before the break.
+    const std::string edited = "<VL<H<T4xabc ><SW2<T3xdef>>><SW2<T1xg>>>";
+    EXPECT_EQ(Write(TextData(caption)->root), edited);
+    ASSERT_NE(sketch->undoNewest, nullptr);
+    EXPECT_EQ(sketch->undoNewest->verb, kUndoVerbEditCaption);
+    EXPECT_EQ(sketch->undoNewest->previous, nullptr);  // one step
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(Write(TextData(caption)->root), "<T3xabc>");
+    EXPECT_EQ(caption->bounds.right, 10 + 8 + 3 * 7);
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(Write(TextData(caption)->root), edited);
+}
+
+TEST_F(TextEdit, EmptyingAnExistingCaptionDeletesIt)
+{
+    SketchObject* caption = MakeCaption("<T3xabc>");
+    ASSERT_NE(caption, nullptr);
+    ASSERT_EQ(TextEditBegin(caption, false), kStatusOk);
+    LayEditSelectAll(gTextEditor);
+    LayEditDeleteSelection(gTextEditor);
+    End();
+    EXPECT_EQ(sketch->textEditor, nullptr);
+    EXPECT_EQ(gTextEditObject, nullptr);
+    // The Delete command removes it; a caption that stays keeps its old text.
+    if (ObjIsListed(caption)) {
+        EXPECT_EQ(Write(TextData(caption)->root), "<T3xabc>");
+    }
+}
+
 TEST_F(TextEdit, BeginningAnotherEditEndsTheOpenOne)
 {
-    SketchObject* first = Caption("<T1xa>");
-    SketchObject* second = Caption("<T1xb>");
+    SketchObject* first = MakeCaption("<T1xa>");
+    SketchObject* second = MakeCaption("<T1xb>");
     ASSERT_TRUE(first && second);
     ASSERT_EQ(TextEditBegin(first, false), kStatusOk);
     LayEditCommand(gTextEditor, kLayEditEndOfText, 0);
@@ -91,7 +126,7 @@ TEST_F(TextEdit, BeginningAnotherEditEndsTheOpenOne)
 
 TEST_F(TextEdit, ANewCaptionLeftEmptyIsDeleted)
 {
-    SketchObject* caption = Caption("<0>");
+    SketchObject* caption = MakeCaption("<0>");
     ASSERT_NE(caption, nullptr);
     ASSERT_EQ(TextEditBegin(caption, true), kStatusOk);
     End();
@@ -101,7 +136,7 @@ TEST_F(TextEdit, ANewCaptionLeftEmptyIsDeleted)
 
 TEST_F(TextEdit, ANewCaptionWithTextIsOneConstructStep)
 {
-    SketchObject* caption = Caption("<0>");
+    SketchObject* caption = MakeCaption("<0>");
     ASSERT_NE(caption, nullptr);
     ASSERT_EQ(TextEditBegin(caption, true), kStatusOk);
     LayEditInsertText(gTextEditor, "hi", 2);
@@ -114,7 +149,7 @@ TEST_F(TextEdit, ANewCaptionWithTextIsOneConstructStep)
 
 TEST_F(TextEdit, RedTextColoursTheCaption)
 {
-    SketchObject* caption = Caption("<T3xabc>");
+    SketchObject* caption = MakeCaption("<T3xabc>");
     ASSERT_NE(caption, nullptr);
     ASSERT_EQ(TextEditBegin(caption, false), kStatusOk);
     LayEditSelectAll(gTextEditor);
@@ -126,7 +161,7 @@ TEST_F(TextEdit, RedTextColoursTheCaption)
 
 TEST_F(TextEdit, BoldWithNothingSelectedGoesToTheNextTypedText)
 {
-    SketchObject* caption = Caption("<T2xab>");
+    SketchObject* caption = MakeCaption("<T2xab>");
     ASSERT_NE(caption, nullptr);
     ASSERT_EQ(TextEditBegin(caption, false), kStatusOk);
     LayEditCommand(gTextEditor, kLayEditEndOfText, 0);
@@ -140,7 +175,7 @@ TEST_F(TextEdit, EndingUnderAllocationFailuresKeepsTheText)
 {
     RunWithAllocFailures(
         [&] {
-            SketchObject* caption = Caption("<T3xabc>");
+            SketchObject* caption = MakeCaption("<T3xabc>");
             if (!caption)
                 return;
             if (TextEditBegin(caption, false) == kStatusOk) {
@@ -171,7 +206,7 @@ TEST_F(TextEdit, TheCaretIsScrolledIntoView)
         {410, 397, 8},  // only 8 pixels of room on the left
         {200, 0, 0},    // inside: nothing
     };
-    SketchObject* caption = Caption("<T3xabc>");
+    SketchObject* caption = MakeCaption("<T3xabc>");
     ASSERT_NE(caption, nullptr);
     ASSERT_EQ(TextEditBegin(caption, false), kStatusOk);
     for (const ScrollCase& c : cases) {

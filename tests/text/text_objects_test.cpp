@@ -14,6 +14,7 @@
 #include "core/model/ui_metrics.h"
 #include "core/text/text_objects.h"
 #include "core/text/value_interface.h"
+#include "caption_fixture.h"
 #include "fail_heap.h"
 #include "fake_draw.h"
 #include "fake_text.h"
@@ -31,18 +32,6 @@ public:
         gUIMetrics = kScreenUIMetrics;
     }
 
-    // A caption at (x, y) with the tree of the markup; null when memory runs out.
-    static SketchObject* Caption(const std::string& markup, int32_t x = 10, int32_t y = 20)
-    {
-        TextInitRecord init = {.root = ParseTree(markup).release(), .style = {}, .x = x, .y = y};
-        if (!init.root)
-            return nullptr;
-        init.style.size = 12;
-        uint16_t status = 0;
-        CreationRecord record{.row = 0, .traced = 0, .visibility = 0, .objClass = kClassText, .lineStyle = 0,
-                              .kind = 19, .color = 0};
-        return CreateObjectFromRecord(record, &init, 0, 0, nullptr, true, false, &status, false);
-    }
 
     static std::vector<uint8_t> WriteChunk(SketchObject* object, int32_t option, TransferMode mode = kTransferStored)
     {
@@ -74,7 +63,7 @@ public:
 
 TEST_F(TextObjects, CreationTakesTheTreeStyleAndPosition)
 {
-    SketchObject* caption = Caption("<T3xabc>", 30, 40);
+    SketchObject* caption = MakeCaption("<T3xabc>", 30, 40);
     ASSERT_NE(caption, nullptr);
     const TextClassData* data = TextData(caption);
     ASSERT_NE(data->root, nullptr);
@@ -88,7 +77,7 @@ TEST_F(TextObjects, CreationTakesTheTreeStyleAndPosition)
 
 TEST_F(TextObjects, FitBoxAddsTheCaptionMargins)
 {
-    SketchObject* caption = Caption("<T3xabc>", 10, 20);
+    SketchObject* caption = MakeCaption("<T3xabc>", 10, 20);
     ASSERT_NE(caption, nullptr);
     TextObjectFitBox(caption);
     // 3 characters of advance 7, ascent 10 and descent 3, margins 4 and 2.
@@ -98,7 +87,7 @@ TEST_F(TextObjects, FitBoxAddsTheCaptionMargins)
 
 TEST_F(TextObjects, DrawingPutsThePenInsideTheMargins)
 {
-    SketchObject* caption = Caption("<T2xab>", 10, 20);
+    SketchObject* caption = MakeCaption("<T2xab>", 10, 20);
     ASSERT_NE(caption, nullptr);
     LayDrawObjectText(nullptr, caption);
     std::vector<FakeTextCall> drawn = FakeTextCallsOf("GdiDrawTextAt");
@@ -110,7 +99,7 @@ TEST_F(TextObjects, DrawingPutsThePenInsideTheMargins)
 
 TEST_F(TextObjects, ScaledDrawingScalesAndRestoresTheBounds)
 {
-    SketchObject* caption = Caption("<T2xab>", 10, 20);
+    SketchObject* caption = MakeCaption("<T2xab>", 10, 20);
     ASSERT_NE(caption, nullptr);
     caption->bounds = {10, 20, 20000, 40};
     FakeDrawReset();
@@ -129,7 +118,7 @@ TEST_F(TextObjects, ScaledDrawingScalesAndRestoresTheBounds)
 
 TEST_F(TextObjects, ChunkOfFiveCharactersHasItsLayout)
 {
-    SketchObject* caption = Caption("<T5xabcde>", -3, 7);
+    SketchObject* caption = MakeCaption("<T5xabcde>", -3, 7);
     ASSERT_NE(caption, nullptr);
     std::vector<uint8_t> bytes = WriteChunk(caption, 2);
     ASSERT_EQ(bytes.size(), 24u);
@@ -148,7 +137,7 @@ TEST_F(TextObjects, ChunkOfFiveCharactersHasItsLayout)
 
 TEST_F(TextObjects, MarkupChunkRoundTripsByteExact)
 {
-    SketchObject* caption = Caption("<H<T2xab><SW2<T2xcd>>>");
+    SketchObject* caption = MakeCaption("<H<T2xab><SW2<T2xcd>>>");
     ASSERT_NE(caption, nullptr);
     std::vector<uint8_t> bytes = WriteChunk(caption, 3);
     TextInitRecord init{};
@@ -156,14 +145,14 @@ TEST_F(TextObjects, MarkupChunkRoundTripsByteExact)
     Tree read(init.root);
     EXPECT_EQ(Write(read.get()), "<H<T2xab><SW2<T2xcd>>>");
     EXPECT_EQ(init.x, caption->bounds.left);
-    SketchObject* again = Caption(Write(read.get()), init.x, init.y);
+    SketchObject* again = MakeCaption(Write(read.get()), init.x, init.y);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(WriteChunk(again, 3), bytes);
 }
 
 TEST_F(TextObjects, PlainChunkReadsBackAsALeftAlignedStack)
 {
-    SketchObject* caption = Caption("<VC<T2xab><T2xcd>>");
+    SketchObject* caption = MakeCaption("<VC<T2xab><T2xcd>>");
     ASSERT_NE(caption, nullptr);
     std::vector<uint8_t> bytes = WriteChunk(caption, 2);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 18), StreamGetU16(bytes.data() + 16)),
@@ -194,13 +183,13 @@ TEST_F(TextObjects, DamagedChunksGive35AndLeakNothing)
         {"first part too short", [](std::vector<uint8_t>& b) { StreamPutU32(b.data() + 8, 2); }, kStatusMalformed},
         {"markup that does not parse", [](std::vector<uint8_t>& b) { b[18] = 'x'; }, 9},
     };
-    SketchObject* caption = Caption("<T5xabcde>");
+    SketchObject* caption = MakeCaption("<T5xabcde>");
     ASSERT_NE(caption, nullptr);
     std::vector<uint8_t> good = WriteChunk(caption, 2);
     for (const DamageCase& c : cases) {
         std::vector<uint8_t> bytes = good;
         if (std::string(c.name) == "markup that does not parse") {
-            SketchObject* markup = Caption("<T1xa>");
+            SketchObject* markup = MakeCaption("<T1xa>");
             bytes = WriteChunk(markup, 3);
         }
         c.damage(bytes);
@@ -212,7 +201,7 @@ TEST_F(TextObjects, DamagedChunksGive35AndLeakNothing)
 
 TEST_F(TextObjects, ChunkReadSurvivesAllocationFailures)
 {
-    SketchObject* caption = Caption("<H<T2xab><SW2<T2xcd>><VL<T1xe><T1xf>>>");
+    SketchObject* caption = MakeCaption("<H<T2xab><SW2<T2xcd>><VL<T1xe><T1xf>>>");
     ASSERT_NE(caption, nullptr);
     std::vector<uint8_t> bytes = WriteChunk(caption, 3);
     RunWithAllocFailures(
@@ -228,7 +217,7 @@ TEST_F(TextObjects, ChunkReadSurvivesAllocationFailures)
 
 TEST_F(TextObjects, CutTextDropsTheEqualsSignBeforeTheCut)
 {
-    SketchObject* caption = Caption("<T5xa = 5>");
+    SketchObject* caption = MakeCaption("<T5xa = 5>");
     ASSERT_NE(caption, nullptr);
     std::vector<uint8_t> bytes = WriteChunk(caption, 2);
     uint32_t length = 3;
@@ -244,7 +233,7 @@ TEST_F(TextObjects, CutTextDropsTheEqualsSignBeforeTheCut)
 
 TEST_F(TextObjects, ValueInterfaceAndNameOperations)
 {
-    SketchObject* caption = Caption("<T3xabc>");
+    SketchObject* caption = MakeCaption("<T3xabc>");
     ASSERT_NE(caption, nullptr);
     const ValueInterface* ops = kClassTable[kClassText].valueOps;
     ASSERT_NE(ops, nullptr);
@@ -267,7 +256,7 @@ TEST_F(TextObjects, CreationSurvivesAllocationFailures)
 {
     RunWithAllocFailures(
         [&] {
-            SketchObject* caption = Caption("<H<T2xab><SW2<T2xcd>>>");
+            SketchObject* caption = MakeCaption("<H<T2xab><SW2<T2xcd>>>");
             if (caption)
                 DeleteObject(caption, true, true);
         },
