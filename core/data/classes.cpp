@@ -19,6 +19,7 @@
 #include "core/model/draw.h"
 #include "core/model/object.h"
 #include "core/model/text_style.h"
+#include "core/text/text_objects.h"
 #include "core/values/expr_record.h"
 
 // Class parts are added by the class modules; until then every record is the common part.
@@ -28,12 +29,15 @@ template <typename T>
 inline constexpr int32_t kSizeWith = kCommonSize + static_cast<int32_t>(sizeof(T));
 
 constexpr ObjectClass kClassTable[kClassCount] = {
-    {.id = 0, .recordSize = kCommonSize, .shape = 6,
-     .draw = RenderTextObject,
+    {.id = 0, .recordSize = kSizeWith<TextClassData>, .shape = 6,
+     .draw = RenderTextObject, .drawScaled = TextObjectScaledDraw, .rescale = TextObjectRescale,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .onCreate = TextObjectCreate, .onDestroy = TextObjectDestroy,
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
-     .imageClass = 0, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
-     .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0, .colorIndex = 9},
+     .imageClass = 0, .transferExtension = TextObjectTransferText,
+     .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
+     .usesOuterBox = 0, .textCategory = 1, .intersectable = 0, .placement = 0,
+     .valueOps = &kTextValueInterface, .textOps = &kTextObjectOps, .colorIndex = 9},
     {.id = 1, .recordSize = kSizeWith<PointClassData>, .shape = 0,
      .draw = RenderPoint, .drawSelection = RenderPointSelection,
      .drawScaled = PointScaledDraw,

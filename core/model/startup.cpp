@@ -18,6 +18,7 @@
 #include "core/model/graph_edit.h"
 #include "core/model/print_layout.h"
 #include "core/model/undo.h"
+#include "core/text/captions.h"
 
 QuitRequest gQuitRequest = {.pending = 0, .saveOnExit = 0, .value = 0};
 
@@ -28,6 +29,7 @@ constexpr void (*kModuleInstallers[])() = {
     UndoInstallObjectItems,
     CoordInstallUndoItems,
     GraphEditInstallUndoItems,
+    CaptionInstallUndoItems,
     TextLoadStringGlobals,
 };
 

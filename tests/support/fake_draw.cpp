@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/model/draw.h"
+#include "core/model/object.h"
 #include "core/model/print_layout.h"
 
 std::vector<FakeDrawCall> gFakeDrawCalls;
@@ -31,7 +32,10 @@ void FakeDrawRecord(FakeDrawCall call)
 }
 
 #define FAKE_DRAW_ENTRY(name) \
-    void name(GraphicsPort*, SketchObject* object) { FakeDrawRecord({.entry = #name, .object = object}); }
+    void name(GraphicsPort*, SketchObject* object) \
+    {                                                \
+        FakeDrawRecord({.entry = #name, .object = object, .bounds = object->bounds}); \
+    }
 
 FAKE_DRAW_ENTRY(RenderTextObject)
 FAKE_DRAW_ENTRY(RenderPicture)

@@ -22,6 +22,7 @@ struct FakeDrawCall {
     int32_t printMode = 0;                 // gPrintMode at the call
     double printScale = 0;                 // gPrintScale at the call
     IntPoint printOffset = {};             // gPrintOffset at the call
+    IntRect bounds = {};                   // the object's bounds at the call
 };
 
 extern std::vector<FakeDrawCall> gFakeDrawCalls;

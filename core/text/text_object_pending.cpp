@@ -1,0 +1,39 @@
+#include "core/text/text_object_pending.h"
+
+#include "core/text/layout.h"
+
+int32_t CaptionCountValueRefs(SketchObject*)
+{
+    return 0;
+}
+
+void CaptionCollectValueRefs(SketchObject*) {}
+
+void CaptionClearNameRefs(SketchObject*) {}
+
+int32_t DocFontToStored(int32_t number, const LayWriteOptions*)
+{
+    return number;
+}
+
+int32_t DocFontFromStored(int32_t number, LayoutContext*)
+{
+    return number;
+}
+
+void SkListenerAdd(SketchListener*) {}
+
+void SkListenerRemove(SketchListener*) {}
+
+int32_t CmdToggleTextPalette(int32_t)
+{
+    return 0;
+}
+
+void CmdAnalyzeSelection() {}
+
+int32_t CmdGetSelectionStyle(TextStyle*)
+{
+    return 0;
+}
+
