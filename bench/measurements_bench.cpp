@@ -20,35 +20,16 @@ namespace {
 constexpr int32_t kRowDistance = 41;
 constexpr int32_t kRowAngle = 45;
 
-SketchObject* Make(int32_t row, std::initializer_list<const SketchObject*> parents)
-{
-    ListHandle list = 0;
-    for (const SketchObject* p : parents)
-        ListAppend(&list, p->handle);
-    const Construction& c = kConstructionTable[row];
-    CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass, .lineStyle = 0,
-                          .kind = c.resultKind, .color = 0};
-    uint16_t status = 0;
-    return CreateObjectFromRecord(record, nullptr, list, 0, nullptr, true, false, &status, false);
-}
-
-SketchObject* Free(double x, double y)
-{
-    SketchObject* p = Make(0, {});
-    PointSetPosition(p, x, y, 1, nullptr, false);
-    return p;
-}
-
 void BM_MeasurementsFollowADrag(benchmark::State& state)
 {
     BenchSketch scope;
-    SketchObject* vertex = Free(0, 0);
+    SketchObject* vertex = BenchFree(0, 0);
     std::vector<SketchObject*> measured;
     for (int64_t i = 0; i < state.range(0); ++i) {
-        SketchObject* a = Free(static_cast<double>(100 + i), 7);
-        SketchObject* c = Free(-3, static_cast<double>(50 + i));
-        measured.push_back(Make(kRowAngle, {a, vertex, c}));
-        measured.push_back(Make(kRowDistance, {vertex, c}));
+        SketchObject* a = BenchFree(static_cast<double>(100 + i), 7);
+        SketchObject* c = BenchFree(-3, static_cast<double>(50 + i));
+        measured.push_back(BenchMake(kRowAngle, {a, vertex, c}));
+        measured.push_back(BenchMake(kRowDistance, {vertex, c}));
     }
     SkRefreshAllObjects(false);
     double x = 0;

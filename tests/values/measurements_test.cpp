@@ -13,6 +13,7 @@
 #include "core/files/preferences.h"
 #include "core/geometry/polygon.h"
 #include "core/model/walk.h"
+#include "core/text/layout.h"
 #include "fail_heap.h"
 
 namespace {
@@ -399,6 +400,29 @@ TEST(MeasValueBlock, EndIsCheckedAgainstTheRecord)
         EXPECT_EQ(MeasValueBlockEnd(&context, &end), c.status) << bytes.size();
         EXPECT_EQ(end, c.end) << bytes.size();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeasTest, NameModesKeepOneCustomName)
+{
+    SketchObject* m = Make(kRowLength, {Segment({0, 0}, {3, 4})});
+    const uint32_t recomputes = static_cast<uint32_t>(m->recomputeCount);
+    MeasSetNameNone(m);
+    EXPECT_EQ(MeasData(m)->nameMode, kMeasNameValueOnly);
+    EXPECT_GT(static_cast<uint32_t>(m->recomputeCount), recomputes);  // a changed mode recomputes
+    MeasSetNameMode(m, kMeasNameCustom, LayNodeNew(0, nullptr, 0));
+    EXPECT_EQ(MeasData(m)->nameMode, kMeasNameCustom);
+    ASSERT_NE(MeasData(m)->customName, nullptr);
+    MeasSetNameMode(m, kMeasNameCustom, LayNodeNew(0, nullptr, 0));  // replaces the old one
+    MeasSetNameFromLabel(m);
+    EXPECT_EQ(MeasData(m)->nameMode, kMeasNameLabel);
+    EXPECT_EQ(MeasData(m)->customName, nullptr);
+    MeasSetNameMode(m, kMeasNameCustom, LayNodeNew(0, nullptr, 0));
+    // Deleting the object frees its custom name (the leak check sees it).
+    DeleteObject(m, true, true);
 }
 
 }  // namespace
