@@ -2,6 +2,12 @@
 // layer; the previous sketch is current again afterwards.
 #pragma once
 
+#include <initializer_list>
+
+#include "core/base/list.h"
+#include "core/data/constructions.h"
+#include "core/geometry/point.h"
+#include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "fake_motion_platform.h"
 #include "fake_platform.h"
@@ -24,3 +30,23 @@ struct BenchSketch {
     Sketch* sketch;
     Sketch* previous = nullptr;
 };
+
+// An object of the row on the parents, made without a duplicate search.
+inline SketchObject* BenchMake(int32_t row, std::initializer_list<const SketchObject*> parents)
+{
+    ListHandle list = 0;
+    for (const SketchObject* p : parents)
+        ListAppend(&list, p->handle);
+    const Construction& c = kConstructionTable[row];
+    CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass, .lineStyle = 0,
+                          .kind = c.resultKind, .color = 0};
+    uint16_t status = 0;
+    return CreateObjectFromRecord(record, nullptr, list, 0, nullptr, true, false, &status, false);
+}
+
+inline SketchObject* BenchFree(double x, double y)
+{
+    SketchObject* p = BenchMake(0, {});
+    PointSetPosition(p, x, y, 1, nullptr, false);
+    return p;
+}

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "bench_sketch.h"
 #include "core/base/list.h"
 #include "core/data/constructions.h"
 #include "core/geometry/point.h"
@@ -27,25 +28,6 @@ constexpr int32_t kColumns = 100;
 constexpr double kSpacing = 20;
 // Farther than any centre lies from the line in any of its positions.
 constexpr double kRadius = 16000;
-
-SketchObject* Make(int32_t row, std::initializer_list<const SketchObject*> parents)
-{
-    ListHandle list = 0;
-    for (const SketchObject* p : parents)
-        ListAppend(&list, p->handle);
-    const Construction& c = kConstructionTable[row];
-    CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass, .lineStyle = 0,
-                          .kind = c.resultKind, .color = 0};
-    uint16_t status = 0;
-    return CreateObjectFromRecord(record, nullptr, list, 0, nullptr, true, false, &status, false);
-}
-
-SketchObject* Free(double x, double y)
-{
-    SketchObject* p = Make(0, {});
-    PointSetPosition(p, x, y, 1, nullptr, false);
-    return p;
-}
 
 void SetLine(SketchObject* line, double y)
 {
@@ -67,12 +49,12 @@ struct Scene {
         FakeMotionPlatformReset();
         sketch = SkCreate(0, nullptr);
         SetCurrentSketch(sketch, &previous);
-        line = Make(kRowLine, {Free(-10, 0), Free(10, 0)});
+        line = BenchMake(kRowLine, {BenchFree(-10, 0), BenchFree(10, 0)});
         for (int64_t i = 0; i < circles; ++i) {
             const double cx = static_cast<double>(i % kColumns) * kSpacing;
             const double cy = static_cast<double>(i / kColumns) * kSpacing;
-            SketchObject* circle = Make(kRowCircle, {Free(cx, cy), Free(cx + kRadius, cy)});
-            points.push_back(Make(kRowStraightCircle, {line, circle}));
+            SketchObject* circle = BenchMake(kRowCircle, {BenchFree(cx, cy), BenchFree(cx + kRadius, cy)});
+            points.push_back(BenchMake(kRowStraightCircle, {line, circle}));
         }
         SkRefreshAllObjects(false);
         SetLine(line, 0);

@@ -23,3 +23,5 @@ CustomColorTable* GetCustomColors();
 CustomColorTable* DefaultCustomColors();
 // The twelve default object colours, entry 7 the system window colour.
 void ColorDefaultObjectColors(std::span<int32_t, 12> table);
+// Packs red, green and blue bytes as red + green * 256 + blue * 65536.
+void ColorFromBytes(ColorRef* color, const uint8_t bytes[3]);

@@ -21,6 +21,7 @@
 #include "core/model/text_style.h"
 #include "core/text/text_objects.h"
 #include "core/values/expr_record.h"
+#include "core/values/measurements.h"
 
 // Class parts are added by the class modules; until then every record is the common part.
 inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject));
@@ -77,10 +78,10 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .onCreate = CurveCreateHook, .onDestroy = CurveDestroy,
      .imageClass = 6, .transferExtension = CurveRecordIO, .hasLabel = CurveTracesPoint, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .usesOuterBox = 1, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 5},
-    {.id = 7, .recordSize = kCommonSize, .shape = 6,
+    {.id = 7, .recordSize = kSizeWith<MeasClassData>, .shape = 6,
      .draw = RenderTextObject,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
-     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
+     .onCreate = MeasCreateHook, .onDestroy = MeasDestroy, .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 7, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 8, .recordSize = kSizeWith<CoordSystemClassData>, .shape = 6,

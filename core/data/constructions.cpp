@@ -17,6 +17,10 @@
 #include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
 #include "core/geometry/transform.h"
+#include "core/model/object.h"
+#include "core/values/expr_record.h"
+#include "core/values/measurements.h"
+#include "core/values/param_color.h"
 
 struct DragRoles {
     int32_t roles[15];
@@ -184,43 +188,43 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(39, 35, 6, 77, 1, 0, 45, 21, 18, 39, 0, LocusCompute, 0x0, 65535, 65535, 1,
         {0, 2, 2, 2, 2, 0, 2, 2, 2, 2, 0, 2, 2, 2, 2}),
     // 40: length (compute M, parameters -)
-    Row(40, 36, 7, 43, 0, 0, 1, 21, 0, 40, 0, nullptr, 0x0, 65535, 6, 1,
+    Row(40, 36, 7, 43, 0, 0, 1, 21, 0, 40, 0, MeasRecompute, 0x0, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 41: distance between two objects (compute M, parameters -)
-    Row(41, 37, 7, 43, 0, 0, 2, 21, 1, 41, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(41, 37, 7, 43, 0, 0, 2, 21, 1, 41, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 42: perpendicular distance from a point to a straight object (compute M, parameters -)
-    Row(42, 38, 7, 43, 0, 0, 6, 21, 2, 73, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(42, 38, 7, 43, 0, 0, 6, 21, 2, 73, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 43: perimeter (compute M, parameters -)
-    Row(43, 39, 7, 43, 0, 0, 99, 21, 3, 42, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(43, 39, 7, 43, 0, 0, 99, 21, 3, 42, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 44: circumference (compute M, parameters -)
-    Row(44, 40, 7, 43, 0, 0, 80, 21, 4, 43, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(44, 40, 7, 43, 0, 0, 80, 21, 4, 43, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 45: angle of three points (compute M, parameters -)
-    Row(45, 41, 7, 44, 0, 0x60c, 2, 21, 5, 44, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(45, 41, 7, 44, 0, 0x60c, 2, 21, 5, 44, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 46: area (compute M, parameters -)
-    Row(46, 42, 7, 45, 0, 0, 100, 21, 6, 45, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(46, 42, 7, 45, 0, 0, 100, 21, 6, 45, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 47: arc angle (compute M, parameters -)
-    Row(47, 43, 7, 44, 0, 0, 53, 21, 7, 109, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(47, 43, 7, 44, 0, 0, 53, 21, 7, 109, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 48: arc length (compute M, parameters -)
-    Row(48, 44, 7, 43, 0, 0, 53, 21, 8, 108, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(48, 44, 7, 43, 0, 0, 53, 21, 8, 108, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 49: slope (compute M, parameters -)
-    Row(49, 45, 7, 46, 0, 0, 60, 21, 9, 50, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(49, 45, 7, 46, 0, 0, 60, 21, 9, 50, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 50: radius (compute M, parameters -)
-    Row(50, 46, 7, 43, 0, 0, 98, 21, 10, 51, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(50, 46, 7, 43, 0, 0, 98, 21, 10, 51, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 51: ratio (compute M, parameters -)
-    Row(51, 47, 7, 46, 0, 0, 73, 21, 11, 107, 0, nullptr, 0x1, 65535, 6, 1,
+    Row(51, 47, 7, 46, 0, 0, 73, 21, 11, 107, 0, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 52: calculation with parents (compute M, parameters -)
-    Row(52, 48, 11, 28, 0, 0, 61, 21, 12, 112, 0, nullptr, 0x41, 65535, 6, 1,
+    Row(52, 48, 11, 28, 0, 0, 61, 21, 12, 112, 0, MeasRecompute, 0x41, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 53: coordinates (compute Q, parameters -)
     Row(53, 49, 0, 29, 0, 0, 65, 21, 18, 55, 2, nullptr, 0x1, 65535, 7, 1,
@@ -271,10 +275,10 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(68, 64, 2, 13, 1, 255, 2, 21, 18, 3, 0, ComputeStraightTwoPoints, 0x4c01, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 69: abscissa (compute M, parameters -)
-    Row(69, 65, 7, 46, 0, 0, 65, 21, 13, 62, 2, nullptr, 0x1, 65535, 6, 1,
+    Row(69, 65, 7, 46, 0, 0, 65, 21, 13, 62, 2, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 70: ordinate (compute M, parameters -)
-    Row(70, 66, 7, 46, 0, 0, 65, 21, 14, 63, 2, nullptr, 0x1, 65535, 6, 1,
+    Row(70, 66, 7, 46, 0, 0, 65, 21, 14, 63, 2, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 71: plotted point at stored rectangular coordinates (compute P, parameters d16)
     WithParamsStream(Row(71, 67, 1, 53, 3, 0, 82, 21, 18, 64, 0, ComputePlottedPoint, 0x1, 65535, 65535, 1,
@@ -301,8 +305,8 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(78, 74, 0, 29, 0, 0, 65, 21, 18, 72, 0, nullptr, 0x1, 65535, 8, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 79: parametrically coloured image (compute T, parameters custom)
-    Row(79, 75, 20, 76, 1, 0, 90, 20, 18, 115, 0, nullptr, 0x101, 0, 65535, 4,
-        {0, 6, 6, 6, 6, 0, 6, 6, 6, 6, 0, 6, 6, 6, 6}),
+    WithParamsStream(Row(79, 75, 20, 76, 1, 0, 90, 20, 18, 115, 0, ParamColorCompute, 0x101, 0, 65535, 4,
+        {0, 6, 6, 6, 6, 0, 6, 6, 6, 6, 0, 6, 6, 6, 6}), ParamColorStream),
     // 80: derivative (compute X, parameters -)
     Row(80, 78, 11, 59, 9, 0, 93, 21, 15, 95, 0, nullptr, 0x201, 65535, 1, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
@@ -328,10 +332,10 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(87, 85, 16, 61, 0, 0x6, 2, 21, 18, 97, 0, nullptr, 0x3, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 88: coordinate distance (compute M, parameters -)
-    Row(88, 86, 7, 46, 0, 0, 102, 21, 16, 102, 3, nullptr, 0x1, 65535, 6, 1,
+    Row(88, 86, 7, 46, 0, 0, 102, 21, 16, 102, 3, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 89: slope on a coordinate system (compute M, parameters -)
-    Row(89, 87, 7, 46, 0, 0, 105, 21, 17, 103, 2, nullptr, 0x1, 65535, 6, 1,
+    Row(89, 87, 7, 46, 0, 0, 105, 21, 17, 103, 2, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 90: caption showing an object (compute Y, parameters -)
     Row(90, 90, 0, 56, 0, 0, 107, 21, 18, 71, 0, nullptr, 0x81, 65535, 4, 1,
@@ -384,10 +388,12 @@ static constexpr bool ResultsInRange()
 }
 static_assert(ResultsInRange());
 
-int32_t FreeCompute(SketchObject*, std::span<const uint32_t>)
+int32_t FreeCompute(SketchObject* object, std::span<const uint32_t> parents)
 {
-    // Free points, pictures and captions keep their values; calculations
-    // recompute through the value modules once their class part exists.
+    // Free points, pictures and captions keep their values; independent
+    // calculations and parameters evaluate their expressions.
+    if (object->objClass == kClassCalculation && CalcData(object)->kind == kExprCalculation)
+        return MeasRecompute(object, parents);
     return 1;
 }
 

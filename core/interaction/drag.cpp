@@ -48,3 +48,8 @@ bool DragMarkDescendants(SketchObject* chain, DragEntry** entries)
             *entry++ = {.object = o, .mark = InChain(chain, o) ? kMarkChain : kMarkDependent};
     return true;
 }
+
+int32_t DragWriteUndo(const UndoDescriptor&, SketchObject*)
+{
+    return 0;
+}

@@ -16,3 +16,8 @@ struct DragEntry {
 // in object-list order in a new array ended by a null object, which the caller
 // frees with MemFree; false, with *entries null, when it cannot be allocated.
 bool DragMarkDescendants(SketchObject* chain, DragEntry** entries);
+
+struct UndoDescriptor;
+// Writes the undo record of a drag or motion of the chained objects; answers a
+// status. Stands in for the drag module: records nothing and answers 0.
+int32_t DragWriteUndo(const UndoDescriptor& descriptor, SketchObject* chain);

@@ -19,3 +19,14 @@ int32_t MotionTick()
 }
 
 void MotionStopAll(int32_t) {}
+
+MotionController* MotionNew(SketchObject*, SketchObject*, int32_t, int32_t, int32_t)
+{
+    return nullptr;
+}
+
+int32_t MotionStart(MotionController*, int32_t, bool* started)
+{
+    *started = false;
+    return 0;
+}

@@ -30,3 +30,12 @@ int32_t MotionTick();
 // Stops the selected (flag 2) or all motions of the current sketch, re-selecting
 // their objects with flag 1.
 void MotionStopAll(int32_t flags);
+
+struct MotionController;
+inline constexpr int32_t kMotionValue = 5;
+// A new controller of the motion type for the object, or null; none is made
+// while the engine stands in.
+MotionController* MotionNew(SketchObject* object, SketchObject* target, int32_t type, int32_t a, int32_t b);
+// Starts the controller and links it into the sketch's active list; answers a
+// status and sets started when it really started.
+int32_t MotionStart(MotionController* controller, int32_t flag, bool* started);

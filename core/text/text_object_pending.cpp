@@ -11,16 +11,6 @@ void CaptionCollectValueRefs(SketchObject*) {}
 
 void CaptionClearNameRefs(SketchObject*) {}
 
-int32_t DocFontToStored(int32_t number, const LayWriteOptions*)
-{
-    return number;
-}
-
-int32_t DocFontFromStored(int32_t number, LayoutContext*)
-{
-    return number;
-}
-
 void SkListenerAdd(SketchListener*) {}
 
 void SkListenerRemove(SketchListener*) {}

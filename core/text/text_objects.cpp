@@ -11,6 +11,7 @@
 #include "core/base/stream.h"
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
+#include "core/files/font_records.h"
 #include "core/files/preferences.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -24,6 +25,7 @@
 #include "core/text/layout.h"
 #include "core/text/layout_symbol.h"
 #include "core/text/markup.h"
+#include "core/files/font_records.h"
 #include "core/text/text_object_pending.h"
 #include "core/text/value_interface.h"
 
@@ -446,7 +448,7 @@ StatusCode TextChunkRead(std::span<const uint8_t> chunk, bool raw, bool markup, 
         return status;
     LayoutNode* root = nullptr;
     if (markup) {
-        LayoutContext context = {.fontMap = DocFontFromStored, .placeholder = nullptr, .user = nullptr};
+        LayoutContext context = {.fontMap = FontFromFileIndex, .placeholder = nullptr, .user = nullptr};
         int32_t parsed = LayParseTemplateN(&root, parts.text, parts.n, &context);
         if (parsed == kLayParseNoMemory)
             return kStatusNoMemory;
@@ -483,7 +485,7 @@ static bool MapsFonts()
 
 static LayWriteOptions ChunkWriteOptions(bool markup)
 {
-    return {.fontMap = MapsFonts() ? DocFontToStored : nullptr, .nodeWriter = nullptr,
+    return {.fontMap = MapsFonts() ? FontToFileIndex : nullptr, .nodeWriter = nullptr,
             .flags = static_cast<uint16_t>(markup ? 0 : kLayWritePlain)};
 }
 

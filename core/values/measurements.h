@@ -1,12 +1,26 @@
-// Measurements: the values that measurements, calculations and parameters
-// show. Stands in for the measurement module until it is built: no object
-// carries a value yet.
+// Measurements: text objects (class 7) that show one number computed from
+// their parents, and the value part that class-11 objects (calculations,
+// parameters, functions) share with them. The compute table has one row per
+// measurement index of the construction table; each row gives the value's
+// distance and angle powers, its caption template and its compute function.
+// Values are kept in display units: the sketch's units apply when they are
+// computed.
+//
+// The stored value-format block follows the text part of a measurement's
+// class record: u16 block length 6, u16 name mode, u16 precision; at format
+// level 1 it is u16 0, u16 0, u16 1, u16 precision. Readers check the block's
+// own length against the record it stands in.
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "core/base/status.h"
+#include "core/data/constructions.h"
 
 struct SketchObject;
 struct LayoutNode;
+struct TransferContext;
 
 // The value part that measurements and class-11 objects share.
 struct MeasClassData {
@@ -21,9 +35,103 @@ struct MeasClassData {
     double value;  // in display units
 };
 
-// The object's current value in display units; false when it has none.
+enum MeasNameMode : int32_t {
+    kMeasNameAuto = 0,
+    kMeasNameValueOnly = 1,
+    kMeasNameCustom = 2,
+    kMeasNameLabel = 3,
+};
+
+struct MeasComputeRow {
+    int16_t distancePower;
+    int16_t anglePower;
+    uint16_t captionTemplate;  // string list 6; 30 chosen by parent count
+    ComputeFn compute;         // null: the object computes its own value
+};
+
+inline constexpr int32_t kMeasRowCount = 18;
+inline constexpr int32_t kMeasRowCalculation = 12;
+inline constexpr int32_t kMeasRowFunction = 15;
+inline constexpr uint16_t kMeasIndexFree = 19;      // independent calculations and parameters
+inline constexpr uint16_t kMeasTemplateByCount = 30;  // also: no entry of string list 6
+inline constexpr int32_t kMeasPrecisionMax = 5;
+
+extern const MeasComputeRow kMeasComputeTable[kMeasRowCount];
+
+// The value part of a class-7 or class-11 object; null for any other class.
+MeasClassData* MeasData(SketchObject* object);
+const MeasClassData* MeasData(const SketchObject* object);
+
+// The compute row of the object's construction (index 19 read as row 12);
+// null when the construction measures nothing.
+const MeasComputeRow* MeasRowOf(const SketchObject* object);
+
+// The template of a row marked 30, by construction row and parent count; 30
+// when nothing matches.
+uint16_t MeasTemplateByParents(int32_t row, int32_t parentCount);
+
+// The object's current value in display units; false when it has none (not a
+// value object, undefined, or its value is not valid).
 bool MeasGetValue(const SketchObject* object, double* value);
 
 // The distance and angle powers of a measurement's value, and whether it has
 // no unit that can be told.
 void MeasUnitDims(const SketchObject* object, int32_t* distancePower, int32_t* anglePower, int32_t* unitless);
+
+// Compute function of every measuring construction: the row's compute, then
+// the caption's refresh unless nothing shown displays it.
+int32_t MeasRecompute(SketchObject* object, std::span<const uint32_t> parents);
+
+// Decimal places of a new value: the sketch's distance precision when only a
+// distance power is present, its angle precision when only an angle power is,
+// else its precision for other values.
+int32_t MeasDefaultPrecision(bool hasDistance, bool hasAngle);
+
+// What a new measurement takes over besides its text part.
+struct MeasInitRecord {
+    int32_t precision;
+    int32_t nameMode;
+    LayoutNode* customName;  // owned; only in name mode 2
+};
+
+// The default init record of a compute row.
+void MeasDefaultInit(MeasInitRecord* init, int32_t row);
+
+// Class creation hook: extra is a MeasInitRecord or null for the defaults.
+// With no object it only frees the record's custom name. Answers 1.
+int32_t MeasCreateHook(SketchObject* object, void* extra);
+void MeasDestroy(SketchObject* object);
+
+// Changes the name mode; the custom name (owned, null except for mode 2)
+// replaces the old one. A changed mode recomputes and redraws the object and
+// refreshes every text that shows its name.
+void MeasSetNameMode(SketchObject* object, int32_t mode, LayoutNode* customName);
+void MeasSetNameAuto(SketchObject* object);
+void MeasSetNameNone(SketchObject* object);
+void MeasSetNameFromLabel(SketchObject* object);
+
+// Rewrites the caption's value text. Captions are laid out by the text
+// modules; until they give measurements a layout there is nothing to rewrite.
+void MeasRefreshText(SketchObject* object);
+
+// The value-format block. A level-1 block is 8 bytes, others give their own
+// length; 6 in native form. End is the position after the block, rounded up
+// to 4, counted from the source cursor; 35 when the block's length word is
+// below 6 or points past the record.
+StatusCode MeasValueBlockEnd(const TransferContext* context, uint32_t* end);
+
+struct MeasValueFormat {
+    int32_t nameMode;
+    int32_t precision;
+    uint32_t nameLength;  // older forms in name mode 2: the bytes of the old caption kept as the name
+};
+
+// Reads a stored block at the format level into name mode and precision,
+// clamped to 0..3 and 0..5. Levels 1 and 2 hold the older forms: the old
+// caption text (may be empty) decides the name mode when its automatic-name
+// flag is clear. 35 when the block is too short for its level.
+StatusCode MeasValueBlockRead(std::span<const uint8_t> block, int32_t level, std::span<const uint8_t> oldCaption,
+                              MeasValueFormat* format);
+// Writes the block for the format level: 6 bytes, or 8 at level 1 with the
+// precision held to 4. Answers the bytes written, 0 when out is too small.
+uint32_t MeasValueBlockWrite(std::span<uint8_t> out, int32_t level, const MeasValueFormat& format);

@@ -150,17 +150,26 @@ CreationRecord PickRecord(Run& run)
 }
 
 // The creation extra: a small value for the classes whose hooks take one
-// (grid type, vertex count, axis direction); curves and text objects take a
-// creation record, which the tools build, so none is invented for them.
-bool TakesRecord(int32_t objClass)
+// (grid type, vertex count, axis direction); curves, text objects and
+// measurements take a creation record, which the tools build, so none is
+// invented for them. The value is consumed before the parents are picked, and
+// the class the creation makes is known only with them.
+uint8_t PickExtra(Run& run, uint8_t range)
 {
-    return objClass == kClassCurve || objClass == kClassText;
+    return run.in.Next() % range;
 }
 
-void* PickExtra(Run& run, int32_t objClass, uint8_t range)
+void* ExtraFor(uint8_t value, int32_t row, int32_t recordClass, ListHandle parents)
 {
-    const uint8_t value = run.in.Next() % range;
-    if (TakesRecord(objClass))
+    if (row < 0 || row >= kConstructionCount)
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
+    int32_t objClass = row == 0 ? recordClass : kConstructionTable[row].resultClass;
+    if (objClass == kClassImageOfParent) {
+        const SketchObject* first = ObjFromHandle(ListGet(parents, 0));
+        objClass = first ? kClassTable[first->objClass].imageClass : -1;
+    }
+    const bool curve = recordClass == kClassCurve || kConstructionTable[row].resultClass == kClassCurve;
+    if (curve || objClass == kClassMeasurement || objClass == kClassText)
         return nullptr;
     return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
 }
@@ -169,11 +178,10 @@ void CreateFromRecord(Run& run)
 {
     const CreationRecord record = PickRecord(run);
     const uint8_t flags = run.in.Next();
-    const bool takesRecord = TakesRecord(record.objClass) ||
-                             (record.row < kConstructionCount && TakesRecord(kConstructionTable[record.row].resultClass));
-    void* extra = PickExtra(run, takesRecord ? kClassCurve : record.objClass, 8);
+    const uint8_t value = PickExtra(run, 8);
     ListHandle parents = PickParents(run);
     ListHandle params = PickParams(run);
+    void* extra = ExtraFor(value, record.row, record.objClass, parents);
     uint16_t status = 0;
     SketchObject* object = CreateObjectFromRecord(record, extra, parents, params, nullptr, true, flags & 1, &status,
                                                   flags & 2);
@@ -183,9 +191,10 @@ void CreateFromRecord(Run& run)
 void Construct(Run& run)
 {
     const int32_t row = run.in.Next() % 94;
-    void* extra = PickExtra(run, row < kConstructionCount ? kConstructionTable[row].resultClass : -1, 4);
+    const uint8_t value = PickExtra(run, 4);
     ListHandle parents = PickParents(run);
     ListHandle params = PickParams(run);
+    void* extra = ExtraFor(value, row, -1, parents);
     uint16_t status = 0;
     Keep(run, CreateObject(row, extra, parents, params, true, true, &status), status);
 }

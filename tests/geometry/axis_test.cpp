@@ -11,6 +11,7 @@
 
 #include "core/base/list.h"
 #include "core/base/record_transfer.h"
+#include "core/base/units.h"
 #include "core/data/constructions.h"
 #include "core/geometry/circle.h"
 #include "core/model/object.h"
@@ -194,11 +195,19 @@ TEST_F(AxisTest, AxisFromASegmentLength)
     EXPECT_EQ(AxisData(axis)->pixelsPerUnit, 25);
 }
 
-TEST_F(AxisTest, AxisFromANonValueParentIsUndefined)
+TEST_F(AxisTest, AxisFromALengthMeasurementFollowsIt)
 {
-    // A length measurement has no value until measurements compute one.
-    SketchObject* length = Make(kRowLength, {Make(kRowSegment, {Point(0, 0), Point(30, 40)})});
+    gCurrentSketch->prefs.distanceUnit = kUnitInches;
+    SketchObject* b = Point(30, 40);
+    SketchObject* length = Make(kRowLength, {Make(kRowSegment, {Point(0, 0), b})});
     SketchObject* axis = Make(kRowAxisFromDistance, {Point(10, 20), length}, Horizontal(true));
+    ASSERT_TRUE(axis->defined);
+    EXPECT_DOUBLE_EQ(AxisData(axis)->pixelsPerUnit, 50);
+    Move(b, 0, 48);
+    SkRefreshAllObjects(false);
+    EXPECT_DOUBLE_EQ(AxisData(axis)->pixelsPerUnit, 48);
+    Move(b, 0, 0);
+    SkRefreshAllObjects(false);
     EXPECT_FALSE(axis->defined);
 }
 

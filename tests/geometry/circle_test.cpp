@@ -9,6 +9,7 @@
 
 #include "core/base/list.h"
 #include "core/base/record_transfer.h"
+#include "core/base/units.h"
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
 #include "core/model/object.h"
@@ -137,13 +138,24 @@ TEST_F(CircleTest, RadiusFromASegmentFollowsIt)
     EXPECT_EQ(CircleData(circle)->pixelRadius, 7);
 }
 
-TEST_F(CircleTest, RadiusFromAParentWithoutValueIsUndefined)
+// The measured length is in the sketch's unit and converted back to pixels.
+TEST_F(CircleTest, RadiusFromALengthMeasurementFollowsIt)
 {
-    // A length measurement has no value until measurements compute one.
-    SketchObject* length = Make(kRowLength, {Make(kRowSegment, {Point(0, 0), Point(30, 40)})});
+    gCurrentSketch->prefs.distanceUnit = kUnitInches;
+    SketchObject* b = Point(30, 40);
+    SketchObject* length = Make(kRowLength, {Make(kRowSegment, {Point(0, 0), b})});
     circle = Make(kRowCircleCentreRadius, {Point(500, 500), length});
+    ASSERT_TRUE(circle->defined);
+    EXPECT_DOUBLE_EQ(CircleData(circle)->radius, 50);
+    Move(b, 0, 0);  // length 0: no circle
+    SkRefreshAllObjects(false);
+    EXPECT_TRUE(length->defined);
     EXPECT_FALSE(circle->defined);
     EXPECT_EQ(CircleData(circle)->pixelX, 500);  // pixel values follow the centre all the same
+    Move(b, 0, 96);
+    SkRefreshAllObjects(false);
+    EXPECT_TRUE(circle->defined);
+    EXPECT_EQ(CircleData(circle)->pixelRadius, 96);
 }
 
 TEST_F(CircleTest, BoundsStopAtTheSixteenBitLimits)

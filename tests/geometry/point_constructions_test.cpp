@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/units.h"
+
 #include <functional>
 #include <vector>
 
@@ -30,6 +32,10 @@ constexpr int32_t kRowFromAxisOwn = 61;
 constexpr int32_t kRowPlotRect = 71;
 constexpr int32_t kRowPlotPolar = 72;
 constexpr int32_t kRowPlotValues = 73;
+constexpr int32_t kRowPlotValuesPolar = 74;
+constexpr int32_t kRowAngle = 45;
+constexpr int32_t kRowAbscissa = 69;
+constexpr int32_t kRowOrdinate = 70;
 
 class PointConstructionTest : public PointFixture {
 public:
@@ -305,13 +311,26 @@ const std::vector<Case>& Cases()
              return f.Make(kRowPlotPolar, {f.a}, Fix::Reals({2, kHalfPi}));
          },
          {{nullptr, true, {100, 80}}}},
-        {"plotted point from values without values is undefined",
+        {"plotted point from two measured coordinates",
          [](Fix& f) {
              f.a = f.CoordSystem({100, 100}, 20, 10);
-             SketchObject* length = f.Make(kRowLength, {f.Straight(Fix::kRowSegment, {0, 0}, {3, 4})});
-             return f.Make(kRowPlotValues, {length, length, f.a});
+             f.b = f.Free(140, 70);
+             SketchObject* x = f.Make(kRowAbscissa, {f.b, f.a});
+             SketchObject* y = f.Make(kRowOrdinate, {f.b, f.a});
+             return f.Make(kRowPlotValues, {x, y, f.a});
          },
-         {{nullptr, false, {0, 0}}}},
+         {{nullptr, true, {140, 70}}, {FreeTo(&Fix::b, 160, 100), true, {160, 100}}}},
+        {"plotted point from a measured radius and angle",
+         [](Fix& f) {
+             gCurrentSketch->prefs.angleUnit = kUnitDegrees;
+             f.a = f.CoordSystem({100, 100}, 20, 10);
+             SketchObject* r = f.Make(kRowAbscissa, {f.Free(140, 0), f.a});
+             f.b = f.Free(0, -10);
+             SketchObject* angle = f.Make(kRowAngle, {f.Free(10, 0), f.Free(0, 0), f.b});
+             return f.Make(kRowPlotValuesPolar, {r, angle, f.a});
+         },
+         {{nullptr, true, {100, 80}}, {FreeTo(&Fix::b, -10, 0), true, {60, 100}},
+          {FreeTo(&Fix::b, 0, 0), false, {60, 100}}}},  // C on the vertex: no angle
         {"final point of an iteration that keeps none is undefined",
          [](Fix& f) {
              f.a = f.Free(0, 0);

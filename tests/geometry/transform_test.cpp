@@ -15,6 +15,8 @@
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "core/base/units.h"
+#include "core/values/measurements.h"
 
 namespace {
 
@@ -243,7 +245,10 @@ constexpr int32_t kRowPolarFixed = 25;
 constexpr int32_t kRowPolarMarkedAngle = 26;
 constexpr int32_t kRowRotateFixed = 31;
 constexpr int32_t kRowRotateMarked = 32;
+constexpr int32_t kRowTranslateMeasured = 24;
+constexpr int32_t kRowPolarMeasured = 30;
 constexpr int32_t kRowRotateMeasured = 33;
+constexpr int32_t kRowDilateMeasured = 37;
 constexpr int32_t kRowDilateFixed = 34;
 constexpr int32_t kRowDilateSegments = 35;
 constexpr int32_t kRowDilateThreePoints = 36;
@@ -296,6 +301,15 @@ protected:
         SketchObject* point = NewObject(kClassPoint, row, sizeof(PointClassData));
         *PartOf<PointClassData>(point) = {.x = x, .y = y};
         return point;
+    }
+
+    // A length measurement holding a value.
+    SketchObject* Value(double value, bool valid)
+    {
+        SketchObject* m = NewObject(kClassMeasurement, 40, sizeof(MeasClassData));
+        MeasData(m)->value = value;
+        MeasData(m)->valid = valid;
+        return m;
     }
 
     SketchObject* Straight(RealPoint a, RealPoint b)
@@ -414,13 +428,59 @@ TEST_F(XformParamsTest, MarkedAngleWithCoincidentArmIsUndefined)
     EXPECT_NEAR(p.cos, 0, 1e-12);
 }
 
-// No measurement carries a value until measurements are built.
-TEST_F(XformParamsTest, MeasuredAngleWithoutAValueIsUndefined)
+// A measurement's value is in the sketch's units: here inches and degrees.
+TEST_F(XformParamsTest, MeasuredAmountsInTheSketchUnits)
 {
-    SketchObject* measurement = NewObject(kClassMeasurement, 45, 0);
+    sketch->prefs.distanceUnit = kUnitInches;
+    sketch->prefs.angleUnit = kUnitDegrees;
+    struct Case {
+        const char* name;
+        int32_t row;
+        std::vector<double> values;  // after the centre, when the row has one
+        bool centre;
+        double dx, dy, sine, cosine, ratio, cx;
+    };
+    const Case cases[] = {
+        {"both amounts measured", kRowTranslateMeasured, {1, 0.5}, false, 96, -48, 0, 0, 0, 0},
+        {"polar, measured angle and distance", kRowPolarMeasured, {90, 0.25}, false, 0, -24, 0, 0, 0, 0},
+        {"rotation by a measured angle", kRowRotateMeasured, {90}, true, 0, 0, -1, 0, 0, 5},
+        {"dilation by a measured factor", kRowDilateMeasured, {2.5}, true, 0, 0, 0, 0, 2.5, 5},
+    };
+    for (const Case& c : cases) {
+        std::vector<SketchObject*> parents;
+        if (c.centre)
+            parents.push_back(Point(5, 6));
+        for (double v : c.values)
+            parents.push_back(Value(v, true));
+        SketchObject* image = Image(c.row, {});
+        for (SketchObject* parent : parents)
+            ASSERT_TRUE(ListAppend(&image->parents, parent->handle));
+        XformParams p = {};
+        ASSERT_EQ(Params(image, &p), 1) << c.name;
+        EXPECT_NEAR(p.dx, c.dx, 1e-9) << c.name;
+        EXPECT_NEAR(p.dy, c.dy, 1e-9) << c.name;
+        EXPECT_NEAR(p.sin, c.sine, 1e-12) << c.name;
+        EXPECT_NEAR(p.cos, c.cosine, 1e-12) << c.name;
+        EXPECT_EQ(p.ratio, c.ratio) << c.name;
+        EXPECT_EQ(p.cx, c.cx) << c.name;
+    }
+}
+
+TEST_F(XformParamsTest, MeasuredAngleWithoutAFiniteValueIsUndefined)
+{
+    const struct {
+        double value;
+        bool valid;
+    } cases[] = {{30, false}, {HUGE_VAL, true}, {std::nan(""), true}};
+    for (const auto& c : cases) {
+        XformParams p;
+        EXPECT_EQ(Params(Image(kRowRotateMeasured, {Point(1, 1), Value(c.value, c.valid)}), &p), 0) << c.value;
+        EXPECT_EQ(p.cx, 1);  // the walk goes on past an undefined source
+    }
+    SketchObject* hidden = Value(30, true);
+    hidden->defined = 0;
     XformParams p;
-    EXPECT_EQ(Params(Image(kRowRotateMeasured, {Point(1, 1), measurement}), &p), 0);
-    EXPECT_EQ(p.cx, 1);  // the walk goes on past an undefined source
+    EXPECT_EQ(Params(Image(kRowRotateMeasured, {Point(1, 1), hidden}), &p), 0);
 }
 
 TEST_F(XformParamsTest, RatioOfTwoSegments)
