@@ -1,11 +1,13 @@
-// The layout class table: one row per tag letter, in class-id order. Rows of
-// classes whose methods are not built yet keep those slots empty; the engine
-// skips an empty slot or takes its answer as 0. The parser takes the first
-// row whose tag letter matches.
+// The layout class table: one row per tag letter, in class-id order. The
+// engine skips an empty slot or takes its answer as 0. The parser takes the
+// first row whose tag letter matches.
 #include <iterator>
 
 #include "core/text/layout.h"
+#include "core/text/layout_delim.h"
+#include "core/text/layout_parts.h"
 #include "core/text/layout_row.h"
+#include "core/text/layout_script.h"
 #include "core/text/layout_symbol.h"
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"
@@ -16,10 +18,27 @@ inline constexpr int32_t kNodeSize = static_cast<int32_t>(sizeof(LayoutNode));
 
 inline constexpr uint32_t kGroupFlags = kLayCaretEndInLastChild | kLayWordContinues | kLayInsertDescendsLast;
 
-// The five delimited classes share one row form.
-static constexpr LayoutClass Delimited(int32_t id, char tag)
+using CreateForEditor = LayoutNode* (*)(LayoutNode**, LayoutNode**, LayoutNode**);
+
+// The five delimited classes share every method but the editor's creation.
+static constexpr LayoutClass Delimited(int32_t id, char tag, CreateForEditor create)
 {
-    return {.id = id, .instanceSize = kNodeSize, .flags = 0, .edge = LayEdgeForward, .parse = LayParseChildren,
+    return {.id = id, .instanceSize = kSizeWith<LayDelimPart>, .flags = 0, .edge = LayEdgeForward,
+            .measure = LayDelimMeasure, .draw = LayDelimDraw, .walk = LayDelimWalk, .hit = LayDelimHit,
+            .childPosition = LayDelimChildPosition, .normalize = LayHoistNormalize, .createForEditor = create,
+            .parse = LayParseChildren, .writePlain = LayDelimWritePlain, .copyOwn = LayDelimCopyOwn,
+            .keepsOneLine = LayAnswerOneForChild, .tag = tag};
+}
+
+// Superscripts and subscripts share every method but creation and plain text.
+static constexpr LayoutClass Script(int32_t id, char tag, CreateForEditor create,
+                                    size_t (*writePlain)(const LayoutNode*, char*, const LayWriteOptions*))
+{
+    return {.id = id, .instanceSize = kNodeSize, .flags = 0, .edge = LayScriptEdge, .measure = LayScriptMeasure,
+            .draw = LayScriptDraw, .walk = LayScriptWalk, .hit = LayScriptHit,
+            .childPosition = LayScriptChildPosition, .childStyle = LayScriptChildStyle,
+            .normalize = LayScriptNormalize, .createForEditor = create, .parse = LayParseChildren,
+            .writePlain = writePlain, .needsGrouping = LayScriptNeedsGrouping,
             .keepsOneLine = LayAnswerOneForChild, .tag = tag};
 }
 
@@ -68,31 +87,36 @@ constexpr LayoutClass gLayoutClasses[kLayClassCount] = {
      .walk = LayStackWalk, .hit = LayStackHit, .childPosition = LayStackChildPosition,
      .normalize = LayStackNormalize, .parse = LayStackParse, .writeParams = LayStackWriteParams,
      .writePlain = LayStackWritePlain, .copyOwn = LayStackCopyOwn, .needsGrouping = LayAnswerOne, .tag = 'V'},
-    Delimited(kLayParens, '('),
-    Delimited(kLayBrackets, '['),
-    Delimited(kLayBraces, '{'),
-    Delimited(kLayBars, '|'),
-    Delimited(kLayRadical, 'R'),
+    Delimited(kLayParens, '(', LayParensCreate),
+    Delimited(kLayBrackets, '[', LayBracketsCreate),
+    Delimited(kLayBraces, '{', LayBracesCreate),
+    Delimited(kLayBars, '|', LayBarsCreate),
+    Delimited(kLayRadical, 'R', LayRadicalCreate),
     TextRow(),
-    {.id = kLayFraction, .instanceSize = kNodeSize, .flags = 0, .edge = LayEdgeNotText,
-     .parse = LayParseChildren, .keepsOneLine = LayAnswerOneForChild, .tag = '/'},
+    {.id = kLayFraction, .instanceSize = kSizeWith<LayFractionPart>, .flags = 0, .edge = LayEdgeNotText,
+     .measure = LayFractionMeasure, .draw = LayFractionDraw, .walk = LayFractionWalk, .hit = LayFractionHit,
+     .childPosition = LayFractionChildPosition, .normalize = LayHoistNormalize,
+     .createForEditor = LayFractionCreate, .parse = LayParseChildren, .writePlain = LayFractionWritePlain,
+     .keepsOneLine = LayAnswerOneForChild, .tag = '/'},
     {.id = kLayStyle, .instanceSize = kSizeWith<TextStyle>, .flags = kGroupFlags,
      .edge = LayEdgeForward, .measure = LayStyleMeasure, .draw = LayStyleDraw, .walk = LayRowWalk,
      .hit = LayStyleHit, .childPosition = LayRowChildPosition, .childStyle = LayStyleChildStyle,
      .normalize = LayStyleNormalize, .parse = LayStyleParse, .writeParams = LayStyleWriteParams,
      .writePlain = LayWritePlainChildren, .copyOwn = LayStyleCopyOwn, .needsGrouping = LayNeedsGroupingAny,
      .tag = 'S'},
-    {.id = kLaySuperscript, .instanceSize = kNodeSize, .flags = 0, .parse = LayParseChildren,
-     .keepsOneLine = LayAnswerOneForChild, .tag = '+'},
+    Script(kLaySuperscript, '+', LaySuperscriptCreate, LaySuperscriptWritePlain),
     {.id = kLaySymbol, .instanceSize = kSizeWith<LaySymbolPart>, .flags = kLayWordContinues, .edge = LayTextEdge,
-     .parse = LaySymbolParse, .writeParams = LaySymbolWriteParams, .copyOwn = LaySymbolCopyOwn, .tag = '!'},
-    {.id = kLaySubscript, .instanceSize = kNodeSize, .flags = 0, .parse = LayParseChildren,
-     .keepsOneLine = LayAnswerOneForChild, .tag = '-'},
+     .measure = LaySymbolMeasure, .draw = LaySymbolDraw, .walk = LayLeafWalk, .hit = LayLeafHit,
+     .parse = LaySymbolParse, .writeParams = LaySymbolWriteParams, .writePlain = LaySymbolWritePlain,
+     .copyOwn = LaySymbolCopyOwn, .needsGrouping = LaySymbolNeedsGrouping, .tag = '!'},
+    Script(kLaySubscript, '-', LaySubscriptCreate, LaySubscriptWritePlain),
     EmptyRow(kLayEmpty, '0', LayEmptyParse),
     {.id = kLayPlaceholder, .instanceSize = kNodeSize, .flags = 0, .parse = LayPlaceholderParse, .tag = '%'},
-    {.id = kLayChoice, .instanceSize = kSizeWith<LayChoicePart>, .flags = 0, .init = LayChoiceInit,
-     .destroy = LayChoiceDestroy, .parse = LayChoiceParse, .writeParams = LayChoiceWriteParams,
-     .copyOwn = LayRefuseCopy, .tag = '?'},
+    {.id = kLayChoice, .instanceSize = kSizeWith<LayChoicePart>, .flags = 0, .edge = LayChoiceEdge,
+     .measure = LayChoiceMeasure, .draw = LayChoiceDraw, .init = LayChoiceInit, .destroy = LayChoiceDestroy,
+     .walk = LayLeafWalk, .hit = LayLeafHit, .parse = LayChoiceParse, .writeParams = LayChoiceWriteParams,
+     .writePlain = LayChoiceWritePlain, .copyOwn = LayRefuseCopy, .needsGrouping = LayChoiceNeedsGrouping,
+     .tag = '?'},
     EmptyRow(kLayField, 'F', LayFieldParse),
 };
 

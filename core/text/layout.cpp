@@ -125,7 +125,7 @@ void LayInsertBefore(LayoutNode* child, LayoutNode* node)
 bool LayInsertBeside(LayoutNode* node, LayoutNode* inserted, bool after, LayoutNode** newRoot)
 {
     LayoutNode* parent = node->parent;
-    if (!parent || parent->nodeClass == kLayStack || parent->nodeClass == kLayStyle) {
+    if (!parent || parent->nodeClass != kLayRow) {
         LayoutNode* row = LayNodeNew(kLayRow, nullptr, 0);
         if (!row)
             return false;
@@ -694,7 +694,11 @@ void LayDrawChildren(LayoutNode* node, LayDrawContext* ctx)
 
 int32_t LayEdgeForward(LayoutNode* node, int32_t atStart, int32_t* offset, int32_t* textHeight)
 {
-    LayoutNode* child = atStart ? node->firstChild : node->lastChild;
+    return LayEdgeOfChild(atStart ? node->firstChild : node->lastChild, atStart, offset, textHeight);
+}
+
+int32_t LayEdgeOfChild(LayoutNode* child, int32_t atStart, int32_t* offset, int32_t* textHeight)
+{
     if (!child) {
         *textHeight = 0;
         return 0;

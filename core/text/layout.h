@@ -174,10 +174,11 @@ void LayDetachChild(LayoutNode* parent, LayoutNode* prev, LayoutNode* child);
 // Links node into child's parent right after child.
 void LayInsertAfter(LayoutNode* child, LayoutNode* node);
 void LayInsertBefore(LayoutNode* child, LayoutNode* node);
-// Links inserted before or after node. A node that is a root, a line of a
-// stack or the one child of a style node is first wrapped in a row, so that
-// the insertion joins it; a root's row goes to *newRoot (may be null). False
-// when that row cannot be made.
+// Links inserted before or after node. A node whose parent is not a row (a
+// root, a line, a style node's content, a part of a bracket group, fraction
+// or script) is first wrapped in a row, so that the insertion joins it and
+// the parent keeps its parts; a root's row goes to *newRoot (may be null).
+// False when that row cannot be made.
 bool LayInsertBeside(LayoutNode* node, LayoutNode* inserted, bool after, LayoutNode** newRoot);
 void LayReplaceChild(LayoutNode* parent, LayoutNode* child, LayoutNode* replacement);
 void LayWrapNode(LayoutNode* node, LayoutNode* wrapper);
@@ -245,6 +246,8 @@ int32_t LayHitChild(LayoutNode** slot, LayDrawContext* ctx, LayoutNode* child, I
 LayoutNode* LayDissolveSingle(LayoutNode* node);
 void LayDrawChildren(LayoutNode* node, LayDrawContext* ctx);
 int32_t LayEdgeForward(LayoutNode* node, int32_t atStart, int32_t* offset, int32_t* textHeight);
+// The edge answer of child (first or last item), adding its y offset for the last.
+int32_t LayEdgeOfChild(LayoutNode* child, int32_t atStart, int32_t* offset, int32_t* textHeight);
 int32_t LayRowChildPosition(LayoutNode* node, LayoutNode* child);
 size_t LayWritePlainChildren(const LayoutNode* node, char* cursor, const LayWriteOptions* options);
 int32_t LayNeedsGroupingAny(const LayoutNode* node);

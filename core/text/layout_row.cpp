@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/base/status.h"
+#include "core/text/layout_parts.h"
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"
 
@@ -74,15 +75,100 @@ static bool PastRange(const LayWalk& walk, int32_t p)
     return walk.start == walk.end ? p > walk.start : p >= walk.end;
 }
 
+// The line break in a row: copies of the children wholly before the position
+// go left, those after it right, and the child holding it is split in turn.
+static void RowSplit(LayoutNode* node, LayWalk* walk)
+{
+    int32_t p = walk->pos, at = walk->start;
+    LayoutNode* left = LayNodeNew(kLayRow, nullptr, 0);
+    LayoutNode* right = LayNodeNew(kLayRow, nullptr, 0);
+    bool ok = left && right;
+    for (LayoutNode* child = node->firstChild; ok && child; child = child->nextSibling) {
+        int32_t n = child->charCount;
+        if (p <= at && at < p + n) {
+            walk->leftPart = walk->rightPart = nullptr;
+            LayWalkChild(node, child, p, walk);
+            if (walk->escaped)
+                break;
+            if (walk->leftPart)
+                LayAppendChild(left, walk->leftPart);
+            if (walk->rightPart)
+                LayAppendChild(right, walk->rightPart);
+        } else {
+            LayoutNode* copy = LayNodeCopy(child);
+            ok = copy != nullptr;
+            if (copy)
+                LayAppendChild(p + n <= at ? left : right, copy);
+        }
+        p += n;
+    }
+    walk->leftPart = walk->rightPart = nullptr;
+    ok = ok && !walk->escaped && (left->firstChild || LayNodeNew(kLayEmpty, left, 0)) &&
+         (right->firstChild || LayNodeNew(kLayEmpty, right, 0));
+    if (!ok) {
+        LayNodeFree(left);
+        LayNodeFree(right);
+        if (!walk->escaped) {
+            walk->notDone = 1;
+            walk->escaped = true;
+        }
+        return;
+    }
+    walk->leftPart = left;
+    walk->rightPart = right;
+}
+
+// Both halves of a style node's content keep the style: a copy of the node
+// goes around the left half when the position is after its start, around the
+// right half when it is before its end.
+static bool WrapInStyle(const LayoutNode* style, LayoutNode** part)
+{
+    if (!*part)
+        return true;
+    LayoutNode* copy = LayNodeCopyShallow(style);
+    if (!copy)
+        return false;
+    LayAppendChild(copy, *part);
+    *part = copy;
+    return true;
+}
+
+static void StyleSplit(LayoutNode* node, LayWalk* walk)
+{
+    LayoutNode* child = node->firstChild;
+    if (!child)
+        return;
+    int32_t p = walk->pos;
+    LayWalkChild(node, child, p, walk);
+    if (walk->escaped)
+        return;
+    bool ok = (walk->start <= p || WrapInStyle(node, &walk->leftPart)) &&
+              (walk->start >= p + child->charCount || WrapInStyle(node, &walk->rightPart));
+    if (!ok) {
+        LayNodeFree(walk->leftPart);
+        LayNodeFree(walk->rightPart);
+        walk->leftPart = walk->rightPart = nullptr;
+        walk->notDone = 1;
+        walk->escaped = true;
+    }
+}
+
+// Children may be replaced in place while they are visited (cut, locate), so
+// the next child and the count are taken before.
 void LayRowWalk(LayoutNode* node, LayWalk* walk)
 {
+    if (walk->mode == kWalkSplit)
+        return node->nodeClass == kLayStyle ? StyleSplit(node, walk) : RowSplit(node, walk);
     int32_t p = walk->pos;
-    for (LayoutNode* child = node->firstChild; child && !walk->escaped; child = child->nextSibling) {
+    for (LayoutNode* child = node->firstChild; child && !walk->escaped;) {
+        LayoutNode* next = child->nextSibling;
+        int32_t n = child->charCount;
         if (PastRange(*walk, p))
             break;
-        if (LayWalkMeets(*walk, p, child->charCount))
+        if (LayWalkMeets(*walk, p, n))
             LayWalkChild(node, child, p, walk);
-        p += child->charCount;
+        p += n;
+        child = next;
     }
 }
 
@@ -418,8 +504,125 @@ static bool StopMeets(const LayWalk& walk, int32_t stop)
     return walk.start == walk.end ? walk.start == stop : stop + 1 > walk.start && stop < walk.end;
 }
 
+// The line break in a stack: the line holding the position becomes its two
+// halves, or after a line-end stop an empty line follows; the walk ends.
+static void StackSplit(LayoutNode* node, LayWalk* walk)
+{
+    int32_t p = walk->pos, at = walk->start;
+    LayoutNode* line = node->firstChild;
+    for (; line && at > p + line->charCount; line = line->nextSibling)
+        p += line->charCount + 1;
+    if (!line || at < p)
+        return;
+    LayoutNode* left = line;
+    LayoutNode* right = nullptr;
+    if (at < p + line->charCount) {
+        walk->leftPart = walk->rightPart = nullptr;
+        LayWalkChild(node, line, p, walk);
+        if (walk->escaped)
+            return;
+        left = walk->leftPart ? walk->leftPart : LayNodeNew(kLayEmpty, nullptr, 0);
+        right = walk->rightPart;
+        walk->leftPart = walk->rightPart = nullptr;
+    }
+    if (!right)
+        right = LayNodeNew(kLayEmpty, nullptr, 0);
+    walk->escaped = true;
+    if (!left || !right) {
+        LayNodeFree(left == line ? nullptr : left);
+        LayNodeFree(right);
+        walk->notDone = 1;
+        return;
+    }
+    if (left != line) {
+        LayReplaceChild(node, line, left);
+        LayNodeFree(line);
+    }
+    LayInsertAfter(left, right);
+    LayMarkNormalize(right);
+    LayMarkDirty(node);
+    walk->notDone = 0;
+}
+
+static bool CutRowHoldsSomething(const LayoutNode* stack)
+{
+    for (const LayoutNode* line = stack->firstChild; line; line = line->nextSibling)
+        if (line->firstChild != line->lastChild)
+            return true;
+    return false;
+}
+
+// Lines first..last become one row in place of the first.
+static bool JoinLines(LayoutNode* node, int32_t first, int32_t last)
+{
+    LayoutNode* head = node->firstChild;
+    for (int32_t i = 0; head && i < first; ++i)
+        head = head->nextSibling;
+    if (!head || !head->nextSibling || first >= last)
+        return true;
+    LayoutNode* row = LayNodeNew(kLayRow, nullptr, 0);
+    if (!row)
+        return false;
+    LayReplaceChild(node, head, row);
+    LayAppendChild(row, head);
+    for (int32_t i = first; i < last && row->nextSibling; ++i) {
+        LayoutNode* line = row->nextSibling;
+        LayDetachChild(node, row, line);
+        LayAppendChild(row, line);
+    }
+    LayMarkNormalize(row);
+    LayMarkDirty(row);
+    return true;
+}
+
+// The cut in a stack: each line the range meets is cut into its own line of
+// a new stack of the same alignment, and covered line ends join their lines.
+static void StackCut(LayoutNode* node, LayWalk* walk)
+{
+    LayoutNode* cut = LayNodeNew(kLayStack, nullptr, 0);
+    if (!cut) {
+        walk->escaped = true;
+        return;
+    }
+    LayPart<LayStackPart>(cut)->alignment = LayPart<LayStackPart>(node)->alignment;
+    LayoutNode* saved = walk->cutParent;
+    int32_t p = walk->pos, index = 0, firstStop = -1, lastStop = -1;
+    for (LayoutNode* line = node->firstChild; line && !walk->escaped; ++index) {
+        LayoutNode* next = line->nextSibling;
+        int32_t stop = p + line->charCount;
+        if (LayWalkMeets(*walk, p, line->charCount)) {
+            LayoutNode* row = LayNewHoldingRow();
+            if (!row) {
+                walk->escaped = true;
+                break;
+            }
+            LayAppendChild(cut, row);
+            walk->cutParent = row;
+            LayWalkChild(node, line, p, walk);
+            walk->cutParent = saved;
+        }
+        if (stop >= walk->start && stop < walk->end) {
+            firstStop = firstStop < 0 ? index : firstStop;
+            lastStop = index;
+        }
+        p = stop + 1;
+        line = next;
+    }
+    walk->cutParent = saved;
+    if (firstStop >= 0 && !JoinLines(node, firstStop, lastStop + 1))
+        walk->escaped = true;
+    if (CutRowHoldsSomething(cut))
+        LayAppendChild(saved, cut);
+    else
+        LayNodeFree(cut);
+}
+
 void LayStackWalk(LayoutNode* node, LayWalk* walk)
 {
+    if (walk->mode == kWalkSplit)
+        return StackSplit(node, walk);
+    if (walk->mode == kWalkCut)
+        return StackCut(node, walk);
     int32_t first = walk->pos, p = first;
     for (LayoutNode* line = node->firstChild; line && !walk->escaped; line = line->nextSibling) {
         if (LayWalkMeets(*walk, p, line->charCount))
@@ -481,4 +684,34 @@ void LayStackSetAlign(LayoutNode* node, int32_t alignment)
         return;
     part->alignment = alignment;
     LayMarkDirty(node);
+}
+
+bool LayStackFromParts(LayoutNode** slot, LayWalk* walk, int32_t alignment)
+{
+    LayoutNode* node = *slot;
+    LayoutNode* left = walk->leftPart;
+    LayoutNode* right = walk->rightPart;
+    walk->leftPart = walk->rightPart = nullptr;
+    if (!left && !right)
+        left = LayNodeCopy(node);
+    if (!left)
+        left = LayNodeNew(kLayEmpty, nullptr, 0);
+    if (!right)
+        right = LayNodeNew(kLayEmpty, nullptr, 0);
+    LayoutNode* stack = LayNodeNew(kLayStack, nullptr, 0);
+    if (!left || !right || !stack) {
+        LayNodeFree(left);
+        LayNodeFree(right);
+        LayNodeFree(stack);
+        return false;
+    }
+    LayPart<LayStackPart>(stack)->alignment = alignment;
+    LayAppendChild(stack, left);
+    LayAppendChild(stack, right);
+    if (node->parent)
+        LayReplaceChild(node->parent, node, stack);
+    LayNodeFree(node);
+    LayMarkNormalize(stack);
+    *slot = stack;
+    return true;
 }

@@ -49,3 +49,9 @@ int32_t LayStackCopyOwn(LayoutNode* destination, const LayoutNode* source);
 bool LayInsertAtEnd(LayoutNode* part, LayoutNode* node);
 // Marks the stack dirty when the alignment changes.
 void LayStackSetAlign(LayoutNode* node, int32_t alignment);
+// Puts a stack of the alignment in place of the node in the slot, holding the
+// walk's left and right parts as its two lines; a missing part is an empty
+// node, and with neither the left is a copy of the node. The old node is
+// freed and the slot takes the stack; the walk's parts are taken over. False
+// when memory runs out: the parts are freed and the tree is unchanged.
+bool LayStackFromParts(LayoutNode** slot, LayWalk* walk, int32_t alignment);

@@ -1,7 +1,13 @@
 #include "core/text/layout_symbol.h"
 
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
 #include "core/base/memory.h"
 #include "core/base/status.h"
+#include "core/base/strings.h"
+#include "core/text/layout_parts.h"
 #include "core/text/markup.h"
 
 static constexpr int32_t kChoiceGrowth = 5;
@@ -146,4 +152,182 @@ size_t LayChoiceWriteShown(const LayoutNode* node, char* cursor, const LayWriteO
 int32_t LayRefuseCopy(LayoutNode*, const LayoutNode*)
 {
     return 0;
+}
+
+static int16_t Pen16(int32_t v)
+{
+    return static_cast<int16_t>(std::clamp(v, -32768, 32767));
+}
+
+int32_t LaySymbolMeasure(LayoutNode* node, LayDrawContext* ctx)
+{
+    int32_t ascent = 0, descent = 0;
+    GdiTextMetrics(ctx, &ascent, &descent, nullptr);
+    LayExtent extent = {.width = GdiSymbolWidth(ctx, LayPart<LaySymbolPart>(node)->code, ascent),
+                        .overhang = ctx->style.slant >= 2 ? ascent / 8 + 1 : 0, .textHeight = ascent,
+                        .ascent = ascent, .descent = descent, .charCount = 1};
+    extent.ascent += LayOverMarkHeight(extent.width, ctx);
+    return LaySetExtent(node, extent);
+}
+
+void LaySymbolDraw(LayoutNode* node, LayDrawContext* ctx)
+{
+    GdiDrawSymbol(ctx, LayPart<LaySymbolPart>(node)->code, node->textHeight);
+    if (ctx->style.overMark >= kOverMarkBar)
+        LayDrawOverMark(node, ctx);
+}
+
+// The list holds pairs {decimal code, name}; an empty code entry is followed
+// by the name of every other code.
+size_t LaySymbolWritePlain(const LayoutNode* node, char* cursor, const LayWriteOptions*)
+{
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, LayPart<LaySymbolPart>(node)->code).ptr;
+    std::string_view code(digits, static_cast<size_t>(end - digits));
+    const StringList& list = gStringLists[kListSymbolNames];
+    for (uint32_t i = 0; i + 1 < list.count; i += 2) {
+        std::string_view entry = list.entries[i] ? list.entries[i] : "";
+        if (entry == code || entry.empty()) {
+            std::string_view name = list.entries[i + 1] ? list.entries[i + 1] : "";
+            return LayPut(cursor, 0, name.data(), name.size());
+        }
+    }
+    return LayPut(cursor, 0, "?", 1);
+}
+
+int32_t LaySymbolNeedsGrouping(const LayoutNode* node)
+{
+    int32_t code = LayPart<LaySymbolPart>(node)->code;
+    return code == 0x3F || code == 0xB0 || code == 0xD0 ? 0 : 1;
+}
+
+void LayChoiceRefresh(LayoutNode* node, int32_t index)
+{
+    int32_t shown = 0;
+    const LayoutNode* alternative = LayChoiceGetShown(node, &shown);
+    if (alternative && index == shown && alternative->dirty)
+        LayMarkDirty(node);
+}
+
+void LayChoiceRemove(LayoutNode* node, int32_t index)
+{
+    LayChoicePart* part = LayPart<LayChoicePart>(node);
+    if (index < 1 || index > part->count)
+        return;
+    LayNodeFree(part->alternatives[index - 1].alternative);
+    std::copy(part->alternatives + index, part->alternatives + part->count, part->alternatives + index - 1);
+    part->alternatives[--part->count] = {};
+    part->shown = 0;
+    LayMarkDirty(node);
+}
+
+int32_t LayChoiceEdge(LayoutNode* node, int32_t atStart, int32_t* offset, int32_t* textHeight)
+{
+    LayoutNode* shown = LayChoiceGetShown(node, nullptr);
+    if (!shown) {
+        *textHeight = 0;
+        return 1;
+    }
+    return LayEdgeOfChild(shown, atStart, offset, textHeight);
+}
+
+int32_t LayChoiceMeasure(LayoutNode* node, LayDrawContext* ctx)
+{
+    LayChoicePart* part = LayPart<LayChoicePart>(node);
+    for (int32_t i = 0; i < part->count; ++i)
+        part->alternatives[i].needsLayout = 1;
+    LayoutNode* shown = LayChoiceGetShown(node, nullptr);
+    if (!shown)
+        return LaySetExtent(node, {});
+    LayMarkSubtreeDirty(shown);
+    LayNodeLayout(shown, ctx);
+    part->alternatives[part->shown - 1].needsLayout = 0;
+    shown->x = shown->y = 0;
+    return LaySetExtent(node, {.width = shown->width, .overhang = shown->overhang, .textHeight = shown->textHeight,
+                               .ascent = shown->ascent, .descent = shown->descent, .charCount = 1});
+}
+
+void LayChoiceDraw(LayoutNode* node, LayDrawContext* ctx)
+{
+    LayChoicePart* part = LayPart<LayChoicePart>(node);
+    LayoutNode* shown = LayChoiceGetShown(node, nullptr);
+    if (!shown)
+        return;
+    LayChoiceEntry& entry = part->alternatives[part->shown - 1];
+    if (entry.needsLayout) {
+        LayNodeLayout(shown, ctx);
+        entry.needsLayout = 0;
+    }
+    LayNodeDraw(shown, ctx);
+}
+
+size_t LayChoiceWritePlain(const LayoutNode* node, char* cursor, const LayWriteOptions* options)
+{
+    return LayWritePlainOf(LayChoiceGetShown(node, nullptr), cursor, options);
+}
+
+int32_t LayChoiceNeedsGrouping(const LayoutNode* node)
+{
+    const LayoutNode* shown = LayChoiceGetShown(node, nullptr);
+    return shown ? LayIsCompound(shown) : 0;
+}
+
+// The line break at a leaf: the copy goes to the side the position leaves it on.
+static void SplitLeaf(LayoutNode* node, LayWalk* walk, bool copyGoesLeft)
+{
+    LayoutNode* copy = LayNodeCopy(node);
+    walk->leftPart = copyGoesLeft ? copy : nullptr;
+    walk->rightPart = copyGoesLeft ? nullptr : copy;
+    if (!copy) {
+        walk->notDone = 1;
+        walk->escaped = true;
+    }
+}
+
+void LayLeafWalk(LayoutNode* node, LayWalk* walk)
+{
+    int32_t p = walk->pos;
+    const LayDrawContext& c = walk->ctx;
+    switch (walk->mode) {
+    case kWalkHighlight:
+        if (walk->start <= p && p < walk->end)
+            GdiInvertRect(&walk->ctx, {c.x, Pen16(c.y - node->ascent), Pen16(c.x + node->width),
+                                       Pen16(c.y + node->descent)});
+        break;
+    case kWalkWord:
+        walk->wordStart = p;
+        walk->wordEnd = walk->start + 1;
+        LayWordExtend(node, true, &walk->wordStart, walk);
+        LayWordExtend(node, false, &walk->wordEnd, walk);
+        break;
+    case kWalkCaret:
+        LayWalkSetCaret(walk, c.x, c.y - node->textHeight, c.y + node->descent);
+        break;
+    case kWalkLocate:
+    case kWalkInsert: {
+        bool atStart = walk->start == p;
+        walk->found = node;
+        walk->atStart = atStart;
+        walk->escaped = true;
+        if (walk->mode == kWalkInsert && LayInsertBeside(node, walk->insertNode, !atStart, &walk->newRoot))
+            walk->found = walk->insertNode;
+        break;
+    }
+    case kWalkSplit:
+        SplitLeaf(node, walk, walk->start != p);
+        break;
+    case kWalkLeaves:
+    case kWalkAlign:
+        if (walk->visit != LayWalkVisit)
+            walk->visit(node, walk);
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t LayLeafHit(LayoutNode** slot, LayDrawContext*, IntPoint point, int32_t* trailing)
+{
+    *trailing = point.x > (*slot)->width / 2;
+    return *trailing;
 }

@@ -276,6 +276,33 @@ static void TextLocate(LayoutNode* node, int32_t length, int32_t p, int32_t j, L
     }
 }
 
+// The line break in a run: strictly inside, two new runs of its halves; at an
+// edge a copy on the side the run lies (nothing on the other).
+static void TextSplit(LayoutNode* node, const char* text, int32_t length, int32_t j, LayWalk* walk)
+{
+    walk->leftPart = walk->rightPart = nullptr;
+    if (j <= 0 || j >= length) {
+        LayoutNode* copy = LayNodeCopy(node);
+        (j <= 0 ? walk->rightPart : walk->leftPart) = copy;
+        if (!copy) {
+            walk->notDone = 1;
+            walk->escaped = true;
+        }
+        return;
+    }
+    LayoutNode* left = LayNodeNew(kLayText, nullptr, 0);
+    LayoutNode* right = LayNodeNew(kLayText, nullptr, 0);
+    if (!left || !right || !LayTextSetChars(left, text, j) || !LayTextSetChars(right, text + j, length - j)) {
+        LayNodeFree(left);
+        LayNodeFree(right);
+        walk->notDone = 1;
+        walk->escaped = true;
+        return;
+    }
+    walk->leftPart = left;
+    walk->rightPart = right;
+}
+
 void LayTextWalk(LayoutNode* node, LayWalk* walk)
 {
     const char* text = TextPart(node)->text;
@@ -308,6 +335,9 @@ void LayTextWalk(LayoutNode* node, LayWalk* walk)
     case kWalkLocate:
     case kWalkInsert:
         TextLocate(node, length, p, j, walk);
+        break;
+    case kWalkSplit:
+        TextSplit(node, text, length, walk->start - p, walk);
         break;
     case kWalkLeaves:
     case kWalkAlign:

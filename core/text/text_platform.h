@@ -46,3 +46,22 @@ void GdiDrawArcSymbol(LayDrawContext* ctx, const IntRect& rect);
 // Straight strokes with the current pen; the end pixel is left out.
 void GdiMoveTo(LayDrawContext* ctx, int32_t x, int32_t y);
 void GdiLineTo(LayDrawContext* ctx, int32_t x, int32_t y);
+
+// The math symbol font. Codes 0..254 are its characters; 256 a drawn circle,
+// 257 a parallel sign, 258 a triangle; other codes above 254 stand for "?".
+// The width of the code's glyph at size (256 and 258: size, 257: 7/8 of it).
+int32_t GdiSymbolWidth(LayDrawContext* ctx, int32_t code, int32_t size);
+// The two characters' widths in the symbol font of that pixel height, the
+// font's ascent less its internal leading, and its descent.
+void GdiSymbolFontMetrics(LayDrawContext* ctx, int32_t opening, int32_t closing, int32_t pixelSize,
+                          int32_t* openingWidth, int32_t* closingWidth, int32_t* ascent, int32_t* descent);
+// The code's glyph with its baseline at the pen, transparent background.
+void GdiDrawSymbol(LayDrawContext* ctx, int32_t code, int32_t size);
+// Two characters on the pen's baseline: the opening one at the pen, the
+// closing one gap pixels right of it.
+void GdiDrawSymbolPair(LayDrawContext* ctx, int32_t opening, int32_t closing, int32_t pixelSize, int32_t gap);
+// A 1-pixel pen in the style colour and the null brush; the colour is kept
+// for GdiFillStyleRect. GdiRestorePen selects the black pen and saved brush.
+void GdiSelectFramePen(LayDrawContext* ctx);
+void GdiFillStyleRect(LayDrawContext* ctx, const IntRect& rect);
+void GdiRestorePen(LayDrawContext* ctx);

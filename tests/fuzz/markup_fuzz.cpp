@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/text/layout.h"
+#include "core/text/layout_parts.h"
+#include "core/text/layout_row.h"
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"
 #include "fake_text.h"
@@ -100,6 +102,58 @@ static void EditCopy(const std::string& markup, int32_t pos)
     LayNodeFree(root);
 }
 
+// The cut visit as the tree edits make it: a node wholly in the range moves to
+// the cut parent and an empty node takes its place.
+static void CutVisit(LayoutNode* node, LayWalk* walk)
+{
+    if (walk->pos < walk->start || walk->pos + node->charCount > walk->end)
+        return LayWalkVisit(node, walk);
+    LayoutNode* empty = LayNodeNew(kLayEmpty, nullptr, 0);
+    if (node->parent && empty)
+        LayReplaceChild(node->parent, node, empty);
+    else if (node->parent)
+        LayReplaceChild(node->parent, node, nullptr);
+    else {
+        LayNodeFree(empty);
+        walk->newRoot = nullptr;
+    }
+    LayAppendChild(walk->cutParent, node);
+}
+
+// Cuts a range out of a copy, or breaks a line in it; both results must stay markup.
+static void CutOrBreakCopy(const std::string& markup, int32_t start, int32_t end, bool cut)
+{
+    LayoutNode* root = ReadBack(markup);
+    LayoutNode* cutRow = LayNewHoldingRow();
+    LayDrawContext ctx = {.port = nullptr, .style = {}, .x = 0, .y = 0};
+    LayNodeLayout(root, &ctx);
+    LayWalk walk;
+    LayWalkInit(root, &ctx, start, cut ? end : start, &walk, nullptr);
+    walk.mode = cut ? kWalkCut : kWalkSplit;
+    walk.breakInside = end & 1;
+    walk.visit = cut ? CutVisit : LayWalkVisit;
+    walk.cutTop = walk.cutParent = cutRow;
+    walk.newRoot = root;
+    if (cutRow)
+        walk.visit(root, &walk);
+    if (cut)
+        root = walk.newRoot;
+    else if (!walk.escaped && LayStackFromParts(&root, &walk, 0))
+        walk.notDone = 0;
+    LayNodeFree(walk.leftPart);
+    LayNodeFree(walk.rightPart);
+    while (root && root->parent)
+        root = root->parent;
+    for (LayoutNode* tree : {root, cutRow}) {
+        if (!tree)
+            continue;
+        tree = LayNodeNormalize(tree, nullptr);
+        LayNodeFree(ReadBack(Write(tree)));
+        Exercise(tree);
+        LayNodeFree(tree);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FakeTextReset();
@@ -129,5 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t positions = static_cast<int32_t>(written.size() % 7);
     EditCopy(written, positions);
     EditCopy(written, positions + 1);
+    CutOrBreakCopy(written, positions, positions + static_cast<int32_t>(size % 5), true);
+    CutOrBreakCopy(written, positions, static_cast<int32_t>(size), false);
     return 0;
 }

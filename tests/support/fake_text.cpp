@@ -124,3 +124,46 @@ void GdiLineTo(LayDrawContext* ctx, int32_t x, int32_t y)
 {
     Record("GdiLineTo", ctx, {}, x, y);
 }
+
+int32_t GdiSymbolWidth(LayDrawContext*, int32_t code, int32_t size)
+{
+    if (code == 256 || code == 258)
+        return size;
+    if (code == 257)
+        return size * 7 / 8;
+    return gFakeText.symbolAdvance;
+}
+
+void GdiSymbolFontMetrics(LayDrawContext*, int32_t, int32_t, int32_t pixelSize, int32_t* openingWidth,
+                          int32_t* closingWidth, int32_t* ascent, int32_t* descent)
+{
+    *openingWidth = *closingWidth = pixelSize / 2;
+    *ascent = pixelSize - pixelSize / 4 + gFakeText.stretchExtra;
+    *descent = pixelSize / 4;
+}
+
+void GdiDrawSymbol(LayDrawContext* ctx, int32_t code, int32_t size)
+{
+    Record("GdiDrawSymbol", ctx, {}, ctx->x, ctx->y, code, size);
+}
+
+void GdiDrawSymbolPair(LayDrawContext* ctx, int32_t opening, int32_t closing, int32_t pixelSize, int32_t gap)
+{
+    Record("GdiDrawSymbolPair", ctx, std::string{static_cast<char>(opening), static_cast<char>(closing)}, ctx->x,
+           ctx->y, pixelSize, gap);
+}
+
+void GdiSelectFramePen(LayDrawContext* ctx)
+{
+    Record("GdiSelectFramePen", ctx);
+}
+
+void GdiFillStyleRect(LayDrawContext* ctx, const IntRect& rect)
+{
+    Record("GdiFillStyleRect", ctx, {}, 0, 0, 0, 0, rect);
+}
+
+void GdiRestorePen(LayDrawContext* ctx)
+{
+    Record("GdiRestorePen", ctx);
+}

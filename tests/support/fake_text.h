@@ -26,6 +26,10 @@ struct FakeText {
     int32_t advance = 7;
     int32_t ascent = 10;
     int32_t descent = 3;
+    int32_t symbolAdvance = 8;  // every symbol glyph but the drawn shapes
+    // The stretched symbol font of pixel size s: glyphs s / 2 wide, ascent
+    // s - s / 4 + stretchExtra, descent s / 4.
+    int32_t stretchExtra = 2;
     int32_t fontDepth = 0;    // open GdiBeginContextFont levels
     int32_t textDepth = 0;    // open GdiBeginText levels
     int32_t measureCalls = 0; // GdiTextMetrics and GdiTextWidth
