@@ -598,8 +598,50 @@ static StatusCode FinalStatus(ReadState* state, StatusCode status)
     return status;
 }
 
+static StatusCode DocFileReadStream(StreamHandle stream, Document** document, int32_t* openedAsCopy, void* owner,
+                                    char** noticeText, bool toolsOnly);
+
+// The reader peeks at every record: a file is read into memory first.
+static StatusCode LoadIntoMemory(StreamHandle stream, StreamHandle* memory)
+{
+    *memory = 0;
+    const StreamRecord* record = StreamGetRecord(stream);
+    if (!record || record->kind != kStreamFile)
+        return kStatusOk;
+    int64_t size = 0;
+    int64_t at = 0;
+    if (StreamGetSize(stream, &size) != kStatusOk || StreamTell(stream, &at) != kStatusOk || size <= at)
+        return kStatusOk;
+    const auto length = static_cast<size_t>(size - at);
+    uint8_t* block = nullptr;
+    if (StatusCode status = StreamReadAlloc(stream, &block, length, 0); status != kStatusOk)
+        return status;
+    StatusCode status = StreamOpenMemoryRead(block, length, memory);
+    if (status != kStatusOk)
+        MemFree(block);
+    return status;
+}
+
 StatusCode DocFileRead(StreamHandle stream, Document** document, int32_t* openedAsCopy, void* owner,
                        char** noticeText, bool toolsOnly)
+{
+    *document = nullptr;
+    StreamHandle memory = 0;
+    if (StatusCode status = LoadIntoMemory(stream, &memory); status != kStatusOk) {
+        *openedAsCopy = 0;
+        if (noticeText)
+            *noticeText = nullptr;
+        return status;
+    }
+    const StatusCode status = DocFileReadStream(memory ? memory : stream, document, openedAsCopy, owner,
+                                                noticeText, toolsOnly);
+    if (memory)
+        StreamFreeMemory(memory);
+    return status;
+}
+
+static StatusCode DocFileReadStream(StreamHandle stream, Document** document, int32_t* openedAsCopy, void* owner,
+                                    char** noticeText, bool toolsOnly)
 {
     *openedAsCopy = 0;
     if (noticeText)

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "core/base/memory.h"
 #include "core/base/status.h"
 #include "core/base/stream.h"
 
@@ -51,6 +53,29 @@ extern SaveOptions gReadOptions;
 // 100 when the table cannot be made; count is checked by the caller.
 StatusCode ObjReadTableCreate(uint32_t count);
 void ObjReadTableFree();
+
+// A zeroed record body: on the stack up to 1024 bytes, else its own block, so
+// that writing a sketch allocates only for large records. Data() is null when
+// that block cannot be had.
+class RecordBuffer {
+public:
+    explicit RecordBuffer(size_t size)
+        : heap(size > sizeof local ? static_cast<uint8_t*>(MemAlloc(size, kMemZero)) : nullptr),
+          bytes(size > sizeof local ? heap : local)
+    {
+        if (bytes == local)
+            std::memset(local, 0, size);
+    }
+    ~RecordBuffer() { MemFree(heap); }
+    RecordBuffer(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+    uint8_t* Data() const { return bytes; }
+
+private:
+    uint8_t local[1024];
+    uint8_t* heap;
+    uint8_t* bytes;
+};
 
 // Whether the stream has nothing left to read.
 bool ObjStreamAtEnd(StreamHandle stream);

@@ -172,16 +172,15 @@ static StatusCode WriteTransferRecord(StreamHandle stream, uint32_t id, Transfer
     if (StatusIsFailure(status))
         return status;
     const uint32_t size = context.destination.length;
-    auto* body = static_cast<uint8_t*>(MemAlloc(std::max<uint32_t>(size, 1), kMemZero));
-    if (!body)
+    const RecordBuffer body(size);
+    if (!body.Data())
         return kStatusNoMemory;
     context.operation = kTransferMove;
-    context.destination.cursor = body;
+    context.destination.cursor = body.Data();
     context.destination.length = size;
     status = transfer(&context);
     if (!StatusIsFailure(status))
-        status = std::max(status, StreamWriteRecord(stream, size, id, body));
-    MemFree(body);
+        status = std::max(status, StreamWriteRecord(stream, size, id, body.Data()));
     return status;
 }
 
@@ -240,15 +239,14 @@ static StatusCode WriteParents(StreamHandle stream, const SketchObject* object)
 {
     const std::span<const uint32_t> parents = ObjParentEntries(object);
     const auto size = static_cast<uint32_t>(4 + 4 * parents.size());
-    auto* body = static_cast<uint8_t*>(MemAlloc(size, 0));
+    const RecordBuffer buffer(size);
+    uint8_t* body = buffer.Data();
     if (!body)
         return kStatusNoMemory;
     StreamPutU32(body, static_cast<uint32_t>(parents.size()));
     for (size_t i = 0; i < parents.size(); ++i)
         StreamPutU32(body + 4 + 4 * i, ObjFromHandle(parents[i])->stamp);
-    StatusCode status = StreamWriteRecord(stream, size, kRecordParents, body);
-    MemFree(body);
-    return status;
+    return StreamWriteRecord(stream, size, kRecordParents, body);
 }
 
 static StatusCode WriteLabel(StreamHandle stream, SketchObject* object, int32_t state)

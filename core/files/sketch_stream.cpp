@@ -94,25 +94,22 @@ static StatusCode WriteStringRecord(StreamHandle stream, uint32_t id, const char
 {
     const size_t n = std::strlen(text);
     const auto size = static_cast<uint32_t>((n + 2) & ~size_t{1});
-    auto* body = static_cast<uint8_t*>(MemAlloc(size, kMemZero));
-    if (!body)
+    const RecordBuffer body(size);
+    if (!body.Data())
         return kStatusNoMemory;
-    std::memcpy(body, text, n);
-    StatusCode status = StreamWriteRecord(stream, size, id, body);
-    MemFree(body);
-    return status;
+    std::memcpy(body.Data(), text, n);
+    return StreamWriteRecord(stream, size, id, body.Data());
 }
 
 static StatusCode WriteWords(StreamHandle stream, uint32_t id, std::span<const uint32_t> words)
 {
-    auto* body = static_cast<uint8_t*>(MemAlloc(std::max<size_t>(4 * words.size(), 1), 0));
+    const RecordBuffer buffer(4 * words.size());
+    uint8_t* body = buffer.Data();
     if (!body)
         return kStatusNoMemory;
     for (size_t i = 0; i < words.size(); ++i)
         StreamPutU32(body + 4 * i, words[i]);
-    StatusCode status = StreamWriteRecord(stream, static_cast<uint32_t>(4 * words.size()), id, body);
-    MemFree(body);
-    return status;
+    return StreamWriteRecord(stream, static_cast<uint32_t>(4 * words.size()), id, body);
 }
 
 static const Document* PageDocument(const Sketch* sketch, bool isPage)

@@ -389,6 +389,40 @@ TEST_F(SketchStreamTest, HandheldCountersTakeOneRecord)
     EXPECT_EQ(Read(bytes, kPageValues), kStatusMalformed);
 }
 
+// An arc (construction code above the handheld range) in the middle of a page:
+// the rest is numbered without it, the header counts only what was written and
+// the selection leaves it out.
+TEST_F(SketchStreamTest, HandheldFormLeavesOutWhatItCannotStore)
+{
+    constexpr int32_t kRowArcThroughPoints = 83;
+    SketchObject* arc = nullptr;
+    SketchObject* last = nullptr;
+    {
+        SketchScope scope(page);
+        SketchObject* a = BuilderPoint(0, 0);
+        SketchObject* b = BuilderPoint(10, 10);
+        SketchObject* c = BuilderPoint(20, 0);
+        arc = BuilderMake(kRowArcThroughPoints, {a, b, c});
+        ASSERT_NE(arc, nullptr);
+        last = BuilderPoint(5, 5);
+        SelAdd(arc);
+        SelAdd(last);
+    }
+    const std::vector<uint8_t> bytes = Write(page, true, true, kStatusLeftOut);
+    EXPECT_EQ(StreamGetU32(bytes.data() + 8 + 24), 4u);
+    EXPECT_EQ(arc->stamp, 0u);
+    EXPECT_EQ(last->stamp, 4u);
+    constexpr SaveOptions handheld = {.context = kContextPage, .sectionLevel = 1, .formatLevel = 1};
+    ASSERT_EQ(Read(bytes, handheld), kStatusOk);
+    ASSERT_EQ(ObjectCount(read), 4);
+    EXPECT_EQ(read->selection, read->lastObject);
+    EXPECT_EQ(read->selection->nextSelected, nullptr);
+    // At level 4 the arc is stored.
+    const std::vector<uint8_t> full = Write(page, true, false);
+    ASSERT_EQ(Read(full, kPageValues), kStatusOk);
+    EXPECT_EQ(ObjectCount(read), 5);
+}
+
 // A read or write started while another runs (an idle task in a long
 // operation's poll) fails with a status and leaves the first one whole.
 TEST_F(SketchStreamTest, NestedStreamsFailCleanly)
