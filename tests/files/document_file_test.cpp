@@ -371,6 +371,34 @@ TEST_F(DocumentFileTest, NewerPageWriterReadsAsCopyWithoutNameAndHandsBackItsTex
     EXPECT_EQ(GetPage(read, 0)->name, nullptr);
 }
 
+TEST_F(DocumentFileTest, MenuStreamsTravelAsOpaqueSections)
+{
+    BuilderPage(document, [](Sketch*) { BuilderPoints(1); });
+    const uint8_t menu[] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(DocAddMenuStream(document, menu), kStatusOk);
+    const std::vector<uint8_t> bytes = Write();
+    EXPECT_EQ(U16(bytes, kHeaderBody + 6), 1);
+    ASSERT_EQ(BuilderRead(bytes, &read), kStatusOk);
+    ASSERT_EQ(read->slots[kDocSlotMenus].count, 1);
+    const auto* streams = static_cast<const DocMenuStream*>(read->slots[kDocSlotMenus].items);
+    EXPECT_EQ(std::vector<uint8_t>(streams[0].block, streams[0].block + streams[0].length),
+              std::vector<uint8_t>(std::begin(menu), std::end(menu)));
+    FreeDocument(read);
+    read = nullptr;
+    // Without its 1005 the menu section is damaged.
+    std::vector<uint8_t> damaged = bytes;
+    for (size_t at = kFirstSection; at + 8 <= damaged.size(); at += 8 + U32(damaged, at)) {
+        if (U32(damaged, at + 4) == 1005)
+            StreamPutU32(damaged.data() + at + 4, 1006);
+    }
+    EXPECT_EQ(BuilderRead(damaged, &read), kStatusMalformed);
+    // The handheld form carries no menus.
+    const std::vector<uint8_t> handheld = Write(true, kStatusHandheldSave);
+    EXPECT_EQ(U16(handheld, kHeaderBody + 6), 0);
+    ASSERT_EQ(BuilderRead(handheld, &read), kStatusOlderFormat);
+    EXPECT_EQ(read->slots[kDocSlotMenus].count, 0);
+}
+
 // Every truncation and many byte flips read back as a status: the sanitizers
 // and the leak check at exit catch what goes wrong inside. The reader stops
 // after the announced sections, so only a cut into the final 901 reads whole.
