@@ -21,3 +21,11 @@ int32_t ButtonGetId(const SketchObject*)
 {
     return 0;
 }
+
+bool ButtonGetLinkPage(const SketchObject*, int32_t* page)
+{
+    *page = 0;
+    return false;
+}
+
+void ButtonSetLinkPage(SketchObject*, int32_t) {}

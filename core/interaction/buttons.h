@@ -15,3 +15,7 @@ void ButtonTickPresentations();
 int32_t ButtonPerform(SketchObject* button);
 // The id by which a page link names a button of its target page; 0 for none.
 int32_t ButtonGetId(const SketchObject* button);
+// A link button's target page: its page id in memory, a page index in a file.
+// False for any object that is not a link to a page; there are none yet.
+bool ButtonGetLinkPage(const SketchObject* object, int32_t* page);
+void ButtonSetLinkPage(SketchObject* object, int32_t page);

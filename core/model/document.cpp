@@ -72,6 +72,7 @@ StatusCode NewDocument(Document** document, void* owner)
         return kStatusNoMemory;
     (*document)->owner = owner;
     (*document)->readWords[0] = (*document)->readWords[1] = 1;
+    (*document)->showPageTabs = 1;
     return kStatusOk;
 }
 

@@ -42,6 +42,9 @@ struct Document {
     int32_t modified;
     int32_t readWords[2];     // 1 at creation; the document code's
     int16_t firstWindow[2];   // 0 at creation; from the first page's stored window
+    int32_t showPageTabs;     // 1 at creation
+    uint16_t windowWidth;     // the stored window size, sketch units; 0 at creation
+    uint16_t windowHeight;
 };
 
 inline constexpr StatusCode kStatusPageMissing = 400;

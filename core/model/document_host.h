@@ -21,6 +21,9 @@ struct LongOperation;
 // One feedback step of a long operation; 0 when the user asked to stop.
 int32_t PollLongOperation(int32_t position, LongOperation* operation);
 
+// After a document was read: the host fits its views to the stored window size.
+void HostFitViewsToSketch(Document* document);
+
 // The shell's veto before a page switch; 0 allows it.
 int32_t CheckPageChange(Document* document, int32_t pageIndex);
 // After a page switch: the shell rescrolls and redraws the document's views.

@@ -35,6 +35,11 @@ int32_t PollLongOperation(int32_t position, LongOperation*)
     return gFakeDocumentHost.pollAnswer;
 }
 
+void HostFitViewsToSketch(Document*)
+{
+    ++gFakeDocumentHost.fitCalls;
+}
+
 int32_t CheckPageChange(Document*, int32_t)
 {
     return gFakeDocumentHost.pageVeto;

@@ -17,6 +17,7 @@ struct FakeDocumentHost {
     int32_t showPageCalls = 0;
     int32_t shownOld = 0;
     int32_t shownNew = 0;
+    int32_t fitCalls = 0;
 };
 
 extern FakeDocumentHost gFakeDocumentHost;

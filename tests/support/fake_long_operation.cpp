@@ -20,6 +20,8 @@ bool PollLongOperation(bool, LongOperation* operation)
     if (!operation)
         return true;
     ++gFakeLongOperation.polls;
+    if (gFakeLongOperation.onPoll)
+        gFakeLongOperation.onPoll();
     return gFakeLongOperation.stopAtPoll < 0 || gFakeLongOperation.polls < gFakeLongOperation.stopAtPoll;
 }
 

@@ -11,6 +11,7 @@ struct FakeLongOperationState {
     int32_t ended = 0;
     int64_t polls = 0;
     int64_t stopAtPoll = -1;  // -1 never
+    void (*onPoll)() = nullptr;  // runs inside every poll, as an idle task would
 };
 
 extern FakeLongOperationState gFakeLongOperation;

@@ -1,0 +1,3 @@
+#include "core/interaction/tool_replay.h"
+
+void ToolSortGivens(Sketch*) {}
