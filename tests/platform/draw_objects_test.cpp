@@ -571,45 +571,61 @@ TEST_F(DrawTest, MarqueeIsDashedInTheContrastColour)
     }
 }
 
+// A locus along the row from x = 20 to 80 with the given end markers.
+struct MarkedLocus {
+    int16_t y;
+    int32_t lineStyle;
+    int32_t start, end;  // markers
+    double startDirection, endDirection;
+    uint8_t flags;
+};
+
+std::vector<CurveSample> RowSamples(int16_t y)
+{
+    std::vector<CurveSample> samples;
+    for (int16_t x = 20; x <= 80; x += 10)
+        samples.push_back(Sample(x, y, x == 20 ? 1 : 2));
+    return samples;
+}
+
+void DrawLocus(GraphicsPort* port, const MarkedLocus& m, std::vector<CurveSample> samples, bool selection)
+{
+    LocusOwner locus(kBlue, m.lineStyle);
+    locus.Use(samples);
+    locus.curve.startMarker = m.start;
+    locus.curve.endMarker = m.end;
+    locus.curve.startDirection = m.startDirection;
+    locus.curve.endDirection = m.endDirection;
+    locus.object.objFlags = m.flags;
+    ArrayWalk<CurveSample> walk{samples};
+    (selection ? RenderPointShapeSelection : RenderPointShape)(port, &locus.object, ArrayWalk<CurveSample>::Walk,
+                                                               &walk);
+}
+
+// The MoveTo and LineTo calls of a log.
+std::vector<std::string> LineCalls(const std::vector<std::string>& log)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : log) {
+        if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
 TEST_F(DrawTest, LocusEndsGetTheirMarkers)
 {
     Dc* dc = QtDcCreate(kWidth, kHeight);
     ASSERT_NE(dc, nullptr);
     DcFillRect(dc, {0, 0, kWidth, kHeight}, DcSolidBrush(kColorWhite));
     GraphicsPort port = PortOn(dc);
-    // Along y = 20 from x = 20 to 80: a square at the start, an arrow pointing right at the end.
-    std::vector<CurveSample> samples;
-    for (int16_t x = 20; x <= 80; x += 10)
-        samples.push_back(Sample(x, 20, x == 20 ? 1 : 2));
-    LocusOwner thin(kBlue, 1);
-    thin.Use(samples);
-    thin.curve.startMarker = kMarkerEnd;
-    thin.curve.endMarker = kMarkerArrow;
-    thin.curve.endDirection = 0;
-    ArrayWalk<CurveSample> walk{samples};
-    RenderPointShape(&port, &thin.object, ArrayWalk<CurveSample>::Walk, &walk);
-    // The same one row lower down, thick, its arrow at the start pointing left.
-    std::vector<CurveSample> lower = samples;
-    for (CurveSample& s : lower)
-        s.y = 60;
-    LocusOwner thick(kBlue, 2);
-    thick.Use(lower);
-    thick.curve.startMarker = kMarkerArrow;
-    thick.curve.startDirection = kPi;
-    thick.curve.endMarker = kMarkerEnd;
-    ArrayWalk<CurveSample> lowerWalk{lower};
-    RenderPointShape(&port, &thick.object, ArrayWalk<CurveSample>::Walk, &lowerWalk);
-    // Traced drawing leaves the markers out.
-    std::vector<CurveSample> traced = samples;
-    for (CurveSample& s : traced)
-        s.y = 100;
-    LocusOwner trace(kBlue, 1);
-    trace.Use(traced);
-    trace.curve.startMarker = kMarkerEnd;
-    trace.curve.endMarker = kMarkerArrow;
-    trace.object.objFlags = kDrawTrace;
-    ArrayWalk<CurveSample> tracedWalk{traced};
-    RenderPointShape(&port, &trace.object, ArrayWalk<CurveSample>::Walk, &tracedWalk);
+    const MarkedLocus loci[] = {
+        {20, 1, kMarkerEnd, kMarkerArrow, 0, 0, 0},       // a square at the start, an arrow pointing right
+        {60, 2, kMarkerArrow, kMarkerEnd, kPi, 0, 0},     // thick, the arrow at the start pointing left
+        {100, 1, kMarkerEnd, kMarkerArrow, 0, 0, kDrawTrace},  // traced drawing leaves the markers out
+    };
+    for (const MarkedLocus& m : loci)
+        DrawLocus(&port, m, RowSamples(m.y), false);
     QtDcSavePng(dc, "draw_locus_ends.png");
 
     const PixelCase cases[] = {
@@ -642,48 +658,28 @@ TEST_F(DrawTest, SelectedLocusPairReachesOverItsEndMarkers)
         const char* what;
         int32_t start;
         int32_t end;
+        bool gap;  // sample 3 undefined: two runs
         std::vector<std::string> lines;
     };
     // Copies 2 px above and below y = 20; a marked end reaches 2 px further out.
     const Case cases[] = {
-        {"no markers", kMarkerNone, kMarkerNone, {"MoveTo 20 18", "LineTo 81 18", "MoveTo 20 22", "LineTo 81 22"}},
-        {"arrow at the end", kMarkerNone, kMarkerArrow,
+        {"no markers", kMarkerNone, kMarkerNone, false, {"MoveTo 20 18", "LineTo 81 18", "MoveTo 20 22", "LineTo 81 22"}},
+        {"arrow at the end", kMarkerNone, kMarkerArrow, false,
          {"MoveTo 20 18", "LineTo 83 18", "MoveTo 20 22", "LineTo 83 22"}},
-        {"both ends", kMarkerEnd, kMarkerArrow, {"MoveTo 18 18", "LineTo 83 18", "MoveTo 18 22", "LineTo 83 22"}},
+        {"both ends", kMarkerEnd, kMarkerArrow, false, {"MoveTo 18 18", "LineTo 83 18", "MoveTo 18 22", "LineTo 83 22"}},
+        // A run cut in two by a gap keeps its inner ends where they are.
+        {"cut by a gap", kMarkerArrow, kMarkerArrow, true,
+         {"MoveTo 18 18", "LineTo 41 18", "MoveTo 18 22", "LineTo 41 22", "MoveTo 60 18", "LineTo 83 18",
+          "MoveTo 60 22", "LineTo 83 22"}},
     };
-    std::vector<CurveSample> samples;
-    for (int16_t x = 20; x <= 80; x += 10)
-        samples.push_back(Sample(x, 20, x == 20 ? 1 : 2));
     for (const Case& c : cases) {
-        LocusOwner locus(kBlue, 1);
-        locus.Use(samples);
-        locus.curve.startMarker = c.start;
-        locus.curve.endMarker = c.end;
-        ArrayWalk<CurveSample> walk{samples};
+        std::vector<CurveSample> samples = RowSamples(20);
+        if (c.gap)
+            samples[3].state = kSampleUndefined;
         log.clear();
-        RenderPointShapeSelection(&port, &locus.object, ArrayWalk<CurveSample>::Walk, &walk);
-        std::vector<std::string> lines;
-        for (const std::string& line : log) {
-            if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0)
-                lines.push_back(line);
-        }
-        EXPECT_EQ(lines, c.lines) << c.what;
+        DrawLocus(&port, {20, 1, c.start, c.end, 0, 0, 0}, samples, true);
+        EXPECT_EQ(LineCalls(log), c.lines) << c.what;
     }
-    // A run cut in two by a gap keeps its inner ends where they are.
-    samples[3].state = kSampleUndefined;
-    LocusOwner cut(kBlue, 1);
-    cut.Use(samples);
-    cut.curve.startMarker = cut.curve.endMarker = kMarkerArrow;
-    ArrayWalk<CurveSample> walk{samples};
-    log.clear();
-    RenderPointShapeSelection(&port, &cut.object, ArrayWalk<CurveSample>::Walk, &walk);
-    std::vector<std::string> lines;
-    for (const std::string& line : log) {
-        if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0)
-            lines.push_back(line);
-    }
-    EXPECT_EQ(lines, (std::vector<std::string>{"MoveTo 18 18", "LineTo 41 18", "MoveTo 18 22", "LineTo 41 22",
-                                               "MoveTo 60 18", "LineTo 83 18", "MoveTo 60 22", "LineTo 83 22"}));
 }
 
 TEST_F(DrawTest, PrintedGridOfTheDefaultColourIsGreyAndDotted)
