@@ -87,6 +87,7 @@ BENCHMARK(BM_QtDcRedraw<false, false>)->Name("QtDcFrame/erase_and_copy")->Unit(b
 // 3000 segments, 2998 circles, a polygon interior, a circle interior and a
 // 1000-sample locus.
 #include "core/geometry/circle.h"
+#include "core/geometry/curves.h"
 #include "core/geometry/path.h"
 #include "core/geometry/polygon.h"
 #include "core/geometry/shape_table.h"
@@ -101,7 +102,7 @@ struct ObjectBlock {
     alignas(SketchObject) unsigned char bytes[sizeof(SketchObject) + 256];
 };
 
-SketchObject* NewObject(std::vector<ObjectBlock>& blocks, size_t i, int32_t objClass, ColorRef color)
+SketchObject* NewObject(std::span<ObjectBlock> blocks, size_t i, int32_t objClass, ColorRef color)
 {
     auto* o = new (blocks[i].bytes) SketchObject{};
     o->objClass = objClass;
@@ -121,6 +122,16 @@ struct CurveWalk {
         }
         return 1;
     }
+};
+
+// The parts of the frame, so that each one's share can be measured alone.
+enum : int64_t {
+    kPoints = 1,
+    kSegments = 2,
+    kCircles = 4,
+    kInteriors = 8,
+    kLocus = 16,
+    kAllParts = 31,
 };
 
 void BM_ObjectRedraw(benchmark::State& state)
@@ -157,9 +168,11 @@ void BM_ObjectRedraw(benchmark::State& state)
     SketchObject* polygon = NewObject(blocks, n++, 4, ColorRgb(0, 255, 255));
     PolygonData(polygon)->count = static_cast<uint16_t>(vertices.size());
     PolygonData(polygon)->pixelVertices = vertices.data();
-    SketchObject locus{};
-    locus.objClass = 6;
-    locus.lineStyle = 1;
+    ObjectBlock locusBlock;
+    SketchObject& locus = *NewObject(std::span(&locusBlock, 1), 0, 6, kColorBlack);
+    *CurveData(&locus) = {};
+    CurveData(&locus)->tracedClass = 1;
+    CurveData(&locus)->startMarker = CurveData(&locus)->endMarker = kMarkerNone;
     CurveWalk walk;
     for (int32_t i = 0; i < 1000; ++i)
         walk.samples.push_back({.x = static_cast<int16_t>(i * 1.9), .y = static_cast<int16_t>(540 + 300 * std::sin(i * 0.02)),
@@ -171,24 +184,39 @@ void BM_ObjectRedraw(benchmark::State& state)
     port.drawBounds = port.pageRect = {0, 0, kWidth, kHeight};
     port.interiorRop = kR2MaskPen;
     port.highlightColor = ColorRgb(255, 0, 0);
+    const int64_t parts = state.range(0);
     for (auto _ : state) {
         DcFillRect(back, {0, 0, kWidth, kHeight}, DcSolidBrush(kColorWhite));
-        RenderCircleInterior(&port, disc);
-        RenderPolygonInterior(&port, polygon);
-        for (SketchObject* o : objects) {
-            switch (o->objClass) {
-            case 1: RenderPoint(&port, o); break;
-            case 2: RenderStraight(&port, o); break;
-            default: RenderCircle(&port, o); break;
-            }
+        if (parts & kInteriors) {
+            RenderCircleInterior(&port, disc);
+            RenderPolygonInterior(&port, polygon);
         }
-        RenderPointShape(&port, &locus, CurveWalk::Walk, &walk);
+        for (SketchObject* o : objects) {
+            if (o->objClass == 1 && (parts & kPoints))
+                RenderPoint(&port, o);
+            else if (o->objClass == 2 && (parts & kSegments))
+                RenderStraight(&port, o);
+            else if (o->objClass == 3 && (parts & kCircles))
+                RenderCircle(&port, o);
+        }
+        if (parts & kLocus)
+            RenderPointShape(&port, &locus, CurveWalk::Walk, &walk);
         benchmark::DoNotOptimize(QtDcPixel(back, 0, 0));
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
     QtDcFree(back);
 }
 
-BENCHMARK(BM_ObjectRedraw)->Name("ObjectFrame/10000_mixed_objects")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectRedraw)->Name("ObjectFrame/10000_mixed_objects")->Arg(kAllParts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectRedraw)
+    ->Name("ObjectFrame/parts")
+    ->ArgName("part")
+    ->Arg(0)
+    ->Arg(kPoints)
+    ->Arg(kSegments)
+    ->Arg(kCircles)
+    ->Arg(kInteriors)
+    ->Arg(kLocus)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

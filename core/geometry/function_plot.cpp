@@ -3,22 +3,31 @@
 // evaluation per sample into the fixed-size sample block. Polar plots of mode 2
 // turn cosine and sine by the angle-addition formulas instead of calling the
 // trigonometric functions per sample.
+//
+// A domain drag moves one end of the domain by the pixel distance the pointer
+// has gone from the end's sample, converted by the parameter per pixel found
+// at the start; every move starts again from the domain saved at the start.
 #include "core/geometry/function_plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
+#include "core/base/memory.h"
 #include "core/base/rect.h"
 #include "core/base/units.h"
 #include "core/data/classes.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
+#include "core/model/handles.h"
 #include "core/model/host_calls.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
+#include "core/model/undo.h"
+#include "core/model/walk.h"
 #include "core/values/expr_record.h"
 
 static constexpr double kFullTurn = 6.283185307179586;
@@ -225,4 +234,195 @@ int32_t PlotDomainHitEnd(SketchObject* curve, IntPoint point, CurveSample** samp
     if (end && sample)
         *sample = end == 1 ? first : last;
     return end;
+}
+
+// ---- Domains in the undo log
+
+static void PushDomainItem(uint32_t** cursor, const SketchObject* curve, double tMin, double tMax)
+{
+    const PlotDomainUndoData data = {.curve = curve->handle, .zero = 0, .tMin = tMin, .tMax = tMax};
+    UndoPushWord(cursor, kUndoItemPlotDomain, sizeof data);
+    std::memcpy(*cursor, &data, sizeof data);
+    *cursor += sizeof data / sizeof(uint32_t);
+}
+
+static bool IsPlotOf(const SketchObject* child, const SketchObject* function)
+{
+    return child && child->objClass == kClassCurve && child->row == kRowFunctionPlot &&
+           ObjParent(child, 0) == function;
+}
+
+int32_t PlotCollectDomains(SketchObject* function, uint32_t* byteCount, uint32_t** cursor, int32_t mode)
+{
+    int32_t plots = 0;
+    uint16_t count = 0;
+    ListCount(function->children, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* plot = ObjFromHandle(ListGet(function->children, i));
+        if (!IsPlotOf(plot, function))
+            continue;
+        ++plots;
+        if (byteCount)
+            *byteCount += sizeof(PlotDomainUndoData);
+        if (!cursor)
+            continue;
+        CurveClassData* c = CurveData(plot);
+        const CurveClassData saved = *c;
+        PlotDefaultDomain(plot, mode);
+        PushDomainItem(cursor, plot, c->tMin, c->tMax);
+        c->tMin = saved.tMin;
+        c->tMax = saved.tMax;
+        c->mode = saved.mode;
+    }
+    return plots;
+}
+
+void PlotDomainUndoItem(const SketchObject* curve, uint32_t** cursor)
+{
+    const CurveClassData* c = CurveData(curve);
+    PushDomainItem(cursor, curve, c->tMin, c->tMax);
+}
+
+StatusCode PlotDomainUndo(SketchObject* curve)
+{
+    const UndoDescriptor descriptor = {.verb = kUndoVerbOwnName, .name = kUndoNameNone, .hidden = 0,
+                                       .text = nullptr};
+    uint32_t* cursor = nullptr;
+    UndoRecord* record = UndoBegin(descriptor, 1, sizeof(PlotDomainUndoData), &cursor);
+    if (!record)
+        return kStatusNoMemory;
+    PlotDomainUndoItem(curve, &cursor);
+    return UndoCommit(record, false);
+}
+
+static void RecomputeWithDependents(SketchObject* curve)
+{
+    SketchObject* head = curve;
+    ObjCollectDependents(&head, true);
+    ObjRecomputeChain(head, true, nullptr);
+}
+
+StatusCode PlotDomainUndoSwap(const UndoItem& item)
+{
+    PlotDomainUndoData data;
+    if (item.length < sizeof data)
+        return kStatusInternal;
+    std::memcpy(&data, item.data, sizeof data);
+    SketchObject* curve = ObjFromHandle(data.curve);
+    if (!curve || curve->objClass != kClassCurve)
+        return kStatusInternal;
+    CurveClassData* c = CurveData(curve);
+    std::swap(c->tMin, data.tMin);
+    std::swap(c->tMax, data.tMax);
+    std::memcpy(item.data, &data, sizeof data);
+    RecomputeWithDependents(curve);
+    return kStatusOk;
+}
+
+static StatusCode ReplayDomainItem(const UndoItem& item, const uint32_t*, bool)
+{
+    return PlotDomainUndoSwap(item);
+}
+
+void PlotInstallUndoItems()
+{
+    UndoInstallItem(kUndoItemPlotDomain, {.replay = ReplayDomainItem, .release = nullptr});
+}
+
+// ---- Domain drag
+
+struct PlotDomainDrag {
+    SketchObject* curve;
+    double tMin;  // the domain at the start
+    double tMax;
+    int32_t end;             // 1 t-min, 2 t-max
+    double perPixel;         // parameter per pixel along the curve
+    RealPoint direction;     // of growing t on screen
+    IntPoint start;          // the end sample's pixel point
+    SketchObject** dependents;  // the curve first, null-ended
+};
+
+static PlotDomainDrag* gPlotDrag = nullptr;
+
+// The curve and its dependents in recompute order, null-ended; null when
+// memory runs out.
+static SketchObject** CollectDependents(SketchObject* curve)
+{
+    SketchObject* head = curve;
+    const int32_t count = ObjCollectDependents(&head, true);
+    auto* array = static_cast<SketchObject**>(MemAlloc(sizeof(SketchObject*) * (count + 1), 0));
+    if (!array)
+        return nullptr;
+    int32_t i = 0;
+    for (SketchObject* o = head; o && i < count; o = o->chain)
+        array[i++] = o;
+    array[i] = nullptr;
+    return array;
+}
+
+int32_t PlotDomainDragBegin(SketchObject* curve, IntPoint point)
+{
+    PlotDomainDragEnd();
+    CurveSample* sample = nullptr;
+    const int32_t end = PlotDomainHitEnd(curve, point, &sample);
+    if (!end)
+        return 0;
+    const CurveClassData* c = CurveData(curve);
+    const double h = (c->tMax - c->tMin) / (2.0 * c->count);
+    RealPoint after;
+    RealPoint before;
+    if (!CurveEndPair(curve, sample, h, &after, &before, true))
+        return 0;
+    const RealPoint d = {.x = after.x - before.x, .y = after.y - before.y};
+    const double length = std::hypot(d.x, d.y);
+    const double perPixel = length > 0 ? 2 * h / length : 0;
+    if (perPixel == 0 || !std::isfinite(perPixel))
+        return 0;
+    auto* drag = static_cast<PlotDomainDrag*>(MemAlloc(sizeof(PlotDomainDrag), kMemZero));
+    SketchObject** dependents = drag ? CollectDependents(curve) : nullptr;
+    if (!dependents || PlotDomainUndo(curve) != kStatusOk) {
+        MemFree(dependents);
+        MemFree(drag);
+        return 0;
+    }
+    *drag = {.curve = curve, .tMin = c->tMin, .tMax = c->tMax, .end = end, .perPixel = perPixel,
+             .direction = d, .start = {.x = sample->x, .y = sample->y}, .dependents = dependents};
+    gPlotDrag = drag;
+    return 1;
+}
+
+void PlotDomainDragMove(IntPoint point)
+{
+    const PlotDomainDrag* drag = gPlotDrag;
+    if (!drag)
+        return;
+    const double dx = point.x - drag->start.x;
+    const double dy = point.y - drag->start.y;
+    const double m = std::hypot(dx, dy);
+    if (m == 0)
+        return;
+    const double along = dx * drag->direction.x + dy * drag->direction.y;
+    const double shift = along >= 0 ? m * drag->perPixel : -m * drag->perPixel;
+    CurveClassData* c = CurveData(drag->curve);
+    c->tMin = drag->tMin + (drag->end == 1 ? shift : 0);
+    c->tMax = drag->tMax + (drag->end == 2 ? shift : 0);
+    if (c->tMin > c->tMax) {
+        // A one-ended curve's dragged end stops at the other end.
+        if (c->endKind != kPathOneEnd)
+            std::swap(c->tMin, c->tMax);
+        else if (drag->end == 1)
+            c->tMin = c->tMax;
+        else
+            c->tMax = c->tMin;
+    }
+    ObjRecomputeChain(nullptr, false, drag->dependents);
+}
+
+void PlotDomainDragEnd()
+{
+    if (!gPlotDrag)
+        return;
+    MemFree(gPlotDrag->dependents);
+    MemFree(gPlotDrag);
+    gPlotDrag = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "core/base/stream.h"
 #include "core/base/text.h"
 #include "core/geometry/coord_system.h"
+#include "core/geometry/function_plot.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/status_tips.h"
 #include "core/interaction/tool_create.h"
@@ -30,6 +31,7 @@ constexpr void (*kModuleInstallers[])() = {
     CoordInstallUndoItems,
     GraphEditInstallUndoItems,
     CaptionInstallUndoItems,
+    PlotInstallUndoItems,
     TextLoadStringGlobals,
 };
 

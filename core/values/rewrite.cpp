@@ -14,13 +14,16 @@
 
 #include "core/base/long_operation.h"
 #include "core/base/memory.h"
+#include "core/base/units.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
+#include "core/model/sketch.h"
 #include "core/values/expr_record.h"
 #include "core/values/rewrite_rules.h"
 
 static constexpr double kPiValue = 3.1415926535898;
 static constexpr double kEValue = 2.7182818284591;
+static constexpr double kDegreesPerHalfTurn = 180;
 static constexpr double kIntegerLimit = 9999999;
 static constexpr uint32_t kChainLimit = 64;
 
@@ -68,6 +71,7 @@ struct Rewriter {
     uint32_t scratchCapacity;
     ListHandle* parents;
     bool variableMode;
+    bool degrees;  // the sketch's angle unit is not radians
     LongOperation* operation;
     int32_t outcome;
     uint32_t steps;
@@ -771,6 +775,17 @@ static bool PutCombine(Rewriter* r, const Match& m)
     return !rest || (PutSub(r, denominator) && Put(r, kExprDivide) && Put(r, kExprPlus));
 }
 
+// Times pi/180 (or 180/pi when inverse) in a degree sketch, so that
+// d/dx sin(x) there is pi/180*cos(x) as the evaluator computes sin.
+static bool PutAngleScale(Rewriter* r, bool inverse)
+{
+    if (!r->degrees)
+        return true;
+    const double top = inverse ? kDegreesPerHalfTurn : kPiValue;
+    const double bottom = inverse ? kPiValue : kDegreesPerHalfTurn;
+    return PutNumber(r, top) && PutNumber(r, bottom) && Put(r, kExprDivide) && Put(r, kExprTimes);
+}
+
 static EmitResult BuildResult(Rewriter* r, const RewriteRule& rule, const Match& m)
 {
     r->scratchCount = 0;
@@ -797,6 +812,8 @@ static EmitResult BuildResult(Rewriter* r, const RewriteRule& rule, const Match&
             ok = PutBinomial(r, m);
         } else if (code == kOutCombine) {
             ok = PutCombine(r, m);
+        } else if (code == kOutAngleScale || code == kOutAngleUnscale) {
+            ok = PutAngleScale(r, code == kOutAngleUnscale);
         }
         if (!ok)
             return kEmitFailed;
@@ -974,7 +991,9 @@ StatusCode RewriteExpression(CompiledExpr* expr, ListHandle* parents, bool varia
     }
     Rewriter r = {.expr = expr, .tokenCapacity = expr->tokenCount, .constantCapacity = expr->constantCount,
                   .scratch = nullptr, .scratchCount = 0, .scratchCapacity = 0, .parents = parents,
-                  .variableMode = variableMode, .operation = operation, .outcome = kRewriteUnchanged,
+                  .variableMode = variableMode,
+                  .degrees = gCurrentSketch && gCurrentSketch->prefs.angleUnit != kUnitRadians,
+                  .operation = operation, .outcome = kRewriteUnchanged,
                   .steps = 0, .visits = 0};
     for (uint32_t pass = 0;; ++pass) {
         if (pass == kRewritePassLimit) {

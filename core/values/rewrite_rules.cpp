@@ -7,6 +7,9 @@
 // bases: (A^B)^C and (A*B)^C are only split when C is an integer, and
 // ln(A^B) only becomes B*ln(A) when a negative A would make A^B negative or
 // undefined anyway.
+//
+// The evaluator takes trigonometric arguments and gives arc results in the
+// sketch's angle unit, so their derivatives carry the unit's factor.
 #include "core/values/rewrite_rules.h"
 
 namespace {
@@ -90,16 +93,16 @@ constexpr RewriteRule kDerivativeRules[] = {
     {0xB, {kDist}, {kOutZero}},
     {0xB, {kAngle}, {kOutZero}},
     {0xB, {kIsRef, kAny}, {kOutZero}},
-    {0xB, {kCos, A}, {A, D, A, kSin, N, T}},
-    {0xB, {kSin, A}, {A, D, A, kCos, T}},
-    {0xB, {kTan, A}, {A, D, A, kCos, kOutTwo, W, Q}},
+    {0xB, {kCos, A}, {A, D, A, kSin, N, T, kOutAngleScale}},
+    {0xB, {kSin, A}, {A, D, A, kCos, T, kOutAngleScale}},
+    {0xB, {kTan, A}, {A, D, A, kCos, kOutTwo, W, Q, kOutAngleScale}},
     {0xB, {kAbs, A}, {A, D, A, kSgn, T}},
     {0xB, {kLn, A}, {A, D, A, Q}},
     {0xB, {kLog, A}, {A, D, A, kOutTen, kLn, T, Q}},
     {0xB, {N, A}, {A, D, N}},
-    {0xB, {kAsin, A}, {A, D, kOutOne, A, kOutTwo, W, M, kSqrt, Q}},
-    {0xB, {kAcos, A}, {A, D, kOutOne, A, kOutTwo, W, M, kSqrt, Q, N}},
-    {0xB, {kAtan, A}, {A, D, kOutOne, A, kOutTwo, W, P, Q}},
+    {0xB, {kAsin, A}, {A, D, kOutOne, A, kOutTwo, W, M, kSqrt, Q, kOutAngleUnscale}},
+    {0xB, {kAcos, A}, {A, D, kOutOne, A, kOutTwo, W, M, kSqrt, Q, N, kOutAngleUnscale}},
+    {0xB, {kAtan, A}, {A, D, kOutOne, A, kOutTwo, W, P, Q, kOutAngleUnscale}},
     {0xB, {kSqrt, A}, {A, D, A, kSqrt, kOutTwo, T, Q}},
     {0xF, {kRound, kAny}, {kOutZero}},
     {0xF, {kSgn, kAny}, {kOutZero}},

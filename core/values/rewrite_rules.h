@@ -69,6 +69,12 @@ enum : uint16_t {
     kOutInline,
     kOutBinomial,
     kOutCombine,
+    // In a sketch not measured in radians, times the radians per angle unit
+    // (pi/180) or its inverse (180/pi); nothing in radians. They carry the
+    // chain rule through the evaluator's conversion of trigonometric
+    // arguments and results.
+    kOutAngleScale,
+    kOutAngleUnscale,
 };
 
 // Pass modes: a rule applies when its flag word has every bit of the mode.

@@ -13,6 +13,7 @@
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
+#include "core/model/sketch.h"
 #include "core/model/ui_metrics.h"
 #include "platform/qt/draw_primitives.h"
 #include "platform/qt/graphics_port.h"
@@ -347,12 +348,26 @@ void RenderGrid(GraphicsPort* port, const SketchObject* system)
         RenderGridSquare(port, grid, system->lineStyle);
 }
 
-void DrawGridWith(GraphicsPort* port, const SketchObject* system, ColorRef color, int32_t width)
+void DrawGridWith(GraphicsPort* port, const SketchObject* system, DcPen pen, ColorRef color)
 {
     DcScope scope(port->dc);
-    DcSelectPen(port->dc, DcSolidPen(color, width));
+    DcSelectPen(port->dc, pen);
     DcSelectBrush(port->dc, DcSolidBrush(color));
     RenderGrid(port, system);
+}
+
+// On paper a system in the default colour (of the preferences and of the
+// sketch) gets a grey dotted grid pen; Qt's printers all draw styled lines.
+constexpr ColorRef kPaperGridGrey = 0x606060;
+
+bool GreyOnPaper(const SketchObject* system)
+{
+    if (!gPrintMode || gPrintValue == 0)  // 0: exporting a picture
+        return false;
+    const int32_t index = kClassTable[system->objClass].colorIndex;
+    const int32_t own = system->color & 0xFFFFFF;
+    return own == (gPreferences.sketch.colors[index] & 0xFFFFFF) &&
+           own == (gCurrentSketch->prefs.colors[index] & 0xFFFFFF);
 }
 
 }  // namespace
@@ -360,13 +375,16 @@ void DrawGridWith(GraphicsPort* port, const SketchObject* system, ColorRef color
 void RenderCoordSystem(GraphicsPort* port, SketchObject* object)
 {
     PrintFpuScope fpu;
-    const ColorRef color = (object->objFlags & kDrawHighlight) ? port->highlightColor : ObjectDrawColor(object);
-    DrawGridWith(port, object, color, 0);
+    const bool highlighted = (object->objFlags & kDrawHighlight) != 0;
+    const ColorRef color = highlighted ? port->highlightColor : ObjectDrawColor(object);
+    const DcPen pen = !highlighted && GreyOnPaper(object) ? DcPen{.style = kPenDot, .width = 0, .color = kPaperGridGrey}
+                                                          : DcSolidPen(color);
+    DrawGridWith(port, object, pen, color);
 }
 
 void RenderCoordSystemSelection(GraphicsPort* port, SketchObject* object)
 {
     PrintFpuScope fpu;
-    DrawGridWith(port, object, SelectionColor(), 3);
-    DrawGridWith(port, object, ObjectDrawColor(object), 0);
+    DrawGridWith(port, object, DcSolidPen(SelectionColor(), 3), SelectionColor());
+    DrawGridWith(port, object, DcSolidPen(ObjectDrawColor(object)), ObjectDrawColor(object));
 }

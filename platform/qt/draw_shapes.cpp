@@ -136,6 +136,11 @@ struct CurveCollector {
     int32_t previousCode = 0;
     bool pair = false;
     int32_t pairWidth = 2;
+    // Pairs push the locus's own ends outward over their markers.
+    bool extendFirst = false;  // the curve's first sample has a marker
+    bool extendLast = false;
+    bool runAtFirst = false;   // the run starts on the curve's first sample
+    bool atLastSample = false;
 
     int32_t Outcode(DcPoint p) const
     {
@@ -152,14 +157,15 @@ struct CurveCollector {
         run.clear();
     }
 
-    void StartAt(DcPoint p, int32_t code)
+    void StartAt(DcPoint p, int32_t code, bool first = false)
     {
         run.clear();
         run.push_back(p);
         previousCode = code;
+        runAtFirst = first;
     }
 
-    void Add(DcPoint p, int32_t state)
+    void Add(DcPoint p, int32_t state, bool first)
     {
         const int32_t code = Outcode(p);
         if (state == kSampleUndefined) {
@@ -168,7 +174,7 @@ struct CurveCollector {
         }
         if (state == kSampleDefined || run.empty()) {
             Flush();
-            StartAt(p, code);
+            StartAt(p, code, first);
             return;
         }
         if (p == run.back())
@@ -188,9 +194,28 @@ struct CurveCollector {
     }
 };
 
-// The run twice, w pixels apart, on either side of it.
-void RenderPolylinePair(Dc* dc, std::span<const DcPoint> run, int32_t w)
+// Moves the end point by w pixels away from its neighbour along their segment.
+void PushOutward(DcPoint* end, DcPoint neighbour, int32_t w)
 {
+    const double dx = end->x - neighbour.x, dy = end->y - neighbour.y;
+    const double length = std::hypot(dx, dy);
+    if (length == 0)
+        return;
+    end->x += static_cast<int32_t>(std::lround(dx / length * w));
+    end->y += static_cast<int32_t>(std::lround(dy / length * w));
+}
+
+// The run twice, w pixels apart, on either side of it; an open run's first or
+// last point pushed outward by w first when asked.
+void RenderPolylinePair(Dc* dc, std::span<const DcPoint> points, int32_t w, bool extendFirst, bool extendLast)
+{
+    std::vector<DcPoint> run(points.begin(), points.end());
+    if (run.size() >= 2 && run.front() != run.back()) {
+        if (extendFirst)
+            PushOutward(&run.front(), run[1], w);
+        if (extendLast)
+            PushOutward(&run.back(), run[run.size() - 2], w);
+    }
     const size_t n = run.size();
     if (n < 2)
         return;
@@ -235,7 +260,7 @@ void RenderPolylinePair(Dc* dc, std::span<const DcPoint> run, int32_t w)
 void CurveCollector::Draw()
 {
     if (pair)
-        RenderPolylinePair(dc, run, pairWidth);
+        RenderPolylinePair(dc, run, pairWidth, extendFirst && runAtFirst, extendLast && atLastSample);
     else
         RenderPolylineCollapsed(dc, run);
 }
@@ -276,17 +301,61 @@ bool DrawsAsPoints(const SketchObject* owner)
     return !IsLocus(owner) || CurveDrawsAsPoints(owner);
 }
 
+bool HasMarker(int32_t marker)
+{
+    return marker != kMarkerNone;
+}
+
 void DrawCurve(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData, bool pair)
 {
     CurveCollector collector{.dc = port->dc, .area = GrownPage(port), .run = {}};
     collector.run.reserve(kRunCapacity);
     collector.pair = pair;
     collector.pairWidth = owner->lineStyle == kLineThick ? 3 : 2;
-    Walk(walker, walkerData, [&](const void* instance, int32_t) {
+    if (pair && IsLocus(owner)) {
+        collector.extendFirst = HasMarker(CurveData(owner)->startMarker);
+        collector.extendLast = HasMarker(CurveData(owner)->endMarker);
+    }
+    Walk(walker, walkerData, [&](const void* instance, int32_t index) {
         const PointSample s = SampleOf(owner, instance);
-        collector.Add(s.at, s.state);
+        collector.Add(s.at, s.state, index == 0);
     });
+    collector.atLastSample = true;
     collector.Flush();
+}
+
+// The markers at a locus's ends: an arrowhead along the stored direction, or
+// a filled square in the owner's colour.
+void DrawEndMarker(GraphicsPort* port, SketchObject* owner, bool start)
+{
+    const CurveClassData* c = CurveData(owner);
+    const int32_t marker = start ? c->startMarker : c->endMarker;
+    if (!HasMarker(marker) || CurveSampleCount(owner) == 0)
+        return;
+    const CurveSample* s = CurvePointSample(owner, start ? 0 : CurveSampleCount(owner) - 1);
+    if (s->state == kSampleUndefined)
+        return;
+    if (marker == kMarkerArrow) {
+        RenderArrowHead(port, {.x = s->x, .y = s->y}, start ? c->startDirection : c->endDirection);
+        return;
+    }
+    const int32_t d = owner->lineStyle == kLineThick ? gUIMetrics.e11 : gUIMetrics.e10;
+    const int32_t left = s->x - d / 2, top = s->y - d / 2;
+    Dc* dc = port->dc;
+    DcScope scope(dc);
+    const ColorRef color = ObjectDrawColor(owner);
+    DcSelectBrush(dc, DcSolidBrush(color));
+    DcSelectPen(dc, DcSolidPen(color));
+    DcRectangle(dc, left, top, left + d, top + d);
+}
+
+void DrawEndMarkers(GraphicsPort* port, SketchObject* owner)
+{
+    if (!IsLocus(owner) || !CurveTracesPoint(owner) || (owner->objFlags & kDrawTrace))
+        return;
+    DcSelectPen(port->dc, MakeObjectPen(port, ObjectStyleOf(owner)));
+    DrawEndMarker(port, owner, true);
+    DrawEndMarker(port, owner, false);
 }
 
 }  // namespace
@@ -299,6 +368,7 @@ void RenderPointShape(GraphicsPort* port, SketchObject* owner, ShapeWalker walke
     if (!DrawsAsPoints(owner)) {
         DcSelectPen(dc, MakeObjectPen(port, ObjectStyleOf(owner)));
         DrawCurve(port, owner, walker, walkerData, false);
+        DrawEndMarkers(port, owner);
         return;
     }
     const ColorRef color = ObjectDrawColor(owner);
@@ -312,6 +382,7 @@ void RenderPointShape(GraphicsPort* port, SketchObject* owner, ShapeWalker walke
         const int32_t left = s.at.x - d / 2, top = s.at.y - d / 2;
         DcRectangle(dc, left, top, left + d + 1, top + d + 1);
     });
+    DrawEndMarkers(port, owner);
 }
 
 void RenderPointShapeSelection(GraphicsPort* port, SketchObject* owner, ShapeWalker walker, void* walkerData)

@@ -323,12 +323,102 @@ void QtArc(Dc* dc, DcRect box, double startDegrees, double spanDegrees, DcArcKin
         p.drawArc(r, start, span);
 }
 
+// GDI's binary raster operation on one pixel: R2 code - 1 is the truth table
+// of pen bit P and destination bit D, bit (2P + D) giving the result.
+uint32_t Rop2Pixel(int32_t rop2, uint32_t pen, uint32_t dest)
+{
+    const auto table = static_cast<uint32_t>(rop2 - 1);
+    uint32_t r = 0;
+    if (table & 8)
+        r |= pen & dest;
+    if (table & 4)
+        r |= pen & ~dest;
+    if (table & 2)
+        r |= ~pen & dest;
+    if (table & 1)
+        r |= ~pen & ~dest;
+    return r | 0xFF000000u;
+}
+
+// What the polygon marks in the box: its fill or its outline, as opaque pixels
+// (the painter's fastest format).
+QImage PolygonMask(const QPolygon& polygon, QRect box, const QPen& pen, bool fill, Qt::FillRule rule)
+{
+    QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(0);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.translate(-box.topLeft());
+    painter.setPen(fill ? QPen(Qt::NoPen) : pen);
+    painter.setBrush(fill ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
+    painter.drawPolygon(polygon, rule);
+    return mask;
+}
+
+// Operations that give the same result when applied twice: for them a pixel
+// marked once stands for one the painter's strokes reach twice (crossings).
+bool Rop2Idempotent(int32_t rop2)
+{
+    switch (rop2) {
+    case kR2Black:
+    case kR2White:
+    case kR2NotCopyPen:
+    case kR2MaskPen:
+    case kR2MergePen:
+    case kR2MaskNotPen:
+    case kR2MergeNotPen:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Qt fills and strokes polygons under a raster operation many times slower
+// than plainly. A polygon in solid colours is drawn plainly into masks of its
+// box instead, and the operation applied to the marked pixels here: the fill
+// first, then the outline over it, as the painter would. False when the
+// painter has to do it (patterned brushes, styled pens with their gaps,
+// operations that strokes crossing themselves would apply twice).
+bool RasterOpPolygon(Dc* dc, const QPolygon& polygon, Qt::FillRule rule)
+{
+    const DcState& s = dc->state;
+    const bool plainPen = s.pen.style == kPenSolid || s.pen.style == kPenNull;
+    const bool plainBrush = s.brush.style == kBrushSolid || s.brush.style == kBrushNull;
+    if (!Rop2Idempotent(s.rop2) || !plainPen || !plainBrush)
+        return false;
+    QtDc* q = Self(dc);
+    const int margin = DcDevicePenWidth(dc) + 1;
+    QRect box = polygon.boundingRect().adjusted(-margin, -margin, margin, margin) & q->image.rect();
+    if (s.clipped)
+        box &= QRect(s.clip.left, s.clip.top, s.clip.right - s.clip.left, s.clip.bottom - s.clip.top);
+    if (box.isEmpty())
+        return true;
+    const QPen pen = q->painter.pen();
+    const QImage fill = s.brush.style == kBrushSolid ? PolygonMask(polygon, box, pen, true, rule) : QImage();
+    const QImage outline = s.pen.style == kPenSolid ? PolygonMask(polygon, box, pen, false, rule) : QImage();
+    const uint32_t brushRgb = ToQColor(s.brush.color).rgb(), penRgb = ToQColor(s.pen.color).rgb();
+    for (int y = 0; y < box.height(); ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(q->image.scanLine(box.top() + y)) + box.left();
+        const auto* inside = fill.isNull() ? nullptr : reinterpret_cast<const uint32_t*>(fill.constScanLine(y));
+        const auto* edge = outline.isNull() ? nullptr : reinterpret_cast<const uint32_t*>(outline.constScanLine(y));
+        for (int x = 0; x < box.width(); ++x) {
+            if (inside && inside[x])
+                line[x] = Rop2Pixel(s.rop2, brushRgb, line[x]);
+            if (edge && edge[x])
+                line[x] = Rop2Pixel(s.rop2, penRgb, line[x]);
+        }
+    }
+    return true;
+}
+
 void QtPolygon(Dc* dc, std::span<const DcPoint> points)
 {
     if (!Apply(dc))
         return;
-    Self(dc)->painter.drawPolygon(ToQPolygon(points),
-                                  dc->state.polyFillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    const QPolygon polygon = ToQPolygon(points);
+    const Qt::FillRule rule = dc->state.polyFillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill;
+    if (!RasterOpPolygon(dc, polygon, rule))
+        Self(dc)->painter.drawPolygon(polygon, rule);
 }
 
 QRect ToQRect(DcRect r)

@@ -4,7 +4,7 @@
 // string must have the original's value wherever the original is defined,
 // must be written as infix that compiles, and every run must end. With the
 // first byte's bit 0 the string is put under the derivative operator, which
-// only has to end.
+// only has to end; its bit 1 measures the sketch in degrees.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Sketch* previous = nullptr;
     SetCurrentSketch(sketch, &previous);
-    sketch->prefs.angleUnit = kUnitRadians;
+    sketch->prefs.angleUnit = (data[0] & 2) ? kUnitDegrees : kUnitRadians;
     SketchObject* value = NewFreeCalc(46, 1.75);
     SketchObject* helper = NewFreeCalc(54, 0);
     if (value && helper && DefineHelper(helper))

@@ -12,6 +12,7 @@
 #include "core/geometry/function_plot.h"
 #include "core/model/selection.h"
 #include "core/model/text_style.h"
+#include "core/model/undo.h"
 #include "curve_fixture.h"
 #include "fail_heap.h"
 
@@ -482,3 +483,185 @@ TEST_F(CurveTest, ColouringAPlotWithRememberedColoursUpdatesEntryFour)
     SelSetColor(0x0000FF00, false);
     EXPECT_EQ(sketch->prefs.colors[4], 0x000000FF);
 }
+
+namespace {
+
+// ---- Domain drag and its undo item
+
+class PlotDomainTest : public CurveFixture {
+public:
+    static constexpr int32_t kRowOnPath = 15;
+
+    void SetUp() override
+    {
+        CurveFixture::SetUp();
+        PlotInstallUndoItems();
+    }
+
+    void TearDown() override
+    {
+        PlotDomainDragEnd();
+        CurveFixture::TearDown();
+    }
+
+    // y = x/2 on [-10, 10]: the ends are the samples (0, 300) and (400, 100),
+    // and t grows by 1 every sqrt(500) px along the graph.
+    SketchObject* HalfPlot(int32_t endKind = kPathNoEnd)
+    {
+        SketchObject* plot = Plot(Function("x / 2"));
+        CurveData(plot)->endKind = endKind;
+        RecomputeObject(plot, nullptr, true);
+        return plot;
+    }
+
+    static void ExpectDomain(const SketchObject* plot, double tMin, double tMax)
+    {
+        EXPECT_NEAR(CurveData(plot)->tMin, tMin, 1e-9);
+        EXPECT_NEAR(CurveData(plot)->tMax, tMax, 1e-9);
+    }
+};
+
+TEST_F(PlotDomainTest, DraggingAnEndMovesItAlongTheGraph)
+{
+    struct Case {
+        IntPoint grab;
+        IntPoint to;
+        int32_t endKind;
+        double tMin;
+        double tMax;
+    };
+    const Case cases[] = {
+        {{400, 100}, {420, 90}, kPathNoEnd, -10, 11},    // outwards along the graph
+        {{400, 100}, {380, 110}, kPathNoEnd, -10, 9},    // inwards
+        {{401, 99}, {400, 80}, kPathNoEnd, -10, 10 + 20 / std::sqrt(500.0)},  // across: by distance, sign along
+        {{0, 300}, {20, 290}, kPathNoEnd, -9, 10},       // the start grows with t
+        {{0, 300}, {-40, 320}, kPathNoEnd, -12, 10},
+        {{0, 300}, {500, 50}, kPathNoEnd, 10, 15},       // past the end: the ends exchange
+        {{0, 300}, {500, 50}, kPathOneEnd, 10, 10},      // one-ended: the start stops at the end
+        {{400, 100}, {0, 300}, kPathOneEnd, -10, -10},
+    };
+    for (const Case& c : cases) {
+        SketchObject* plot = HalfPlot(c.endKind);
+        ASSERT_EQ(PlotDomainDragBegin(plot, c.grab), 1) << c.to.x << ", " << c.to.y;
+        PlotDomainDragMove({static_cast<int16_t>(c.to.x + 3), c.to.y});  // each move starts from the saved domain
+        PlotDomainDragMove(c.to);
+        PlotDomainDragEnd();
+        ExpectDomain(plot, c.tMin, c.tMax);
+    }
+}
+
+TEST_F(PlotDomainTest, DragRecomputesThePlotAndItsDependents)
+{
+    SketchObject* plot = HalfPlot();
+    SketchObject* onEnd = Make(kRowOnPath, {plot}, Reals({1}));
+    ASSERT_NEAR(PointPosition(onEnd).x, 400, 1e-9);
+    ASSERT_EQ(PlotDomainDragBegin(plot, {400, 100}), 1);
+    PlotDomainDragMove({420, 90});
+    const CurveSample last = *CurvePointSample(plot, CurveData(plot)->count - 1);
+    EXPECT_EQ(last.x, 420);
+    EXPECT_EQ(last.y, 90);
+    EXPECT_NEAR(PointPosition(onEnd).x, 420, 1e-9);
+    EXPECT_NEAR(PointPosition(onEnd).y, 90, 1e-9);
+    PlotDomainDragMove({400, 100});  // back where it started: nothing moves
+    EXPECT_NEAR(PointPosition(onEnd).x, 420, 1e-9);
+    PlotDomainDragEnd();
+    PlotDomainDragMove({380, 110});  // no drag any more
+    ExpectDomain(plot, -10, 11);
+}
+
+TEST_F(PlotDomainTest, DragIsOneUndoStep)
+{
+    SketchObject* plot = HalfPlot();
+    SketchObject* onEnd = Make(kRowOnPath, {plot}, Reals({1}));
+    ASSERT_EQ(PlotDomainDragBegin(plot, {0, 300}), 1);
+    PlotDomainDragMove({20, 290});
+    PlotDomainDragMove({40, 280});
+    PlotDomainDragEnd();
+    ExpectDomain(plot, -8, 10);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        ExpectDomain(plot, -10, 10);
+        EXPECT_EQ(CurvePointSample(plot, 0)->x, 0);
+        EXPECT_NEAR(PointPosition(onEnd).x, 400, 1e-9);
+        ASSERT_EQ(UndoReplay(false), kStatusOk);
+        ExpectDomain(plot, -8, 10);
+        EXPECT_EQ(CurvePointSample(plot, 0)->x, 40);
+    }
+    EXPECT_EQ(UndoReplay(false), kStatusInternal);
+}
+
+TEST_F(PlotDomainTest, NoDragAwayFromTheArrows)
+{
+    SketchObject* plot = HalfPlot();
+    EXPECT_EQ(PlotDomainDragBegin(plot, {200, 200}), 0);
+    CurveData(plot)->endMarker = kMarkerEnd;
+    EXPECT_EQ(PlotDomainDragBegin(plot, {400, 100}), 0);
+    PlotDomainDragMove({420, 90});
+    ExpectDomain(plot, -10, 10);
+    EXPECT_EQ(sketch->undoNewest, nullptr);
+}
+
+TEST_F(PlotDomainTest, DragBeginUnderAllocationFailures)
+{
+    SketchObject* plot = HalfPlot();
+    RunWithAllocFailures(
+        [&] {
+            if (PlotDomainDragBegin(plot, {400, 100}))
+                PlotDomainDragMove({420, 90});
+            PlotDomainDragEnd();
+        },
+        [&](bool) {
+            if (sketch->undoNewest) {
+                ExpectDomain(plot, -10, 11);
+                ASSERT_EQ(UndoReplay(true), kStatusOk);
+                UndoDiscardRedo(sketch, nullptr);
+            }
+            ExpectDomain(plot, -10, 10);
+            EXPECT_EQ(sketch->undoNewest, nullptr);
+        });
+}
+
+TEST_F(PlotDomainTest, CollectedDomainsAreTheDefaultsForTheNewMode)
+{
+    gFakePlatform.hasView = false;
+    SketchObject* f = Function("x / 2");
+    SketchObject* plots[] = {Plot(f), Plot(f)};
+    for (SketchObject* plot : plots)
+        RecomputeObject(plot, nullptr, true);
+    Make(kRowOnPath, {plots[0]}, Reals({0.5}));  // a child of a plot, not of the function
+    EXPECT_EQ(PlotCollectDomains(Function("x"), nullptr, nullptr, kCurveYofX), 0);
+    uint32_t bytes = 0;
+    ASSERT_EQ(PlotCollectDomains(f, &bytes, nullptr, kCurveRofTheta), 2);
+    EXPECT_EQ(bytes, 2 * sizeof(PlotDomainUndoData));
+
+    uint32_t* cursor = nullptr;
+    UndoRecord* record =
+        UndoBegin({.verb = kUndoVerbOwnName, .name = kUndoNameNone, .hidden = 0, .text = nullptr}, 2, bytes, &cursor);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(PlotCollectDomains(f, nullptr, &cursor, kCurveRofTheta), 2);
+    for (SketchObject* plot : plots) {
+        ExpectDomain(plot, -10, 10);  // the plots keep theirs until the step is done
+        EXPECT_EQ(CurveData(plot)->mode, kCurveYofX);
+    }
+    EXPECT_EQ(*cursor, kUndoEndWord);
+    ASSERT_EQ(UndoCommit(record, true), kStatusOk);
+    for (SketchObject* plot : plots)
+        ExpectDomain(plot, 0, 6.283185307179586);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    for (SketchObject* plot : plots)
+        ExpectDomain(plot, -10, 10);
+}
+
+TEST_F(PlotDomainTest, DamagedItemsAreRefused)
+{
+    SketchObject* plot = HalfPlot();
+    PlotDomainUndoData data = {.curve = plot->handle, .zero = 0, .tMin = 1, .tMax = 2};
+    const UndoItem shortItem = {.type = kUndoItemPlotDomain, .length = 20, .data = reinterpret_cast<uint32_t*>(&data)};
+    EXPECT_NE(PlotDomainUndoSwap(shortItem), kStatusOk);
+    data.curve = system->handle;
+    const UndoItem notACurve = {.type = kUndoItemPlotDomain, .length = 24, .data = reinterpret_cast<uint32_t*>(&data)};
+    EXPECT_NE(PlotDomainUndoSwap(notACurve), kStatusOk);
+    ExpectDomain(plot, -10, 10);
+}
+
+}  // namespace

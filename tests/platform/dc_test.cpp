@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+
 #include "platform/dc.h"
 #include "platform/qt/qt_dc.h"
 
@@ -217,6 +221,86 @@ TEST(QtDc, PolygonFillsLeaveOutRightAndBottom)
     EXPECT_EQ(image.Row(1, 0, 7), ".####..");
     EXPECT_EQ(image.Row(4, 0, 7), ".####..");
     EXPECT_EQ(image.Row(5, 0, 7), ".......");
+}
+
+// Polygons under a raster operation against the painter's own drawing of them
+// with the same pen, brush and composition mode, pixel for pixel, over a
+// background of many colours.
+TEST(QtDc, RasterOperationPolygonsMatchThePainter)
+{
+    struct Case {
+        const char* name;
+        int32_t rop2;
+        QPainter::CompositionMode mode;
+        int32_t penStyle;
+        int32_t penWidth;
+        bool brush;
+        int32_t fillMode;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"mask", kR2MaskPen, QPainter::RasterOp_SourceAndDestination, kPenSolid, 0, true, kFillAlternate, false},
+        {"merge", kR2MergePen, QPainter::RasterOp_SourceOrDestination, kPenSolid, 0, true, kFillAlternate, false},
+        {"mask not pen", kR2MaskNotPen, QPainter::RasterOp_NotSourceAndDestination, kPenSolid, 0, true,
+         kFillAlternate, false},
+        {"xor, outline over fill", kR2XorPen, QPainter::RasterOp_SourceXorDestination, kPenSolid, 0, true,
+         kFillAlternate, false},
+        {"not xor, winding", kR2NotXorPen, QPainter::RasterOp_NotSourceXorDestination, kPenSolid, 0, true,
+         kFillWinding, false},
+        {"invert, no pen", kR2Not, QPainter::RasterOp_NotDestination, kPenNull, 0, true, kFillAlternate, false},
+        {"mask, outline only", kR2MaskPen, QPainter::RasterOp_SourceAndDestination, kPenSolid, 0, false,
+         kFillAlternate, false},
+        {"mask, wide pen", kR2MaskPen, QPainter::RasterOp_SourceAndDestination, kPenSolid, 3, true, kFillAlternate,
+         false},
+        {"mask, clipped", kR2MaskPen, QPainter::RasterOp_SourceAndDestination, kPenSolid, 0, true, kFillAlternate,
+         true},
+    };
+    const DcPoint star[] = {{30, 2}, {40, 55}, {3, 20}, {57, 20}, {18, 55}, {70, 40}};  // crosses itself, leaves the image
+    const DcRect clip = {10, 5, 45, 50};
+    for (const Case& c : cases) {
+        Dc* dc = QtDcCreate(64, 60);
+        ASSERT_NE(dc, nullptr);
+        for (int32_t band = 0; band < 16; ++band) {
+            const ColorRef colour = ColorRgb(band * 16, 255 - band * 13, (band * 97) & 0xFF);
+            DcFillRect(dc, {band * 4, 0, band * 4 + 4, 60}, DcSolidBrush(colour));
+        }
+        QImage expected = QtDcImage(dc)->copy();
+        const ColorRef penColour = ColorRgb(200, 40, 90), brushColour = ColorRgb(30, 160, 220);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setCompositionMode(c.mode);
+            if (c.penStyle == kPenNull) {
+                painter.setPen(Qt::NoPen);
+            } else {
+                QPen pen(QColor(200, 40, 90));
+                pen.setWidth(c.penWidth);
+                pen.setCapStyle(c.penWidth <= 1 ? Qt::FlatCap : Qt::RoundCap);
+                pen.setJoinStyle(c.penWidth <= 1 ? Qt::MiterJoin : Qt::RoundJoin);
+                painter.setPen(pen);
+            }
+            painter.setBrush(c.brush ? QBrush(QColor(30, 160, 220)) : QBrush(Qt::NoBrush));
+            if (c.clipped)
+                painter.setClipRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
+            QPolygon polygon;
+            for (DcPoint p : star)
+                polygon << QPoint(p.x, p.y);
+            painter.drawPolygon(polygon, c.fillMode == kFillWinding ? Qt::WindingFill : Qt::OddEvenFill);
+        }
+        DcSelectPen(dc, {.style = c.penStyle, .width = c.penWidth, .color = penColour});
+        DcSelectBrush(dc, c.brush ? DcSolidBrush(brushColour) : DcNullBrush());
+        DcSetRop2(dc, c.rop2);
+        DcSetPolyFillMode(dc, c.fillMode);
+        if (c.clipped)
+            DcSetClipRect(dc, &clip);
+        DcPolygon(dc, star);
+        int32_t differing = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 64; ++x)
+                differing += QtDcImage(dc)->pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.name;
+        QtDcFree(dc);
+    }
 }
 
 struct BlitCase {

@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/data/classes.h"
+#include "core/files/preferences.h"
 #include "core/geometry/arc.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"
+#include "core/geometry/curves.h"
 #include "core/geometry/path.h"
 #include "core/geometry/polygon.h"
 #include "core/geometry/shape_table.h"
@@ -54,6 +57,35 @@ struct ArrayWalk {
         return 1;
     }
 };
+
+// A curve owner with its class part right behind it, as the core lays it out.
+struct LocusOwner {
+    SketchObject object{};
+    CurveClassData curve{};
+
+    LocusOwner(ColorRef color, int32_t lineStyle)
+    {
+        object.objClass = 6;
+        object.color = static_cast<int32_t>(color);
+        object.lineStyle = lineStyle;
+        curve.tracedClass = 1;
+        curve.startMarker = curve.endMarker = kMarkerNone;
+    }
+
+    // The samples the end markers are read from.
+    void Use(std::vector<CurveSample>& samples)
+    {
+        curve.samples = reinterpret_cast<uint8_t*>(samples.data());
+        curve.count = static_cast<int32_t>(samples.size());
+        curve.stride = sizeof(CurveSample);
+    }
+};
+static_assert(sizeof(SketchObject) % alignof(CurveClassData) == 0);
+
+CurveSample Sample(int16_t x, int16_t y, int32_t state)
+{
+    return CurveSample{.x = x, .y = y, .padding = 0, .t = 0, .state = state, .padding2 = 0};
+}
 
 class DrawTest : public SketchFixture {
 public:
@@ -218,10 +250,8 @@ TEST_F(DrawTest, ReferenceSketchHasItsPixelsInPlace)
     port.pageRect = {0, 0, kWidth, kHeight};
 
     // A locus along one row, a function plot, and iterated images of a point.
-    SketchObject locus{};
-    locus.objClass = 6;
-    locus.color = static_cast<int32_t>(kBlue);
-    locus.lineStyle = 1;
+    LocusOwner locusOwner(kBlue, 1);
+    SketchObject& locus = locusOwner.object;
     ArrayWalk<CurveSample> row;
     for (int16_t x = 150; x <= 190; x += 10)
         row.items.push_back({.x = x, .y = 10, .padding = 0, .t = 0, .state = x == 150 ? 1 : 2, .padding2 = 0});
@@ -462,12 +492,9 @@ TEST_F(DrawTest, CurveFamiliesJoinCutAndMarkTheirSamples)
     std::vector<std::string> log;
     Dc dc = DcRecordingMake(&log);
     GraphicsPort port = PortOn(&dc);
-    SketchObject locus{};
-    locus.objClass = 6;
-    locus.lineStyle = 1;
-    auto sample = [](int16_t x, int16_t y, int32_t state) {
-        return CurveSample{.x = x, .y = y, .padding = 0, .t = 0, .state = state, .padding2 = 0};
-    };
+    LocusOwner locusOwner(kColorBlack, 1);
+    SketchObject& locus = locusOwner.object;
+    auto sample = Sample;
     // Out past the top on the same side twice, then back: two polylines.
     ArrayWalk<CurveSample> away{{sample(10, 10, 1), sample(20, 20, 2), sample(30, -50, 2), sample(40, -60, 2),
                                  sample(50, 20, 2), sample(60, 10, 2)}};
@@ -542,6 +569,160 @@ TEST_F(DrawTest, MarqueeIsDashedInTheContrastColour)
                                                  "SetBkColor 16777215", c.rop, "Rectangle 10 20 30 40"}));
         EXPECT_TRUE(dc.state == DcDefaultState());
     }
+}
+
+// A locus along the row from x = 20 to 80 with the given end markers.
+struct MarkedLocus {
+    int16_t y;
+    int32_t lineStyle;
+    int32_t start, end;  // markers
+    double startDirection, endDirection;
+    uint8_t flags;
+};
+
+std::vector<CurveSample> RowSamples(int16_t y)
+{
+    std::vector<CurveSample> samples;
+    for (int16_t x = 20; x <= 80; x += 10)
+        samples.push_back(Sample(x, y, x == 20 ? 1 : 2));
+    return samples;
+}
+
+void DrawLocus(GraphicsPort* port, const MarkedLocus& m, std::vector<CurveSample> samples, bool selection)
+{
+    LocusOwner locus(kBlue, m.lineStyle);
+    locus.Use(samples);
+    locus.curve.startMarker = m.start;
+    locus.curve.endMarker = m.end;
+    locus.curve.startDirection = m.startDirection;
+    locus.curve.endDirection = m.endDirection;
+    locus.object.objFlags = m.flags;
+    ArrayWalk<CurveSample> walk{samples};
+    (selection ? RenderPointShapeSelection : RenderPointShape)(port, &locus.object, ArrayWalk<CurveSample>::Walk,
+                                                               &walk);
+}
+
+// The MoveTo and LineTo calls of a log.
+std::vector<std::string> LineCalls(const std::vector<std::string>& log)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : log) {
+        if (line.rfind("MoveTo", 0) == 0 || line.rfind("LineTo", 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(DrawTest, LocusEndsGetTheirMarkers)
+{
+    Dc* dc = QtDcCreate(kWidth, kHeight);
+    ASSERT_NE(dc, nullptr);
+    DcFillRect(dc, {0, 0, kWidth, kHeight}, DcSolidBrush(kColorWhite));
+    GraphicsPort port = PortOn(dc);
+    const MarkedLocus loci[] = {
+        {20, 1, kMarkerEnd, kMarkerArrow, 0, 0, 0},       // a square at the start, an arrow pointing right
+        {60, 2, kMarkerArrow, kMarkerEnd, kPi, 0, 0},     // thick, the arrow at the start pointing left
+        {100, 1, kMarkerEnd, kMarkerArrow, 0, 0, kDrawTrace},  // traced drawing leaves the markers out
+    };
+    for (const MarkedLocus& m : loci)
+        DrawLocus(&port, m, RowSamples(m.y), false);
+    QtDcSavePng(dc, "draw_locus_ends.png");
+
+    const PixelCase cases[] = {
+        {"start square's corner", 19, 19, kBlue},
+        {"start square's far corner", 21, 21, kBlue},
+        {"beside the square", 22, 22, kColorWhite},
+        {"before the start", 18, 20, kColorWhite},
+        {"upper wing", 72, 16, kBlue},
+        {"lower wing", 72, 24, kBlue},
+        {"between the wings", 72, 18, kColorWhite},
+        {"left arrow's wing", 28, 56, kBlue},
+        {"thick end square", 78, 58, kBlue},
+        {"thick end square's far corner", 82, 62, kBlue},
+        {"beyond the thick square", 83, 63, kColorWhite},
+        {"traced curve, mixed", 50, 100, 0xFF7F7F},
+        {"no square on a trace", 19, 99, kColorWhite},
+        {"no arrow on a trace", 72, 96, kColorWhite},
+    };
+    for (const PixelCase& c : cases)
+        EXPECT_EQ(QtDcPixel(dc, c.x, c.y), c.expected) << c.what;
+    QtDcFree(dc);
+}
+
+TEST_F(DrawTest, SelectedLocusPairReachesOverItsEndMarkers)
+{
+    std::vector<std::string> log;
+    Dc dc = DcRecordingMake(&log);
+    GraphicsPort port = PortOn(&dc);
+    struct Case {
+        const char* what;
+        int32_t start;
+        int32_t end;
+        bool gap;  // sample 3 undefined: two runs
+        std::vector<std::string> lines;
+    };
+    // Copies 2 px above and below y = 20; a marked end reaches 2 px further out.
+    const Case cases[] = {
+        {"no markers", kMarkerNone, kMarkerNone, false, {"MoveTo 20 18", "LineTo 81 18", "MoveTo 20 22", "LineTo 81 22"}},
+        {"arrow at the end", kMarkerNone, kMarkerArrow, false,
+         {"MoveTo 20 18", "LineTo 83 18", "MoveTo 20 22", "LineTo 83 22"}},
+        {"both ends", kMarkerEnd, kMarkerArrow, false, {"MoveTo 18 18", "LineTo 83 18", "MoveTo 18 22", "LineTo 83 22"}},
+        // A run cut in two by a gap keeps its inner ends where they are.
+        {"cut by a gap", kMarkerArrow, kMarkerArrow, true,
+         {"MoveTo 18 18", "LineTo 41 18", "MoveTo 18 22", "LineTo 41 22", "MoveTo 60 18", "LineTo 83 18",
+          "MoveTo 60 22", "LineTo 83 22"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<CurveSample> samples = RowSamples(20);
+        if (c.gap)
+            samples[3].state = kSampleUndefined;
+        log.clear();
+        DrawLocus(&port, {20, 1, c.start, c.end, 0, 0, 0}, samples, true);
+        EXPECT_EQ(LineCalls(log), c.lines) << c.what;
+    }
+}
+
+TEST_F(DrawTest, PrintedGridOfTheDefaultColourIsGreyAndDotted)
+{
+    std::vector<std::string> log;
+    Dc dc = DcRecordingMake(&log, kWidth, kHeight);
+    GraphicsPort port = PortOn(&dc);
+    const int32_t index = kClassTable[8].colorIndex;
+    const int32_t savedDefault = gPreferences.sketch.colors[index];
+    gPreferences.sketch.colors[index] = static_cast<int32_t>(kGrey);
+    sketch->prefs.colors[index] = static_cast<int32_t>(kGrey);
+    struct Case {
+        const char* what;
+        int32_t printMode;
+        int32_t printValue;
+        ColorRef color;
+        int32_t sketchColor;
+        std::string pen;
+    };
+    const Case cases[] = {
+        {"on paper", 1, 1, kGrey, static_cast<int32_t>(kGrey), "SelectPen 2 0 6316128"},
+        {"exported", 1, 0, kGrey, static_cast<int32_t>(kGrey), "SelectPen 0 0 8421504"},
+        {"on screen", 0, 0, kGrey, static_cast<int32_t>(kGrey), "SelectPen 0 0 8421504"},
+        {"own colour on paper", 1, 1, kGreen, static_cast<int32_t>(kGrey), "SelectPen 0 0 65280"},
+        {"sketch default differs", 1, 1, kGrey, static_cast<int32_t>(kGreen), "SelectPen 0 0 8421504"},
+    };
+    for (const Case& c : cases) {
+        sketch->prefs.colors[index] = c.sketchColor;
+        SketchObject* grid = Grid(kGridSquare, 100, 100, 20, c.color);
+        log.clear();
+        {
+            PrintModeScope scope;
+            gPrintMode = c.printMode;
+            gPrintValue = c.printValue;
+            RenderCoordSystem(&port, grid);
+            gPrintValue = 0;
+        }
+        const auto pen = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SelectPen", 0) == 0; });
+        ASSERT_NE(pen, log.end()) << c.what;
+        EXPECT_EQ(*pen, c.pen) << c.what;
+        EXPECT_TRUE(dc.state == DcDefaultState()) << c.what;
+    }
+    gPreferences.sketch.colors[index] = savedDefault;
 }
 
 }  // namespace

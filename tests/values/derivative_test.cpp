@@ -120,20 +120,62 @@ TEST_F(DerivativeTest, ExactDerivativesAgreeWithTheCentralDifference)
         "~ x / ( 1 + x ^ 2 ) ^ 2",
     };
     const double samples[] = {0.3, 0.8, 1.7, 2.4};
-    for (const char* text : functions) {
-        SketchObject* f = NewFunction(text);
-        SketchObject* d = NewDerivative(f);
-        ASSERT_EQ(Redefine(d, true), kStatusOk) << text;
-        EXPECT_EQ(d->kind, kKindExactDerivative) << text;
-        for (const double x : samples) {
-            const double h = 1e-6;
-            const auto above = ValueAt(f, x + h);
-            const auto below = ValueAt(f, x - h);
-            const auto exact = ValueAt(d, x);
-            ASSERT_TRUE(above && below && exact) << text << " at " << x << ": " << Text(d);
-            const double central = (*above - *below) / (2 * h);
-            EXPECT_NEAR(*exact, central, 1e-4 * (1 + std::fabs(central))) << text << " at " << x << ": " << Text(d);
+    // In degrees the trigonometric derivatives carry pi/180 (arc functions
+    // 180/pi); a missing factor is off by about 1 or by 57.
+    for (const int32_t unit : {kUnitRadians, kUnitDegrees}) {
+        gCurrentSketch->prefs.angleUnit = unit;
+        for (const char* text : functions) {
+            SketchObject* f = NewFunction(text);
+            SketchObject* d = NewDerivative(f);
+            ASSERT_EQ(Redefine(d, true), kStatusOk) << text << " unit " << unit;
+            EXPECT_EQ(d->kind, kKindExactDerivative) << text;
+            for (const double x : samples) {
+                const double h = 1e-6;
+                const auto above = ValueAt(f, x + h);
+                const auto below = ValueAt(f, x - h);
+                const auto exact = ValueAt(d, x);
+                ASSERT_TRUE(above && below && exact) << text << " at " << x << ": " << Text(d);
+                const double central = (*above - *below) / (2 * h);
+                EXPECT_NEAR(*exact, central, 1e-5 * (1 + std::fabs(central)))
+                    << text << " at " << x << " unit " << unit << ": " << Text(d);
+            }
         }
+    }
+}
+
+TEST_F(DerivativeTest, DegreeSketchesScaleTrigonometricDerivatives)
+{
+    struct Case {
+        const char* function;
+        double x;         // degrees
+        double expected;  // the derivative per degree
+    };
+    constexpr double k = kPi / 180;
+    const Case cases[] = {
+        {"sin( x )", 60, k * 0.5},
+        {"cos( x )", 30, -k * 0.5},
+        {"tan( x )", 45, k * 2},
+        {"sin( 2 * x )", 30, 2 * k * 0.5},
+        {"sin( x ) ^ 2", 45, k},              // 2 sin cos, both scaled once
+        {"sin( Arcsin( x ) )", 0.5, 1},       // the two factors cancel
+        {"Arcsin( x )", 0.6, 1 / k / 0.8},
+        {"Arccos( x )", 0.6, -1 / k / 0.8},
+        {"Arctan( x )", 1, 1 / k / 2},
+        {"x ^ 2", 3, 6},                      // no angle, no factor
+    };
+    gCurrentSketch->prefs.angleUnit = kUnitDegrees;
+    for (const Case& c : cases) {
+        SketchObject* f = NewFunction(c.function);
+        SketchObject* approximate = NewDerivative(f);
+        SketchObject* exact = NewDerivative(f);
+        ASSERT_EQ(Redefine(approximate, false), kStatusOk) << c.function;
+        ASSERT_EQ(Redefine(exact, true), kStatusOk) << c.function;
+        ASSERT_EQ(exact->kind, kKindExactDerivative) << c.function;
+        const auto value = ValueAt(exact, c.x);
+        const auto estimate = ValueAt(approximate, c.x);
+        ASSERT_TRUE(value && estimate) << c.function;
+        EXPECT_NEAR(*value, c.expected, 1e-9 * (1 + std::fabs(c.expected))) << c.function << ": " << Text(exact);
+        EXPECT_NEAR(*estimate, c.expected, 1e-4 * (1 + std::fabs(c.expected))) << c.function;
     }
 }
 
@@ -151,6 +193,25 @@ TEST_F(DerivativeTest, ExactResultsAreSimplified)
         {"x ^ 2 + 2 * x + 1", "2*x+2"},
         {"Arccos( x )", "~1/(~1*x^2+1)^(1/2)"},
     };
+    for (const Case& c : cases) {
+        SketchObject* d = NewDerivative(NewFunction(c.function));
+        ASSERT_EQ(Redefine(d, true), kStatusOk) << c.function;
+        EXPECT_EQ(Text(d), c.derivative) << c.function;
+    }
+}
+
+TEST_F(DerivativeTest, DegreeFactorsAreWrittenWithPi)
+{
+    struct Case {
+        const char* function;
+        const char* derivative;
+    };
+    const Case cases[] = {
+        {"sin( x )", "(pi*cos(x))/180"},
+        {"Arctan( x )", "180/(pi*x^2+pi)"},
+        {"x ^ 3", "3*x^2"},
+    };
+    gCurrentSketch->prefs.angleUnit = kUnitDegrees;
     for (const Case& c : cases) {
         SketchObject* d = NewDerivative(NewFunction(c.function));
         ASSERT_EQ(Redefine(d, true), kStatusOk) << c.function;
