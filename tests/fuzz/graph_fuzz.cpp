@@ -150,12 +150,17 @@ CreationRecord PickRecord(Run& run)
 }
 
 // The creation extra: a small value for the classes whose hooks take one
-// (grid type, vertex count, axis direction); curves take a creation record,
-// which the tools build, so none is invented for them.
+// (grid type, vertex count, axis direction); curves and iteration rules take a
+// creation record, which the tools build, so none is invented for them.
+bool TakesRecord(int32_t objClass)
+{
+    return objClass == kClassCurve || objClass == kClassIterationRule;
+}
+
 void* PickExtra(Run& run, int32_t objClass, uint8_t range)
 {
     const uint8_t value = run.in.Next() % range;
-    if (objClass == kClassCurve)
+    if (TakesRecord(objClass))
         return nullptr;
     return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
 }
@@ -164,9 +169,8 @@ void CreateFromRecord(Run& run)
 {
     const CreationRecord record = PickRecord(run);
     const uint8_t flags = run.in.Next();
-    const bool curve = record.objClass == kClassCurve ||
-                       (record.row < kConstructionCount && kConstructionTable[record.row].resultClass == kClassCurve);
-    void* extra = PickExtra(run, curve ? kClassCurve : record.objClass, 8);
+    const int32_t rowClass = record.row < kConstructionCount ? kConstructionTable[record.row].resultClass : -1;
+    void* extra = PickExtra(run, TakesRecord(rowClass) ? rowClass : record.objClass, 8);
     ListHandle parents = PickParents(run);
     ListHandle params = PickParams(run);
     uint16_t status = 0;
