@@ -57,10 +57,11 @@ static int32_t FirstPreImage(const SketchObject* rule)
     return HasDepthParameter(rule) ? 1 : 0;
 }
 
-static int32_t FirstIntermediate(const SketchObject* rule)
+// Counts from a record can ask for more parents than any list holds.
+static int64_t FirstIntermediate(const SketchObject* rule)
 {
     const IterRuleClassData* r = IterRuleData(rule);
-    return FirstPreImage(rule) + r->preImageCount * (1 + r->mapCount);
+    return FirstPreImage(rule) + int64_t{r->preImageCount} * (1 + int64_t{r->mapCount});
 }
 
 static uint16_t ParentCount(const SketchObject* rule)
@@ -145,6 +146,10 @@ int32_t IterSetDepth(SketchObject* rule, int32_t* depth)
     IterRuleClassData* r = IterRuleData(rule);
     int32_t answer = 1;
     int32_t d = std::max(*depth, 0);
+    if (r->mapCount > 1 && d > kIterTreeDepthLimit) {
+        d = kIterTreeDepthLimit;
+        answer = 0;
+    }
     for (;;) {
         const int64_t count = IterImageCount(d, r->mapCount);
         if (count > ImageLimit() && d > 1) {
@@ -179,9 +184,9 @@ StatusCode IterCheckParents(const SketchObject* rule)
 {
     const IterRuleClassData* r = IterRuleData(rule);
     const int32_t first = FirstPreImage(rule);
-    const int32_t end = FirstIntermediate(rule);
-    if (r->preImageCount == 0 || r->mapCount == 0 || ParentCount(rule) <= end)
+    if (r->preImageCount == 0 || r->mapCount == 0 || ParentCount(rule) <= FirstIntermediate(rule))
         return kStatusMalformed;
+    const auto end = static_cast<int32_t>(FirstIntermediate(rule));
     // Every image is of the sort of its pre-image, and of a kind a rule takes.
     for (int32_t i = 0; i < end; ++i) {
         const SketchObject* p = ObjParent(rule, static_cast<uint16_t>(i));
@@ -290,7 +295,7 @@ static int32_t IterRandomPoints(SketchObject* rule, RandomMode mode)
 {
     IterRuleClassData* r = IterRuleData(rule);
     const int32_t first = FirstPreImage(rule) + r->preImageCount;
-    const int32_t end = FirstIntermediate(rule);
+    const auto end = static_cast<int32_t>(std::min<int64_t>(FirstIntermediate(rule), ParentCount(rule)));
     int32_t bytes = 0;
     for (int32_t i = first; i < end; ++i) {
         SketchObject* p = ObjParent(rule, static_cast<uint16_t>(i));
@@ -567,7 +572,7 @@ static void RunWithScratch(SketchObject* rule)
     }
     PrepareChildren(rule);
     IterWalk w{.rule = rule, .scratch = scratch, .n = n, .m = m, .depth = r->depth,
-               .firstPreImage = FirstPreImage(rule), .firstIntermediate = FirstIntermediate(rule),
+               .firstPreImage = FirstPreImage(rule), .firstIntermediate = static_cast<int32_t>(FirstIntermediate(rule)),
                .parentCount = ParentCount(rule), .imageCounter = 0, .randomize = random && r->random};
     for (int32_t k = 0; k < n; ++k)
         if (SketchObject* pre = PreImage(w, k))
