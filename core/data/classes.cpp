@@ -12,6 +12,7 @@
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
+#include "core/geometry/iteration.h"
 #include "core/geometry/point.h"
 #include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
@@ -118,10 +119,14 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .rescale = RelayoutAfterRescale, .hitTest = ArcInteriorHit, .marqueeTest = ArcMarquee,
      .transferRecord = ArcClassRecordIO, .transform = ArcTransform, .imageClass = 13, .hasLabel = HasLabelYes, .layer = 2, .traceable = 1, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 0, .intersectable = 0, .placement = 3, .colorIndex = 3},
-    {.id = 14, .recordSize = kCommonSize, .shape = 6, .draw = NoDraw, .hitTest = NeverHit,
-     .imageClass = 14, .hasLabel = HasLabelNo, .layer = 0, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
+    {.id = 14, .recordSize = kSizeWith<IterRuleClassData>, .shape = 6, .draw = NoDraw, .hitTest = NeverHit,
+     .onCreate = IterRuleCreateHook, .onDestroy = IterRuleDestroy,
+     .imageClass = 14, .transferExtension = IterRuleRecordIO, .hasLabel = HasLabelNo, .layer = 0, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 7, .intersectable = 0, .placement = 3, .colorIndex = 9},
-    {.id = 15, .recordSize = kCommonSize, .shape = 6,
+    {.id = 15, .recordSize = kSizeWith<IterImagesClassData>, .shape = 6,
+     .draw = IterImagesDraw, .drawSelection = IterImagesDrawSelection, .drawScaled = IterImagesScaledDraw,
+     .hitTest = IterImagesHit, .marqueeTest = IterImagesMarquee,
+     .onCreate = IterImagesCreateHook, .onDestroy = IterImagesDestroy,
      .imageClass = 15, .hasLabel = HasLabelNo, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1,
      .textBearing = 0, .usesOuterBox = 1, .textCategory = 7, .intersectable = 0, .placement = 3, .colorIndex = 9},
     {.id = 16, .recordSize = kCommonSize, .shape = 6,

@@ -11,6 +11,7 @@
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/function_plot.h"
+#include "core/geometry/iteration.h"
 #include "core/geometry/loci.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point_constructions.h"
@@ -116,13 +117,13 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     WithParamsStream(Row(15, 15, 1, 10, 0, 0, 15, 21, 18, 13, 0, ComputePointOnPath, 0x100d, 65535, 65535, 7,
         {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0}), PathParamStream),
     // 16: iteration rule (compute I, parameters -)
-    Row(16, 76, 14, 51, 0, 0, 108, 21, 18, 114, 0, nullptr, 0x40020, 65535, 65535, 1,
+    Row(16, 76, 14, 51, 0, 0, 108, 21, 18, 114, 0, IterRuleCompute, 0x40020, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 17: iteration rule with a depth parameter (compute I, parameters -)
-    Row(17, 89, 14, 51, 0, 0, 108, 21, 18, 114, 0, nullptr, 0x40020, 65535, 65535, 1,
+    Row(17, 89, 14, 51, 0, 0, 108, 21, 18, 114, 0, IterRuleComputeWithDepth, 0x40020, 65535, 65535, 1,
         {4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0}),
     // 18: iterated image (compute I, parameters -)
-    Row(18, 77, 15, 52, 1, 0, 50, 21, 18, 18, 0, nullptr, 0x18100, 65535, 65535, 1,
+    Row(18, 77, 15, 52, 1, 0, 50, 21, 18, 18, 0, IterImagesCompute, 0x18100, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 19: final point of iterated images (compute P, parameters -)
     Row(19, 88, 1, 4, 1, 0, 50, 21, 18, 19, 0, ComputeFinalIteratedPoint, 0x108, 65535, 65535, 1,

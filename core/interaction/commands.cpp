@@ -20,3 +20,7 @@ int32_t CmdSetState(void*, bool, const char*, int32_t, int32_t, int32_t)
 {
     return 0;
 }
+
+void PickBegin(void*, PickFilterFn, PickAssignFn, PickAssignFn) {}
+
+void PickCancel() {}

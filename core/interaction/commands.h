@@ -18,3 +18,12 @@ void CmdPoolFree();
 // Deletes the selection with its dependents as one undo step. Does nothing
 // until the command handlers exist.
 void CmdDeleteSelection();
+
+// Picking objects in the sketch while a dialog is up. Stands in for the
+// picking module: no clicks reach the callbacks yet, so nothing is kept.
+struct SketchObject;
+using PickFilterFn = int32_t (*)(void* user, SketchObject* object);
+using PickAfterFn = int32_t (*)(void* user);
+using PickAssignFn = PickAfterFn (*)(void* user, SketchObject* object);
+void PickBegin(void* user, PickFilterFn filter, PickAssignFn assign, PickAssignFn missPrompt);
+void PickCancel();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/geometry/iteration.h"
 #include "core/model/object.h"
 
 static bool IsUnion(int32_t kind)
@@ -175,10 +176,12 @@ int32_t ConstructionParentKind(int32_t row, int32_t position, int32_t count, int
     return kind;
 }
 
-ParentKindFn ObjParentKindFunc(const SketchObject*)
+ParentKindFn ObjParentKindFunc(const SketchObject* object)
 {
-    // Iteration rules and action buttons give their own functions once those
-    // modules are in; no other row varies.
+    // Action buttons give their own function once that module is in; no
+    // other row varies.
+    if (object->objClass == kClassIterationRule)
+        return IterRuleParentKind;
     return nullptr;
 }
 

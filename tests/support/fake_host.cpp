@@ -1,14 +1,18 @@
 #include "fake_host.h"
 
+#include <utility>
+
 namespace {
 
 std::vector<HostCall> gCalls;
 bool gAnswer = true;
+FakeDialogScript gDialogScript;
 
 void Reset()
 {
     gCalls.clear();
     gAnswer = true;
+    gDialogScript = nullptr;
 }
 
 }  // namespace
@@ -45,4 +49,15 @@ const std::vector<HostCall>& FakeHostScope::Calls() const
 void FakeHostScope::SetAnswer(bool yes)
 {
     gAnswer = yes;
+}
+
+void FakeHostScope::SetDialogScript(FakeDialogScript script)
+{
+    gDialogScript = std::move(script);
+}
+
+bool RunSketchDialog(int32_t kind, ControlField* fields, int32_t count, DialogChangedFn changed, int32_t helpTopic)
+{
+    gCalls.push_back({HostCallKind::kRunSketchDialog, "", "", 0, helpTopic, 0, 0, kind});
+    return gDialogScript ? gDialogScript(fields, count, changed) : false;
 }

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/base/host.h"
 
-enum class HostCallKind { kShowAlert, kAskYesNo };
+enum class HostCallKind { kShowAlert, kAskYesNo, kRunSketchDialog };
 
 struct HostCall {
     HostCallKind kind;
@@ -18,8 +19,11 @@ struct HostCall {
     int32_t helpTopic;  // ShowAlert only
     int32_t ownerFlag;
     int32_t iconKind;   // ShowAlert only
-    int32_t buttons;    // AskYesNo only
+    int32_t buttons;    // AskYesNo only; RunSketchDialog: the dialog kind
 };
+
+// Plays the user's part in a sketch dialog: answers OK (true) or Cancel.
+using FakeDialogScript = std::function<bool(ControlField* fields, int32_t count, DialogChangedFn changed)>;
 
 // Clears the log on entry and exit; answers true until told otherwise.
 struct FakeHostScope {
@@ -30,4 +34,6 @@ struct FakeHostScope {
 
     const std::vector<HostCall>& Calls() const;
     void SetAnswer(bool yes);
+    // Without a script a sketch dialog is cancelled at once.
+    void SetDialogScript(FakeDialogScript script);
 };
