@@ -4,3 +4,5 @@ int32_t TableRelayout(SketchObject*)
 {
     return 0;
 }
+
+void TableDraw(GraphicsPort*, SketchObject*, int32_t) {}

@@ -4,3 +4,5 @@ int32_t TextObjectFitBox(SketchObject*)
 {
     return 0;
 }
+
+void LayDrawObjectText(GraphicsPort*, SketchObject*) {}

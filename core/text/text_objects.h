@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
+struct GraphicsPort;
 struct SketchObject;
 
 // Lays the object's tree out and fits its bounds around it; answers 0.
 int32_t TextObjectFitBox(SketchObject* object);
+// Draws the object's laid-out text at its bounds through the platform's text
+// services; nothing while the object has no tree.
+void LayDrawObjectText(GraphicsPort* port, SketchObject* object);
