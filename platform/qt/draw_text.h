@@ -1,7 +1,8 @@
 // Drawing the text-bearing objects (captions, measurements, calculations),
 // action buttons, pictures and tables: the frames, dimming and marks around
 // the text the core lays out. The class table's draw and drawSelection slots
-// are declared in core/model/draw.h; the parts they are built of are here.
+// (RenderTextObject, RenderButton, RenderPicture, RenderTable and their
+// selection forms) are declared in core/model/draw.h; their parts are here.
 #pragma once
 
 #include <array>
@@ -16,15 +17,12 @@ struct GraphicsPort;
 struct SketchObject;
 
 void RenderTextBody(GraphicsPort* port, SketchObject* object);
-void RenderTextObjectSelection(GraphicsPort* port, SketchObject* object);
 
 // What the button logic tells of a button: its label and run state.
 struct ButtonLook {
     std::string_view text;
     int32_t runState;  // above 0 while it runs
 };
-void RenderButton(GraphicsPort* port, SketchObject* object);
-void RenderButtonSelection(GraphicsPort* port, SketchObject* object);
 void RenderButtonBody(GraphicsPort* port, SketchObject* object, const ButtonLook& look);
 // Flag bit 1 of a button inverts its pressed look.
 inline constexpr uint8_t kButtonInvertPressed = 0x02;

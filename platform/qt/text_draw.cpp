@@ -8,9 +8,13 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "core/base/text.h"
 #include "core/files/preferences.h"
 #include "core/model/object.h"
 #include "core/text/markup.h"
@@ -30,6 +34,7 @@ struct TextNesting {
     DcFont firstFont = {};
     bool replaced = false;  // a style's font stands in for firstFont
     QFont font;
+    std::optional<QFontMetrics> metrics;  // of font, made with it
     TextStyle cached = {};
     bool cacheValid = false;
     DcPen savedPen = {};
@@ -40,6 +45,14 @@ struct TextNesting {
 
 TextNesting gText;
 GraphicsPort* gCaretPort = nullptr;
+
+// The metrics of the font GdiSelectStyle made last.
+const QFontMetrics& Metrics()
+{
+    if (!gText.metrics)
+        gText.metrics.emplace(gText.font);
+    return *gText.metrics;
+}
 
 Dc* DcOf(const LayDrawContext* ctx)
 {
@@ -153,6 +166,68 @@ void TextExtent(const QFont& font, const QString& text, int32_t* width, int32_t*
     *height = metrics.ascent() + metrics.descent();
 }
 
+QFont TextFontOfDc(const DcFont& font)
+{
+    LogFont logFont = {};
+    logFont.height = font.height;
+    logFont.weight = font.weight;
+    logFont.italic = font.italic;
+    logFont.underline = font.underline;
+    logFont.charSet = font.charSet;
+    logFont.pitchAndFamily = font.pitchAndFamily;
+    std::memcpy(logFont.faceName, font.faceName.data(), kFaceSize);
+    logFont.faceName[kFaceSize - 1] = '\0';
+    return FontFromLogFont(logFont);
+}
+
+namespace {
+
+// Drops trailing zeros after the point, then a trailing point, and puts the
+// user's separator in its place.
+std::string Trimmed(std::string digits)
+{
+    const size_t point = digits.find('.');
+    if (point == std::string::npos)
+        return digits;
+    while (digits.back() == '0')
+        digits.pop_back();
+    if (digits.back() == '.')
+        digits.pop_back();
+    else
+        digits[point] = gDecimalSeparator;
+    return digits;
+}
+
+void CopyOut(char* out, const std::string& text)
+{
+    const size_t n = std::min(text.size(), kTickNumberSize - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+}  // namespace
+
+void FormatTickNumber(double value, char* mantissa, char* exponent)
+{
+    char buffer[400];
+    const double magnitude = std::fabs(value);
+    const bool scientific = magnitude < 9.9e-7 || magnitude > 9999999;
+    const auto format = scientific ? std::chars_format::scientific : std::chars_format::fixed;
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, 6);
+    std::string text(buffer, result.ptr);
+    exponent[0] = '\0';
+    if (!scientific) {
+        CopyOut(mantissa, Trimmed(text));
+        return;
+    }
+    const size_t e = text.find('e');
+    std::string power = text.substr(e + 1);
+    const bool negative = power[0] == '-';
+    power.erase(0, power.find_first_not_of("+-0"));
+    CopyOut(mantissa, Trimmed(text.substr(0, e)) + "\xB7" + "10");
+    CopyOut(exponent, (negative ? "-" : "") + (power.empty() ? std::string("0") : power));
+}
+
 void GdiBeginFont(Dc* dc)
 {
     if (gText.depth++ > 0)
@@ -226,6 +301,7 @@ void GdiSelectStyle(LayDrawContext* ctx)
     if (!gText.cacheValid || !TextStyleEqual(gText.cached, ctx->style)) {
         LogFont logFont;
         gText.font = CreateTextStyleFont(ctx->style, &logFont);
+        gText.metrics.emplace(gText.font);
         gText.cached = ctx->style;
         gText.cacheValid = true;
         if (dc) {
@@ -239,7 +315,7 @@ void GdiSelectStyle(LayDrawContext* ctx)
 
 void GdiTextMetrics(LayDrawContext*, int32_t* ascent, int32_t* descent, int32_t* internalLeading)
 {
-    const QFontMetrics metrics(gText.font);
+    const QFontMetrics& metrics = Metrics();
     *ascent = metrics.ascent();
     *descent = metrics.descent();
     if (internalLeading)
@@ -248,13 +324,13 @@ void GdiTextMetrics(LayDrawContext*, int32_t* ascent, int32_t* descent, int32_t*
 
 void GdiTextWidth(LayDrawContext*, const char* text, int32_t count, int32_t* width)
 {
-    *width = count > 0 ? TextWidth(gText.font, CodePageToQString({text, static_cast<size_t>(count)})) : 0;
+    *width = count > 0 ? Metrics().horizontalAdvance(CodePageToQString({text, static_cast<size_t>(count)})) : 0;
 }
 
 int32_t GdiFitText(const char* text, int32_t length, LayDrawContext*, int32_t x, bool* cut)
 {
     const QString s = CodePageToQString({text, static_cast<size_t>(std::max(length, 0))});
-    const QFontMetrics metrics(gText.font);
+    const QFontMetrics& metrics = Metrics();
     const auto n = static_cast<int32_t>(s.size());
     // The longest prefix no wider than x; prefix widths grow with the count.
     int32_t lo = 0;
@@ -394,7 +470,7 @@ int32_t GdiSymbolWidth(LayDrawContext*, int32_t code, int32_t size)
         break;
     }
     const bool glyph = code >= 0 && code <= kSymbolLastGlyph;
-    return TextWidth(gText.font, glyph ? SymbolText(code) : QStringLiteral("?"));
+    return Metrics().horizontalAdvance(glyph ? SymbolText(code) : QStringLiteral("?"));
 }
 
 void GdiDrawSymbol(LayDrawContext* ctx, int32_t code, int32_t size)
@@ -418,7 +494,7 @@ void GdiDrawSymbol(LayDrawContext* ctx, int32_t code, int32_t size)
     const bool glyph = code >= 0 && code <= kSymbolLastGlyph;
     DcScope scope(dc);
     DcSetBkMode(dc, kBkTransparent);
-    const int32_t ascent = QFontMetrics(gText.font).ascent();
+    const int32_t ascent = Metrics().ascent();
     TextDrawLine(dc, gText.font, ctx->x, ctx->y - ascent, glyph ? SymbolText(code) : QStringLiteral("?"));
 }
 

@@ -31,6 +31,16 @@ int32_t TextWidth(const QFont& font, const QString& text);
 // The line box: width and ascent + descent.
 void TextExtent(const QFont& font, const QString& text, int32_t* width, int32_t* height);
 
+// The Qt font of a device context's font.
+QFont TextFontOfDc(const DcFont& font);
+
+// An axis tick's number as the C library's "%f" writes it, or for very small
+// and large values "%e" as mantissa, a middle dot and "10", with the exponent
+// apart (empty otherwise); trailing zeros and a trailing decimal separator
+// (gDecimalSeparator) go.
+inline constexpr size_t kTickNumberSize = 48;
+void FormatTickNumber(double value, char* mantissa, char* exponent);
+
 void GdiBeginFont(Dc* dc);
 void GdiEndFont(Dc* dc);
 // The style's colour, black when it names none; blended toward the background
