@@ -15,6 +15,7 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
 #include "platform/qt/text_draw.h"
+#include "image_ink.h"
 #include "sketch_fixture.h"
 
 namespace {
@@ -59,9 +60,8 @@ protected:
         SketchFixture::SetUp();
         ASSERT_TRUE(BuildFontTable());
         gUIMetrics = kScreenUIMetrics;
-        dc_ = QtDcCreate(kSize, kSize);
+        dc_ = WhiteImage(kSize, kSize);
         ASSERT_NE(dc_, nullptr);
-        DcFillRect(dc_, {0, 0, kSize, kSize}, DcSolidBrush(kColorWhite));
         port_.dc = dc_;
         port_.drawBounds = {0, 0, kSize, kSize};
         port_.pageRect = {0, 0, kSize, kSize};
@@ -94,22 +94,7 @@ protected:
         return axis;
     }
 
-    struct Ink {
-        int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    };
-    Ink InkIn(int32_t l, int32_t t, int32_t r, int32_t b) const
-    {
-        Ink ink;
-        for (int32_t y = t; y < b; ++y)
-            for (int32_t x = l; x < r; ++x)
-                if (QtDcPixel(dc_, x, y) != kColorWhite) {
-                    ink.left = std::min(ink.left, x);
-                    ink.top = std::min(ink.top, y);
-                    ink.right = std::max(ink.right, x + 1);
-                    ink.bottom = std::max(ink.bottom, y + 1);
-                }
-        return ink;
-    }
+    Ink InkIn(int32_t l, int32_t t, int32_t r, int32_t b) const { return ::InkIn(dc_, l, t, r, b); }
 
     static constexpr int32_t kSize = 200;
     Dc* dc_ = nullptr;

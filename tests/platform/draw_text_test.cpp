@@ -19,6 +19,7 @@
 #include "platform/qt/font_table.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
+#include "image_ink.h"
 #include "sketch_fixture.h"
 
 namespace {
@@ -60,9 +61,8 @@ protected:
         sketch->prefs.colors[7] = static_cast<int32_t>(kColorWhite);
         ASSERT_TRUE(BuildFontTable());
         gUIMetrics = kScreenUIMetrics;
-        dc_ = QtDcCreate(kWidth, kHeight);
+        dc_ = WhiteImage(kWidth, kHeight);
         ASSERT_NE(dc_, nullptr);
-        DcFillRect(dc_, {0, 0, kWidth, kHeight}, DcSolidBrush(kColorWhite));
         port_.dc = dc_;
         port_.highlightColor = kRed;
         port_.contrastColor = kColorBlack;

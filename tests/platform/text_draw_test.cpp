@@ -21,30 +21,9 @@
 #include "platform/qt/qt_dc.h"
 #include "platform/qt/symbol_font.h"
 #include "platform/qt/text_draw.h"
+#include "image_ink.h"
 
 namespace {
-
-struct Ink {
-    int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right and bottom outside
-    bool Empty() const { return right < 0; }
-};
-
-// The box of every pixel that is not white, in the rectangle.
-Ink InkIn(const Dc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    Ink ink;
-    for (int32_t y = top; y < bottom; ++y) {
-        for (int32_t x = left; x < right; ++x) {
-            if (QtDcPixel(dc, x, y) == kColorWhite)
-                continue;
-            ink.left = std::min(ink.left, x);
-            ink.top = std::min(ink.top, y);
-            ink.right = std::max(ink.right, x + 1);
-            ink.bottom = std::max(ink.bottom, y + 1);
-        }
-    }
-    return ink;
-}
 
 struct TreeFree {
     void operator()(LayoutNode* node) const { LayNodeFree(node); }
@@ -56,9 +35,8 @@ protected:
     {
         ASSERT_TRUE(BuildFontTable());
         ChooseStartupFonts();
-        dc_ = QtDcCreate(kWidth, kHeight);
+        dc_ = WhiteImage(kWidth, kHeight);
         ASSERT_NE(dc_, nullptr);
-        DcFillRect(dc_, {0, 0, kWidth, kHeight}, DcSolidBrush(kColorWhite));
         port_.dc = dc_;
         port_.highlightColor = 0x0000FF;
         port_.contrastColor = kColorBlack;
@@ -322,6 +300,70 @@ TEST_F(TextDrawTest, StyleColourDimsWithTheDimmedObject)
     gBlendWeight = weight;
     EXPECT_NE(dimmed, kColorBlack);
     EXPECT_EQ(ColorRed(dimmed), ColorGreen(dimmed));
+}
+
+}  // namespace
+
+namespace {
+
+// Arcs of brackets and over-marks, as the recording context logs them.
+TEST_F(TextDrawTest, BracketAndOverMarkArcsRunBetweenTheirEnds)
+{
+    std::vector<std::string> log;
+    Dc recording = DcRecordingMake(&log);
+    GraphicsPort port{};
+    port.dc = &recording;
+    LayDrawContext ctx{.port = &port, .style = {}, .x = 0, .y = 0};
+    const IntRect square = {0, 0, 40, 40};
+    GdiDrawParenArc(&ctx, square, true);
+    GdiDrawParenArc(&ctx, square, false);
+    GdiDrawArcSymbol(&ctx, square);
+    const std::vector<std::string> expected = {
+        "Arc 0 0 40 40 2 10 2 30",    // the opening parenthesis: down its left side
+        "Arc 0 0 40 40 38 30 38 10",  // the closing one: up its right side
+        "Arc 0 0 40 40 35 5 5 5",     // the arc over text: its top
+    };
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(TextDrawTest, SymbolPairsInTheMathSymbolFont)
+{
+    LayDrawContext ctx = Context("Liberation Sans", 20, 40, 60);
+    int32_t first = 0, second = 0, ascent = 0, descent = 0;
+    GdiSymbolFontMetrics(&ctx, 0xE6, 0xE8, 30, &first, &second, &ascent, &descent);  // upper and lower hook
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, 0);
+    EXPECT_GT(ascent, 15);
+    EXPECT_GT(descent, 0);
+    GdiDrawSymbolPair(&ctx, 0x70, 0x71, 30, 6);  // pi, theta
+    const Ink ink = InkIn(dc_, 0, 0, kWidth, kHeight);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_GE(ink.left, 40);
+    EXPECT_GE(ink.top, 60);
+    EXPECT_EQ(dc_->state.bkMode, DcDefaultState().bkMode);
+    Save("symbol_pair");
+}
+
+// Printing maps logical units to more device pixels: the text grows with them.
+TEST_F(TextDrawTest, TextFollowsTheMappingScale)
+{
+    LayDrawContext ctx = Context("Liberation Sans", 16, 10, 30);
+    GdiBeginText(&ctx);
+    GdiSelectStyle(&ctx);
+    GdiDrawTextAt(&ctx, "Hx", 2, 12, 0);
+    const Ink plain = InkIn(dc_, 0, 0, 100, kHeight);
+    DcSetMapMode(dc_, kMapAnisotropic);
+    DcSetWindowExt(dc_, {1, 1});
+    DcSetViewportExt(dc_, {3, 3});
+    ctx.x = 70;  // device x 210
+    GdiDrawTextAt(&ctx, "Hx", 2, 12, 0);
+    GdiEndText(&ctx);
+    const Ink scaled = InkIn(dc_, 150, 0, kWidth, kHeight);
+    Save("scaled");
+    ASSERT_FALSE(plain.Empty());
+    ASSERT_FALSE(scaled.Empty());
+    EXPECT_NEAR(scaled.bottom - scaled.top, 3.0 * (plain.bottom - plain.top), 4.0);
+    EXPECT_NEAR(scaled.left, 210, 4);
 }
 
 }  // namespace
