@@ -59,7 +59,7 @@ protected:
     void Save(const char* name) { QtDcSavePng(dc_, (std::string("text_") + name + ".png").c_str()); }
 
     static constexpr int32_t kWidth = 420;
-    static constexpr int32_t kHeight = 200;
+    static constexpr int32_t kHeight = 260;
     Dc* dc_ = nullptr;
     GraphicsPort port_{};
 };
@@ -204,33 +204,36 @@ TEST_F(TextDrawTest, LaidOutTreesDrawWithinTheirMeasuredBoxes)
         const char* markup;
         const char* face;
         int16_t size;
+        int32_t spill;  // ink allowed left and right of the box
     };
     const Case cases[] = {
-        {"<TDxHello, world!>", "Liberation Sans", 24},
-        {"<H<T4xArea><SW2<T3x = >><SS2<T4x12.5>>>", "Liberation Serif", 22},
-        {"<VL<T6xLine 1><T9xLonger HH>>", "Liberation Mono", 18},
-        {"<SS2<T6xItalic>>", "DejaVu Sans", 24},
+        {"<TDxHello, world!>", "Liberation Sans", 24, 0},
+        {"<H<T4xArea><SW2<T3x = >><SS2<T4x12.5>>>", "Liberation Serif", 22, 0},
+        {"<VL<T6xLine 1><T9xLonger HH>>", "Liberation Mono", 18, 0},
+        {"<SS2<T6xItalic>>", "DejaVu Sans", 24, 0},
+        {"<SO2<T3xABC>>", "DejaVu Sans", 24, 1},  // the bar's round ends: half its 2-pixel pen
     };
-    int16_t y = 40;
+    int32_t lineTop = 10;
     for (const Case& c : cases) {
         LayoutNode* parsed = nullptr;
         ASSERT_LE(LayParseTemplate(&parsed, c.markup, nullptr), 1) << c.markup;
         std::unique_ptr<LayoutNode, TreeFree> tree(parsed);
-        const LayDrawContext ctx = Context(c.face, c.size, 20, y);
+        LayDrawContext ctx = Context(c.face, c.size, 20, 0);
         LayNodeLayout(tree.get(), &ctx);
+        ctx.y = static_cast<int16_t>(lineTop + tree->ascent);
         LayNodeDraw(tree.get(), &ctx);
         const int32_t left = ctx.x, top = ctx.y - tree->ascent;
         const int32_t right = ctx.x + tree->width + tree->overhang, bottom = ctx.y + tree->descent;
-        const Ink inside = InkIn(dc_, left, top, right, bottom);
+        const Ink inside = InkIn(dc_, left - c.spill, top, right + c.spill, bottom);
         const Ink around = InkIn(dc_, 0, top - 4, kWidth, bottom + 4);
         ASSERT_FALSE(inside.Empty()) << c.markup;
         EXPECT_EQ(around.left, inside.left) << c.markup;
         EXPECT_EQ(around.right, inside.right) << c.markup;
         EXPECT_EQ(around.top, inside.top) << c.markup;
         EXPECT_EQ(around.bottom, inside.bottom) << c.markup;
-        EXPECT_LE(inside.left - left, 3) << c.markup;
+        EXPECT_LE(inside.left + c.spill - left, 3) << c.markup;
         EXPECT_LE(right - inside.right, 4) << c.markup;
-        y = static_cast<int16_t>(bottom + 12 + tree->ascent);
+        lineTop = bottom + 12;
     }
     Save("layout");
 }
