@@ -48,6 +48,9 @@ void SkTraceObject(GraphicsPort* port, SketchObject* object);
 
 // Platform entries: the class table's draw and drawSelection slots.
 void RenderTextObject(GraphicsPort* port, SketchObject* object);
+void RenderTextObjectSelection(GraphicsPort* port, SketchObject* object);
+void RenderButton(GraphicsPort* port, SketchObject* object);
+void RenderButtonSelection(GraphicsPort* port, SketchObject* object);
 void RenderPoint(GraphicsPort* port, SketchObject* object);
 void RenderPointSelection(GraphicsPort* port, SketchObject* object);
 void RenderStraight(GraphicsPort* port, SketchObject* object);

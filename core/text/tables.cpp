@@ -19,3 +19,4 @@ int32_t TableSetRowCount(SketchObject*, int32_t)
 }
 
 void TableUpdateColumns(SketchObject*, int32_t, int32_t) {}
+void TableDraw(GraphicsPort*, SketchObject*, int32_t) {}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct GraphicsPort;
 struct SketchObject;
 
 // Re-measures every cell after a style or scale change; answers 0.
@@ -20,3 +21,6 @@ int32_t TableSetRowCount(SketchObject* table, int32_t count);
 // Records the current values of the table's value parents as row index, at
 // iteration level; nothing while tables keep no cells.
 void TableUpdateColumns(SketchObject* table, int32_t index, int32_t level);
+// Draws the cells and grid lines on the port's context in the table's text
+// style; a bottom limit of 30000 clips nothing. Nothing while tables have no cells.
+void TableDraw(GraphicsPort* port, SketchObject* table, int32_t bottomLimit);

@@ -22,8 +22,8 @@
 #include "core/base/status.h"
 #include "core/text/styles.h"
 
-struct SketchObject;
 struct GraphicsPort;
+struct SketchObject;
 struct LayoutNode;
 struct LayWriteOptions;
 struct TransferContext;

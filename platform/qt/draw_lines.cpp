@@ -10,6 +10,7 @@
 #include "core/geometry/path.h"
 #include "core/geometry/straight.h"
 #include "core/model/draw.h"
+#include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
@@ -17,6 +18,10 @@
 #include "core/model/ui_metrics.h"
 #include "platform/qt/draw_primitives.h"
 #include "platform/qt/graphics_port.h"
+#include "platform/qt/code_page.h"
+#include "platform/qt/font_table.h"
+#include "platform/qt/platform_init.h"
+#include "platform/qt/text_draw.h"
 
 namespace {
 
@@ -153,11 +158,53 @@ int32_t CountDown(int32_t counter, int32_t period)
     return counter == 0 ? std::max(period - 1, 0) : counter - 1;
 }
 
-void DrawAxisTicks(GraphicsPort* port, const AxisClassData* axis, bool horizontal)
+// Whether the axis' numbers show absolute values: its first coordinate system
+// has a polar grid.
+bool AxisNumbersAbsolute(const SketchObject* axis)
 {
+    uint16_t count = 0;
+    ListCount(axis->children, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        const SketchObject* child = ObjFromHandle(ListGet(axis->children, i));
+        if (child && child->objClass == kClassCoordSystem)
+            return CoordData(child)->gridType == kGridPolar;
+    }
+    return false;
+}
+
+struct TickLabelFonts {
+    QFont number;
+    QFont exponent;
+};
+
+// The tick's number centred on it: left of a vertical axis, below a horizontal one.
+void DrawAxisLabel(Dc* dc, const TickLabelFonts& fonts, double value, int32_t along, int32_t across, bool horizontal)
+{
+    char mantissa[kTickNumberSize];
+    char exponent[kTickNumberSize];
+    FormatTickNumber(value, mantissa, exponent);
+    const QString number = CodePageToQString(mantissa);
+    const QString power = CodePageToQString(exponent);
+    int32_t width = 0;
+    int32_t height = 0;
+    TextExtent(fonts.number, number, &width, &height);
+    const int32_t numberWidth = width;
+    if (!power.isEmpty())
+        width += 2 + TextWidth(fonts.exponent, power);
+    const int32_t gap = gUIMetrics.axisLabelGap;
+    const int32_t left = horizontal ? along - width / 2 : across - gap - width;
+    const int32_t top = horizontal ? across + gap : along - height / 2;
+    TextDrawLine(dc, fonts.number, left, top, number);
+    if (!power.isEmpty())
+        TextDrawLine(dc, fonts.exponent, left + numberWidth + 2, top, power);
+}
+
+void DrawAxisTicks(GraphicsPort* port, const SketchObject* object, bool horizontal)
+{
+    const AxisClassData* axis = AxisData(object);
     const DcRect& page = port->pageRect;
     const double spacing = axis->minorSpacing;
-    if (!(spacing > 0) || !std::isfinite(spacing))
+    if (!(spacing > 0) || !std::isfinite(spacing) || !(axis->pixelsPerUnit > 0))
         return;
     const int32_t across = PixelRound(horizontal ? axis->origin.y : axis->origin.x);
     const double origin = PixelRound(horizontal ? axis->origin.x : axis->origin.y);
@@ -172,11 +219,18 @@ void DrawAxisTicks(GraphicsPort* port, const AxisClassData* axis, bool horizonta
     const double count = std::trunc((end - start) / spacing);
     if (!(std::fabs(m) < 1e6) || !(count < 1e6))
         return;
+    TextStyle style{};
+    TextStyleMerge(&style, object->style, DefaultTextStyle(0));
+    const TickLabelFonts fonts = {.number = CreateTextStyleFont(style), .exponent = TextFontOfDc(UiFont(1))};
+    const bool absolute = AxisNumbersAbsolute(object);
     const int32_t tickPeriod = axis->minorPerMajor;
-    int32_t tick = NonNegativeMod(static_cast<int64_t>(m), tickPeriod);
+    const int32_t labelPeriod = axis->minorPerNumber;
+    auto n = static_cast<int64_t>(m);
+    int32_t tick = NonNegativeMod(n, tickPeriod);
+    int32_t label = NonNegativeMod(n, labelPeriod);
     const int32_t half = gUIMetrics.e12;
     double position = origin - m * spacing;
-    for (int32_t i = 0; i <= static_cast<int32_t>(count); ++i, position += spacing) {
+    for (int32_t i = 0; i <= static_cast<int32_t>(count); ++i, position += spacing, --n) {
         const int32_t p = PixelRound(position);
         const bool inside = horizontal ? p >= page.left && p < page.right : p >= page.top && p < page.bottom;
         if (tick == 0 && inside) {
@@ -188,7 +242,12 @@ void DrawAxisTicks(GraphicsPort* port, const AxisClassData* axis, bool horizonta
                 DcLineTo(port->dc, across + half + 1, p);
             }
         }
+        if (n != 0 && label == 0) {
+            const double value = static_cast<double>(horizontal ? -n : n) * spacing / axis->pixelsPerUnit;
+            DrawAxisLabel(port->dc, fonts, absolute ? std::fabs(value) : value, p, across, horizontal);
+        }
         tick = CountDown(tick, tickPeriod);
+        label = CountDown(label, labelPeriod);
     }
 }
 
@@ -218,7 +277,7 @@ void RenderAxis(GraphicsPort* port, SketchObject* object)
     DcSelectPen(dc, DcSolidPen(ObjectDrawColor(object)));
     DcSetBkMode(dc, kBkTransparent);
     DcSetTextColor(dc, ObjectDrawColor(object));
-    DrawAxisTicks(port, axis, horizontal);
+    DrawAxisTicks(port, object, horizontal);
 }
 
 namespace {

@@ -644,3 +644,17 @@ bool QtDcSavePng(const Dc* dc, const char* path)
     const QImage* image = QtDcImage(dc);
     return image && image->save(QString::fromLocal8Bit(path), "PNG");
 }
+
+QPainter* QtDcPainter(Dc* dc)
+{
+    if (!dc || dc->methods != &kQtDcMethods)
+        return nullptr;
+    QtDc* q = Self(dc);
+    const int32_t rop2 = dc->state.rop2;
+    dc->state.rop2 = kR2CopyPen;
+    Apply(dc);
+    dc->state.rop2 = rop2;
+    q->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    q->applied = false;
+    return &q->painter;
+}

@@ -7,6 +7,7 @@
 #include "platform/dc.h"
 
 class QImage;
+class QPainter;
 
 // A new context on an image of the size, cleared to black (as a new bitmap is);
 // null when the image cannot be made.
@@ -18,3 +19,8 @@ const QImage* QtDcImage(const Dc* dc);
 ColorRef QtDcPixel(const Dc* dc, int32_t x, int32_t y);
 // Writes the image as a PNG file; false when that failed.
 bool QtDcSavePng(const Dc* dc, const char* path);
+// The painter of a Qt context for output the context has no call of its own
+// for (text): brought up to the context's clip and background, drawing over the
+// destination whatever the raster mode (as GDI's text output does). The next
+// drawing call brings the whole state over again. Null for any other context.
+QPainter* QtDcPainter(Dc* dc);

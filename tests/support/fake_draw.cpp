@@ -31,18 +31,6 @@ void FakeDrawRecord(FakeDrawCall call)
     gFakeDrawCalls.push_back(std::move(call));
 }
 
-#define FAKE_DRAW_ENTRY(name) \
-    void name(GraphicsPort*, SketchObject* object) \
-    {                                                \
-        FakeDrawRecord({.entry = #name, .object = object, .bounds = object->bounds}); \
-    }
-
-FAKE_DRAW_ENTRY(RenderTextObject)
-FAKE_DRAW_ENTRY(RenderPicture)
-FAKE_DRAW_ENTRY(RenderPictureSelection)
-FAKE_DRAW_ENTRY(RenderTable)
-FAKE_DRAW_ENTRY(RenderTableSelection)
-
 void BeginMetafileGroup(GraphicsPort*, SketchObject* object, const IntRect& box)
 {
     FakeDrawRecord({.entry = "BeginMetafileGroup", .object = object, .box = box});

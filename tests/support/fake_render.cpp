@@ -13,7 +13,7 @@ int32_t gBlendWeight = 0;
 }
 
 #define FAKE_DRAW_ENTRY(name) \
-    void name(GraphicsPort*, SketchObject* object) { FakeDrawRecord({.entry = #name, .object = object}); }
+    void name(GraphicsPort*, SketchObject* object) { FakeDrawRecord({.entry = #name, .object = object, .bounds = object->bounds}); }
 #define FAKE_SHAPE_ENTRY(name) \
     void name(GraphicsPort*, SketchObject* owner, ShapeWalker, void*) { FakeDrawRecord({.entry = #name, .object = owner}); }
 
@@ -35,6 +35,14 @@ FAKE_DRAW_ENTRY(RenderArc)
 FAKE_DRAW_ENTRY(RenderArcSelection)
 FAKE_DRAW_ENTRY(RenderArcInterior)
 FAKE_DRAW_ENTRY(RenderArcInteriorSelection)
+FAKE_DRAW_ENTRY(RenderTextObject)
+FAKE_DRAW_ENTRY(RenderTextObjectSelection)
+FAKE_DRAW_ENTRY(RenderButton)
+FAKE_DRAW_ENTRY(RenderButtonSelection)
+FAKE_DRAW_ENTRY(RenderPicture)
+FAKE_DRAW_ENTRY(RenderPictureSelection)
+FAKE_DRAW_ENTRY(RenderTable)
+FAKE_DRAW_ENTRY(RenderTableSelection)
 
 FAKE_SHAPE_ENTRY(RenderPointShape)
 FAKE_SHAPE_ENTRY(RenderPointShapeSelection)

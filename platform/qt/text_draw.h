@@ -1,0 +1,97 @@
+// Text and symbols on the device context: the services the layout engine
+// measures and draws with (core/text/text_platform.h) and the ones the symbol,
+// bracket and caption drawing add, over Qt fonts. Extents are in logical units
+// of the context, measured in the font of the style's pixel size; drawing
+// scales the font with the context's mapping.
+//
+// Font use nests (GdiBeginFont ... GdiEndFont, one text drawing at a time):
+// the outer level remembers the context's font, GdiSelectStyle makes the font
+// of the style (kept while the style stays the same) and the outer end puts
+// the first font back. GdiBeginText also saves the pen, GdiEndText restores it.
+// Without a port, measuring works and drawing does nothing.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/rect.h"
+#include "core/text/styles.h"
+#include "core/text/text_platform.h"
+#include "platform/dc.h"
+
+struct SketchObject;
+
+// One line of text with its line box's top-left at the logical point, in the
+// context's text colour, over the background colour when the mode is opaque.
+void TextDrawLine(Dc* dc, const QFont& font, int32_t x, int32_t y, const QString& text);
+int32_t TextWidth(const QFont& font, const QString& text);
+// The line box: width and ascent + descent.
+void TextExtent(const QFont& font, const QString& text, int32_t* width, int32_t* height);
+
+// The Qt font of a device context's font.
+QFont TextFontOfDc(const DcFont& font);
+
+// An axis tick's number as the C library's "%f" writes it, or for very small
+// and large values "%e" as mantissa, a middle dot and "10", with the exponent
+// apart (empty otherwise); trailing zeros and a trailing decimal separator
+// (gDecimalSeparator) go.
+inline constexpr size_t kTickNumberSize = 48;
+void FormatTickNumber(double value, char* mantissa, char* exponent);
+
+void GdiBeginFont(Dc* dc);
+void GdiEndFont(Dc* dc);
+// The style's colour, black when it names none; blended toward the background
+// while an object is dimmed.
+ColorRef GdiStyleColor(const TextStyle& style);
+// The font GdiSelectStyle made last.
+const QFont& GdiCurrentFont();
+
+// A 1-pixel pen in the style colour and the null brush, the colour remembered;
+// GdiRestorePen puts the black pen and the saved brush back.
+void GdiSelectFramePen(LayDrawContext* ctx);
+void GdiRestorePen(LayDrawContext* ctx);
+void GdiFrameRect(LayDrawContext* ctx, const IntRect& rect);
+void GdiFillStyleRect(LayDrawContext* ctx, const IntRect& rect);
+void GdiEraseRect(LayDrawContext* ctx, const IntRect& rect);
+
+// The code itself for 0..254, else 0.
+int32_t GdiSymbolChar(int32_t code);
+int32_t GdiSymbolWidth(LayDrawContext* ctx, int32_t code, int32_t size);
+// The glyph with its line box's top at the baseline less the ascent, or the
+// drawn shape, at the pen.
+void GdiDrawSymbol(LayDrawContext* ctx, int32_t code, int32_t size);
+int32_t GdiSymbolPenWidth(LayDrawContext* ctx);
+void GdiDrawCircleSymbol(LayDrawContext* ctx, int32_t size);
+void GdiDrawParallelSymbol(LayDrawContext* ctx, int32_t size);
+void GdiDrawTriangleSymbol(LayDrawContext* ctx, int32_t size);
+// A 60-degree arc across the rectangle: at its left for an opening (left)
+// parenthesis, else at its right.
+void GdiDrawParenArc(LayDrawContext* ctx, const IntRect& rect, bool openingLeft);
+// Two symbol codes in the math symbol font of pixel size size: their widths,
+// the ascent less the internal leading, and the descent.
+void GdiSymbolFontMetrics(LayDrawContext* ctx, int32_t first, int32_t second, int32_t size, int32_t* firstWidth,
+                          int32_t* secondWidth, int32_t* ascent, int32_t* descent);
+// The two in the math symbol font, the second gap pixels after the first; the
+// line box's top at the pen.
+void GdiDrawSymbolPair(LayDrawContext* ctx, int32_t first, int32_t second, int32_t size, int32_t gap);
+
+// The caret: lines in R2_NOT on the caret context; with check, only when the
+// context draws on the caret's port.
+void GdiSetCaretDc(GraphicsPort* port);
+void GdiCaretXorLine(LayDrawContext* ctx, IntPoint from, IntPoint to, bool check);
+
+// True while the primary mouse button is down.
+bool GdiMouseButtonDown();
+// The window colour with each channel 25 darker, at least 1.
+ColorRef GdiWindowColour();
+bool ValuesEqual16(int16_t a, int16_t b);
+void NoOpHook();
+
+// Captions: multi-line extent in the style's font, and one line drawn at
+// (x, y), in the style's colour (dimmed when the object's flags say so).
+void MeasureCaptionText(const char* text, int32_t length, const TextStyle& style, int32_t* width, int32_t* height);
+void DrawCaptionText(GraphicsPort* port, const char* text, int32_t length, const TextStyle& style, int32_t x,
+                     int32_t y, const SketchObject* object);

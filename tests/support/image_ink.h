@@ -1,0 +1,38 @@
+// Helpers of the tests that draw on Qt images: a white image to draw on, and
+// the box of the ink (every pixel that is not white) in part of one.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/qt/qt_dc.h"
+
+struct Ink {
+    int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right and bottom outside
+    bool Empty() const { return right < 0; }
+};
+
+inline Ink InkIn(const Dc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    Ink ink;
+    for (int32_t y = top; y < bottom; ++y) {
+        for (int32_t x = left; x < right; ++x) {
+            if (QtDcPixel(dc, x, y) == kColorWhite)
+                continue;
+            ink.left = std::min(ink.left, x);
+            ink.top = std::min(ink.top, y);
+            ink.right = std::max(ink.right, x + 1);
+            ink.bottom = std::max(ink.bottom, y + 1);
+        }
+    }
+    return ink;
+}
+
+// Null when the image cannot be made.
+inline Dc* WhiteImage(int32_t width, int32_t height)
+{
+    Dc* dc = QtDcCreate(width, height);
+    if (dc)
+        DcFillRect(dc, {0, 0, width, height}, DcSolidBrush(kColorWhite));
+    return dc;
+}
