@@ -49,7 +49,3 @@ int32_t LayKeepsOneLineAbove(const LayoutNode* node);
 // root slot is updated when the root was a stack.
 void LayFlattenStacks(LayoutNode** node);
 
-// Built with the stack class: a stack of the walk's two parts in place of the
-// node in the slot (a copy of the node and an empty node when the walk made
-// no parts); the old node is freed. 0 when memory runs out.
-int32_t LayStackFromParts(LayoutNode** slot, LayWalk* walk, int32_t alignment);

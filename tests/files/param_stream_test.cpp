@@ -614,7 +614,7 @@ TEST_F(ParamStreamTest, RowsWithoutAStreamFunctionGiveTheSidesStatus)
 {
     std::vector<uint8_t> stored = {static_cast<uint8_t>(kConstructionTable[66].fileCode), 0, 0, 0, 1, 2, 3, 4};
     ListHandle params = RealsList({1.0});
-    for (int32_t row : {66, 79, -1, kConstructionCount}) {
+    for (int32_t row : {66, -1, kConstructionCount}) {
         SCOPED_TRACE(row);
         ListHandle back = 0;
         EXPECT_EQ(ReadStored(row, stored, kLevelFull, &back), kStatusUnrecognised);

@@ -13,6 +13,7 @@
 #include "core/model/draw.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "core/text/text_objects.h"
 #include "core/model/ui_metrics.h"
 #include "platform/qt/draw_style.h"
 #include "platform/qt/draw_text.h"
@@ -114,10 +115,15 @@ protected:
 
 TEST_F(DrawTextTest, TextObjectsHighlightedAndSelected)
 {
-    SketchObject plain = Object(20, 20, 100, 50, kColorBlack, kDrawHighlight);
-    RenderTextObject(&port_, &plain);
-    SketchObject selected = Object(20, 100, 100, 130, kColorBlack);
-    RenderTextObjectSelection(&port_, &selected);
+    // Text objects carry their class part (here without a tree) behind the record.
+    struct TextRecord {
+        SketchObject object;
+        TextClassData text{};
+    };
+    TextRecord plain = {Object(20, 20, 100, 50, kColorBlack, kDrawHighlight)};
+    RenderTextObject(&port_, &plain.object);
+    TextRecord selected = {Object(20, 100, 100, 130, kColorBlack)};
+    RenderTextObjectSelection(&port_, &selected.object);
     Save("text");
     // The highlight: 3 pixels wide around the bounds grown by 2.
     EXPECT_EQ(At(18, 35), kRed);

@@ -59,23 +59,6 @@ void GdiCaretXorLine(LayDrawContext*, IntPoint from, IntPoint to, int32_t)
     gFakeEditor.caretLines.push_back({from, to});
 }
 
-void GdiEraseRect(LayDrawContext*, const IntRect& rect)
-{
-    gFakeEditor.erased.push_back(rect);
-}
-
-void GdiFrameRect(LayDrawContext*, const IntRect& rect)
-{
-    gFakeEditor.framed.push_back(rect);
-}
-
-bool GdiMouseButtonDown()
-{
-    size_t i = gFakeEditor.mouseCalls++;
-    FakeClockScope::Advance(gFakeEditor.mouseStepMs);
-    return i < gFakeEditor.mouseDown.size() && gFakeEditor.mouseDown[i];
-}
-
 void GdiCursorPos(IntPoint* point)
 {
     *point = {};

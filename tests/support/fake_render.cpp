@@ -7,6 +7,7 @@
 #include "core/geometry/shape_table.h"
 #include "core/model/draw.h"
 #include "core/model/motion_platform.h"
+#include "core/model/object.h"
 
 namespace {
 int32_t gBlendWeight = 0;

@@ -1,0 +1,22 @@
+// Fakes of the editor's calls that the platform's text layer defines; left out
+// of the platform's own tests, which link the real ones.
+#include "core/text/editor_platform.h"
+#include "fake_clock.h"
+#include "fake_editor_platform.h"
+
+void GdiEraseRect(LayDrawContext*, const IntRect& rect)
+{
+    gFakeEditor.erased.push_back(rect);
+}
+
+void GdiFrameRect(LayDrawContext*, const IntRect& rect)
+{
+    gFakeEditor.framed.push_back(rect);
+}
+
+bool GdiMouseButtonDown()
+{
+    size_t i = gFakeEditor.mouseCalls++;
+    FakeClockScope::Advance(gFakeEditor.mouseStepMs);
+    return i < gFakeEditor.mouseDown.size() && gFakeEditor.mouseDown[i];
+}
