@@ -11,13 +11,16 @@
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
 #include "core/data/kinds.h"
+#include "core/files/font_records.h"
 #include "core/files/object_records.h"
+#include "core/files/param_stream.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/model/text_style.h"
 #include "core/text/labels.h"
+#include "core/text/text_objects.h"
 
 SketchObject** gReadObjectTable = nullptr;
 uint32_t gReadObjectTableSize = 0;
@@ -26,8 +29,6 @@ SaveOptions gReadOptions{};
 inline constexpr uint32_t kRecordParents = 2002;
 inline constexpr uint32_t kRecordParams = 2003;
 inline constexpr uint32_t kRecordLabel = 2005;
-inline constexpr uint32_t kRecordLegacyStyle = 2006;
-inline constexpr uint32_t kRecordStyleIndex = 2008;
 inline constexpr uint32_t kRecordClassDataAny = 2199;
 inline constexpr uint32_t kRecordClassData = 2200;
 inline constexpr uint32_t kRecordExtension = 2300;
@@ -84,32 +85,35 @@ static int32_t KindCode(int32_t kind)
     return kind >= 0 && kind < kKindCount ? KindRow(kind).fileCode : -1;
 }
 
-static constexpr TransferCodeMaps kFileCodes = {
-    .constructionFileCode = RowFileCode,
-    .fileConstructionCode = StoredRow,
-    .kindFileCode = KindCode,
-    .fileKindCode = FileKindCode,
-};
 
 static bool IsHandheld(const SaveOptions& options)
 {
     return options.formatLevel == 1;
 }
 
-// ---- Text styles: the font-record module's call sites ----
+// ---- Text styles ----
 
-// Writes the object's style record (2008, or 2006 below section level 3).
-// Nothing until the file style table exists: objects keep their default style.
-static StatusCode ObjWriteTextStyle(StreamHandle, const SketchObject*, uint16_t, const SaveOptions&)
+// The object's style record: its index into the file style table (2008), or
+// the style itself below section level 3 (2006).
+static StatusCode ObjWriteTextStyle(StreamHandle stream, const SketchObject*, uint16_t styleIndex,
+                                    const SaveOptions& options)
 {
-    return kStatusOk;
+    return options.sectionLevel >= 3 ? ObjWriteStyleIndex(stream, styleIndex)
+                                     : ObjWriteLegacyStyle(stream, styleIndex);
 }
 
-// Reads a 2006 or 2008 record into the object's style. Until the file style
-// table exists the record is read and the object keeps its default style.
-static StatusCode ObjReadTextStyle(StreamHandle stream, SketchObject*)
+static StatusCode ObjReadTextStyle(StreamHandle stream, SketchObject* object)
 {
-    return StreamSkipRecords(stream, 1, true);
+    TextStyle style = object->style;
+    StatusCode status = StreamPeekRecordId(stream) == kRecordLegacyStyle ? ObjReadLegacyStyle(stream, &style)
+                                                                         : ObjReadStyleIndex(stream, &style);
+    if (StatusIsFailure(status))
+        return status;
+    if (const TextOps* ops = ClassRow(object->objClass).textOps; ops && ops->setTextStyle)
+        ops->setTextStyle(object, style);
+    else
+        object->style = style;
+    return status;
 }
 
 static bool StyleConditionHolds(const SketchObject* object, int32_t labelState)
@@ -165,7 +169,7 @@ static StatusCode WriteTransferRecord(StreamHandle stream, uint32_t id, Transfer
     TransferContext context{};
     context.operation = kTransferSize;
     context.advance = true;
-    context.codes = &kFileCodes;
+    context.codes = &kObjFileCodes;
     context.source = ObjectSide(object, object->row, object->kind, object->params);
     context.destination = StoredSide(nullptr, 0, options);
     StatusCode status = transfer(&context);
@@ -426,7 +430,7 @@ static StatusCode ReadTransferRecord(StreamHandle stream, TransferFn transfer, T
     *context = {};
     context->operation = kTransferMove;
     context->advance = true;
-    context->codes = &kFileCodes;
+    context->codes = &kObjFileCodes;
     context->source = StoredSide(body, length, options);
     context->destination = destination;
     return transfer(context);
@@ -453,7 +457,7 @@ static StatusCode ReadExtension(StreamHandle stream, const SaveOptions& options,
     TransferFn transfer = ClassRow(read->record.objClass).transferExtension;
     TransferContext query{};
     query.operation = kTransferSize;
-    query.codes = &kFileCodes;
+    query.codes = &kObjFileCodes;
     query.source = StoredSide(nullptr, 0, options);
     query.destination = ObjectSide(nullptr, 0, 0, 0);
     if (StatusCode status = transfer(&query); StatusIsFailure(status))
@@ -462,8 +466,14 @@ static StatusCode ReadExtension(StreamHandle stream, const SaveOptions& options,
     read->extension = static_cast<uint8_t*>(MemAlloc(std::max<uint32_t>(size, 1), kMemZero));
     if (!read->extension)
         return kStatusNoMemory;
+    // Text objects are made from the init record their chunk reads into; the
+    // other classes from the native image of their record.
+    TransferSide destination = ImageSide(read->extension, size);
+    if (ClassRow(read->record.objClass).textOps) {
+        destination = ObjectSide(nullptr, 0, 0, 0);
+        destination.base = read->extension;
+    }
     TransferContext context{};
-    const TransferSide destination = ImageSide(read->extension, size);
     StatusCode status = ReadTransferRecord(stream, transfer, destination, options, &context);
     return status == kStatusInternal ? kStatusMalformed : status;
 }

@@ -11,6 +11,7 @@
 #include "core/base/long_operation.h"
 #include "core/base/memory.h"
 #include "core/data/classes.h"
+#include "core/files/font_records.h"
 #include "core/files/old_document.h"
 #include "core/files/preferences.h"
 #include "core/files/version_records.h"
@@ -29,8 +30,6 @@
 inline constexpr uint32_t kRecordName = 1100;
 inline constexpr uint32_t kRecordOldName = 1101;
 inline constexpr uint32_t kRecordHandheldCounters = 1200;
-inline constexpr uint32_t kRecordFontTable = 1201;
-inline constexpr uint32_t kRecordStyleTable = 1203;
 inline constexpr uint32_t kRecordToolGivens = 1204;
 inline constexpr uint32_t kRecordSharedCounter = 2399;
 inline constexpr uint32_t kRecordCounterBase = 2400;
@@ -66,25 +65,31 @@ public:
     {
         gSkStreamBusy = false;
         ObjReadTableFree();
+        FontTableFree();
     }
     StreamBusyScope(const StreamBusyScope&) = delete;
     StreamBusyScope& operator=(const StreamBusyScope&) = delete;
 };
 
-// ---- Font and style tables: the font-record module's call sites ----
+// ---- Font and style tables ----
 
-// Writes the file font table (1201) and style table (1203). Until that table
-// exists nothing is written and every object keeps the default style.
-static StatusCode SkFileWriteFontStyleTables(StreamHandle, const SaveOptions&)
+// Enters every object's style and fonts, then writes the font table (1201)
+// and, unless handheld, the style table (1203). WriteObjects asks the table
+// for each object's style index again: equal styles share their entry.
+static StatusCode SkFileWriteFontStyleTables(StreamHandle stream, const Sketch* sketch, const SaveOptions& options)
 {
-    return kStatusOk;
+    StatusCode status = FontTableBeginWrite();
+    uint16_t index = 0;
+    for (const SketchObject* o = sketch->firstObject; o && !StatusIsFailure(status); o = o->next)
+        StatusKeepWorse(&status, FontTableAddObject(o, &index));
+    if (StatusIsFailure(status))
+        return status;
+    return FontStyleTablesWrite(stream, options.formatLevel == 1);
 }
 
-// Reads one 1201 or 1203 record into the file tables; read and dropped until
-// those tables exist.
-static StatusCode SkFileReadFontStyleRecord(StreamHandle stream, uint32_t)
+static StatusCode SkFileReadFontStyleRecord(StreamHandle stream, uint32_t id)
 {
-    return StreamSkipRecords(stream, 1, true);
+    return id == kRecordFont ? FontTableRead(stream) : StyleTableRead(stream);
 }
 
 // ---- Writing ----
@@ -186,7 +191,7 @@ static StatusCode WriteSketchHead(StreamHandle stream, const Sketch* sketch, boo
             StatusKeepWorse(&status, WriteWords(stream, kRecordResolution, {&resolution, 1})))
             return status;
     }
-    if (StatusKeepWorse(&status, SkFileWriteFontStyleTables(stream, options)))
+    if (StatusKeepWorse(&status, SkFileWriteFontStyleTables(stream, sketch, options)))
         return status;
     if (isPage && options.formatLevel >= 2)
         StatusKeepWorse(&status, PrefWriteDocOptions(stream, &sketch->prefs));
@@ -257,7 +262,10 @@ static StatusCode WriteObjects(StreamHandle stream, Sketch* sketch, bool isPage,
     for (SketchObject* o = sketch->firstObject; o; o = o->next) {
         if (!PollLongOperation(false, progress))
             return kStatusCancelled;
-        const StatusCode result = SkFileWriteObject(stream, o, isPage, options, 0);
+        uint16_t styleIndex = 0;
+        if (StatusKeepWorse(&status, FontTableAddObject(o, &styleIndex)))
+            return status;
+        const StatusCode result = SkFileWriteObject(stream, o, isPage, options, styleIndex);
         if (StatusKeepWorse(&status, result))
             return status;
         if (result != kStatusLeftOut)
@@ -521,7 +529,7 @@ static StatusCode ReadMiscRecord(StreamHandle stream, uint32_t id, const SaveOpt
         return values.sectionLevel == 1 ? ReadHandheldCounters(stream, sketch) : kStatusMalformed;
     if (id >= kRecordSharedCounter && id <= kRecordCounterLast)
         return ReadCounter(stream, sketch, id);
-    if (id == kRecordFontTable || id == kRecordStyleTable)
+    if (id == kRecordFont || id == kRecordStyle)
         return phase == 0 ? SkFileReadFontStyleRecord(stream, id) : SkipRecord(stream, kStatusLong);
     if (id >= kRecordOptionFirst && id <= kRecordOptionLast)
         return PrefReadDocOption(stream, &sketch->prefs);
@@ -672,7 +680,9 @@ static StatusCode ReadStream(StreamHandle stream, Sketch* sketch, bool isPage, c
                              LongOperation* progress)
 {
     uint32_t count = 0;
-    StatusCode status = ReadHeader(stream, sketch, isPage, values, &count);
+    StatusCode status = FontTableBeginRead(values.sectionLevel);
+    if (!StatusIsFailure(status))
+        status = ReadHeader(stream, sketch, isPage, values, &count);
     uint32_t read = 0;
     if (!StatusIsFailure(status))
         StatusKeepWorse(&status, ReadBody(stream, values, isPage, sketch, count, progress, &read));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -19,6 +20,8 @@
 #include "core/model/object.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
+#include "../text/caption_fixture.h"
+#include "core/text/markup.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
 #include "fail_heap.h"
@@ -352,6 +355,41 @@ TEST_F(SketchStreamTest, SelectionAndPointsRoundTrip)
     EXPECT_EQ(read->firstObject->color, 0x00336699);
     EXPECT_EQ(PointData(read->firstObject->next)->x, 11);
     EXPECT_EQ(read->firstObject->defined, 1);
+}
+
+// Caption styles go through the file's style table: equal styles share one
+// 1203, and each caption reads back with its own style and text.
+TEST_F(SketchStreamTest, CaptionStylesRoundTripThroughTheStyleTable)
+{
+    {
+        SketchScope scope(page);
+        for (int16_t size : {12, 18, 12}) {
+            SketchObject* caption = MakeCaption("<T2xab>");
+            ASSERT_NE(caption, nullptr);
+            TextStyle style = TextData(caption)->style;
+            style.size = size;
+            style.weight = static_cast<int16_t>(size == 18 ? 2 : 1);
+            TextSetStyle(caption, style);
+            TextObjectFitBox(caption);
+        }
+    }
+    const std::vector<uint8_t> bytes = Write(page, true, false);
+    const std::vector<uint32_t> ids = Ids(bytes);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 1203u), 2);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 2008u), 3);
+    ASSERT_EQ(Read(bytes, kPageValues), kStatusOk);
+    ASSERT_EQ(ObjectCount(read), 3);
+    const int16_t sizes[] = {12, 18, 12};
+    int i = 0;
+    for (SketchObject* o = read->firstObject; o; o = o->next, ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(TextData(o)->style.size, sizes[i]);
+        EXPECT_EQ(TextData(o)->style.weight, sizes[i] == 18 ? 2 : 1);
+        char text[64] = {};
+        LayNodeToTemplate(TextData(o)->root, text, nullptr);
+        EXPECT_STREQ(text, "<T2xab>");
+    }
+    EXPECT_EQ(Write(read, true, false), bytes);
 }
 
 TEST_F(SketchStreamTest, ToolGivensMustListEveryFreeObject)
