@@ -15,6 +15,7 @@
 #include "core/geometry/point.h"
 #include "core/geometry/shape_table.h"
 #include "core/interaction/commands.h"
+#include "core/model/graph_edit.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -196,35 +197,11 @@ int32_t LocusCompute(SketchObject* locus, std::span<const uint32_t> parents)
 
 // ---- Finding the chain
 
-// Whether an object of the list (parents or children) carries the stamp.
-static bool AnyStamped(ListHandle list, uint32_t stamp)
-{
-    uint16_t count = 0;
-    const uint32_t* entries = ListEntriesAndCount(list, &count);
-    for (uint16_t i = 0; i < count; ++i) {
-        const SketchObject* o = ObjFromHandle(entries[i]);
-        if (o && o->stamp == stamp)
-            return true;
-    }
-    return false;
-}
-
-// Stamps the driver and every object that depends on it; the new stamp.
-static uint32_t StampDescendants(SketchObject* driver)
-{
-    const uint32_t stamp = ++gCurrentSketch->visitCounter;
-    driver->stamp = stamp;
-    for (SketchObject* o = driver->next; o && o != ObjUnlinked(); o = o->next)
-        if (AnyStamped(o->parents, stamp))
-            o->stamp = stamp;
-    return stamp;
-}
-
 bool LocusFindChain(SketchObject* driver, SketchObject* traced, SketchObject* path)
 {
     if (!ObjIsListed(driver) || !ObjIsListed(traced))
         return false;
-    const uint32_t below = StampDescendants(driver);
+    const uint32_t below = GraphStampDescendants(driver);
     if (path->stamp == below || traced->stamp != below)
         return false;
     const uint32_t chain = ++gCurrentSketch->visitCounter;
@@ -233,7 +210,7 @@ bool LocusFindChain(SketchObject* driver, SketchObject* traced, SketchObject* pa
         o = o->prev;
         if (!o || o == ObjUnlinked())
             return false;
-        if (o->stamp == below && AnyStamped(o->children, chain))
+        if (o->stamp == below && GraphAnyStamped(o->children, chain))
             o->stamp = chain;
     }
     SketchObject* last = nullptr;
@@ -359,7 +336,7 @@ static bool TryDriver(LocusCheck* check, int32_t i)
     SketchObject* driver = ObjFromHandle(check->drivers[i]);
     if (!driver)
         return false;
-    const uint32_t stamp = StampDescendants(driver);
+    const uint32_t stamp = GraphStampDescendants(driver);
     SketchObject* traced = nullptr;
     for (int32_t k = 0; k < check->tracedCount && !traced; ++k) {
         SketchObject* o = ObjFromHandle(check->traced[k]);

@@ -93,6 +93,8 @@ void GraphEditInstallUndoItems();
 // Whether two children fall in one group of the last CountChildGroups with that base.
 bool GraphSameChildGroup(const SketchObject* a, const SketchObject* b, uint32_t base);
 uint16_t GraphCountEntry(ListHandle list, uint32_t entry);
+// Whether an object of the list (parents or children) carries the stamp.
+bool GraphAnyStamped(ListHandle list, uint32_t stamp);
 // Stamps the object and every listed object that depends on it (a list scan
 // in parents-first order); the new stamp.
 uint32_t GraphStampDescendants(SketchObject* object);

@@ -17,7 +17,7 @@ uint16_t GraphCountEntry(ListHandle list, uint32_t entry)
     return static_cast<uint16_t>(std::count(entries, entries + count, entry));
 }
 
-static bool AnyStamped(ListHandle list, uint32_t stamp)
+bool GraphAnyStamped(ListHandle list, uint32_t stamp)
 {
     uint16_t count = 0;
     const uint32_t* entries = ListEntriesAndCount(list, &count);
@@ -34,7 +34,7 @@ uint32_t GraphStampDescendants(SketchObject* object)
     const uint32_t stamp = ++gCurrentSketch->visitCounter;
     object->stamp = stamp;
     for (SketchObject* o = object->next; o && o != ObjUnlinked(); o = o->next) {
-        if (AnyStamped(o->parents, stamp))
+        if (GraphAnyStamped(o->parents, stamp))
             o->stamp = stamp;
     }
     return stamp;

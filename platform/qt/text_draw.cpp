@@ -442,9 +442,7 @@ void GdiFillStyleRect(LayDrawContext* ctx, const IntRect& rect)
     Dc* dc = DcOf(ctx);
     if (!dc)
         return;
-    DcScope scope(dc);
-    DcSelectBrush(dc, DcSolidBrush(gText.frameColor));
-    DcRectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+    DcFillRect(dc, {rect.left, rect.top, rect.right, rect.bottom}, DcSolidBrush(gText.frameColor));
 }
 
 void GdiEraseRect(LayDrawContext* ctx, const IntRect& rect)
@@ -595,9 +593,9 @@ void GdiDrawSymbolPair(LayDrawContext* ctx, int32_t first, int32_t second, int32
     DcScope scope(dc);
     DcSetBkMode(dc, kBkTransparent);
     DcSetTextColor(dc, GdiStyleColor(ctx->style));
-    const QString a = SymbolText(first);
-    TextDrawLine(dc, font, ctx->x, ctx->y, a);
-    TextDrawLine(dc, font, ctx->x + TextWidth(font, a) + gap, ctx->y, SymbolText(second));
+    const int32_t top = ctx->y - QFontMetrics(font).ascent();
+    TextDrawLine(dc, font, ctx->x, top, SymbolText(first));
+    TextDrawLine(dc, font, ctx->x + gap, top, SymbolText(second));
 }
 
 void GdiSetCaretDc(GraphicsPort* port)
@@ -605,9 +603,9 @@ void GdiSetCaretDc(GraphicsPort* port)
     gCaretPort = port;
 }
 
-void GdiCaretXorLine(LayDrawContext* ctx, IntPoint from, IntPoint to, bool check)
+void GdiCaretXorLine(LayDrawContext* ctx, IntPoint from, IntPoint to, int32_t useContext)
 {
-    if (!gCaretPort || !gCaretPort->dc || (check && ctx->port != gCaretPort))
+    if (!gCaretPort || !gCaretPort->dc || (useContext && ctx->port != gCaretPort))
         return;
     Dc* dc = gCaretPort->dc;
     DcScope scope(dc);

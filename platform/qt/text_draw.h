@@ -19,6 +19,7 @@
 
 #include "core/base/rect.h"
 #include "core/text/styles.h"
+#include "core/text/editor_platform.h"
 #include "core/text/text_platform.h"
 #include "platform/dc.h"
 
@@ -49,20 +50,9 @@ ColorRef GdiStyleColor(const TextStyle& style);
 // The font GdiSelectStyle made last.
 const QFont& GdiCurrentFont();
 
-// A 1-pixel pen in the style colour and the null brush, the colour remembered;
-// GdiRestorePen puts the black pen and the saved brush back.
-void GdiSelectFramePen(LayDrawContext* ctx);
-void GdiRestorePen(LayDrawContext* ctx);
-void GdiFrameRect(LayDrawContext* ctx, const IntRect& rect);
-void GdiFillStyleRect(LayDrawContext* ctx, const IntRect& rect);
-void GdiEraseRect(LayDrawContext* ctx, const IntRect& rect);
 
 // The code itself for 0..254, else 0.
 int32_t GdiSymbolChar(int32_t code);
-int32_t GdiSymbolWidth(LayDrawContext* ctx, int32_t code, int32_t size);
-// The glyph with its line box's top at the baseline less the ascent, or the
-// drawn shape, at the pen.
-void GdiDrawSymbol(LayDrawContext* ctx, int32_t code, int32_t size);
 int32_t GdiSymbolPenWidth(LayDrawContext* ctx);
 void GdiDrawCircleSymbol(LayDrawContext* ctx, int32_t size);
 void GdiDrawParallelSymbol(LayDrawContext* ctx, int32_t size);
@@ -70,18 +60,10 @@ void GdiDrawTriangleSymbol(LayDrawContext* ctx, int32_t size);
 // A 60-degree arc across the rectangle: at its left for an opening (left)
 // parenthesis, else at its right.
 void GdiDrawParenArc(LayDrawContext* ctx, const IntRect& rect, bool openingLeft);
-// Two symbol codes in the math symbol font of pixel size size: their widths,
-// the ascent less the internal leading, and the descent.
-void GdiSymbolFontMetrics(LayDrawContext* ctx, int32_t first, int32_t second, int32_t size, int32_t* firstWidth,
-                          int32_t* secondWidth, int32_t* ascent, int32_t* descent);
-// The two in the math symbol font, the second gap pixels after the first; the
-// line box's top at the pen.
-void GdiDrawSymbolPair(LayDrawContext* ctx, int32_t first, int32_t second, int32_t size, int32_t gap);
 
-// The caret: lines in R2_NOT on the caret context; with check, only when the
-// context draws on the caret's port.
+// The caret: lines in R2_NOT on the caret context (GdiCaretXorLine, whose
+// useContext draws only when the context draws on the caret's port).
 void GdiSetCaretDc(GraphicsPort* port);
-void GdiCaretXorLine(LayDrawContext* ctx, IntPoint from, IntPoint to, bool check);
 
 // True while the primary mouse button is down.
 bool GdiMouseButtonDown();

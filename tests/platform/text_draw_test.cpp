@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model/object.h"
+#include "core/model/ui_metrics.h"
 #include "core/text/font_lookup.h"
 #include "core/text/layout.h"
 #include "core/text/markup.h"
@@ -59,7 +60,7 @@ protected:
     void Save(const char* name) { QtDcSavePng(dc_, (std::string("text_") + name + ".png").c_str()); }
 
     static constexpr int32_t kWidth = 420;
-    static constexpr int32_t kHeight = 260;
+    static constexpr int32_t kHeight = 400;
     Dc* dc_ = nullptr;
     GraphicsPort port_{};
 };
@@ -238,6 +239,49 @@ TEST_F(TextDrawTest, LaidOutTreesDrawWithinTheirMeasuredBoxes)
     Save("layout");
 }
 
+// The math classes drawn with the real text layer: each tree's ink lies in the
+// box the layout measured (brackets, bars and the radical sign may reach one
+// pixel past the sides with their pens).
+TEST_F(TextDrawTest, MathTreesDrawWithinTheirMeasuredBoxes)
+{
+    const char* const cases[] = {
+        "</<T1x1><T1x2>>",
+        "<R<T3xa+b>>",
+        "<+<T1xx><T1x2>>",
+        "<-<T1xx><T1x1>>",
+        "<(</<T1xa><T1xb>>>",
+        "<|<T1xx>>",
+        "<H<T3xy =><R</<+<T1xx><T1x2>><T1x3>>>>",
+    };
+    gUIMetrics = kScreenUIMetrics;  // the fraction bar's thickness and gaps
+    int32_t lineTop = 8;
+    for (const char* markup : cases) {
+        LayoutNode* parsed = nullptr;
+        ASSERT_LE(LayParseTemplate(&parsed, markup, nullptr), 1) << markup;
+        std::unique_ptr<LayoutNode, TreeFree> tree(parsed);
+        LayDrawContext ctx = Context("Liberation Serif", 20, 20, 0);
+        LayNodeLayout(tree.get(), &ctx);
+        ctx.y = static_cast<int16_t>(lineTop + tree->ascent);
+        LayNodeDraw(tree.get(), &ctx);
+        const int32_t left = ctx.x, top = ctx.y - tree->ascent;
+        const int32_t right = ctx.x + tree->width + tree->overhang, bottom = ctx.y + tree->descent;
+        const Ink inside = InkIn(dc_, left - 1, top - 1, right + 1, bottom + 1);
+        const Ink around = InkIn(dc_, 0, top - 6, kWidth, bottom + 6);
+        ASSERT_FALSE(inside.Empty()) << markup;
+        EXPECT_EQ(around.left, inside.left) << markup;
+        EXPECT_EQ(around.right, inside.right) << markup;
+        EXPECT_EQ(around.top, inside.top) << markup;
+        EXPECT_EQ(around.bottom, inside.bottom) << markup;
+        if (markup == cases[0]) {  // the bar on the baseline, inset by entry 1 at both ends
+            const Ink bar = InkIn(dc_, left, ctx.y, right, ctx.y + 1);
+            EXPECT_EQ(bar.left, left + gUIMetrics.e1);
+            EXPECT_EQ(bar.right, right - gUIMetrics.e1);
+        }
+        lineTop = bottom + 8;
+    }
+    Save("math");
+}
+
 TEST_F(TextDrawTest, DrawnSymbolsStayInTheirSquare)
 {
     const int32_t codes[] = {kSymbolCircle, kSymbolParallel, kSymbolTriangle, 0x70, 0xA5, 300};
@@ -338,11 +382,15 @@ TEST_F(TextDrawTest, SymbolPairsInTheMathSymbolFont)
     EXPECT_GT(second, 0);
     EXPECT_GT(ascent, 15);
     EXPECT_GT(descent, 0);
-    GdiDrawSymbolPair(&ctx, 0x70, 0x71, 30, 6);  // pi, theta
+    GdiSymbolFontMetrics(&ctx, 0x70, 0x71, 30, &first, &second, &ascent, &descent);
+    GdiDrawSymbolPair(&ctx, 0x70, 0x71, 30, first + 6);  // pi, theta on the baseline at y 60
     const Ink ink = InkIn(dc_, 0, 0, kWidth, kHeight);
     ASSERT_FALSE(ink.Empty());
     EXPECT_GE(ink.left, 40);
-    EXPECT_GE(ink.top, 60);
+    EXPECT_LE(ink.right, 40 + first + 6 + second + 1);
+    EXPECT_LT(ink.top, 60);
+    EXPECT_LE(ink.bottom, 60 + descent);
+    EXPECT_TRUE(InkIn(dc_, 40 + first + 1, 0, 40 + first + 5, kHeight).Empty());  // the gap
     EXPECT_EQ(dc_->state.bkMode, DcDefaultState().bkMode);
     Save("symbol_pair");
 }

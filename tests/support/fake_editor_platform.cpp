@@ -54,11 +54,6 @@ void GdiEndCaret()
     --gFakeEditor.caretOpen;
 }
 
-void GdiCaretXorLine(LayDrawContext*, IntPoint from, IntPoint to, int32_t)
-{
-    gFakeEditor.caretLines.push_back({from, to});
-}
-
 void GdiCursorPos(IntPoint* point)
 {
     *point = {};

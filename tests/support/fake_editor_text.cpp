@@ -20,3 +20,8 @@ bool GdiMouseButtonDown()
     FakeClockScope::Advance(gFakeEditor.mouseStepMs);
     return i < gFakeEditor.mouseDown.size() && gFakeEditor.mouseDown[i];
 }
+
+void GdiCaretXorLine(LayDrawContext*, IntPoint from, IntPoint to, int32_t)
+{
+    gFakeEditor.caretLines.push_back({from, to});
+}
