@@ -75,6 +75,35 @@ TEST_F(Editor, TypedStyledAndBrokenTextWritesItsMarkup)
     EXPECT_GT(gChanges, 0);
 }
 
+// Structures come from the math classes with "?" placeholders in their parts:
+// the first one is selected, so typing replaces it; a move right passes to
+// the next part's placeholder. The radical wraps the selection.
+TEST_F(Editor, FractionAndRadicalTypedIntoACaption)
+{
+    Open("<0>");
+    Type("y = ");
+    LayEditCommand(editor, kLayEditFirstStructure, 0);  // fraction
+    Type("1");
+    LayEditCommand(editor, kLayEditRight, 0);
+    LayEditCommand(editor, kLayEditDeleteForward, 0);
+    Type("2");
+    LayEditCommand(editor, kLayEditEndOfText, 0);
+    Type(" + ab");
+    LayEditSetSelection(editor, editor->selEnd - 2, editor->selEnd);
+    LayEditCommand(editor, kLayEditFirstStructure + 5, 0);  // radical around the selection
+    EXPECT_EQ(Markup(), "<H<T4xy = ></<T1x1><T1x2>><T3x + ><R<T2xab>>>");
+    EXPECT_EQ(Plain(editor->root), "y = (1/2) + sqrt(ab)");
+}
+
+TEST_F(Editor, LineBreakInTheMiddleSplitsTheRun)
+{
+    Open("<T4xabcd>");
+    LayEditSetSelection(editor, 2, 2);
+    LayEditCommand(editor, kLayEditLineBreak, 0);
+    EXPECT_EQ(Plain(editor->root), "ab\r\ncd");
+    EXPECT_EQ(editor->selEnd, 3);
+}
+
 TEST_F(Editor, OnlyTheLastStepIsUndoneAndRedone)
 {
     Open("<0>");
