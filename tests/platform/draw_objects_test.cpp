@@ -29,6 +29,7 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
 #include "sketch_fixture.h"
+#include "drawing_port.h"
 
 namespace {
 
@@ -105,17 +106,7 @@ public:
         SketchFixture::TearDown();
     }
 
-    static GraphicsPort PortOn(Dc* dc)
-    {
-        GraphicsPort port{};
-        port.dc = dc;
-        port.drawBounds = {0, 0, kWidth, kHeight};
-        port.pageRect = {0, 0, kWidth, kHeight};
-        port.interiorRop = kR2MaskPen;
-        port.contrastColor = kColorBlack;
-        port.highlightColor = kRed;
-        return port;
-    }
+    static GraphicsPort PortOn(Dc* dc) { return DrawingPortOn(dc, kWidth, kHeight); }
 
     static SketchObject* Free(int32_t objClass, int32_t kind, ColorRef color, void* extra = nullptr)
     {

@@ -17,6 +17,7 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
 #include "sketch_fixture.h"
+#include "drawing_port.h"
 
 namespace {
 
@@ -56,17 +57,7 @@ public:
         return p;
     }
 
-    static GraphicsPort PortOn(Dc* dc)
-    {
-        GraphicsPort port{};
-        port.dc = dc;
-        port.drawBounds = {0, 0, kWidth, kHeight};
-        port.pageRect = {0, 0, kWidth, kHeight};
-        port.interiorRop = kR2MaskPen;
-        port.contrastColor = kColorBlack;
-        port.highlightColor = kRed;
-        return port;
-    }
+    static GraphicsPort PortOn(Dc* dc) { return DrawingPortOn(dc, kWidth, kHeight); }
 
     int32_t savedLimit = 0;
 };
