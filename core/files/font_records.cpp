@@ -17,6 +17,8 @@
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/text/font_lookup.h"
+#include "core/text/markup.h"
+#include "core/text/text_objects.h"
 
 static ChunkArray* gFileFontTable;
 static ChunkArray* gFileStyleTable;
@@ -145,18 +147,29 @@ void FontTableFree()
 
 // ---- Writing
 
-TextStyle ObjGetTextStyle(const SketchObject* object)
+// The text operations take a writable object; these two only read it.
+static const TextOps* TextOpsOf(const SketchObject* object)
 {
-    // The text-object operations' style comes with the text-object module;
-    // until a class carries them every object keeps its style itself.
-    return object->style;
+    return kClassTable[object->objClass].textOps;
 }
 
-// The text-object operations' walk over the fonts a text names, through
-// FontCollectForSave; until a class carries them a text names no further fonts.
-static StatusCode CollectTextFonts(const SketchObject*)
+TextStyle ObjGetTextStyle(const SketchObject* object)
 {
-    return kStatusOk;
+    const TextOps* ops = TextOpsOf(object);
+    return ops && ops->textStyle ? *ops->textStyle(const_cast<SketchObject*>(object)) : object->style;
+}
+
+// Every font the object's text names, entered through FontCollectForSave.
+static StatusCode CollectTextFonts(const SketchObject* object)
+{
+    const TextOps* ops = TextOpsOf(object);
+    if (!ops || !ops->collectFonts)
+        return kStatusOk;
+    LayWriteOptions options{};
+    options.fontMap = FontCollectForSave;
+    FontCollectStatus();
+    ops->collectFonts(const_cast<SketchObject*>(object), &options);
+    return FontCollectStatus();
 }
 
 int32_t FontIndexOf(int32_t font)

@@ -17,6 +17,7 @@
 #include "core/text/layout.h"
 #include "core/text/markup.h"
 #include "core/text/styles.h"
+#include "core/text/text_objects.h"
 #include "fail_heap.h"
 #include "fake_prefs_platform.h"
 
@@ -109,14 +110,16 @@ TextStyle Style(int16_t font, int16_t size, int16_t weight = 1, int16_t red = 1)
     return s;
 }
 
-// Plain object records of a class with a style; the tables read nothing else.
+// Plain object records of a class with a style, followed by a text class part
+// (without a tree) holding the same style; the tables read nothing else.
 class Objects {
 public:
     SketchObject* Add(int32_t objClass, const TextStyle& style)
     {
-        auto* o = static_cast<SketchObject*>(MemAlloc(sizeof(SketchObject), kMemZero));
+        auto* o = static_cast<SketchObject*>(MemAlloc(sizeof(SketchObject) + sizeof(TextClassData), kMemZero));
         o->objClass = objClass;
         o->style = style;
+        TextData(o)->style = style;
         list.push_back(o);
         return o;
     }
