@@ -25,7 +25,7 @@
 #include "core/text/layout.h"
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"
-#include "core/text/object_layouts.h"
+#include "core/text/name_layout.h"
 #include "core/text/text_platform.h"
 
 static constexpr int32_t kCandidateFlag = 25;
@@ -53,7 +53,7 @@ static constexpr int32_t kVisibleMaps = 4;
 
 IterDialogModel* IterModelOf(IterDialog* dialog)
 {
-    return static_cast<IterDialogModel*>(dialog->fields[kIterFieldModel].record);
+    return static_cast<IterDialogModel*>(dialog->fields[kIterFieldModel].value.pointer);
 }
 
 static int32_t ImageLimit()
@@ -112,12 +112,12 @@ void IterSetPrompt(IterDialog* dialog, int32_t entry, int32_t number)
         }
         model->prompt[length] = 0;
     }
-    dialog->fields[kIterFieldPrompt].record = model->prompt;
+    dialog->fields[kIterFieldPrompt].value.text = model->prompt;
 }
 
 static void SetDepthPrompt(IterDialog* dialog)
 {
-    IterSetPrompt(dialog, kPromptDepth, dialog->fields[kIterFieldDepth].value);
+    IterSetPrompt(dialog, kPromptDepth, dialog->fields[kIterFieldDepth].value.whole);
 }
 
 static void SetClassPrompt(IterDialog* dialog, bool hasObject)
@@ -182,17 +182,17 @@ static SketchObject* SelectionDependents(ListHandle* list, uint16_t* count, int3
 static void InitFields(IterDialog* dialog, IterDialogModel* model)
 {
     const ControlField initial[kIterFieldCount] = {
-        {.type = 9, .flags = 0, .value = 0, .upperLimit = 0, .lowerLimit = 0, .record = model},
-        {.type = 1, .flags = kShownOnly, .value = 0, .upperLimit = 1, .lowerLimit = 0, .record = nullptr},
-        {.type = 0, .flags = kShownEnabled, .value = 0, .upperLimit = 1, .lowerLimit = 0, .record = nullptr},
-        {.type = 0, .flags = kShownOnly, .value = 0, .upperLimit = 1, .lowerLimit = 0, .record = nullptr},
-        {.type = 1, .flags = kShownOnly, .value = 1, .upperLimit = 1, .lowerLimit = 0, .record = nullptr},
-        {.type = 0, .flags = kShownOnly, .value = 0, .upperLimit = 1, .lowerLimit = 0, .record = nullptr},
-        {.type = 1, .flags = kShownOnly, .value = 0, .upperLimit = 1, .lowerLimit = 0, .record = nullptr},
-        {.type = 1, .flags = kShownOnly, .value = 0, .upperLimit = 1, .lowerLimit = 0, .record = nullptr},
-        {.type = 5, .flags = model->depthParameter ? 0 : kShownEnabled, .value = kDefaultDepth,
-         .upperLimit = ImageLimit(), .lowerLimit = 1, .record = nullptr},
-        {.type = 4, .flags = kShownOnly, .value = 0, .upperLimit = 0, .lowerLimit = 0, .record = model->prompt},
+        {.type = 9, .flags = 0, .value = {.pointer = model}, .upper = 0, .lower = 0},
+        {.type = 1, .flags = kShownOnly, .value = {.whole = 0}, .upper = 1, .lower = 0},
+        {.type = 0, .flags = kShownEnabled, .value = {.whole = 0}, .upper = 1, .lower = 0},
+        {.type = 0, .flags = kShownOnly, .value = {.whole = 0}, .upper = 1, .lower = 0},
+        {.type = 1, .flags = kShownOnly, .value = {.whole = 1}, .upper = 1, .lower = 0},
+        {.type = 0, .flags = kShownOnly, .value = {.whole = 0}, .upper = 1, .lower = 0},
+        {.type = 1, .flags = kShownOnly, .value = {.whole = 0}, .upper = 1, .lower = 0},
+        {.type = 1, .flags = kShownOnly, .value = {.whole = 0}, .upper = 1, .lower = 0},
+        {.type = 5, .flags = model->depthParameter ? 0 : kShownEnabled, .value = {.whole = kDefaultDepth},
+         .upper = ImageLimit(), .lower = 1},
+        {.type = 4, .flags = kShownOnly, .value = {.text = model->prompt}, .upper = 0, .lower = 0},
     };
     std::copy(std::begin(initial), std::end(initial), dialog->fields);
 }
@@ -347,9 +347,11 @@ SketchObject* IterBuildPreview(IterDialog* dialog, bool preview)
     RandSetSeed(model->previewSeed);
     IterCreateArgs args{.objects = std::span(objects, static_cast<size_t>(model->n) * (maps + 1)),
                         .depthParameter = Listed(model->depthParameter), .preImageCount = model->n,
-                        .mapCount = maps, .depth = f[kIterFieldDepth].value,
-                        .finalOnly = f[kIterFieldDisplay].value != 0, .nonPointOnly = f[kIterFieldNonPoint].value != 0,
-                        .tabulate = f[kIterFieldTabulate].value != 0, .random = f[kIterFieldRandom].value != 0,
+                        .mapCount = maps, .depth = f[kIterFieldDepth].value.whole,
+                        .finalOnly = f[kIterFieldDisplay].value.whole != 0,
+                        .nonPointOnly = f[kIterFieldNonPoint].value.whole != 0,
+                        .tabulate = f[kIterFieldTabulate].value.whole != 0,
+                        .random = f[kIterFieldRandom].value.whole != 0,
                         .preview = preview};
     SketchObject* rule = IterCreate(args, &model->made);
     MemFree(objects);
@@ -359,8 +361,8 @@ SketchObject* IterBuildPreview(IterDialog* dialog, bool preview)
         model->preview = rule->handle;
     IterRulePropagate(rule, true);
     const int32_t depth = IterRuleData(rule)->depth;
-    if (!model->depthParameter && depth < dialog->fields[kIterFieldDepth].value) {
-        dialog->fields[kIterFieldDepth].value = depth;
+    if (!model->depthParameter && depth < dialog->fields[kIterFieldDepth].value.whole) {
+        dialog->fields[kIterFieldDepth].value.whole = depth;
         IterSetPrompt(dialog, kPromptNoMemory, 0);
         return rule;
     }
@@ -406,24 +408,24 @@ void IterDialogCommand(IterDialog* dialog, int32_t command)
     case kIterCmdRemoveMap: {
         ControlField& request = f[command == kIterCmdAddMap ? kIterFieldAddMap : kIterFieldRemoveMap];
         if (Enabled(request))
-            request.value = 1;
+            request.value.whole = 1;
         break;
     }
     case kIterCmdAllImages:
     case kIterCmdNonPointImages:
         if (Enabled(f[kIterFieldNonPoint]))
-            f[kIterFieldNonPoint].value = command - kIterCmdAllImages;
+            f[kIterFieldNonPoint].value.whole = command - kIterCmdAllImages;
         break;
     case kIterCmdTabulate:
-        f[kIterFieldTabulate].value = f[kIterFieldTabulate].value == 0 && Enabled(f[kIterFieldTabulate]);
+        f[kIterFieldTabulate].value.whole = f[kIterFieldTabulate].value.whole == 0 && Enabled(f[kIterFieldTabulate]);
         break;
     case kIterCmdSameLocation:
     case kIterCmdRandomLocations:
         if (!Enabled(f[kIterFieldRandom]))
             break;
-        if (command == kIterCmdRandomLocations && f[kIterFieldRandom].value == 1)
+        if (command == kIterCmdRandomLocations && f[kIterFieldRandom].value.whole == 1)
             model->previewSeed = RandGetSeed();
-        f[kIterFieldRandom].value = command - kIterCmdSameLocation;
+        f[kIterFieldRandom].value.whole = command - kIterCmdSameLocation;
         break;
     case kIterCmdMoreIterations:
     case kIterCmdFewerIterations: {
@@ -433,13 +435,13 @@ void IterDialogCommand(IterDialog* dialog, int32_t command)
             break;
         }
         ControlField& depth = f[kIterFieldDepth];
-        depth.value = std::clamp(depth.value + (command == kIterCmdMoreIterations ? 1 : -1), depth.lowerLimit,
-                                 depth.upperLimit);
+        depth.value.whole =
+            std::clamp(depth.value.whole + (command == kIterCmdMoreIterations ? 1 : -1), depth.lower, depth.upper);
         break;
     }
     case kIterCmdFullOrbit:
     case kIterCmdFinalOnly:
-        f[kIterFieldDisplay].value = command - kIterCmdFullOrbit;
+        f[kIterFieldDisplay].value.whole = command - kIterCmdFullOrbit;
         break;
     case kIterCmdPreviousRow:
         StepRow(model, -1, &wrapped);
@@ -490,9 +492,9 @@ static bool AddMap(IterDialog* dialog)
     if (model->mapCount == 2) {
         ControlField* f = dialog->fields;
         if (Enabled(f[kIterFieldNonPoint]))
-            f[kIterFieldNonPoint].value = 1;
-        f[kIterFieldDepth].upperLimit = kIterTreeDepthLimit;
-        f[kIterFieldDepth].value = std::min(f[kIterFieldDepth].value, kDefaultDepth);
+            f[kIterFieldNonPoint].value.whole = 1;
+        f[kIterFieldDepth].upper = kIterTreeDepthLimit;
+        f[kIterFieldDepth].value.whole = std::min(f[kIterFieldDepth].value.whole, kDefaultDepth);
     }
     return true;
 }
@@ -509,8 +511,8 @@ static void RemoveMap(IterDialog* dialog)
         --model->currentMap;
     --model->mapCount;
     if (model->mapCount == 1) {
-        dialog->fields[kIterFieldNonPoint].value = 0;
-        dialog->fields[kIterFieldDepth].upperLimit = ImageLimit();
+        dialog->fields[kIterFieldNonPoint].value.whole = 0;
+        dialog->fields[kIterFieldDepth].upper = ImageLimit();
     }
     IterSetPrompt(dialog, 0, 0);
 }
@@ -523,17 +525,17 @@ static void MarkAllCells(IterDialogModel* model)
     model->laidOut = 0;
 }
 
-int32_t IterDialogChanged(ControlField* fields)
+void IterDialogChanged(ControlField* fields)
 {
     auto* dialog = reinterpret_cast<IterDialog*>(fields);
     IterDialogModel* model = IterModelOf(dialog);
     const uint16_t maps = model->mapCount;
-    if (fields[kIterFieldAddMap].value) {
-        fields[kIterFieldAddMap].value = 0;
+    if (fields[kIterFieldAddMap].value.whole) {
+        fields[kIterFieldAddMap].value.whole = 0;
         AddMap(dialog);
     }
-    if (fields[kIterFieldRemoveMap].value) {
-        fields[kIterFieldRemoveMap].value = 0;
+    if (fields[kIterFieldRemoveMap].value.whole) {
+        fields[kIterFieldRemoveMap].value.whole = 0;
         RemoveMap(dialog);
     }
     if (model->mapCount != maps) {
@@ -546,7 +548,6 @@ int32_t IterDialogChanged(ControlField* fields)
         IterBuildPreview(dialog, true);
     IterDialogUpdateFields(dialog);
     model->dirty = 0;
-    return 1;
 }
 
 static bool SetFlags(ControlField* field, int32_t flags)
@@ -704,7 +705,7 @@ int32_t IterateCommand(bool depthFromFirstSelected)
     }
     PickBegin(&dialog, IterPickFilter, IterPickAssign, IterPickMissPrompt);
     model.pickingEnabled = 1;
-    const bool ok = RunSketchDialog(kIterDialogKind, dialog.fields, kIterFieldCount, IterDialogChanged, kHelpIterate);
+    const bool ok = RunSketchDialog(kIterDialogKind, dialog.fields, IterDialogChanged, kHelpIterate, 0);
     model.pickingEnabled = 0;
     PickCancel();
     IterClearCandidates();
@@ -794,7 +795,7 @@ LayoutNode* IterCellLayout(const IterDialogModel* model, int32_t row, int32_t co
     if (IsCollapsed(model, column))
         return FromTemplate(49, 0);
     SketchObject* o = column == 1 ? IterPreImage(model, row - 2) : IterImageCell(model, map, row - 2);
-    return o ? LayBuildObjectLabel(o, nullptr, false, false) : FromTemplate(50, 0);
+    return o ? LayBuildObjectLabel(o, nullptr, 0, 0) : FromTemplate(50, 0);
 }
 
 static LayDrawContext CellContext(GraphicsPort* port, int32_t font, int32_t size)

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "core/base/host.h"
+#include "core/model/dialog_host.h"
 #include "core/base/list.h"
 #include "core/base/rect.h"
 #include "core/geometry/iteration.h"
@@ -158,7 +158,7 @@ int32_t IterTableHitTest(IterDialogModel* model, IntPoint point, bool makeCurren
 
 // The dialog's commands and callbacks.
 void IterDialogCommand(IterDialog* dialog, int32_t command);
-int32_t IterDialogChanged(ControlField* fields);
+void IterDialogChanged(ControlField* fields);
 bool IterDialogUpdateFields(IterDialog* dialog);
 
 // Picking in the sketch while the dialog is up; user is the dialog.

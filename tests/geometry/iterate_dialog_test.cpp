@@ -92,8 +92,7 @@ public:
     // dialog sees the change and rebuilds its preview.
     FakeDialogScript PickM1(bool ok, const std::function<void()>& before = nullptr)
     {
-        return [this, ok, before](ControlField* fields, int32_t count, DialogChangedFn changed) {
-            EXPECT_EQ(count, kIterFieldCount);
+        return [this, ok, before](ControlField* fields, DialogChangeFn changed) {
             auto* d = reinterpret_cast<IterDialog*>(fields);
             IterPickAssign(d, m1)(d);
             changed(fields);
@@ -193,14 +192,14 @@ TEST_F(IterDialogTest, AddingAndRemovingMaps)
 {
     ASSERT_EQ(Open({a}), kStatusOk);
     ASSERT_TRUE(Pick(m1));
-    dialog.fields[kIterFieldDepth].value = 8;
+    dialog.fields[kIterFieldDepth].value.whole = 8;
     Command(kIterCmdAddMap);
     EXPECT_EQ(model.mapCount, 2);
     EXPECT_EQ(model.currentMap, 2);
     EXPECT_EQ(model.columnCount, 4);
-    EXPECT_EQ(dialog.fields[kIterFieldDepth].upperLimit, kIterTreeDepthLimit);
-    EXPECT_EQ(dialog.fields[kIterFieldDepth].value, 3);
-    EXPECT_EQ(dialog.fields[kIterFieldNonPoint].value, 1);
+    EXPECT_EQ(dialog.fields[kIterFieldDepth].upper, kIterTreeDepthLimit);
+    EXPECT_EQ(dialog.fields[kIterFieldDepth].value.whole, 3);
+    EXPECT_EQ(dialog.fields[kIterFieldNonPoint].value.whole, 1);
     // The new map is blank: the identity adds nothing, so one map is iterated.
     ASSERT_NE(Preview(), nullptr);
     EXPECT_EQ(IterRuleData(Preview())->mapCount, 1);
@@ -214,8 +213,8 @@ TEST_F(IterDialogTest, AddingAndRemovingMaps)
     EXPECT_EQ(model.mapCount, 1);
     EXPECT_EQ(model.currentMap, 1);
     EXPECT_EQ(IterImageCell(&model, 1, 0), m2);
-    EXPECT_EQ(dialog.fields[kIterFieldNonPoint].value, 0);
-    EXPECT_EQ(dialog.fields[kIterFieldDepth].upperLimit, 2500);
+    EXPECT_EQ(dialog.fields[kIterFieldNonPoint].value.whole, 0);
+    EXPECT_EQ(dialog.fields[kIterFieldDepth].upper, 2500);
 }
 
 TEST_F(IterDialogTest, CellCursorWalksRowsAndVisibleMaps)
@@ -224,7 +223,7 @@ TEST_F(IterDialogTest, CellCursorWalksRowsAndVisibleMaps)
     Make(kRowSegment, {a, b});
     ASSERT_EQ(Open({a, b}), kStatusOk);
     for (int i = 0; i < 5; ++i) {
-        dialog.fields[kIterFieldAddMap].value = 1;
+        dialog.fields[kIterFieldAddMap].value.whole = 1;
         IterDialogChanged(dialog.fields);
     }
     ASSERT_EQ(model.mapCount, 6);
@@ -270,11 +269,11 @@ TEST_F(IterDialogTest, DepthParameterFixesTheIterations)
     ASSERT_NE(Preview(), nullptr);
     EXPECT_EQ(Preview()->row, kRowIterRuleWithDepth);
     EXPECT_EQ(IterRuleData(Preview())->depth, 5);
-    const int32_t fieldDepth = dialog.fields[kIterFieldDepth].value;
+    const int32_t fieldDepth = dialog.fields[kIterFieldDepth].value.whole;
     const uint32_t preview = model.preview;
     Command(kIterCmdMoreIterations);
     EXPECT_EQ(Prompt(), "The number of iterations of this rule is fixed by its depth.");
-    EXPECT_EQ(dialog.fields[kIterFieldDepth].value, fieldDepth);
+    EXPECT_EQ(dialog.fields[kIterFieldDepth].value.whole, fieldDepth);
     EXPECT_EQ(model.preview, preview);  // not rebuilt
 }
 
@@ -286,7 +285,7 @@ TEST_F(IterDialogTest, MapTableColumnsAndHeaders)
     EXPECT_EQ(CellText(1, 3), "First Image");
     EXPECT_EQ(CellText(2, 3), "?");
     for (int i = 0; i < 4; ++i) {
-        dialog.fields[kIterFieldAddMap].value = 1;
+        dialog.fields[kIterFieldAddMap].value.whole = 1;
         IterDialogChanged(dialog.fields);
     }
     ASSERT_EQ(model.mapCount, 5);
@@ -304,7 +303,7 @@ TEST_F(IterDialogTest, MapTableColumnsAndHeaders)
     }
     EXPECT_EQ(CellText(2, 7), "...");
     EXPECT_EQ(IterColumnOfMap(&model, 1), 7);
-    dialog.fields[kIterFieldAddMap].value = 1;
+    dialog.fields[kIterFieldAddMap].value.whole = 1;
     IterDialogChanged(dialog.fields);
     EXPECT_EQ(CellText(1, 7), "Maps #1-2");
     EXPECT_EQ(IterColumnOfMap(&model, 2), 7);

@@ -1,5 +1,7 @@
 #include "fake_dialogs.h"
 
+#include "fake_host.h"
+
 namespace {
 FakeDialogScope* gScope = nullptr;
 }
@@ -14,10 +16,10 @@ FakeDialogScope::~FakeDialogScope()
     gScope = nullptr;
 }
 
-bool RunSketchDialog(int32_t kind, ControlField* record, DialogChangeFn, int32_t helpTopic, int32_t)
+bool RunSketchDialog(int32_t kind, ControlField* record, DialogChangeFn change, int32_t helpTopic, int32_t)
 {
     if (!gScope)
-        return false;
+        return FakeHostRunDialog(kind, helpTopic, record, change);
     gScope->runs.push_back({kind, helpTopic, std::vector<ControlField>(record, record + gScope->fieldCount)});
     return gScope->answer ? gScope->answer(record) : false;
 }

@@ -56,8 +56,8 @@ void FakeHostScope::SetDialogScript(FakeDialogScript script)
     gDialogScript = std::move(script);
 }
 
-bool RunSketchDialog(int32_t kind, ControlField* fields, int32_t count, DialogChangedFn changed, int32_t helpTopic)
+bool FakeHostRunDialog(int32_t kind, int32_t helpTopic, ControlField* fields, DialogChangeFn changed)
 {
     gCalls.push_back({HostCallKind::kRunSketchDialog, "", "", 0, helpTopic, 0, 0, kind});
-    return gDialogScript ? gDialogScript(fields, count, changed) : false;
+    return gDialogScript ? gDialogScript(fields, changed) : false;
 }

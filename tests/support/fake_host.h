@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/host.h"
+#include "core/model/dialog_host.h"
 
 enum class HostCallKind { kShowAlert, kAskYesNo, kRunSketchDialog };
 
@@ -23,7 +24,7 @@ struct HostCall {
 };
 
 // Plays the user's part in a sketch dialog: answers OK (true) or Cancel.
-using FakeDialogScript = std::function<bool(ControlField* fields, int32_t count, DialogChangedFn changed)>;
+using FakeDialogScript = std::function<bool(ControlField* fields, DialogChangeFn changed)>;
 
 // Clears the log on entry and exit; answers true until told otherwise.
 struct FakeHostScope {
@@ -37,3 +38,6 @@ struct FakeHostScope {
     // Without a script a sketch dialog is cancelled at once.
     void SetDialogScript(FakeDialogScript script);
 };
+
+// The dialog runner's host side: logs the run and plays the script, if any.
+bool FakeHostRunDialog(int32_t kind, int32_t helpTopic, ControlField* fields, DialogChangeFn changed);
