@@ -9,6 +9,7 @@
 #include "core/geometry/point.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "core/model/walk.h"
 #include "fake_motion_platform.h"
 #include "fake_platform.h"
 
@@ -49,4 +50,13 @@ inline SketchObject* BenchFree(double x, double y)
     SketchObject* p = BenchMake(0, {});
     PointSetPosition(p, x, y, 1, nullptr, false);
     return p;
+}
+
+// Moves a point as a drag does: its dependents are collected and recomputed.
+inline void BenchDrag(SketchObject* point, double x, double y)
+{
+    PointSetPosition(point, x, y, 1, nullptr, false);
+    SketchObject* head = point;
+    ObjCollectDependents(&head, true);
+    ObjRecomputeChain(head->chain, true, nullptr);
 }

@@ -55,14 +55,6 @@ SketchObject* Free(double x, double y)
     return p;
 }
 
-void Drag(SketchObject* point, double x, double y)
-{
-    PointSetPosition(point, x, y, 1, nullptr, false);
-    SketchObject* head = point;
-    ObjCollectDependents(&head, true);
-    ObjRecomputeChain(head->chain, true, nullptr);
-}
-
 // A driver on a segment, then depth constructions: segments to a fixed point
 // and their midpoints in turn. The locus traces the last midpoint.
 void LocusAfterDrag(benchmark::State& state)
@@ -92,7 +84,7 @@ void LocusAfterDrag(benchmark::State& state)
     double x = 400;
     for (auto _ : state) {
         x = x == 400 ? 420 : 400;
-        Drag(end, x, 300);
+        BenchDrag(end, x, 300);
         benchmark::DoNotOptimize(CurvePointSample(locus, samples / 2)->x);
     }
     state.counters["per sample-object"] =

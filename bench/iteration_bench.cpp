@@ -49,14 +49,6 @@ SketchObject* Midpoint(SketchObject* a, SketchObject* b)
     return Construct(kRowMidpoint, {Construct(kRowSegment, {a, b})});
 }
 
-void Drag(SketchObject* point, double x, double y)
-{
-    PointSetPosition(point, x, y, 1, nullptr, false);
-    SketchObject* head = point;
-    ObjCollectDependents(&head, true);
-    ObjRecomputeChain(head->chain, true, nullptr);
-}
-
 void TwoMapTriangleAfterDrag(benchmark::State& state)
 {
     BenchSketch bench;
@@ -83,7 +75,7 @@ void TwoMapTriangleAfterDrag(benchmark::State& state)
     double x = 100;
     for (auto _ : state) {
         x = x == 100 ? 101 : 100;
-        Drag(a, x, 400);
+        BenchDrag(a, x, 400);
         benchmark::DoNotOptimize(IterRuleData(rule)->imageCount);
     }
     const int64_t images = IterImageCount(depth, 2);
