@@ -22,8 +22,6 @@
 struct SketchObject;
 struct TransferContext;
 
-inline constexpr StatusCode kStatusNotRecognised = 9;
-inline constexpr StatusCode kStatusLeftOut = 10;
 inline constexpr StatusCode kStatusClampedOnSave = 5;
 
 inline constexpr uint32_t kRecordObjectHeader = 2000;

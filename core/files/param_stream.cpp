@@ -54,9 +54,9 @@ StatusCode ParamStreamTransfer(TransferContext* context, int32_t row)
     if (stream)
         return stream(context);
     if (context->source.mode == kTransferStored)
-        return kStatusUnrecognised;
+        return kStatusNotRecognised;
     if (context->destination.mode == kTransferStored)
-        return kStatusNotStorable;
+        return kStatusLeftOut;
     return kStatusInternal;
 }
 
@@ -307,7 +307,7 @@ static StatusCode ReadStored(const TransferContext* context, const ParamLayout& 
     const int32_t code = handheld ? static_cast<int8_t>(side.cursor[0]) : StreamGetU16(side.cursor);
     *row = context->codes->fileConstructionCode(code);
     if (!RowUsesTransformation(*row, layout.transformation))
-        return kStatusUnrecognised;
+        return kStatusNotRecognised;
     const uint32_t bytes = StoredBytes(layout, handheld);
     const uint32_t there = side.length - kTransferParamHeaderSize;
     uint8_t stored[kMaxBlockBytes] = {};
@@ -328,7 +328,7 @@ static StatusCode WriteStored(const TransferContext* context, const ParamLayout&
         return kStatusInternal;
     const int32_t code = context->codes->constructionFileCode(row);
     if (code < 0 || code > (handheld ? INT8_MAX : UINT16_MAX))
-        return kStatusNotStorable;
+        return kStatusLeftOut;
     uint8_t* header = side.cursor;
     std::memset(header, 0, kTransferParamHeaderSize + bytes);
     if (handheld) {
@@ -360,7 +360,7 @@ StatusCode ObjFileTransferParams(TransferContext* context, int32_t transformatio
     int32_t row = 0;
     StatusCode status = fromStored ? ReadStored(context, layout, native, &row)
                                    : ReadNative(context->source, layout, native, &row);
-    if (StatusIsFailure(status) || status == kStatusUnrecognised)
+    if (StatusIsFailure(status) || status == kStatusNotRecognised)
         return status;
     StatusKeepWorse(&status, toStored ? WriteStored(context, layout, native, row)
                                       : WriteNative(&context->destination, layout, native, row));

@@ -11,9 +11,6 @@
 
 #include "core/base/record_transfer.h"
 #include "core/base/status.h"
-#include "core/values/expr_record.h"  // kStatusUnrecognised (9): reading skips the object
-
-inline constexpr StatusCode kStatusNotStorable = 10;  // writing: the object is left out
 
 // Construction rows and kinds to the codes of stored records and back, from
 // the file-code columns of the construction and kind tables. Codes that name

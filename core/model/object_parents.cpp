@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr StatusCode kNotRecognised = 9;
 constexpr int32_t kRowDerivative = 80;
 constexpr uint16_t kAnyCount = 65535;
 
@@ -204,7 +203,7 @@ StatusCode CheckKindOfClass(const Made& made)
     if (!OwnKind(made.row))
         return kStatusOk;
     if (made.kind < 0 || made.kind >= kKindCount)
-        return kNotRecognised;
+        return kStatusNotRecognised;
     return ObjClassHasKind(made.objClass, made.kind) ? kStatusOk : kStatusMalformed;
 }
 
@@ -234,7 +233,7 @@ StatusCode CheckParentList(const Made& made, std::span<const uint32_t> parents)
     for (int32_t i = 0; i < count; ++i) {
         const SketchObject* parent = ObjFromHandle(parents[static_cast<size_t>(i)]);
         if (!parent)
-            return kNotRecognised;
+            return kStatusNotRecognised;
         if (parent == made.self || !ObjIsListed(parent))
             return kStatusMalformed;
         if ((!byObject || perObject) && !KindFits(made, perObject, i, count, parent->kind))
@@ -246,7 +245,7 @@ StatusCode CheckParentList(const Made& made, std::span<const uint32_t> parents)
 StatusCode CheckMade(const Made& made, std::span<const uint32_t> parents)
 {
     if (made.objClass < 0 || (made.objClass >= kClassCount && made.objClass != kClassImageOfParent))
-        return kNotRecognised;
+        return kStatusNotRecognised;
     StatusCode status = CheckKindOfClass(made);
     return status != kStatusOk ? status : CheckParentList(made, parents);
 }
@@ -269,7 +268,7 @@ bool ObjClassHasKind(int32_t objClass, int32_t kind)
 StatusCode ObjCheckRecord(const CreationRecord& record, ListHandle parents)
 {
     if (record.row < 0 || record.row >= kConstructionCount)
-        return kNotRecognised;
+        return kStatusNotRecognised;
     const Construction& c = kConstructionTable[record.row];
     const bool ownKind = OwnKind(record.row);
     Made made = {.row = record.row,
@@ -282,7 +281,7 @@ StatusCode ObjCheckRecord(const CreationRecord& record, ListHandle parents)
 StatusCode ObjCheckParents(const SketchObject* object, ListHandle parents)
 {
     if (object->row < 0 || object->row >= kConstructionCount)
-        return kNotRecognised;
+        return kStatusNotRecognised;
     Made made = {.row = object->row, .objClass = object->objClass, .kind = object->kind, .self = object};
     return CheckMade(made, Entries(parents));
 }

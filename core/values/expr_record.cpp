@@ -141,7 +141,7 @@ StatusCode ExprStoredRead(std::span<const uint8_t> source, bool older, ExprRecor
     if (status != kStatusOk)
         return status;
     if (parts.kind > kExprCalculation)
-        return kStatusUnrecognised;
+        return kStatusNotRecognised;
     if (parts.tokenBytes < 2u * parts.count)
         return kStatusMalformed;
     ExprToken* tokens = nullptr;

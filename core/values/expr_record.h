@@ -49,7 +49,6 @@ struct CalcRecord {
 inline constexpr int32_t kCalcClass = 11;
 inline constexpr uint32_t kExprRecordId = 2311;
 inline constexpr uint32_t kExprFirstPartSize = 48;
-inline constexpr StatusCode kStatusUnrecognised = 9;  // objects not recognised
 
 CalcClassData* CalcData(SketchObject* object);
 const CalcClassData* CalcData(const SketchObject* object);

@@ -458,10 +458,10 @@ TEST_F(ParamStreamTest, DamagedStoredBlocksGiveTheirStatuses)
     const Case cases[] = {
         {"no header", 31, kLevelFull, {rotation, 0, 0}, kStatusMalformed},
         {"empty", 31, kLevelHandheld, {}, kStatusMalformed},
-        {"unknown construction", 31, kLevelFull, {200, 0, 0, 0}, kStatusUnrecognised},
-        {"the largest code", 31, kLevelFull, {0xFF, 0xFF, 0, 0}, kStatusUnrecognised},
-        {"negative handheld code", 31, kLevelHandheld, {0xF0, 16, 0, 0}, kStatusUnrecognised},
-        {"another transformation's row", 31, kLevelFull, {vertical, 0, 0, 0}, kStatusUnrecognised},
+        {"unknown construction", 31, kLevelFull, {200, 0, 0, 0}, kStatusNotRecognised},
+        {"the largest code", 31, kLevelFull, {0xFF, 0xFF, 0, 0}, kStatusNotRecognised},
+        {"negative handheld code", 31, kLevelHandheld, {0xF0, 16, 0, 0}, kStatusNotRecognised},
+        {"another transformation's row", 31, kLevelFull, {vertical, 0, 0, 0}, kStatusNotRecognised},
         {"header only", 31, kLevelFull, {rotation, 0, 0, 0}, kStatusShort},
         {"cut in the angle", 31, kLevelHandheld, {rotation, 16, 0, 0, 1, 2, 3}, kStatusShort},
         {"longer than its parts", 34, kLevelFull, longDilation, kStatusLong},
@@ -480,7 +480,7 @@ TEST_F(ParamStreamTest, DamagedStoredBlocksGiveTheirStatuses)
         TransferContext in = Move(source, ObjectBlock(0, 0));
         EXPECT_EQ(ParamStreamTransfer(&in, c.row), c.expected);
         ListHandle back = in.destination.params;
-        if (c.expected == kStatusMalformed || c.expected == kStatusUnrecognised) {
+        if (c.expected == kStatusMalformed || c.expected == kStatusNotRecognised) {
             EXPECT_EQ(back, 0u);
             continue;
         }
@@ -617,11 +617,11 @@ TEST_F(ParamStreamTest, RowsWithoutAStreamFunctionGiveTheSidesStatus)
     for (int32_t row : {66, -1, kConstructionCount}) {
         SCOPED_TRACE(row);
         ListHandle back = 0;
-        EXPECT_EQ(ReadStored(row, stored, kLevelFull, &back), kStatusUnrecognised);
+        EXPECT_EQ(ReadStored(row, stored, kLevelFull, &back), kStatusNotRecognised);
         EXPECT_EQ(back, 0u);
         std::vector<uint8_t> out(16, 0x5A);
         TransferContext write = Move(ObjectBlock(row, params), Bytes(kTransferStored, out, kLevelFull));
-        EXPECT_EQ(ParamStreamTransfer(&write, row), kStatusNotStorable);
+        EXPECT_EQ(ParamStreamTransfer(&write, row), kStatusLeftOut);
         EXPECT_EQ(out, std::vector<uint8_t>(16, 0x5A));
         std::vector<uint8_t> image(16);
         TransferContext copy = Move(ObjectBlock(row, params), Bytes(kTransferImage, image, kLevelFull));

@@ -363,7 +363,7 @@ TEST_F(SketchStreamTest, CaptionStylesRoundTripThroughTheStyleTable)
 {
     {
         SketchScope scope(page);
-        for (int16_t size : {12, 18, 12}) {
+        for (int16_t size : {int16_t{12}, int16_t{18}, int16_t{12}}) {
             SketchObject* caption = MakeCaption("<T2xab>");
             ASSERT_NE(caption, nullptr);
             TextStyle style = TextData(caption)->style;

@@ -67,7 +67,7 @@ static void ReadBlock(int32_t row, int32_t level, std::vector<uint8_t>& bytes)
                        .destination = ObjectSide(0, 0), .codes = &kObjFileCodes};
     const StatusCode status = ParamStreamTransfer(&in, row);
     ListHandle params = in.destination.params;
-    Check(StatusIsFailure(status) || status == kStatusUnrecognised ? params == 0 : true);
+    Check(StatusIsFailure(status) || status == kStatusNotRecognised ? params == 0 : true);
     const uint16_t transformation = kConstructionTable[row].transformIndex;
     if (params && transformation < kTransformCount && kTransformTable[transformation].sources & 0x7800) {
         uint16_t count = 0;

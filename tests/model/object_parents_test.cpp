@@ -39,7 +39,6 @@ enum : int32_t {
     kRowCircle = 3,
 };
 
-constexpr StatusCode kNotRecognised = 9;
 
 class ParentCheck : public GraphTest {
 public:
@@ -160,9 +159,9 @@ std::vector<Malformed> MalformedCases()
         {"free object of a union kind", 0, kClassStraight, 68, [](Self&) { return P{}; }, kStatusMalformed},
         {"derivative claiming a point kind", kRowDerivative, 11, 4, [](Self& f) { return P{f.p}; }, kStatusMalformed},
         // What the reader does not recognise.
-        {"unknown row", 94, 1, 4, [](Self&) { return P{}; }, kNotRecognised},
-        {"unknown class", 0, kClassUnknown, 4, [](Self&) { return P{}; }, kNotRecognised},
-        {"unknown kind", 0, kClassPoint, kKindUnknown, [](Self&) { return P{}; }, kNotRecognised},
+        {"unknown row", 94, 1, 4, [](Self&) { return P{}; }, kStatusNotRecognised},
+        {"unknown class", 0, kClassUnknown, 4, [](Self&) { return P{}; }, kStatusNotRecognised},
+        {"unknown kind", 0, kClassPoint, kKindUnknown, [](Self&) { return P{}; }, kStatusNotRecognised},
     };
 }
 

@@ -104,8 +104,8 @@ TEST(ExprStored, DamageIsRefusedBeforeAnythingIsCopied)
         StatusCode status;
     } cases[] = {
         {"first part of 2 bytes", WithFirstPart(good, 2), false, kStatusMalformed},
-        {"kind 7", kind7, false, kStatusUnrecognised},
-        {"older kind 7", kind7Older, true, kStatusUnrecognised},
+        {"kind 7", kind7, false, kStatusNotRecognised},
+        {"older kind 7", kind7Older, true, kStatusNotRecognised},
         {"count past the record", tooMany, false, kStatusMalformed},
         {"older count past the record", tooManyOlder, true, kStatusMalformed},
         {"wrong id", wrongId, false, kStatusMalformed},
