@@ -4,6 +4,7 @@
 // -32768) is the rectangle that a union with any rectangle turns into that one.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 struct IntPoint {
@@ -17,6 +18,12 @@ struct IntRect {
     int16_t right;
     int16_t bottom;
 };
+
+// A pixel coordinate held to the 16-bit range.
+inline constexpr int16_t Clamp16(int32_t v)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
 
 inline constexpr IntRect kRectEmpty = {.left = 32767, .top = 32767, .right = -32768, .bottom = -32768};
 

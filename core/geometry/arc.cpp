@@ -89,11 +89,6 @@ static IntPoint ToPixel(RealPoint p)
     return {.x = GeomToPixel(p.x), .y = GeomToPixel(p.y)};
 }
 
-static int16_t Clamp16(int32_t v)
-{
-    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-}
-
 static IntRect PointBox(IntPoint a, IntPoint b)
 {
     return {.left = std::min(a.x, b.x), .top = std::min(a.y, b.y), .right = std::max(a.x, b.x),

@@ -56,11 +56,6 @@ void AxisTickSpacing(AxisClassData* axis, double minimum)
     axis->minorPerNumber = !axis->horizontal ? 10 : phase == 1 ? 25 : 20;
 }
 
-static int16_t Clamp16(int32_t v)
-{
-    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-}
-
 void AxisUpdateScale(SketchObject* axis)
 {
     AxisClassData* a = AxisData(axis);

@@ -14,11 +14,6 @@
 
 static constexpr int8_t kShape[] = {kLayStop, 0, kLayStop};
 
-static int16_t Pen16(int32_t v)
-{
-    return static_cast<int16_t>(std::clamp(v, -32768, 32767));
-}
-
 static LayDelimPart* Part(LayoutNode* node)
 {
     return LayPart<LayDelimPart>(node);
@@ -101,7 +96,7 @@ int32_t LayDelimMeasure(LayoutNode* node, LayDrawContext* ctx)
     e.width = c->width + c->overhang + sides.opening + sides.closing;
     const LayDelimPart* part = Part(node);
     c->y = 0;
-    c->x = Pen16(drawn ? part->outerGap + part->innerGap + part->glyphWidth : part->glyphWidth);
+    c->x = Clamp16(drawn ? part->outerGap + part->innerGap + part->glyphWidth : part->glyphWidth);
     return LaySetExtent(node, e);
 }
 
@@ -125,8 +120,8 @@ static void DrawBars(const LayoutNode* node, const LayDelimPart& part, LayDrawCo
     int32_t top = ctx->y - node->ascent + t, bottom = top + part.height;
     int32_t left = ctx->x + 2 * t, right = ctx->x + node->width - 2 * t;
     GdiSelectFramePen(ctx);
-    GdiFillStyleRect(ctx, {Pen16(left), Pen16(top), Pen16(left + w), Pen16(bottom)});
-    GdiFillStyleRect(ctx, {Pen16(right - w), Pen16(top), Pen16(right), Pen16(bottom)});
+    GdiFillStyleRect(ctx, {Clamp16(left), Clamp16(top), Clamp16(left + w), Clamp16(bottom)});
+    GdiFillStyleRect(ctx, {Clamp16(right - w), Clamp16(top), Clamp16(right), Clamp16(bottom)});
     GdiRestorePen(ctx);
 }
 
@@ -143,11 +138,11 @@ void LayDelimDraw(LayoutNode* node, LayDrawContext* ctx)
     switch (part.mode) {
     case kDelimPlain:
         GdiDrawSymbol(ctx, chars.opening, node->textHeight);
-        ctx->x = Pen16(x + gap);
+        ctx->x = Clamp16(x + gap);
         GdiDrawSymbol(ctx, chars.closing, node->textHeight);
         break;
     case kDelimStretched:
-        ctx->y = Pen16(y - node->ascent + (node->descent + node->ascent - part.depth - part.height) / 2 +
+        ctx->y = Clamp16(y - node->ascent + (node->descent + node->ascent - part.depth - part.height) / 2 +
                        part.height);
         GdiDrawSymbolPair(ctx, chars.opening, chars.closing, c->ascent + c->descent, gap);
         break;
@@ -199,15 +194,15 @@ static bool DelimStop(LayoutNode* node, LayWalk* walk, const LayPartsItem& stop)
         if (node->nodeClass == kLayRadical) {
             if (stop.stop == 0) {
                 int32_t sign = ctx.x + part.glyphWidth + 2 * part.depth;
-                GdiInvertRect(&walk->ctx, {ctx.x, Pen16(top), Pen16(sign), Pen16(bottom)});
-                GdiInvertRect(&walk->ctx, {Pen16(sign), Pen16(top), Pen16(ctx.x + node->width),
-                                           Pen16(top + part.barWidth + 2)});
+                GdiInvertRect(&walk->ctx, {ctx.x, Clamp16(top), Clamp16(sign), Clamp16(bottom)});
+                GdiInvertRect(&walk->ctx, {Clamp16(sign), Clamp16(top), Clamp16(ctx.x + node->width),
+                                           Clamp16(top + part.barWidth + 2)});
             }
         } else if (stop.stop == 0) {
-            GdiInvertRect(&walk->ctx, {ctx.x, Pen16(top), Pen16(ctx.x + opening), Pen16(bottom)});
+            GdiInvertRect(&walk->ctx, {ctx.x, Clamp16(top), Clamp16(ctx.x + opening), Clamp16(bottom)});
         } else {
-            GdiInvertRect(&walk->ctx, {Pen16(ctx.x + node->width - opening), Pen16(top),
-                                       Pen16(ctx.x + node->width), Pen16(bottom)});
+            GdiInvertRect(&walk->ctx, {Clamp16(ctx.x + node->width - opening), Clamp16(top),
+                                       Clamp16(ctx.x + node->width), Clamp16(bottom)});
         }
         return true;
     case kWalkCaret: {

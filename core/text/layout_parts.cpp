@@ -10,11 +10,6 @@
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"
 
-static int16_t Pen16(int32_t v)
-{
-    return static_cast<int16_t>(std::clamp(v, -32768, 32767));
-}
-
 LayoutNode* LayPartAt(LayoutNode* node, int32_t index)
 {
     LayoutNode* c = node->firstChild;
@@ -30,8 +25,8 @@ static bool StopMeets(const LayWalk& walk, int32_t s)
 
 void LayWalkSetCaret(LayWalk* walk, int32_t x, int32_t top, int32_t bottom)
 {
-    *walk->caretTop = {Pen16(x), Pen16(top)};
-    *walk->caretBottom = {Pen16(x), Pen16(bottom)};
+    *walk->caretTop = {Clamp16(x), Clamp16(top)};
+    *walk->caretBottom = {Clamp16(x), Clamp16(bottom)};
     walk->escaped = true;
 }
 

@@ -15,11 +15,6 @@
 static constexpr int8_t kFractionShape[] = {kLayStop, 0, kLayStop, 1, kLayStop};
 static constexpr int8_t kScriptShape[] = {0, kLayStop, 1, kLayStop};
 
-static int16_t Pen16(int32_t v)
-{
-    return static_cast<int16_t>(std::clamp(v, -32768, 32767));
-}
-
 static LayFractionPart* Fraction(LayoutNode* node)
 {
     return LayPart<LayFractionPart>(node);
@@ -39,10 +34,10 @@ int32_t LayFractionMeasure(LayoutNode* node, LayDrawContext* ctx)
     int32_t width = widest + 2 * (gUIMetrics.e1 + margin);
     *Fraction(node) = {.barThickness = b, .sideMargin = margin};
     num->parent = node;
-    num->x = Pen16((width - num->width) / 2);
-    num->y = Pen16(-num->descent - b / 2 - g);
-    den->x = Pen16((width - den->width) / 2);
-    den->y = Pen16((b + 1) / 2 + den->ascent + g);
+    num->x = Clamp16((width - num->width) / 2);
+    num->y = Clamp16(-num->descent - b / 2 - g);
+    den->x = Clamp16((width - den->width) / 2);
+    den->y = Clamp16((b + 1) / 2 + den->ascent + g);
     int32_t ascent = num->descent + b / 2 + num->ascent + g;
     return LaySetExtent(node, {.width = width, .overhang = 0, .textHeight = ascent, .ascent = ascent,
                                .descent = den->descent + (b + 1) / 2 + den->ascent + g,
@@ -56,7 +51,7 @@ void LayFractionDraw(LayoutNode* node, LayDrawContext* ctx)
     int32_t inset = gUIMetrics.e1;
     int32_t top = ctx->y - b / 2;
     GdiSelectFramePen(ctx);
-    GdiFillStyleRect(ctx, {Pen16(ctx->x + inset), Pen16(top), Pen16(ctx->x + node->width - inset), Pen16(top + b)});
+    GdiFillStyleRect(ctx, {Clamp16(ctx->x + inset), Clamp16(top), Clamp16(ctx->x + node->width - inset), Clamp16(top + b)});
     GdiRestorePen(ctx);
 }
 
@@ -65,7 +60,7 @@ static int32_t HitPart(LayoutNode** slot, LayDrawContext* ctx, LayoutNode* part,
 {
     *slot = part;
     const LayoutClass& cls = LayClassOf(part);
-    IntPoint relative = {Pen16(point.x - part->x), Pen16(point.y - part->y)};
+    IntPoint relative = {Clamp16(point.x - part->x), Clamp16(point.y - part->y)};
     return cls.hit ? cls.hit(slot, ctx, relative, trailing) : 0;
 }
 
@@ -95,7 +90,7 @@ static bool FractionStop(LayoutNode* node, LayWalk* walk, const LayPartsItem& st
         int32_t b = Fraction(node)->barThickness, g = gUIMetrics.e2;
         const LayDrawContext& c = walk->ctx;
         GdiInvertRect(&walk->ctx,
-                      {c.x, Pen16(c.y - b / 2 - g), Pen16(c.x + node->width), Pen16(c.y + b - b / 2 + g)});
+                      {c.x, Clamp16(c.y - b / 2 - g), Clamp16(c.x + node->width), Clamp16(c.y + b - b / 2 + g)});
     }
     return true;
 }
@@ -239,8 +234,8 @@ int32_t LayScriptMeasure(LayoutNode* node, LayDrawContext*)
         return LaySetExtent(node, {});
     int32_t r = ScriptRaise(node, base, script);
     base->x = base->y = 0;
-    script->x = Pen16(base->width + base->overhang);
-    script->y = Pen16(-r);
+    script->x = Clamp16(base->width + base->overhang);
+    script->y = Clamp16(-r);
     int32_t ascent = std::max(script->ascent + r, base->ascent);
     return LaySetExtent(node, {.width = base->width + base->overhang + script->width + script->overhang,
                                .overhang = 0, .textHeight = ascent, .ascent = ascent,
@@ -253,8 +248,8 @@ static void DrawAt(LayoutNode* child, LayDrawContext* ctx, int16_t x, int16_t y)
     const LayoutClass& cls = LayClassOf(child);
     if (!cls.draw)
         return;
-    ctx->x = Pen16(x + child->x);
-    ctx->y = Pen16(y + child->y);
+    ctx->x = Clamp16(x + child->x);
+    ctx->y = Clamp16(y + child->y);
     cls.draw(child, ctx);
 }
 

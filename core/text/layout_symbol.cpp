@@ -154,11 +154,6 @@ int32_t LayRefuseCopy(LayoutNode*, const LayoutNode*)
     return 0;
 }
 
-static int16_t Pen16(int32_t v)
-{
-    return static_cast<int16_t>(std::clamp(v, -32768, 32767));
-}
-
 int32_t LaySymbolMeasure(LayoutNode* node, LayDrawContext* ctx)
 {
     int32_t ascent = 0, descent = 0;
@@ -291,8 +286,8 @@ void LayLeafWalk(LayoutNode* node, LayWalk* walk)
     switch (walk->mode) {
     case kWalkHighlight:
         if (walk->start <= p && p < walk->end)
-            GdiInvertRect(&walk->ctx, {c.x, Pen16(c.y - node->ascent), Pen16(c.x + node->width),
-                                       Pen16(c.y + node->descent)});
+            GdiInvertRect(&walk->ctx, {c.x, Clamp16(c.y - node->ascent), Clamp16(c.x + node->width),
+                                       Clamp16(c.y + node->descent)});
         break;
     case kWalkWord:
         walk->wordStart = p;

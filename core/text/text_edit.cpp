@@ -44,11 +44,6 @@ enum : int32_t {
     kBucketTextStyle = 14,
 };
 
-static int16_t Clamp16(int32_t v)
-{
-    return static_cast<int16_t>(std::clamp(v, -32768, 32767));
-}
-
 static IntRect Grown(const IntRect& box, int32_t dx, int32_t dy)
 {
     return {Clamp16(box.left - dx), Clamp16(box.top - dy), Clamp16(box.right + dx), Clamp16(box.bottom + dy)};

@@ -167,9 +167,9 @@ static void FormatFixed(ValueSlots slots, size_t n, double v, int32_t precision,
 }
 
 // "e+006" gives "6", "e-007" gives "-7".
-static void ExponentDigits(const char* e, char* out)
+void ValueExponentDigits(const char* exponent, char* out)
 {
-    const char* at = e + 1;
+    const char* at = exponent;
     size_t n = 0;
     if (*at == '-')
         out[n++] = '-';
@@ -203,7 +203,7 @@ static void FormatExponent(ValueSlots slots, size_t n, double v, int32_t precisi
         return;
     }
     char exponent[16];
-    ExponentDigits(e, exponent);
+    ValueExponentDigits(e + 1, exponent);
     *e = '\0';
     SetText(slots[n], text);
     if (LayoutNode* digitsNode = Slot(slots, n + 2))

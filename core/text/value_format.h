@@ -33,6 +33,9 @@ enum : int32_t {
 // terminator; answers the length.
 size_t ValueFormatNumber(char* buffer, size_t capacity, double value, char conversion, int32_t precision,
                          bool alternate);
+// The exponent of a formatted number, from the text after its 'e': the sign
+// when negative and the digits without leading zeros ("-007" gives "-7").
+void ValueExponentDigits(const char* exponent, char* out);
 
 // Precision -1 shortest form, 0 no decimals, 1..8 exactly that many. A NaN
 // shows the undefined text. Nothing happens when slot n is empty.

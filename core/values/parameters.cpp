@@ -21,6 +21,7 @@
 #include "core/model/undo.h"
 #include "core/model/walk.h"
 #include "core/text/labels.h"
+#include "core/text/value_format.h"
 #include "core/values/calc_objects.h"
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
@@ -180,18 +181,6 @@ void ParamUpdateKind(SketchObject* object, bool isNew, bool force)
 // ---- Writing a value into the expression
 
 // The exponent's digits without a plus sign or leading zeros; a minus stays.
-static void ExponentDigits(const char* e, char* out)
-{
-    char* o = out;
-    if (*e == '-')
-        *o++ = *e;
-    if (*e == '-' || *e == '+')
-        ++e;
-    while (*e == '0' && e[1])
-        ++e;
-    std::strcpy(o, e);
-}
-
 static void PutTextTokens(const char* text, ExprToken* tokens, uint32_t* n)
 {
     for (const char* c = text; *c; ++c) {
@@ -207,10 +196,10 @@ static void PutTextTokens(const char* text, ExprToken* tokens, uint32_t* n)
 int32_t ParamValueTokens(ExprRecord* record, int32_t capacity, double value, int32_t kind)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%#.9g", value);
+    ValueFormatNumber(text, sizeof text, value, 'g', 9, true);
     char exponent[16] = "";
     if (char* e = std::strpbrk(text, "eE")) {
-        ExponentDigits(e + 1, exponent);
+        ValueExponentDigits(e + 1, exponent);
         *e = '\0';
     }
     if (std::strpbrk(text, ".,")) {
