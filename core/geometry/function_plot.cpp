@@ -13,21 +13,27 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "core/base/memory.h"
 #include "core/base/rect.h"
+#include "core/base/strings.h"
+#include "core/base/text.h"
 #include "core/base/units.h"
 #include "core/data/classes.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
+#include "core/data/string_lists.h"
 #include "core/model/handles.h"
 #include "core/model/host_calls.h"
 #include "core/model/object.h"
+#include "core/model/object_list.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "core/text/labels.h"
 #include "core/values/expr_record.h"
 
 static constexpr double kFullTurn = 6.283185307179586;
@@ -215,6 +221,52 @@ int32_t PlotCompute(SketchObject* plot, std::span<const uint32_t> parents)
         plot->outerBox = bounds;
     }
     return 1;
+}
+
+static constexpr int32_t kLabelLevelEquation = 3;
+static constexpr uint16_t kEntrySideNames = 42;  // "y", "x", "r", "theta" by mode
+
+static void AppendText(char* buffer, size_t capacity, std::string_view text)
+{
+    if (!text.empty())
+        TextAppend(buffer, capacity, text.data(), text.size());
+}
+
+static void AppendLabel(char* buffer, size_t capacity, SketchObject* object)
+{
+    int32_t length = 0;
+    const char* text = GetObjectLabel(object, kLabelLevelEquation, &length);
+    AppendText(buffer, capacity, std::string_view(text, length > 0 ? static_cast<size_t>(length) : 0));
+}
+
+size_t CurvePlotEquationText(char* buffer, size_t capacity, SketchObject* plot)
+{
+    if (capacity == 0)
+        return 0;
+    buffer[0] = 0;
+    const int32_t mode = PlotFunctionMode(plot);
+    SketchObject* system = SystemOf(plot);
+    const bool axesNamed = system && !ObjIsEditedGiven(system) && mode <= kCurveXofY;
+    SketchObject* xAxis = axesNamed ? ObjParent(system, 0) : nullptr;
+    SketchObject* yAxis = axesNamed ? ObjParent(system, 1) : nullptr;
+    const bool yOfX = mode == kCurveYofX;
+    if (xAxis && yAxis)
+        AppendLabel(buffer, capacity, yOfX ? yAxis : xAxis);
+    else
+        AppendText(buffer, capacity, ListString(kListCalculator, static_cast<uint16_t>(kEntrySideNames + mode)));
+    AppendText(buffer, capacity, "=");
+    if (SketchObject* f = FunctionOf(plot))
+        AppendLabel(buffer, capacity, f);
+    AppendText(buffer, capacity, "(");
+    if (xAxis && yAxis) {
+        AppendLabel(buffer, capacity, yOfX ? xAxis : yAxis);
+    } else {
+        char variable[256];
+        ExprTokenText(kExprVariable, mode, variable, false);
+        AppendText(buffer, capacity, variable);
+    }
+    AppendText(buffer, capacity, ")");
+    return std::strlen(buffer);
 }
 
 int32_t PlotDomainHitEnd(SketchObject* curve, IntPoint point, CurveSample** sample)

@@ -3,6 +3,7 @@
 // then the coordinate system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -25,6 +26,11 @@ int32_t PlotCompute(SketchObject* plot, std::span<const uint32_t> parents);
 // The position at the function's variable t, without print transform or
 // range test.
 void PlotEvalAt(SketchObject* plot, double t, RealPoint* position, int32_t* defined);
+
+// The plot's equation text, such as "y=f(x)", into buffer; answers its length.
+// The axes' labels name the sides when the plot has a coordinate system that
+// is not a tool's given.
+size_t CurvePlotEquationText(char* buffer, size_t capacity, SketchObject* plot);
 
 // Which arrow end of a point-traced curve lies within 4 px of the pixel point
 // (edges included): 1 the start, 2 the end, 0 none; the sample is set when found.
