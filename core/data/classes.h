@@ -36,6 +36,8 @@ struct ObjectClass {
     int32_t (*transform)(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel) = nullptr;
     int32_t imageClass;
     int32_t (*transferExtension)(TransferContext* context) = nullptr;
+    // 1: the creation hook takes the extension's one 32-bit field by value, not its native record.
+    int32_t extensionIsValue = 0;
     int32_t (*hasLabel)(const SketchObject* object) = nullptr;
     int32_t layer;  // ring 0..10; 12: the object decides
     int32_t traceable;

@@ -571,7 +571,13 @@ static StatusCode CreateRead(ObjectRead* read)
     uint16_t created = 0;
     uint8_t* extension = read->extension;
     read->extension = nullptr;
-    read->object = CreateObjectWithStyle(read->record, extension, read->parents, read->params,
+    void* extra = extension;
+    if (extension && ClassRow(read->record.objClass).extensionIsValue) {
+        uint32_t value = 0;
+        std::memcpy(&value, extension, sizeof value);
+        extra = reinterpret_cast<void*>(static_cast<uintptr_t>(value));
+    }
+    read->object = CreateObjectWithStyle(read->record, extra, read->parents, read->params,
                                          read->hasLabel ? &read->label : nullptr, &created, false);
     read->parents = 0;
     read->params = 0;

@@ -24,6 +24,7 @@
 #include "core/model/kinds.h"
 #include "core/model/walk.h"
 #include "fail_heap.h"
+#include "param_samples.h"
 #include "sketch_fixture.h"
 
 namespace {
@@ -113,37 +114,6 @@ double RealAt(const std::vector<uint8_t>& bytes, size_t offset)
     double value = 0;
     GetReals(&value, bytes.data() + offset, 1);
     return value;
-}
-
-FixedAngleItem AngleItem(double radians, int32_t unit)
-{
-    const double shown = unit == kUnitRadians ? radians : radians * kDegreesPerRadian;
-    return {.sine = -std::sin(radians), .cosine = std::cos(radians), .angle = shown, .unit = unit, .padding = 0};
-}
-
-FixedDistanceItem DistanceItem(double value, int32_t unit)
-{
-    return {.pixels = UnitsToPixels(value, unit), .value = value, .unit = unit, .padding = 0};
-}
-
-// A block of the row's parts, with values that differ from part to part.
-std::vector<uint8_t> SampleBlock(int32_t row)
-{
-    const TransformRow& t = kTransformTable[kConstructionTable[row].transformIndex];
-    std::vector<uint8_t> block;
-    auto add = [&block](const auto& item) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(&item);
-        block.insert(block.end(), bytes, bytes + sizeof item);
-    };
-    if (t.sources & kXformSrcFixedAngle)
-        add(AngleItem(0.75, kUnitDegrees));
-    if (t.sources & kXformSrcFixedRatio)
-        add(-1.25);
-    if (t.sources & kXformSrcFixedDistance)
-        add(DistanceItem(2.5, kUnitCentimetres));
-    if (t.sources & kXformSrcFixedVertical)
-        add(DistanceItem(1.5, kUnitInches));
-    return block;
 }
 
 class ParamStreamTest : public SketchFixture {
