@@ -26,6 +26,7 @@
 #include "core/model/sketch.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
+#include "every_row_sketch.h"
 #include "fail_heap.h"
 #include "fake_document_host.h"
 #include "fake_platform.h"
@@ -212,6 +213,23 @@ TEST_F(DocumentFileTest, RichDocumentReadsBackAndWritesAgainByteExact)
     std::swap(document, read);
     const std::vector<uint8_t> second = Write();
     EXPECT_EQ(first, second);
+}
+
+// Constructed objects of every row, with their parameter blocks, through a
+// whole document; the file also seeds the fuzz corpus.
+TEST_F(DocumentFileTest, EveryRowPageReadsBackAndWritesAgainByteExact)
+{
+    BuilderPage(document, [](Sketch*) { EXPECT_EQ(EveryRowBuilder{}.Build(), "") << "rows not built"; });
+    const std::vector<uint8_t> first = Write();
+    const std::filesystem::path folder = std::filesystem::current_path() / "doc_file_seeds";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "every_row.vrk", std::ios::binary)
+        .write(reinterpret_cast<const char*>(first.data()), static_cast<std::streamsize>(first.size()));
+    ASSERT_EQ(BuilderRead(first, &read, false, nullptr), kStatusOk);
+    ASSERT_EQ(DocPageCount(read), 1);
+    ExpectEveryRowEqual(GetPage(document, 0), GetPage(read, 0));
+    std::swap(document, read);
+    EXPECT_EQ(FirstDifference(Write(), first, 4), "");  // after the magic
 }
 
 TEST_F(DocumentFileTest, SavingCommitsOnlyAfterTheFileIsInPlace)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,15 +14,12 @@
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
 #include "core/files/object_records.h"
-#include "core/geometry/iteration.h"
 #include "core/geometry/point.h"
 #include "core/model/document.h"
-#include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
-#include "core/model/walk.h"
 #include "../text/caption_fixture.h"
 #include "core/text/markup.h"
 #include "core_fixture.h"
@@ -31,7 +27,7 @@
 #include "fail_heap.h"
 #include "fake_long_operation.h"
 #include "fake_platform.h"
-#include "param_samples.h"
+#include "every_row_sketch.h"
 
 namespace {
 
@@ -517,151 +513,16 @@ TEST_F(SketchStreamTest, ReadingSurvivesEveryAllocationFailure)
                          });
 }
 
-// A sketch with an object of every construction row, each built from random
-// parents of the kinds its row asks (a fixed seed, so the sketch is the same
-// on every run), taken through the stream and back.
-class EveryRowTest : public SketchStreamTest {
-protected:
-    uint32_t Next()
-    {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    }
-
-    // Up to five parents, each drawn from the objects of the kind the row asks
-    // at its position; 0 when a position has none.
-    ListHandle RandomParents(int32_t row, const std::vector<SketchObject*>& pool)
-    {
-        ListHandle list = 0;
-        const auto count = static_cast<int32_t>(1 + Next() % 5);
-        for (int32_t i = 0; i < count; ++i) {
-            std::vector<SketchObject*> fit;
-            for (SketchObject* o : pool) {
-                const int32_t kind = ConstructionParentKind(row, i, count, o->kind);
-                if (kind < 0 || KindIsA(o->kind, kind))
-                    fit.push_back(o);
-            }
-            if (fit.empty()) {
-                ListFree(&list);
-                return 0;
-            }
-            EXPECT_TRUE(ListAppend(&list, fit[Next() % fit.size()]->handle));
-        }
-        return list;
-    }
-
-    static ListHandle RowParams(int32_t row)
-    {
-        if (kConstructionTable[row].transformIndex == kTransformNone)
-            return 0;
-        const std::vector<uint8_t> block = SampleBlock(row);
-        ListHandle list = 0;
-        for (size_t at = 0; at + 4 <= block.size(); at += 4) {
-            uint32_t word = 0;
-            std::memcpy(&word, block.data() + at, 4);
-            EXPECT_TRUE(ListAppend(&list, word));
-        }
-        return list;
-    }
-
-    // What a tool would give the creation: a rule's counts; none otherwise.
-    static void* RowExtra(int32_t row)
-    {
-        static IterRuleInit rule = {.preImageCount = 1, .mapCount = 1, .depth = 3, .finalOnly = false,
-                                    .random = false, .seed = 0};
-        return kConstructionTable[row].resultClass == kClassIterationRule ? &rule : nullptr;
-    }
-
-    // Tries random parent lists until the row builds; false when none did.
-    bool BuildRow(int32_t row, std::vector<SketchObject*>& pool)
-    {
-        for (int attempt = 0; attempt < 6000; ++attempt) {
-            ListHandle parents = RandomParents(row, pool);
-            if (!parents)
-                continue;
-            uint16_t status = 0;
-            SketchObject* o = CreateObject(row, RowExtra(row), parents, RowParams(row), true, false, &status);
-            if (!o)
-                continue;
-            EXPECT_EQ(o->row, row);
-            RecomputeObject(o, nullptr, true);
-            pool.push_back(o);
-            return true;
-        }
-        return false;
-    }
-
-    uint32_t seed = 7;
-};
-
-int32_t PositionOf(const Sketch* sketch, const SketchObject* object)
+TEST_F(SketchStreamTest, EveryRowReadsBackEqualAndWritesAgainByteExact)
 {
-    int32_t n = 0;
-    for (const SketchObject* o = sketch->firstObject; o && o != object; o = o->next)
-        ++n;
-    return n;
-}
-
-// What must read back equal: the header fields, parents by position, the parameter words.
-std::vector<uint8_t> ObjectBytes(Sketch* sketch, const SketchObject* o)
-{
-    SketchScope scope(sketch);
-    std::vector<uint8_t> bytes;
-    auto add = [&bytes](int32_t v) { bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v),
-                                                  reinterpret_cast<uint8_t*>(&v) + 4); };
-    for (int32_t v : {o->row, o->objClass, o->kind, o->color, o->visibility, o->defined, o->traced})
-        add(v);
-    uint16_t count = 0;
-    const uint32_t* parents = ListEntriesAndCount(o->parents, &count);
-    for (uint16_t i = 0; i < count; ++i)
-        add(PositionOf(sketch, ObjFromHandle(parents[i])));
-    const uint32_t* params = ListEntriesAndCount(o->params, &count);
-    for (uint16_t i = 0; i < count; ++i)
-        add(static_cast<int32_t>(params[i]));
-    return bytes;
-}
-
-// Where two record streams part: the record's index, id and byte; empty when equal.
-std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    size_t at = 0;
-    for (int record = 0; at + 8 <= a.size() && at + 8 <= b.size(); ++record) {
-        const size_t next = at + 8 + StreamGetU32(a.data() + at);
-        for (size_t i = at; i < next; ++i)
-            if (i >= a.size() || i >= b.size() || a[i] != b[i])
-                return "record " + std::to_string(record) + " id " + std::to_string(StreamGetU32(a.data() + at + 4)) +
-                       " byte " + std::to_string(i - at);
-        at = next;
-    }
-    return a.size() == b.size() ? "" : "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-}
-
-TEST_F(EveryRowTest, EveryRowReadsBackEqualAndWritesAgainByteExact)
-{
-    std::map<int32_t, bool> built;
     {
         SketchScope scope(page);
-        std::vector<SketchObject*> pool;
-        for (int32_t i = 0; i < 6; ++i)
-            pool.push_back(BuilderPoint(40.0 * i + 10, 25.0 * (i % 3) + 7 * i));
-        for (int pass = 0; pass < 8; ++pass)
-            for (int32_t row = 1; row < kConstructionCount; ++row)
-                if (!built[row])
-                    built[row] = BuildRow(row, pool);
+        EXPECT_EQ(EveryRowBuilder{}.Build(), "") << "rows not built";
     }
-    std::string missing;
-    for (const auto& [row, ok] : built)
-        if (!ok)
-            missing += " " + std::to_string(row);
-    EXPECT_EQ(missing, "") << "rows not built";
-
     const std::vector<uint8_t> bytes = Write(page, true, false);
     ASSERT_EQ(Read(bytes, kPageValues), kStatusOk);
-    ASSERT_EQ(ObjectCount(read), ObjectCount(page));
-    for (const SketchObject *a = page->firstObject, *b = read->firstObject; a && b; a = a->next, b = b->next)
-        EXPECT_EQ(ObjectBytes(page, a), ObjectBytes(read, b)) << "row " << a->row;
-    const std::vector<uint8_t> again = Write(read, true, false);
-    EXPECT_EQ(FirstDifference(again, bytes), "");
+    ExpectEveryRowEqual(page, read);
+    EXPECT_EQ(FirstDifference(Write(read, true, false), bytes), "");
 }
 
 }  // namespace
