@@ -561,7 +561,15 @@ static StatusCode DocFileReadBody(ReadState* state)
             StatusKeepWorse(&status, kStatusSectionSkipped);
             break;
         }
+        int64_t before = 0;
+        StreamTell(state->stream, &before);
         status = ReadSection(state, status);
+        // A section that read nothing would be read the same way for every count left.
+        int64_t after = 0;
+        if (StreamTell(state->stream, &after) == kStatusOk && after == before && !StatusIsFailure(status)) {
+            StatusKeepWorse(&status, kStatusSectionSkipped);
+            break;
+        }
     }
     EndLongOperation(state->progress);
     state->progress = nullptr;

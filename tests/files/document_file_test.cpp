@@ -389,6 +389,19 @@ TEST_F(DocumentFileTest, NewerPageWriterReadsAsCopyWithoutNameAndHandsBackItsTex
     EXPECT_EQ(GetPage(read, 0)->name, nullptr);
 }
 
+// A count of sections past what the data holds, the last record announcing
+// more bytes than follow: the page is kept, with notice 11.
+TEST_F(DocumentFileTest, SectionThatReadsNothingEndsTheReading)
+{
+    BuilderPage(document, [](Sketch*) { BuilderPoints(2); });
+    std::vector<uint8_t> bytes = Write();
+    PutU16(bytes, kHeaderBody + 8, 0xFFFF);
+    StreamPutU32(bytes.data() + bytes.size() - 8, 1000);
+    bytes.resize(bytes.size() + 16, 0);
+    EXPECT_EQ(BuilderRead(bytes, &read, false, nullptr), kStatusSectionSkipped);
+    EXPECT_EQ(DocPageCount(read), 1);
+}
+
 TEST_F(DocumentFileTest, MenuStreamsTravelAsOpaqueSections)
 {
     BuilderPage(document, [](Sketch*) { BuilderPoints(1); });
