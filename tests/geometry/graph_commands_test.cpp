@@ -318,6 +318,26 @@ TEST_F(GraphTest, ShowHideWithTheAxesIsOneStep)
         EXPECT_EQ(o->visibility, kVisShown);
 }
 
+TEST_F(GraphTest, ShowHideUnderMemoryFailuresChangesAllOrNothing)
+{
+    SketchObject* system = GraphDefineCoordSystem(0, false, true, kGridSquare);
+    ASSERT_NE(system, nullptr);
+    const Parts p = PartsOf(system);
+    SketchObject* other = Free(5, 5);
+    SelAdd(other);
+    RunWithAllocFailures([&] { CoordSysShowHide(system, false); },
+                         [&](bool) {
+                             const int32_t v = system->visibility;
+                             for (SketchObject* o : {p.origin, p.xAxis, p.yAxis, p.xUnit})
+                                 EXPECT_EQ(o->visibility, v);
+                             EXPECT_TRUE(SelIsSelected(other));
+                             if (v == kVisHiddenByUser) {
+                                 ASSERT_EQ(UndoReplay(true), kStatusOk);
+                             }
+                             EXPECT_EQ(system->visibility, kVisShown);
+                         }, true);
+}
+
 TEST_F(GraphTest, HidingKeepsAnOriginThatOtherObjectsUse)
 {
     SketchObject* system = GraphDefineCoordSystem(0, false, true, kGridSquare);
@@ -344,6 +364,20 @@ TEST_F(GraphTest, GridOnlyShowHideChangesTheSystemAlone)
     EXPECT_TRUE(CoordSysVisible(system));  // the axes are still shown
     GraphShowHideCommand(0);
     EXPECT_EQ(system->visibility, kVisShown);
+}
+
+TEST_F(GraphTest, ShowGridWithoutASystemDefinesOne)
+{
+    GraphShowHideCommand(0);
+    SketchObject* system = Marked();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(CoordData(system)->gridType, kGridSquare);
+    EXPECT_EQ(system->visibility, kVisShown);
+    EXPECT_EQ(Listed().size(), 6u);
+    // Hiding the marked system later finds it again instead of defining another.
+    GraphShowHideCommand(1);
+    EXPECT_EQ(system->visibility, kVisHiddenByUser);
+    EXPECT_EQ(Listed().size(), 6u);
 }
 
 TEST_F(GraphTest, SnapNeedsAMarkedSystem)
@@ -509,7 +543,9 @@ TEST_F(GraphTest, EditPlottedPointIsOneUndoStep)
     EXPECT_NEAR(PointPosition(point).y, cs->origin.y - 2 * cs->yUnit, 1e-9);
     EXPECT_EQ(UndoText().rfind("&Undo Edit Coordinates", 0), 0u);
 
+    SelClear();
     ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_TRUE(SelIsSelected(point));  // a shown point is selected by the swap
     EXPECT_EQ(point->row, kRowPlotPolar);
     EXPECT_NEAR(StoredReal(point), 2, 0);
     EXPECT_NEAR(PointPosition(point).y, cs->origin.y - 2 * cs->yUnit, 1e-9);
