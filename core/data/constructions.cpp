@@ -19,6 +19,7 @@
 #include "core/geometry/straight.h"
 #include "core/geometry/transform.h"
 #include "core/model/object.h"
+#include "core/values/analytic.h"
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
 #include "core/values/param_color.h"
@@ -228,13 +229,13 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(52, 48, 11, 28, 0, 0, 61, 21, 12, 112, 0, MeasRecompute, 0x41, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 53: coordinates (compute Q, parameters -)
-    Row(53, 49, 0, 29, 0, 0, 65, 21, 18, 55, 2, nullptr, 0x1, 65535, 7, 1,
+    Row(53, 49, 0, 29, 0, 0, 65, 21, 18, 55, 2, AnalyticCompute, 0x1, 65535, 7, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 54: equation of a straight object (compute Q, parameters -)
-    Row(54, 50, 0, 31, 0, 0, 67, 21, 18, 56, 2, nullptr, 0x1, 65535, 13, 1,
+    Row(54, 50, 0, 31, 0, 0, 67, 21, 18, 56, 2, AnalyticCompute, 0x1, 65535, 13, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 55: equation of a circle (compute Q, parameters -)
-    Row(55, 51, 0, 32, 0, 0, 69, 21, 18, 56, 2, nullptr, 0x1, 65535, 37, 1,
+    Row(55, 51, 0, 32, 0, 0, 69, 21, 18, 56, 2, AnalyticCompute, 0x1, 65535, 37, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 56: unit point of the horizontal axis (compute P, parameters d8)
     WithParamsStream(Row(56, 52, 1, 35, 1, 0, 2, 21, 18, 57, 0, ComputeUnitPoint, 0x10005, 65535, 65535, 1,
@@ -303,7 +304,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(77, 73, 0, 56, 0, 0, 88, 21, 18, 70, 0, nullptr, 0x81, 65535, 65534, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 78: polar coordinates (compute Q, parameters -)
-    Row(78, 74, 0, 29, 0, 0, 65, 21, 18, 72, 0, nullptr, 0x1, 65535, 8, 1,
+    Row(78, 74, 0, 29, 0, 0, 65, 21, 18, 72, 0, AnalyticCompute, 0x1, 65535, 8, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 79: parametrically coloured image (compute T, parameters custom)
     WithParamsStream(Row(79, 75, 20, 76, 1, 0, 90, 20, 18, 115, 0, ParamColorCompute, 0x101, 0, 65535, 4,

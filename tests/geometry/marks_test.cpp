@@ -388,7 +388,13 @@ TEST_F(MarksTest, FindCoordSystemPrefersTheMarkedThenAVisibleOne)
 {
     EXPECT_EQ(MarkFindCoordSystem(1, false, nullptr), nullptr);
     int32_t created = -1;
-    EXPECT_EQ(MarkFindCoordSystem(1, true, &created), nullptr);  // none can be defined yet
+    // With none to find one is defined and marked; its undo takes it away again.
+    SketchObject* made = MarkFindCoordSystem(1, true, &created);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(Slot(kMarkCoordSystem).object, made);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(MarkFindCoordSystem(1, false, nullptr), nullptr);
     SketchObject* hidden = CoordSystem({0, 0}, 10, 10);
     SketchObject* shown = CoordSystem({0, 0}, 20, 20);
     for (SketchObject* o : {hidden, ObjParent(hidden, 0), ObjParent(hidden, 1)})
