@@ -20,6 +20,7 @@
 #include "core/model/print_layout.h"
 #include "core/model/undo.h"
 #include "core/text/captions.h"
+#include "core/values/calc_commands.h"
 
 QuitRequest gQuitRequest = {.pending = 0, .saveOnExit = 0, .value = 0};
 
@@ -32,6 +33,7 @@ constexpr void (*kModuleInstallers[])() = {
     GraphEditInstallUndoItems,
     CaptionInstallUndoItems,
     PlotInstallUndoItems,
+    CalcInstallUndoItems,
     TextLoadStringGlobals,
 };
 
