@@ -390,3 +390,38 @@ TEST_F(CalcCommandTest, CommandUnderAllocationFailures)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CalcCommandsTest, DimensionChangeOfAValueInUseWarnsEvenWhenTheLastEntryDoesNot)
+{
+    SketchObject* f = Make(kExprFormYofX, "x * 1 cm");
+    ASSERT_NE(f, nullptr);
+    SketchObject* radius = Make(kExprCalculation, "f0( 2 )", {f});
+    ASSERT_NE(radius, nullptr);
+    ASSERT_EQ(radius->kind, 43);
+    uint16_t status = 0;
+    const CreationRecord free{.row = 0, .traced = 0, .visibility = 0, .objClass = 1, .lineStyle = 1,
+                              .kind = KindOfClass(1), .color = 0};
+    SketchObject* centre = CreateObjectFromRecord(free, nullptr, 0, 0, nullptr, true, false, &status, false);
+    ASSERT_NE(centre, nullptr);
+    SketchObject* circle = CreateObject(4, nullptr, HandleList({centre, radius}), 0, true, false, &status);
+    ASSERT_NE(circle, nullptr);
+    SketchObject* d = Derive(f);  // its entry comes last and affects nothing
+    ASSERT_NE(d, nullptr);
+    FakeHostScope host;
+    auto warnings = [&] {
+        int32_t n = 0;
+        for (const HostCall& call : host.Calls())
+            n += call.code == kStatusDimensionChanged ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(Edit(f, kExprFormYofX, "x * x * 1 cm * 1 cm"), kStatusOk);
+    EXPECT_EQ(radius->kind, 45);  // now an area
+    EXPECT_EQ(warnings(), 1);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);  // undo does not warn again
+    EXPECT_EQ(radius->kind, 43);
+    EXPECT_EQ(warnings(), 1);
+}
+
+}  // namespace
