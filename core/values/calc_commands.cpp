@@ -16,6 +16,7 @@
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/marks.h"
+#include "core/interaction/commands.h"
 #include "core/model/batch.h"
 #include "core/model/motion_tick.h"
 #include "core/geometry/function_plot.h"
@@ -666,6 +667,19 @@ int32_t EditCalculationCommand(int32_t flags)
     if (status != kStatusOk && status != kStatusCancelled)
         ReportAlert(status, 1);
     return status == kStatusOk ? 1 : 0;
+}
+
+void PlotSelectedFunctionsCommand()
+{
+    static constexpr int32_t kPlotProgram = 111;
+    for (SketchObject* o = gCurrentSketch->selection; o && o != ObjUnlinked(); o = o->nextSelected) {
+        if (!FuncIsFunction(o))
+            continue;
+        const ExprRecord record = {.kind = CalcData(o)->kind, .tokenCount = CalcData(o)->infixCount,
+                                   .tokens = CalcData(o)->infix};
+        CalcTrigUnitsCheck(&record);
+    }
+    CmdConstructFromSelection(kPlotProgram);
 }
 
 ExprToken CalcNewParameter(ListHandle* candidates)

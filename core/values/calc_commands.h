@@ -81,6 +81,10 @@ enum : int32_t {
     kCalcCmdParameter = 8,
 };
 
+// Plots every selected function: the trigonometry question for each, then
+// the selection handler's program that plots them.
+void PlotSelectedFunctionsCommand();
+
 // Creates or edits a calculation, function or parameter (flags above).
 // Answers 1 when something was made or changed.
 int32_t EditCalculationCommand(int32_t flags);

@@ -189,6 +189,25 @@ TEST_F(CalcCommandsTest, DimensionChangeOfAUsedValueWarnsOnce)
     EXPECT_FALSE(CalcRefreshDimension(c));
 }
 
+TEST_F(CalcCommandsTest, PlottingATrigonometricFunctionOffersRadians)
+{
+    gCurrentSketch->prefs.angleUnit = kUnitDegrees;
+    SketchObject* plain = Make(kExprFormYofX, "x + 1");
+    SketchObject* wave = Make(kExprFormYofX, "sin( x )");
+    ASSERT_TRUE(plain && wave);
+    FakeHostScope host;
+    host.SetAnswer(true);
+    SelClear();
+    SelAdd(plain);
+    PlotSelectedFunctionsCommand();
+    EXPECT_TRUE(host.Calls().empty());
+    SelAdd(wave);
+    PlotSelectedFunctionsCommand();
+    ASSERT_EQ(host.Calls().size(), 1u);
+    EXPECT_EQ(host.Calls()[0].code, kStatusTrigInDegrees);
+    EXPECT_EQ(gCurrentSketch->prefs.angleUnit, kUnitRadians);  // Yes switches the sketch
+}
+
 TEST_F(CalcCommandsTest, TrigonometryUnderDegreesAsksOnceThenNotAgain)
 {
     gCurrentSketch->prefs.angleUnit = kUnitDegrees;
