@@ -21,6 +21,7 @@
 #include "core/model/object.h"
 #include "core/model/text_style.h"
 #include "core/text/text_objects.h"
+#include "core/values/calc_objects.h"
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
 
@@ -108,7 +109,8 @@ constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 11, .recordSize = kSizeWith<CalcClassData>, .shape = 6,
      .draw = RenderTextObject, .drawSelection = RenderTextObjectSelection,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
-     .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
+     .onCreate = CalcApplyRecord, .onDestroy = CalcDestroy,
+     .transferRecord = BoxRecordTransfer, .copyValues = CalcCopyValues, .transform = MoveBoxTransform,
      .imageClass = 11, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
     {.id = 12, .recordSize = kSizeWith<ArcClassData>, .shape = 4,

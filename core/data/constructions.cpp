@@ -20,6 +20,7 @@
 #include "core/geometry/transform.h"
 #include "core/model/object.h"
 #include "core/values/analytic.h"
+#include "core/values/calc_objects.h"
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
 #include "core/values/param_color.h"
@@ -295,7 +296,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(74, 70, 1, 53, 3, 0, 83, 21, 18, 67, 3, ComputePlottedPoint, 0x41, 65535, 65535, 4,
         {4, 4, 0, 0, 0, 4, 4, 0, 0, 0, 4, 4, 0, 0, 0}),
     // 75: function (compute X, parameters -)
-    Row(75, 71, 11, 54, 0, 0, 61, 21, 15, 68, 0, nullptr, 0x201, 65535, 1, 1,
+    Row(75, 71, 11, 54, 0, 0, 61, 21, 15, 68, 0, FuncBuildDefinitionText, 0x201, 65535, 1, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 76: function plot (compute L, parameters -)
     Row(76, 72, 6, 55, 1, 0, 86, 21, 18, 113, 2, PlotCompute, 0x1, 65535, 65535, 1,
@@ -310,7 +311,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     WithParamsStream(Row(79, 75, 20, 76, 1, 0, 90, 20, 18, 115, 0, ParamColorCompute, 0x101, 0, 65535, 4,
         {0, 6, 6, 6, 6, 0, 6, 6, 6, 6, 0, 6, 6, 6, 6}), ParamColorStream),
     // 80: derivative (compute X, parameters -)
-    Row(80, 78, 11, 59, 9, 0, 93, 21, 15, 95, 0, nullptr, 0x201, 65535, 1, 1,
+    Row(80, 78, 11, 59, 9, 0, 93, 21, 15, 95, 0, FuncBuildDefinitionText, 0x201, 65535, 1, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 81: arc on a circle (compute A, parameters -)
     Row(81, 79, 12, 24, 1, 0x6, 95, 21, 18, 87, 0, ComputeArcOnCircle, 0x6001, 65535, 65535, 10,
@@ -396,6 +397,8 @@ int32_t FreeCompute(SketchObject* object, std::span<const uint32_t> parents)
     // calculations and parameters evaluate their expressions.
     if (object->objClass == kClassCalculation && CalcData(object)->kind == kExprCalculation)
         return MeasRecompute(object, parents);
+    if (FuncIsFunction(object))
+        return FuncBuildDefinitionText(object, parents);
     return 1;
 }
 

@@ -10,6 +10,10 @@ void CmdDeleteSelection()
 {
 }
 
+void CmdConstructFromSelection(int32_t)
+{
+}
+
 void CmdMarkDirty(int32_t bucket)
 {
     if (bucket >= 0 && bucket < 16)

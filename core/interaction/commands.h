@@ -18,6 +18,9 @@ void CmdPoolFree();
 // Deletes the selection with its dependents as one undo step. Does nothing
 // until the command handlers exist.
 void CmdDeleteSelection();
+// Runs the construct program at the offset over the current selection (one
+// undo step). Does nothing until the construct programs exist.
+void CmdConstructFromSelection(int32_t programOffset);
 
 // Picking objects in the sketch while a dialog is up. Stands in for the
 // picking module: no clicks reach the callbacks yet, so nothing is kept.

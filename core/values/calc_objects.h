@@ -1,9 +1,15 @@
-// Calculation objects: the value of a class-11 calculation and the kind that
-// follows its expression's dimension. The calculation commands that edit a
-// definition come with the calculator; until then an edit is installed
-// directly, without an undo step.
+// Calculation objects: class-11 objects whose value is defined by an
+// expression (calculations, parameters, functions in four forms, derivatives).
+// The class slots build an object from a CalcRecord, free what it owns and
+// copy values for iteration; a calculation's kind follows its expression's
+// dimension, and a function's definition is laid out for display.
+//
+// A definition is replaced only as a whole: a new one is compiled into
+// temporaries and swapped in on success, so a failed edit keeps the old
+// expression, parents and value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -20,12 +26,43 @@ int32_t CalcComputeValue(SketchObject* object, std::span<const uint32_t> parents
 // refined by the angle and distance powers.
 void CalcSetKindByDimension(SketchObject* object);
 
-// Installs a new definition (infix record, parent list, compiled form) as one
-// undoable edit. Stands in for the calculation commands: installs the infix
-// and compiled forms at once, keeps the object's parents (the new list is
-// freed) and records no undo step. Answers 0.
-int32_t FuncEditCommit(SketchObject* object, ExprRecord* infix, ListHandle parents, CompiledExpr* compiled);
+// Creation hook: extra is a CalcRecord (or null for a derivative, whose
+// definition is produced later). Takes the record's tokens over, folds
+// repeated parents into one, compiles and, on success, installs the new
+// parents and compiled form. With no object it only frees the record's
+// tokens and measurement block. 0 when the expression does not compile or
+// memory runs out; the object then keeps its previous definition.
+int32_t CalcApplyRecord(SketchObject* object, void* extra);
+// Destroy hook: the measurement part, the infix tokens, the compiled form and
+// the definition layout.
+void CalcDestroy(SketchObject* object);
+// Adds the object to the child lists of the entries of its parent list; false,
+// with no child list changed, when memory runs out. The list stays the object's.
+bool CalcLinkParents(SketchObject* object);
+// Replaces the object's parents by the list (taken over); false, with the old
+// parents still attached and the list freed, when memory runs out.
+bool CalcReplaceParents(SketchObject* object, ListHandle parents);
+// Installs the infix tokens and compiled form (both taken over, the caller's
+// records cleared), freeing the old ones; the call memo is emptied and the
+// definition is to be laid out again.
+void CalcInstallDefinition(SketchObject* object, ExprRecord* infix, CompiledExpr* compiled);
+// Iteration: the defined flag and, when defined, the valid flag and value.
+void CalcCopyValues(SketchObject* to, const SketchObject* from);
 
-// The New Calculation command and its variants (8: New Parameter). Stands in
-// for the calculator: does nothing and answers 0.
-int32_t EditCalculationCommand(int32_t argument);
+// Compute function of rows 75 and 80: empties the call memo and lays the
+// definition out again unless it is current. Answers 1.
+int32_t FuncBuildDefinitionText(SketchObject* object, std::span<const uint32_t> parents);
+
+// Writes the function's label into buffer (size bytes, may be null to
+// measure): mode 1 adds "(", mode 2 "(", the variable and ")". Answers the
+// length written, without the terminator.
+size_t FuncNameText(SketchObject* function, int32_t mode, char* buffer, size_t size);
+// Whether a label must be parenthesised inside an expression: it holds an
+// operator character or a space.
+bool ExprLabelNeedsParens(const char* text, size_t length);
+// 1 for the rectangular forms (and anything above 3), 0 for the polar ones:
+// the grid type of the coordinate system a plot of the form needs.
+int32_t FuncFormIsRectangular(int32_t form);
+// The form of a new function on a coordinate system of the grid type: r =
+// f(theta) on a polar grid (type 0), else y = f(x).
+int32_t FuncDefaultForm(int32_t gridType);

@@ -8,6 +8,7 @@
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/selection.h"
+#include "core/values/calc_objects.h"
 #include "core/values/expr_record.h"
 #include "core/values/expr_write.h"
 #include "core/values/rewrite.h"
@@ -72,26 +73,10 @@ StatusCode DerivBuildExpression(ExprRecord* record, ListHandle* parents, SketchO
 static bool ApplyDefinition(SketchObject* d, ExprRecord* infix, CompiledExpr* compiled, ListHandle parents,
                             bool exact)
 {
-    const ListHandle oldParents = d->parents;
-    ObjUnlinkFromParents(d);
-    d->parents = 0;
-    if (!ObjSetParents(d, parents)) {
-        ObjSetParents(d, oldParents);
+    if (!CalcReplaceParents(d, parents))
         return false;
-    }
-    ListHandle freed = oldParents;
-    ListFree(&freed);
-    CalcClassData* data = CalcData(d);
-    MemFree(data->infix);
-    ExprFree(&data->compiled);
-    data->kind = infix->kind;
-    data->infix = infix->tokens;
-    data->infixCount = infix->tokenCount;
-    data->compiled = *compiled;
-    data->memoValid = 0;
+    CalcInstallDefinition(d, infix, compiled);
     d->kind = exact ? kKindExactDerivative : kKindApproximateDerivative;
-    *infix = {};
-    *compiled = {};
     return true;
 }
 
@@ -150,11 +135,9 @@ SketchObject* DerivCreateStep(int32_t index, void* state, uint16_t* status)
     SketchObject* derivative = CreateObject(kDerivativeRow, nullptr, parents, 0, true, false, status);
     if (!derivative || *status != 0)
         return derivative;  // a duplicate keeps its definition
-    // The class has no creation hook yet to take a definition: apply it here.
+    // A derivative's definition is produced from its function once it exists.
     const StatusCode built = DerivRedefine(derivative, false, nullptr);
     if (built != kStatusOk || !ListAppend(&command->created, derivative->handle)) {
-        MemFree(CalcData(derivative)->infix);
-        ExprFree(&CalcData(derivative)->compiled);
         DeleteObject(derivative, true, true);
         *status = kStatusNoMemory;
         return nullptr;

@@ -35,7 +35,7 @@ bool CalcCreateRecord(CalcRecord* record, int32_t kind)
     if (!tokens)
         return false;
     tokens[0] = 0;
-    *record = {.expr = {.kind = kind, .tokenCount = 1, .tokens = tokens}, .animation = {}};
+    *record = {.expr = {.kind = kind, .tokenCount = 1, .tokens = tokens}, .animation = {}, .meas = {}};
     return true;
 }
 

@@ -38,12 +38,16 @@ struct CalcClassData {
     int32_t memoValid;  // 0: the memo is empty
     ParamAnimation animation;
     int32_t inCall;  // set while the expression is evaluated or analysed for a call
+    LayoutNode* definition;     // a function's laid-out definition, owned
+    int32_t definitionCurrent;  // 0: the definition must be laid out again
+    int32_t inDefinition;       // set while the definition is laid out
 };
 
 // What the Calculator fills and the creation hook takes over.
 struct CalcRecord {
     ExprRecord expr;
     ParamAnimation animation;
+    MeasInitRecord meas;
 };
 
 inline constexpr int32_t kCalcClass = 11;

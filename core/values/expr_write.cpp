@@ -2,13 +2,21 @@
 // last token, writing parentheses where the operator above binds tighter.
 #include "core/values/expr_write.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/base/memory.h"
+#include "core/base/strings.h"
 #include "core/base/text.h"
 #include "core/base/units.h"
+#include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "core/text/labels.h"
+#include "core/values/calc_objects.h"
+#include "core/values/derivative.h"
+#include "core/values/expr_record.h"
 
 static constexpr double kPiValue = 3.1415926535898;
 static constexpr double kEValue = 2.7182818284591;
@@ -185,4 +193,80 @@ StatusCode ExprToInfix(ExprRecord* record, const CompiledExpr* compiled)
     }
     ChunkArrayFree(out);
     return status;
+}
+
+// ---- Plain text
+
+namespace {
+
+// Appends to a bounded buffer while counting the whole length.
+struct TextSink {
+    char* buffer;
+    size_t size;
+    size_t length;
+
+    void Put(std::string_view text)
+    {
+        if (buffer && length + 1 < size) {
+            const size_t n = std::min(text.size(), size - 1 - length);
+            std::memcpy(buffer + length, text.data(), n);
+            buffer[length + n] = 0;
+        }
+        length += text.size();
+    }
+
+    void PutName(SketchObject* function, int32_t mode)
+    {
+        char name[256];
+        const size_t n = FuncNameText(function, mode, name, sizeof name);
+        Put({name, n});
+    }
+};
+
+constexpr uint16_t kEntryDerivativeOf = 46;
+constexpr int32_t kLabelLevelName = 6;
+
+void PutToken(TextSink* sink, SketchObject* object, ExprToken token)
+{
+    const ExprToken tokenClass = ExprTokenClass(token);
+    SketchObject* parent =
+        tokenClass == kExprCall || tokenClass == kExprValue ? ObjParent(object, ExprTokenIndex(token)) : nullptr;
+    if (tokenClass == kExprCall && parent) {
+        sink->PutName(parent, 1);
+    } else if (tokenClass == kExprValue && parent) {
+        int32_t length = 0;
+        const char* label = GetObjectLabel(parent, kLabelLevelName, &length);
+        const std::string_view text(label ? label : "", label ? static_cast<size_t>(std::max(length, 0)) : 0);
+        const bool parens = ExprLabelNeedsParens(text.data(), text.size());
+        sink->Put(parens ? "(" : "");
+        sink->Put(text);
+        sink->Put(parens ? ")" : "");
+    } else {
+        char text[256];
+        ExprTokenText(token, CalcData(object)->kind, text, true);
+        sink->Put(text);
+    }
+}
+
+}  // namespace
+
+size_t ExprWriteText(SketchObject* object, size_t size, char* buffer, bool expressionOnly)
+{
+    TextSink sink = {.buffer = buffer, .size = size, .length = 0};
+    if (buffer && size > 0)
+        buffer[0] = 0;
+    const CalcClassData* data = CalcData(object);
+    if (!expressionOnly && data->kind != kExprCalculation) {
+        sink.PutName(object, 2);
+        if (object->kind == kKindApproximateDerivative) {
+            sink.Put(ListString(kListCalculator, kEntryDerivativeOf));
+            if (SketchObject* function = ObjParent(object, 0))
+                sink.PutName(function, 2);
+            return sink.length + 1;
+        }
+        sink.Put("=");
+    }
+    for (uint32_t i = 0; i < data->infixCount; ++i)
+        PutToken(&sink, object, data->infix[i]);
+    return sink.length + 1;
 }

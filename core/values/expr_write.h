@@ -5,6 +5,7 @@
 // divide and power keep their operands in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/chunk_array.h"
@@ -27,3 +28,14 @@ StatusCode ExprWriteInfix(const CompiledExpr* compiled, ChunkArray* out, uint32_
 // Appends a number as infix tokens: "%.7g", an exponent written as
 // (m*10^e) with the zeros after its start dropped.
 StatusCode ExprWriteNumber(double value, ChunkArray* out);
+
+struct SketchObject;
+
+// The definition of a class-11 object as plain text: for a function or
+// derivative its head (f(x)=), then the infix tokens, with a call written as
+// the function's name and "(" and a value as its parent's label, in
+// parentheses when the label holds an operator or a space. An approximate
+// derivative is written as g(x)= d/dx f(x). With expressionOnly the head is
+// left out. Writes at most size bytes into buffer (null: only measures);
+// answers the whole text's length with its terminator.
+size_t ExprWriteText(SketchObject* object, size_t size, char* buffer, bool expressionOnly);

@@ -22,6 +22,7 @@
 #include "core/model/walk.h"
 #include "core/text/labels.h"
 #include "core/text/value_format.h"
+#include "core/values/calc_commands.h"
 #include "core/values/calc_objects.h"
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
@@ -233,17 +234,8 @@ int32_t ParamValueTokens(ExprRecord* record, int32_t capacity, double value, int
 
 void ParamInstallExpr(SketchObject* object, ExprRecord* infix, CompiledExpr* compiled)
 {
-    CalcClassData* data = CalcData(object);
     ++object->recomputeCount;
-    MemFree(data->infix);
-    ExprFree(&data->compiled);
-    data->infix = infix->tokens;
-    data->infixCount = infix->tokenCount;
-    data->kind = infix->kind;
-    data->compiled = *compiled;
-    data->memoValid = 0;
-    *infix = {};
-    *compiled = {};
+    CalcInstallDefinition(object, infix, compiled);
     CalcSetKindByDimension(object);
 }
 

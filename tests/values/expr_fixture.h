@@ -91,6 +91,7 @@ public:
             CalcClassData* data = CalcData(object);
             ExprFree(&data->compiled);
             MemFree(data->infix);
+            data->infix = nullptr;
         }
         SketchFixture::TearDown();
     }

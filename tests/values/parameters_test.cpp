@@ -35,6 +35,7 @@ public:
     {
         for (SketchObject* p : made) {
             MemFree(CalcData(p)->infix);
+            CalcData(p)->infix = nullptr;
             ExprFree(&CalcData(p)->compiled);
         }
         PointFixture::TearDown();
