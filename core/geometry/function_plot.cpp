@@ -13,12 +13,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "core/base/memory.h"
 #include "core/base/rect.h"
+#include "core/base/strings.h"
+#include "core/base/text.h"
 #include "core/base/units.h"
 #include "core/data/classes.h"
+#include "core/data/string_lists.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
 #include "core/model/handles.h"
@@ -28,10 +32,13 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "core/text/labels.h"
+#include "core/values/expr.h"
 #include "core/values/expr_record.h"
 
 static constexpr double kFullTurn = 6.283185307179586;
 static constexpr int16_t kBoundsMargin = 5;
+static constexpr int32_t kEntryPlotSides = 42;  // "y", "x", "r", "theta" by mode
 
 static SketchObject* FunctionOf(const SketchObject* plot)
 {
@@ -50,6 +57,42 @@ int32_t PlotFunctionMode(const SketchObject* plot)
     const SketchObject* f = FunctionOf(plot);
     const int32_t mode = f ? CalcData(f)->kind : kCurveYofX;
     return mode >= kCurveYofX && mode <= kCurveThetaOfR ? mode : kCurveYofX;
+}
+
+// The axis's name (0 the x axis, 1 the y axis) of a system that exists and is
+// no tool given; null otherwise.
+static const char* AxisName(SketchObject* plot, uint16_t axis)
+{
+    SketchObject* system = SystemOf(plot);
+    SketchObject* named = system && system->givenIndex == -1 ? ObjParent(system, axis) : nullptr;
+    return named ? GetObjectLabel(named, kLabelRequested, nullptr) : nullptr;
+}
+
+int32_t CurvePlotEquationText(char* buffer, int32_t capacity, SketchObject* plot)
+{
+    const int32_t mode = PlotFunctionMode(plot);
+    const bool rectangular = mode == kCurveYofX || mode == kCurveXofY;
+    const char* left = rectangular ? AxisName(plot, mode == kCurveYofX ? 1 : 0) : nullptr;
+    char variable[256];
+    const char* argument = rectangular ? AxisName(plot, mode == kCurveYofX ? 0 : 1) : nullptr;
+    if (!argument) {
+        ExprTokenText(kExprVariable, mode, variable, false);
+        argument = variable;
+    }
+    std::string_view side = ListString(kListCalculator, static_cast<uint16_t>(kEntryPlotSides + mode));
+    buffer[0] = 0;
+    const auto room = static_cast<size_t>(capacity);
+    if (left)
+        TextAppend(buffer, room, left, 0);
+    else
+        TextAppend(buffer, room, side.data(), side.size());
+    TextAppend(buffer, room, "=", 0);
+    if (SketchObject* f = FunctionOf(plot))
+        TextAppend(buffer, room, GetObjectLabel(f, kLabelRequested, nullptr), 0);
+    TextAppend(buffer, room, "(", 0);
+    TextAppend(buffer, room, argument, 0);
+    TextAppend(buffer, room, ")", 0);
+    return static_cast<int32_t>(std::strlen(buffer));
 }
 
 static bool UsableUnit(double unit)

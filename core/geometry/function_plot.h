@@ -16,6 +16,9 @@ struct UndoItem;
 // The mode of the plot's function (0 y = f(x), 1 x = f(y), 2 r = f(theta),
 // 3 theta = f(r)); 0 when the first parent is no function.
 int32_t PlotFunctionMode(const SketchObject* plot);
+// The plot's equation as its derived name, "y=f(x)" with the axes' names for
+// modes 0 and 1, into the buffer of the capacity; answers its length.
+int32_t CurvePlotEquationText(char* buffer, int32_t capacity, SketchObject* plot);
 // The domain a new plot gets for the mode: [0, 2pi] for mode 2, otherwise
 // from the visible window and the coordinate system, or t-min 10, t-max -10
 // (ordered by the next compute) without them.
