@@ -54,6 +54,8 @@ enum : uint32_t {
     kRowThroughFirst = 0x400,
     kRowThroughSecond = 0x800,
     kRowOnFirst = 0x1000,
+    kRowFirstNotNamed = 0x2000,  // labels: the first parent takes no part in the name
+    kRowDerivedName = 0x4000,    // labels: named from the parents' names
     kRowCascadeMask = 0x38000,
     kRowIterationRule = 0x40000,
 };

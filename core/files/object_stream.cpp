@@ -38,8 +38,6 @@ inline constexpr uint32_t kRecordSketchEnd = 9000;
 inline constexpr uint32_t kHeaderSize = 16;
 inline constexpr uint32_t kHandheldHeaderSize = 12;
 inline constexpr uint32_t kParentsLimit = 262144;
-inline constexpr uint32_t kLabelFixedSize = 22;
-inline constexpr int32_t kLabelStateMax = 8;
 inline constexpr int32_t kLabelStateStored = 2;
 inline constexpr int32_t kHandheldRowCodeMax = 74;
 inline constexpr int32_t kHandheldKindCodeMax = 63;
@@ -234,7 +232,7 @@ StatusCode ObjFileCanStore(const SketchObject* object, const SaveOptions& option
         return kStatusLeftOut;
     if (object->params && !ConstructionRow(object->row).streamParams)
         return kStatusLeftOut;
-    if (IsHandheld(options) && LabelGetState(object) > kLabelStateMax)
+    if (IsHandheld(options) && LabelGetState(object) > kLabelTransient)
         return kStatusLeftOut;
     return kStatusOk;
 }
@@ -253,18 +251,11 @@ static StatusCode WriteParents(StreamHandle stream, const SketchObject* object)
     return StreamWriteRecord(stream, size, kRecordParents, body);
 }
 
-static StatusCode WriteLabel(StreamHandle stream, SketchObject* object, int32_t state)
+static StatusCode WriteLabel(StreamHandle stream, SketchObject* object)
 {
-    int32_t length = 0;
-    const char* text = GetObjectLabel(object, 0, &length);
-    length = std::clamp(length, 0, 255);
-    const auto size = static_cast<uint32_t>(kLabelFixedSize + 4 + length - length % 2);
-    uint8_t body[kLabelFixedSize + 4 + 256] = {};
-    StreamPutU16(body, static_cast<uint16_t>(state));
-    StreamPutU16(body + 2, LabelIsShown(object) ? 1 : 0);
-    StreamPutU16(body + kLabelFixedSize, static_cast<uint16_t>(length));
-    if (length)
-        std::memcpy(body + kLabelFixedSize + 2, text, static_cast<size_t>(length));
+    uint8_t body[kLabelRecordMax];
+    uint32_t size = 0;
+    LabelRecordWrite(object, body, &size);
     return StreamWriteRecord(stream, size, kRecordLabel, body);
 }
 
@@ -289,7 +280,7 @@ static StatusCode WriteObjectRecords(StreamHandle stream, SketchObject* object, 
                                                      objClass.transferExtension, object, options)))
         return status;
     const int32_t labelState = LabelGetState(object);
-    if (labelState > kLabelStateStored && StatusKeepWorse(&status, WriteLabel(stream, object, labelState)))
+    if (labelState > kLabelStateStored && StatusKeepWorse(&status, WriteLabel(stream, object)))
         return status;
     if (StyleConditionHolds(object, labelState) &&
         StatusKeepWorse(&status, ObjWriteTextStyle(stream, object, styleIndex, options)))
@@ -478,19 +469,16 @@ static StatusCode ReadExtension(StreamHandle stream, const SaveOptions& options,
     return status == kStatusInternal ? kStatusMalformed : status;
 }
 
-// Record 2005: fixed fields, then a counted text that must end inside the record.
+// Record 2005: the label block the new object takes over.
 static StatusCode ReadLabel(StreamHandle stream, ObjectRead* read)
 {
     uint32_t length = 0;
     const uint8_t* body = nullptr;
     if (StatusCode status = StreamReadRecord(stream, nullptr, &length, &body); StatusIsFailure(status))
         return status;
-    if (length < kLabelFixedSize + 3 || !std::memchr(body + kLabelFixedSize + 2, 0, length - kLabelFixedSize - 2))
-        return kStatusMalformed;
-    if (StreamGetU16(body) > kLabelStateMax)
-        return kStatusNotRecognised;
-    read->hasLabel = true;
-    return kStatusOk;
+    const StatusCode status = LabelRecordRead({body, length}, &read->label);
+    read->hasLabel = status == kStatusOk;
+    return status;
 }
 
 // Optional records from 8000 up: 9006 clears the arrow-selectable flag; the

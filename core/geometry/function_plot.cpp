@@ -22,22 +22,23 @@
 #include "core/base/text.h"
 #include "core/base/units.h"
 #include "core/data/classes.h"
+#include "core/data/string_lists.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
-#include "core/data/string_lists.h"
 #include "core/model/handles.h"
 #include "core/model/host_calls.h"
 #include "core/model/object.h"
-#include "core/model/object_list.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
 #include "core/text/labels.h"
+#include "core/values/expr.h"
 #include "core/values/expr_record.h"
 
 static constexpr double kFullTurn = 6.283185307179586;
 static constexpr int16_t kBoundsMargin = 5;
+static constexpr int32_t kEntryPlotSides = 42;  // "y", "x", "r", "theta" by mode
 
 static SketchObject* FunctionOf(const SketchObject* plot)
 {
@@ -56,6 +57,42 @@ int32_t PlotFunctionMode(const SketchObject* plot)
     const SketchObject* f = FunctionOf(plot);
     const int32_t mode = f ? CalcData(f)->kind : kCurveYofX;
     return mode >= kCurveYofX && mode <= kCurveThetaOfR ? mode : kCurveYofX;
+}
+
+// The axis's name (0 the x axis, 1 the y axis) of a system that exists and is
+// no tool given; null otherwise.
+static const char* AxisName(SketchObject* plot, uint16_t axis)
+{
+    SketchObject* system = SystemOf(plot);
+    SketchObject* named = system && system->givenIndex == -1 ? ObjParent(system, axis) : nullptr;
+    return named ? GetObjectLabel(named, kLabelRequested, nullptr) : nullptr;
+}
+
+int32_t CurvePlotEquationText(char* buffer, int32_t capacity, SketchObject* plot)
+{
+    const int32_t mode = PlotFunctionMode(plot);
+    const bool rectangular = mode == kCurveYofX || mode == kCurveXofY;
+    const char* left = rectangular ? AxisName(plot, mode == kCurveYofX ? 1 : 0) : nullptr;
+    char variable[256];
+    const char* argument = rectangular ? AxisName(plot, mode == kCurveYofX ? 0 : 1) : nullptr;
+    if (!argument) {
+        ExprTokenText(kExprVariable, mode, variable, false);
+        argument = variable;
+    }
+    std::string_view side = ListString(kListCalculator, static_cast<uint16_t>(kEntryPlotSides + mode));
+    buffer[0] = 0;
+    const auto room = static_cast<size_t>(capacity);
+    if (left)
+        TextAppend(buffer, room, left, 0);
+    else
+        TextAppend(buffer, room, side.data(), side.size());
+    TextAppend(buffer, room, "=", 0);
+    if (SketchObject* f = FunctionOf(plot))
+        TextAppend(buffer, room, GetObjectLabel(f, kLabelRequested, nullptr), 0);
+    TextAppend(buffer, room, "(", 0);
+    TextAppend(buffer, room, argument, 0);
+    TextAppend(buffer, room, ")", 0);
+    return static_cast<int32_t>(std::strlen(buffer));
 }
 
 static bool UsableUnit(double unit)
@@ -221,52 +258,6 @@ int32_t PlotCompute(SketchObject* plot, std::span<const uint32_t> parents)
         plot->outerBox = bounds;
     }
     return 1;
-}
-
-static constexpr int32_t kLabelLevelEquation = 3;
-static constexpr uint16_t kEntrySideNames = 42;  // "y", "x", "r", "theta" by mode
-
-static void AppendText(char* buffer, size_t capacity, std::string_view text)
-{
-    if (!text.empty())
-        TextAppend(buffer, capacity, text.data(), text.size());
-}
-
-static void AppendLabel(char* buffer, size_t capacity, SketchObject* object)
-{
-    int32_t length = 0;
-    const char* text = GetObjectLabel(object, kLabelLevelEquation, &length);
-    AppendText(buffer, capacity, std::string_view(text, length > 0 ? static_cast<size_t>(length) : 0));
-}
-
-size_t CurvePlotEquationText(char* buffer, size_t capacity, SketchObject* plot)
-{
-    if (capacity == 0)
-        return 0;
-    buffer[0] = 0;
-    const int32_t mode = PlotFunctionMode(plot);
-    SketchObject* system = SystemOf(plot);
-    const bool axesNamed = system && !ObjIsEditedGiven(system) && mode <= kCurveXofY;
-    SketchObject* xAxis = axesNamed ? ObjParent(system, 0) : nullptr;
-    SketchObject* yAxis = axesNamed ? ObjParent(system, 1) : nullptr;
-    const bool yOfX = mode == kCurveYofX;
-    if (xAxis && yAxis)
-        AppendLabel(buffer, capacity, yOfX ? yAxis : xAxis);
-    else
-        AppendText(buffer, capacity, ListString(kListCalculator, static_cast<uint16_t>(kEntrySideNames + mode)));
-    AppendText(buffer, capacity, "=");
-    if (SketchObject* f = FunctionOf(plot))
-        AppendLabel(buffer, capacity, f);
-    AppendText(buffer, capacity, "(");
-    if (xAxis && yAxis) {
-        AppendLabel(buffer, capacity, yOfX ? xAxis : yAxis);
-    } else {
-        char variable[256];
-        ExprTokenText(kExprVariable, mode, variable, false);
-        AppendText(buffer, capacity, variable);
-    }
-    AppendText(buffer, capacity, ")");
-    return std::strlen(buffer);
 }
 
 int32_t PlotDomainHitEnd(SketchObject* curve, IntPoint point, CurveSample** sample)

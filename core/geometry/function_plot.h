@@ -3,7 +3,6 @@
 // then the coordinate system.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -17,6 +16,9 @@ struct UndoItem;
 // The mode of the plot's function (0 y = f(x), 1 x = f(y), 2 r = f(theta),
 // 3 theta = f(r)); 0 when the first parent is no function.
 int32_t PlotFunctionMode(const SketchObject* plot);
+// The plot's equation as its derived name, "y=f(x)" with the axes' names for
+// modes 0 and 1, into the buffer of the capacity; answers its length.
+int32_t CurvePlotEquationText(char* buffer, int32_t capacity, SketchObject* plot);
 // The domain a new plot gets for the mode: [0, 2pi] for mode 2, otherwise
 // from the visible window and the coordinate system, or t-min 10, t-max -10
 // (ordered by the next compute) without them.
@@ -26,11 +28,6 @@ int32_t PlotCompute(SketchObject* plot, std::span<const uint32_t> parents);
 // The position at the function's variable t, without print transform or
 // range test.
 void PlotEvalAt(SketchObject* plot, double t, RealPoint* position, int32_t* defined);
-
-// The plot's equation text, such as "y=f(x)", into buffer; answers its length.
-// The axes' labels name the sides when the plot has a coordinate system that
-// is not a tool's given.
-size_t CurvePlotEquationText(char* buffer, size_t capacity, SketchObject* plot);
 
 // Which arrow end of a point-traced curve lies within 4 px of the pixel point
 // (edges included): 1 the start, 2 the end, 0 none; the sample is set when found.

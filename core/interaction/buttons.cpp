@@ -29,3 +29,9 @@ bool ButtonGetLinkPage(const SketchObject*, int32_t* page)
 }
 
 void ButtonSetLinkPage(SketchObject*, int32_t) {}
+
+void ButtonDefaultCaption(SketchObject*, char* buffer, int32_t capacity, int32_t*)
+{
+    if (capacity > 0)
+        buffer[0] = 0;
+}

@@ -19,3 +19,7 @@ int32_t ButtonGetId(const SketchObject* button);
 // False for any object that is not a link to a page; there are none yet.
 bool ButtonGetLinkPage(const SketchObject* object, int32_t* page);
 void ButtonSetLinkPage(SketchObject* object, int32_t page);
+// The button's default caption into the buffer of the capacity; it may change
+// the label level the caller stores. Empty while buttons have no captions of
+// their own.
+void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level);

@@ -30,7 +30,9 @@
 #include "core/model/object_list.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
+#include "core/text/labels.h"
 #include "core/text/layout_editor.h"
+#include "core/text/text_objects.h"
 
 static_assert(sizeof(UndoRecord) % 4 == 0);
 
@@ -497,6 +499,20 @@ static bool AttachToParents(SketchObject* object)
     return true;
 }
 
+// Names may have changed while the object was out: its text shows them again
+// and a name derived from its parents is made anew.
+static void RefreshRestoredNames(SketchObject* object)
+{
+    const TextOps* ops = ClassRow(object->objClass).textOps;
+    if (ops && ops->showsNames && ops->refreshNames && (ops->showsNames(object, 1) || ops->showsNames(object, 2)))
+        ops->refreshNames(object);
+    const int32_t state = LabelGetState(object);
+    if (state == kLabelDerived || state == kLabelDerivedImage) {
+        LabelSetState(object, kLabelProvisional);
+        GetObjectLabel(object, state, nullptr);
+    }
+}
+
 static StatusCode RestoreAfter(SketchObject* object, SketchObject* after)
 {
     if (!AttachToParents(object))
@@ -505,6 +521,7 @@ static StatusCode RestoreAfter(SketchObject* object, SketchObject* after)
     object->ringNext = ObjUnlinked();
     object->stamp = 0;
     ObjInsertInList(object, after);
+    RefreshRestoredNames(object);
     SkInvalidateObject(object);
     return kStatusOk;
 }

@@ -1,53 +1,565 @@
+// Label names: the counters, the naming state machine, name derivation and the
+// renaming cascade. Placement and drawing are in label_place.cpp, the stored
+// record in label_record.cpp.
+//
+// The cascade joins nested renames: only the outermost call collects the texts
+// that show a changed name (counted mark flag 23) and rebuilds them, parents
+// before children, once every name has settled.
 #include "core/text/labels.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "core/base/memory.h"
+#include "core/base/strings.h"
+#include "core/data/string_lists.h"
+#include "core/geometry/function_plot.h"
+#include "core/geometry/marks.h"
+#include "core/interaction/buttons.h"
+#include "core/model/handles.h"
+#include "core/model/kinds.h"
+#include "core/model/object.h"
+#include "core/model/object_query.h"
+#include "core/model/sketch.h"
+#include "core/model/text_style.h"
+#include "core/text/text_objects.h"
+
+static constexpr int32_t kAlphabetMax = 39;
+static constexpr int32_t kRowPolygon = 8;
+static constexpr int32_t kRowFunctionPlot = 76;
+static constexpr int32_t kRowDerivative = 80;
+static constexpr int32_t kPolygonNamedVertices = 6;
+static constexpr int32_t kKindMeasurement = 28;
+static constexpr int32_t kKindFunction = 54;
+static constexpr int32_t kKindFunctionPlot = 55;
+static constexpr int32_t kKindDerivative = 57;
+static constexpr int32_t kKindParameter = 62;
+static constexpr int32_t kCategoryValue = 7;
+static constexpr int32_t kCategoryFunction = 11;
+static constexpr int32_t kCategoryText = 0;
+static constexpr int32_t kTextCategoryNone = 7;
+static constexpr int32_t kTextCategoryNamed = 5;
+static constexpr int32_t kFlagShowsName = 23;
+static constexpr int32_t kInlineMax = 4;
+
+static bool gRenameCascade = false;
+
+// ---- The block's text
+
+static const char* BlockText(const LabelBlock& block)
+{
+    return block.heapLength ? block.text.heapText : block.text.inlineText;
+}
+
+static int32_t BlockLength(const LabelBlock& block)
+{
+    return block.heapLength ? block.heapLength : static_cast<int32_t>(strnlen(block.text.inlineText, kInlineMax));
+}
+
+const char* LabelText(const LabelBlock& block, int32_t* length)
+{
+    if (length)
+        *length = BlockLength(block);
+    return BlockText(block);
+}
+
+void LabelTextFree(LabelBlock* block)
+{
+    block->shown = 0;
+    if (block->heapLength)
+        MemFree(block->text.heapText);
+    block->heapLength = 0;
+    std::memset(block->text.inlineText, 0, sizeof block->text.inlineText);
+}
+
+uint16_t LabelSubscriptPosition(const char* text, int32_t length)
+{
+    if (length < 4 || text[length - 1] != ']')
+        return 0;
+    int32_t depth = 0;
+    for (int32_t i = length - 1; i >= 0; --i) {
+        if (text[i] == ']')
+            ++depth;
+        else if (text[i] == '[' && --depth == 0)
+            return i > 0 && i != length - 2 ? static_cast<uint16_t>(i) : 0;
+    }
+    return 0;
+}
+
+// ---- Counters
+
+static std::string_view Alphabet(int32_t category)
+{
+    std::string_view letters = ListString(kListLabelAlphabets, static_cast<uint16_t>(category));
+    return letters.substr(0, std::min<size_t>(letters.size(), kAlphabetMax));
+}
 
 void LabelCountersReset(LabelCounter* counters)
 {
     for (int32_t i = 0; i < kLabelCounterCount; ++i)
-        counters[i] = LabelCounter{.position = 0, .subscript = 0, .number = 1};
+        counters[i] = {.position = 0, .subscript = Alphabet(i).size() < 2 ? 1 : 0, .number = 1};
 }
 
-void LabelAssignDefault(SketchObject*, const char*) {}
-
-void LabelTextFree(LabelBlock*) {}
-
-void LabelClear(SketchObject*) {}
-
-void LabelUpdatePosition(SketchObject*) {}
-
-bool LabelGetRect(const SketchObject*, IntRect*)
+// Writes the number in decimal at out; answers the end.
+static char* PutNumber(char* out, int32_t number)
 {
-    return false;
+    return std::to_chars(out, out + 12, number).ptr;
 }
 
-bool LabelIsShown(const SketchObject*)
+void LabelNextAuto(int32_t category, char* text)
 {
-    return false;
+    const std::string_view letters = Alphabet(category);
+    const auto n = static_cast<int32_t>(letters.size());
+    LabelCounter& k = gCurrentSketch->labelCounters[category];
+    k.position = std::max(k.position, 0);
+    if (k.position > n - 1 && n > 0)
+        k.position = n - 1;
+    char* out = text;
+    if (n > 0)
+        *out++ = letters[static_cast<size_t>(k.position)];
+    if (k.subscript > 0) {
+        *out++ = '[';
+        out = PutNumber(out, k.subscript);
+        *out++ = ']';
+    }
+    *out = 0;
+    if (++k.position >= n) {
+        k.position = 0;
+        ++k.subscript;
+    }
 }
 
-void LabelDraw(GraphicsPort*, SketchObject*) {}
-
-int32_t LabelGetState(const SketchObject*)
+// "#" and the category's number, as the provisional alphabet's format gives it.
+static void NextNumbered(int32_t category, char* text)
 {
-    return 0;
+    const std::string_view format = ListString(kListLabelAlphabets, kLabelCategoryProvisional);
+    const size_t at = std::min(format.find("%d"), format.size());
+    char* out = std::copy_n(format.data(), at, text);
+    out = PutNumber(out, gCurrentSketch->labelCounters[category].number++);
+    const std::string_view rest = format.substr(std::min(at + 2, format.size()));
+    *std::copy(rest.begin(), rest.end(), out) = 0;
 }
 
-int32_t LabelSetUserText(SketchObject*, const char*, bool)
+int32_t LabelCategory(const SketchObject* object)
 {
-    return 0;
+    if (object->objClass != kClassCalculation)
+        return object->objClass;
+    if (KindIsA(object->kind, kKindFunction))
+        return kCategoryFunction;
+    return KindIsA(object->kind, kKindParameter) ? kCategoryText : kCategoryValue;
 }
 
-void LabelSetState(SketchObject*, int32_t) {}
+// ---- What kind of name an object takes
 
-const char* GetObjectLabel(SketchObject*, int32_t, int32_t* length)
+static uint16_t ParentCount(const SketchObject* object)
 {
+    uint16_t count = 0;
+    ListCount(object->parents, &count);
+    return count;
+}
+
+static const Construction& RowOf(const SketchObject* object)
+{
+    return ConstructionRow(object->row);
+}
+
+static bool IsTransformation(const SketchObject* object)
+{
+    return object->row != 0 && RowOf(object).transformIndex != kTransformNone;
+}
+
+static bool IsFunctionPlot(const SketchObject* object)
+{
+    return object->row == kRowFunctionPlot || KindIsA(object->kind, kKindFunctionPlot);
+}
+
+static bool IsDerivative(const SketchObject* object)
+{
+    return object->row == kRowDerivative || KindIsA(object->kind, kKindDerivative);
+}
+
+static bool IsButton(const SketchObject* object)
+{
+    return object->objClass == kClassButton;
+}
+
+// The polygon's parents without the trailing repeats of its first vertex.
+static int32_t PolygonVertexCount(const SketchObject* polygon)
+{
+    int32_t count = ParentCount(polygon);
+    const SketchObject* first = count > 0 ? ObjParent(polygon, 0) : nullptr;
+    while (count > 1 && ObjParent(polygon, static_cast<uint16_t>(count - 1)) == first)
+        --count;
+    return count;
+}
+
+bool LabelIsVertexNamed(const SketchObject* object)
+{
+    return object->row == kRowPolygon && PolygonVertexCount(object) <= kPolygonNamedVertices;
+}
+
+static bool DerivedNameApplies(const SketchObject* object, bool imageParent)
+{
+    const bool transformation = IsTransformation(object);
+    const bool derives = (object->row != 0 && (RowOf(object).flags & kRowDerivedName)) || transformation ||
+                         (LabelIsVertexNamed(object) && !imageParent) || IsDerivative(object) ||
+                         IsFunctionPlot(object) || IsButton(object);
+    return derives && (!imageParent || transformation);
+}
+
+int32_t LabelNameRange(SketchObject* object, int32_t* first, int32_t* last, int32_t* source)
+{
+    const int32_t count = ParentCount(object);
+    *first = object->row != 0 && (RowOf(object).flags & kRowFirstNotNamed) ? 1 : 0;
+    *last = IsTransformation(object) || IsDerivative(object) || IsFunctionPlot(object) ? 0 : count - 1;
+    if (object->row == kRowPolygon)
+        *last = std::min(*last, PolygonVertexCount(object) - 1);
+    if (!source)
+        return *last;
+    if (*last > *first) {
+        *source = 1;
+        return *last;
+    }
+    SketchObject* parent = *first < count ? ObjParent(object, static_cast<uint16_t>(*first)) : nullptr;
+    if (!parent) {
+        *source = 0;
+        return *last;
+    }
+    const int32_t state = parent->label.state;
+    if (state == kLabelDerived || state == kLabelDerivedImage)
+        return LabelNameRange(parent, first, last, source);
+    *source = 0;
+    return state;
+}
+
+// Appends the name to the text of length *length, marking it as an image's
+// (before the subscript, or at the end) or a derivative's (at the end).
+static void AppendName(char* text, int32_t* length, const char* name, int32_t nameLength, bool image, bool derivative)
+{
+    const int32_t room = kLabelTextMax - *length;
+    const int32_t n = std::min(nameLength, room);
+    const uint16_t subscript = image ? LabelSubscriptPosition(name, nameLength) : 0;
+    if (subscript && n == nameLength && n < room) {
+        std::memcpy(text + *length, name, subscript);
+        text[*length + subscript] = '\'';
+        std::memcpy(text + *length + subscript + 1, name + subscript, static_cast<size_t>(n - subscript));
+        *length += n + 1;
+        return;
+    }
+    std::memcpy(text + *length, name, static_cast<size_t>(n));
+    *length += n;
+    if ((image || derivative) && *length < kLabelTextMax)
+        text[(*length)++] = '\'';
+}
+
+// The parents' names joined, each first given a level-2 name.
+static void JoinParentNames(SketchObject* object, char* text)
+{
+    int32_t first = 0;
+    int32_t last = 0;
+    LabelNameRange(object, &first, &last, nullptr);
+    const bool image = IsTransformation(object);
+    const bool derivative = IsDerivative(object);
+    int32_t length = 0;
+    for (int32_t i = std::max(first, 0); i <= last; ++i) {
+        SketchObject* parent = ObjParent(object, static_cast<uint16_t>(i));
+        if (!parent)
+            continue;
+        LabelMake(parent, kLabelDerived, nullptr, false, image);
+        AppendName(text, &length, BlockText(parent->label), BlockLength(parent->label), image, derivative);
+    }
+    text[length] = 0;
+}
+
+// The derived name into a 256-byte buffer; the object is in state 8 meanwhile.
+static void DeriveName(SketchObject* object, char* text, int32_t* level)
+{
+    const int32_t saved = object->label.state;
+    object->label.state = kLabelTransient;
+    text[0] = 0;
+    if (IsFunctionPlot(object))
+        CurvePlotEquationText(text, kLabelTextMax + 1, object);
+    else if (IsButton(object))
+        ButtonDefaultCaption(object, text, kLabelTextMax + 1, level);
+    else
+        JoinParentNames(object, text);
+    object->label.state = saved;
+}
+
+// ---- The state machine
+
+// The text for the level into a 256-byte buffer; answers the new state.
+static int32_t MakeText(SketchObject* object, int32_t level, const char* typedText, bool imageParent, char* text)
+{
+    const int32_t category = level == kLabelProvisional ? kLabelCategoryProvisional : LabelCategory(object);
+    int32_t state = level;
+    switch (level) {
+    case kLabelProvisional:
+        LabelNextAuto(kLabelCategoryProvisional, text);
+        return kLabelProvisional;
+    case kLabelNumbered:
+        if (IsButton(object)) {
+            text[0] = 0;
+            ButtonDefaultCaption(object, text, kLabelTextMax + 1, &state);
+            return state;
+        }
+        NextNumbered(category, text);
+        return kLabelNumbered;
+    case kLabelDerived:
+        if (DerivedNameApplies(object, imageParent)) {
+            DeriveName(object, text, &state);
+            return state;
+        }
+        [[fallthrough]];
+    case kLabelRequested:
+        if (KindIsA(object->kind, kKindMeasurement)) {
+            LabelNextAuto(category, text);
+            return kLabelAutomatic;
+        }
+        [[fallthrough]];
+    case kLabelDerivedImage:
+        if (IsTransformation(object) || IsFunctionPlot(object) || IsDerivative(object) || IsButton(object)) {
+            state = kLabelDerivedImage;
+            DeriveName(object, text, &state);
+            return state;
+        }
+        LabelNextAuto(category, text);
+        return kLabelAutomatic;
+    case kLabelAutomatic:
+        state = kLabelAutomatic;
+        if (IsButton(object)) {
+            text[0] = 0;
+            ButtonDefaultCaption(object, text, kLabelTextMax + 1, &state);
+        } else {
+            LabelNextAuto(category, text);
+        }
+        return state;
+    default: {
+        const char* source = typedText ? typedText : BlockText(object->label);
+        const size_t n = strnlen(source, kLabelTextMax);
+        std::memmove(text, source, n);
+        text[n] = 0;
+        return std::min(level, static_cast<int32_t>(kLabelTyped));
+    }
+    }
+}
+
+StatusCode LabelMake(SketchObject* object, int32_t level, const char* typedText, bool propagate, bool imageParent)
+{
+    if (imageParent && !IsTransformation(object) && level < kLabelAutomatic)
+        level = kLabelAutomatic;
+    if (object->label.state >= level)
+        return kStatusOk;
+    char text[kLabelTextMax + 1];
+    object->label.state = MakeText(object, level, typedText, imageParent, text);
+    return LabelStore(object, text, propagate);
+}
+
+void LabelAssignDefault(SketchObject* object, const char* typedText)
+{
+    const bool named = ClassRow(object->objClass).textCategory < kTextCategoryNamed &&
+                       (object->visibility == kVisShown || object->visibility == kVisHiddenByUser);
+    LabelBlock& label = object->label;
+    // A creation hook may have named the object already (axes are "x" and "y").
+    if (label.state == kLabelProvisional && BlockLength(label) == 0)
+        label.state = kLabelUnnamed;
+    label.anchor = kLabelAnchorUnset;
+    label.offsetX = 8;
+    label.offsetY = 5;
+    label.width = -1;
+    LabelMake(object, named ? kLabelNumbered : kLabelProvisional, typedText, false, false);
+}
+
+const char* GetObjectLabel(SketchObject* object, int32_t level, int32_t* length)
+{
+    if (object->label.state < level)
+        LabelMake(object, level, nullptr, false, false);
     if (length)
-        *length = 0;
-    return "";
+        *length = BlockLength(object->label);
+    return BlockText(object->label);
 }
 
-void LabelPropagateRename(SketchObject*) {}
-
-int32_t LabelMeasure(SketchObject*)
+int32_t LabelGetTypedName(SketchObject* object, int32_t level, char* buffer, int32_t capacity, bool terminate)
 {
-    return 0;
+    char kind[256];
+    GetListString256(kListKindNames, static_cast<uint16_t>(std::max(ObjGivenKind(object) * 3 - 3, 0)), kind);
+    int32_t labelLength = 0;
+    const char* label = GetObjectLabel(object, level, &labelLength);
+    const auto kindLength = static_cast<int32_t>(std::strlen(kind));
+    const int32_t total = kindLength + 1 + labelLength;
+    if (buffer && capacity > 0) {
+        const int32_t room = terminate ? capacity - 1 : capacity;
+        int32_t at = 0;
+        for (int32_t i = 0; i < total && at < room; ++i)
+            buffer[at++] = i < kindLength ? kind[i] : i == kindLength ? ' ' : label[i - kindLength - 1];
+        if (terminate)
+            buffer[at] = 0;
+    }
+    return terminate ? total + 1 : total;
+}
+
+StatusCode LabelSetUserText(SketchObject* object, const char* text, bool invalidateFirst)
+{
+    if (invalidateFirst)
+        LabelInvalidate(object);
+    object->label.state = kLabelTyped;
+    return LabelStore(object, text, true);
+}
+
+int32_t LabelGetState(const SketchObject* object)
+{
+    return object->label.state;
+}
+
+void LabelSetState(SketchObject* object, int32_t state)
+{
+    object->label.state = state;
+}
+
+bool LabelBlockSetText(LabelBlock* block, const char* text, int32_t length)
+{
+    const bool shown = block->shown;
+    LabelTextFree(block);
+    block->shown = shown;
+    block->subscript = LabelSubscriptPosition(text, length);
+    if (length <= kInlineMax) {
+        std::memcpy(block->text.inlineText, text, static_cast<size_t>(length));
+        return true;
+    }
+    auto* copy = static_cast<char*>(MemAlloc(static_cast<size_t>(length) + 1, 0));
+    if (!copy) {
+        block->subscript = 0;
+        return false;
+    }
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = 0;
+    block->text.heapText = copy;
+    block->heapLength = static_cast<uint16_t>(length);
+    return true;
+}
+
+StatusCode LabelStore(SketchObject* object, const char* text, bool propagate)
+{
+    LabelBlock& label = object->label;
+    const auto length = static_cast<int32_t>(strnlen(text, kLabelTextMax));
+    if (length == BlockLength(label) && std::memcmp(text, BlockText(label), static_cast<size_t>(length)) == 0)
+        return kStatusOk;
+    if (label.shown)
+        LabelInvalidate(object);
+    const bool copied = LabelBlockSetText(&label, text, length);
+    label.width = -1;
+    if (ClassRow(object->objClass).textCategory != kTextCategoryNone)
+        ObjRelayoutText(object, label.shown || IsButton(object));
+    if (label.shown) {
+        LabelUpdatePosition(object);
+        LabelInvalidate(object);
+    }
+    if (propagate)
+        LabelPropagateRename(object);
+    return copied ? kStatusOk : kStatusNoMemory;
+}
+
+// ---- The renaming cascade
+
+static bool ShowsNames(SketchObject* object, int32_t use)
+{
+    const TextOps* ops = ClassRow(object->objClass).textOps;
+    return ops && ops->showsNames && ops->showsNames(object, use);
+}
+
+static void FlagShowsName(SketchObject* object)
+{
+    if (!MarkHasFlag(kFlagShowsName, object))
+        MarkSet(kFlagShowsName, object, false);
+}
+
+static SketchObject* Child(const SketchObject* object, uint16_t index)
+{
+    return ObjFromHandle(ListGet(object->children, index));
+}
+
+static uint16_t ChildCount(const SketchObject* object)
+{
+    uint16_t count = 0;
+    ListCount(object->children, &count);
+    return count;
+}
+
+static bool HasDerivedChild(const SketchObject* object)
+{
+    for (uint16_t i = 0; i < ChildCount(object); ++i) {
+        const SketchObject* child = Child(object, i);
+        if (child && (child->label.state == kLabelDerived || child->label.state == kLabelDerivedImage))
+            return true;
+    }
+    return false;
+}
+
+static void RenameChildren(SketchObject* object)
+{
+    for (uint16_t i = 0; i < ChildCount(object); ++i) {
+        SketchObject* child = Child(object, i);
+        if (!child)
+            continue;
+        const int32_t state = child->label.state;
+        if (state == kLabelDerived || state == kLabelDerivedImage) {
+            child->label.state = kLabelProvisional;
+            LabelMake(child, kLabelDerived, nullptr, true, false);
+            child->label.state = state;
+        } else if (state == kLabelRequested) {
+            child->label.state = kLabelProvisional;
+            LabelMake(child, kLabelRequested, nullptr, true, false);
+        }
+        if (ShowsNames(child, 1))
+            FlagShowsName(child);
+    }
+}
+
+// Rebuilds the object's text, then flags the children that show names further up.
+static void RefreshNames(SketchObject* object)
+{
+    if (const TextOps* ops = ClassRow(object->objClass).textOps; ops && ops->refreshNames)
+        ops->refreshNames(object);
+    MarkClear(gCurrentSketch->marks, kFlagShowsName, object);
+    for (uint16_t i = 0; i < ChildCount(object); ++i) {
+        SketchObject* child = Child(object, i);
+        if (child && ShowsNames(child, 2))
+            FlagShowsName(child);
+    }
+}
+
+// Rebuilds the flagged texts in list order until none is flagged.
+static void RefreshFlaggedTexts()
+{
+    while (MarkSlotUsed(kFlagShowsName) > 0) {
+        bool found = false;
+        for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next) {
+            if (!MarkHasFlag(kFlagShowsName, o))
+                continue;
+            found = true;
+            RefreshNames(o);
+        }
+        if (!found)
+            break;  // flags held only by objects outside the list
+    }
+}
+
+void LabelPropagateRename(SketchObject* object)
+{
+    const bool outermost = !gRenameCascade;
+    gRenameCascade = true;
+    if (outermost && ObjIsListed(object) && ShowsNames(object, 0))
+        FlagShowsName(object);
+    if (object->label.state < kLabelDerived && HasDerivedChild(object))
+        LabelMake(object, kLabelDerived, nullptr, false, false);
+    const int32_t state = object->label.state;
+    object->label.state = kLabelTransient;
+    RenameChildren(object);
+    object->label.state = state;
+    if (!outermost)
+        return;
+    RefreshFlaggedTexts();
+    gRenameCascade = false;
 }

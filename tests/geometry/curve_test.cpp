@@ -13,6 +13,7 @@
 #include "core/model/selection.h"
 #include "core/model/text_style.h"
 #include "core/model/undo.h"
+#include "core/text/labels.h"
 #include "curve_fixture.h"
 #include "fail_heap.h"
 
@@ -42,6 +43,40 @@ StatusCode Transfer(TransferSide from, TransferSide to)
 }
 
 class CurveTest : public CurveFixture {};
+
+TEST_F(CurveTest, EquationTextNamesTheAxesOrTheVariable)
+{
+    struct Case {
+        int32_t mode;
+        const char* text;
+    };
+    constexpr Case kCases[] = {
+        {kCurveYofX, "y=f(x)"},
+        {kCurveXofY, "x=f(y)"},
+        {kCurveRofTheta, "r=f(theta)"},
+        {kCurveThetaOfR, "theta=f(r)"},
+    };
+    for (const Case& c : kCases) {
+        SketchObject* f = Function("2", c.mode);
+        LabelSetUserText(f, "f", false);
+        SketchObject* plot = Plot(f);
+        LabelSetUserText(ObjParent(system, 0), "x", false);
+        LabelSetUserText(ObjParent(system, 1), "y", false);
+        char text[64];
+        EXPECT_EQ(CurvePlotEquationText(text, 64, plot), static_cast<int32_t>(std::strlen(c.text)));
+        EXPECT_STREQ(text, c.text);
+    }
+    LabelSetUserText(ObjParent(system, 0), "u", false);
+    LabelSetUserText(ObjParent(system, 1), "v", false);
+    SketchObject* g = Function("x", kCurveXofY);
+    LabelSetUserText(g, "g", false);
+    char text[64];
+    CurvePlotEquationText(text, 64, Plot(g));
+    EXPECT_STREQ(text, "u=g(v)");
+    char small[5];
+    EXPECT_EQ(CurvePlotEquationText(small, 5, Plot(g)), 4);
+    EXPECT_STREQ(small, "u=g(");
+}
 
 TEST_F(CurveTest, SampleCountsAreClampedAndScaled)
 {
