@@ -12,6 +12,7 @@
 #include "core/base/text.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/function_plot.h"
+#include "core/geometry/picture.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/status_tips.h"
 #include "core/interaction/tool_create.h"
@@ -32,6 +33,7 @@ constexpr void (*kModuleInstallers[])() = {
     GraphEditInstallUndoItems,
     CaptionInstallUndoItems,
     PlotInstallUndoItems,
+    PictureInstallUndoItems,
     TextLoadStringGlobals,
 };
 
