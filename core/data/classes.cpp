@@ -13,6 +13,7 @@
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/iteration.h"
+#include "core/geometry/picture.h"
 #include "core/geometry/point.h"
 #include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
@@ -133,11 +134,12 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .onCreate = IterImagesCreateHook, .onDestroy = IterImagesDestroy,
      .imageClass = 15, .hasLabel = HasLabelNo, .layer = kLayerByObject, .traceable = 1, .hasLineStyle = 1,
      .textBearing = 0, .usesOuterBox = 1, .textCategory = 7, .intersectable = 0, .placement = 3, .colorIndex = 9},
-    {.id = 16, .recordSize = kCommonSize, .shape = 6,
-     .draw = RenderPicture, .drawSelection = RenderPictureSelection,
+    {.id = 16, .recordSize = kSizeWith<PictureClassData>, .shape = 6,
+     .draw = RenderPicture, .drawSelection = RenderPictureSelection, .drawScaled = PictureDrawScaled,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .onCreate = PictureOnCreate, .onDestroy = PictureOnDestroy,
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
-     .imageClass = 16, .hasLabel = HasLabelNo, .layer = 1, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
+     .imageClass = 16, .transferExtension = PictureExtTransfer, .hasLabel = HasLabelNo, .layer = 1, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 7, .intersectable = 0, .placement = 1, .colorIndex = 9},
     {.id = 17, .recordSize = kCommonSize, .shape = 6,
      .draw = RenderTable, .drawSelection = RenderTableSelection,

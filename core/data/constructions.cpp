@@ -14,6 +14,7 @@
 #include "core/geometry/iteration.h"
 #include "core/geometry/loci.h"
 #include "core/geometry/path.h"
+#include "core/geometry/picture.h"
 #include "core/geometry/point_constructions.h"
 #include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
@@ -329,10 +330,10 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(85, 83, 13, 27, 1, 0, 101, 21, 18, 91, 0, ComputeArcInterior, 0x4001, 65535, 65535, 8,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 86: picture anchored at a point (compute F, parameters -)
-    Row(86, 84, 16, 61, 0, 0, 2, 21, 18, 96, 0, nullptr, 0x3, 65535, 65535, 1,
+    Row(86, 84, 16, 61, 0, 0, 2, 21, 18, 96, 0, PictureAtPointCompute, 0x3, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 87: picture anchored between two points (compute F, parameters -)
-    Row(87, 85, 16, 61, 0, 0x6, 2, 21, 18, 97, 0, nullptr, 0x3, 65535, 65535, 6,
+    Row(87, 85, 16, 61, 0, 0x6, 2, 21, 18, 97, 0, PictureBetweenPointsCompute, 0x3, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 88: coordinate distance (compute M, parameters -)
     Row(88, 86, 7, 46, 0, 0, 102, 21, 16, 102, 3, MeasRecompute, 0x1, 65535, 6, 1,

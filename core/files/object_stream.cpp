@@ -14,6 +14,8 @@
 #include "core/files/font_records.h"
 #include "core/files/object_records.h"
 #include "core/files/param_stream.h"
+#include "core/files/picture_records.h"
+#include "core/geometry/picture.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -291,6 +293,8 @@ static StatusCode WriteObjectRecords(StreamHandle stream, SketchObject* object, 
         return status;
     if (options.sectionLevel <= 1)
         return status;
+    if (object->objClass == kClassPicture && StatusKeepWorse(&status, RenderWritePicture(stream, object)))
+        return status;
     if (!object->selectable && StatusKeepWorse(&status, StreamWriteRecord(stream, 0, kRecordNotSelectable, nullptr)))
         return status;
     StatusKeepWorse(&status, StreamWriteRecord(stream, 0, kRecordObjectEnd, nullptr));
@@ -481,18 +485,24 @@ static StatusCode ReadLabel(StreamHandle stream, ObjectRead* read)
     return status;
 }
 
-// Optional records from 8000 up: 9006 clears the arrow-selectable flag; the
-// rest are skipped, with notice 4 below the sketch-level range.
+// Optional records from 8000 up: 9006 clears the arrow-selectable flag; a
+// picture takes its image from records 8000 and 8002; the rest are skipped,
+// with notice 4 below the sketch-level range.
 static StatusCode ReadObjectExtras(StreamHandle stream, const SaveOptions& options, SketchObject* object)
 {
     StatusCode status = kStatusOk;
     if (options.sectionLevel <= 1)
         return status;
     for (uint32_t id = StreamPeekRecordId(stream); id >= kRecordFirstOptional; id = StreamPeekRecordId(stream)) {
-        if (id == kRecordNotSelectable)
+        if (id == kRecordNotSelectable) {
             object->selectable = 0;
-        else if (id < kRecordSketchEnd && (id < kRecordPictureFirst || id > kRecordPictureLast))
+        } else if (object->objClass == kClassPicture && (id == kRecordPictureMetafile || id == kRecordPictureDib)) {
+            if (StatusKeepWorse(&status, RenderReadPicture(stream, object)))
+                return status;
+            continue;
+        } else if (id < kRecordSketchEnd && (id < kRecordPictureFirst || id > kRecordPictureLast)) {
             StatusKeepWorse(&status, kStatusLong);
+        }
         if (StatusKeepWorse(&status, StreamSkipRecords(stream, 1, true)))
             return status;
     }

@@ -11,3 +11,7 @@ void TipFree()
 void TipSetProvider(const StatusTipProvider*, bool)
 {
 }
+
+void TipClearProvider(int32_t)
+{
+}

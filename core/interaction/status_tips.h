@@ -17,6 +17,9 @@ struct StatusTipProvider {
 };
 
 void TipSetProvider(const StatusTipProvider* provider, bool refreshNow);
+// Drops the installed provider (flag 0 also queues the status line's refresh);
+// with none installed, as here, nothing happens.
+void TipClearProvider(int32_t flag);
 // Start-up (no provider, no text) and shut-down (frees the cached text); with
 // no status line there is nothing to set up or free.
 void TipInit();

@@ -6,6 +6,7 @@
 
 #include "core/base/rect.h"
 
+struct PictureImage;
 struct SketchObject;
 
 // Empties the clipboard and puts what is given (null parts are left out): the
@@ -20,6 +21,9 @@ void PutClipboard(bool makePicture, IntRect* rect, SketchObject* picture, char* 
 // its header copied out, when the block's header is headerBytes long; else null
 // and *bodyBytes 0, the header untouched.
 uint8_t* GetClipboardScript(uint32_t* bodyBytes, uint8_t* header, uint32_t headerBytes);
+// The clipboard's picture: true, with *image holding new MemAlloc blocks that
+// the caller owns, when it holds one; false with *image empty otherwise.
+bool PastePicture(PictureImage* image);
 void HostBeep();
 // Runs the colour chooser on *color (0x00BBGGRR); true, with *color the
 // choice, when the user confirmed.

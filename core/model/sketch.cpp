@@ -40,7 +40,7 @@ Sketch* SkCreate(int32_t poolWords, void* parent)
     sketch->prefs = gPreferences.sketch;
     sketch->dirty = kWholePlane;
     sketch->traceRect = kRectEmpty;
-    XformDialogStateInit(&sketch->transformState);
+    XformDialogDefaults(&sketch->transformState);
     MotionStateInit(&sketch->motion.state);
     sketch->motion.sketch = sketch;
     PrintSettingsInit(&sketch->printSettings);

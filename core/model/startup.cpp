@@ -13,6 +13,7 @@
 #include "core/geometry/coord_system.h"
 #include "core/geometry/function_plot.h"
 #include "core/geometry/graph_commands.h"
+#include "core/geometry/picture.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/status_tips.h"
 #include "core/interaction/tool_create.h"
@@ -36,6 +37,7 @@ constexpr void (*kModuleInstallers[])() = {
     PlotInstallUndoItems,
     GraphInstallUndoItems,
     CalcInstallUndoItems,
+    PictureInstallUndoItems,
     TextLoadStringGlobals,
 };
 

@@ -236,12 +236,14 @@ void RenderTableSelection(GraphicsPort* port, SketchObject* object)
     FrameRect(port->dc, {b.left + 2, b.top + 2, b.right - 2, b.bottom - 2}, pen);
 }
 
-PictureData RenderPictureDataOf(const SketchObject*)
+PictureBytes RenderPictureDataOf(const SketchObject* object)
 {
-    return {};
+    const PictureImage& image = PictureData(object)->image;
+    return {.dib = {image.bitmap, image.bitmap ? image.bitmapBytes : 0},
+            .metafile = {image.metafile, image.metafile ? image.metafileBytes : 0}};
 }
 
-bool RenderPictureContent(GraphicsPort* port, Dc* dc, const DcRect& rect, const PictureData& data)
+bool RenderPictureContent(GraphicsPort* port, Dc* dc, const DcRect& rect, const PictureBytes& data)
 {
     if (!data.dib.empty()) {
         const QImage image = DibToImage(data.dib);
@@ -264,7 +266,7 @@ bool RenderPictureContent(GraphicsPort* port, Dc* dc, const DcRect& rect, const 
     return true;
 }
 
-void RenderPictureBody(GraphicsPort* port, SketchObject* object, const PictureData& data)
+void RenderPictureBody(GraphicsPort* port, SketchObject* object, const PictureBytes& data)
 {
     const IntRect& b = object->bounds;
     const DcRect bounds = {b.left, b.top, b.right, b.bottom};
@@ -300,10 +302,11 @@ void RenderPictureFrame(GraphicsPort* port, SketchObject* object, bool always)
 void RenderPictureHandles(GraphicsPort* port, SketchObject* object)
 {
     const DcBrush brush = DcSolidBrush(PortBackgroundColor());
-    for (const IntRect& r : {PictureHandleTopLeft(object), PictureHandleBottomRight(object)}) {
-        if (!RectIsEmpty(r))
-            DcFillRect(port->dc, {r.left, r.top, r.right, r.bottom}, brush);
-    }
+    IntRect r;
+    // Handle rectangles include their edges; filled rectangles leave out the right and bottom.
+    for (auto* handle : {PictureHandleTopLeft, PictureHandleBottomRight})
+        if (handle(object, &r))
+            DcFillRect(port->dc, {r.left, r.top, r.right + 1, r.bottom + 1}, brush);
 }
 
 void RenderPicture(GraphicsPort* port, SketchObject* object)
@@ -346,11 +349,4 @@ std::array<uint8_t, 8> RenderDimPattern(int32_t level)
     return rows;
 }
 
-void GetPictureBounds(SketchObject* object, const PictureData& data)
-{
-    const QImage image = DibToImage(data.dib);
-    if (image.isNull())
-        return;
-    object->bounds.right = static_cast<int16_t>(std::min(object->bounds.left + image.width(), 30000));
-    object->bounds.bottom = static_cast<int16_t>(std::min(object->bounds.top + image.height(), 30000));
-}
+

@@ -30,24 +30,22 @@ inline constexpr uint8_t kButtonInvertPressed = 0x02;
 // A picture's data as the object holds it: the packed DIB of its bitmap form
 // and the bytes of an enhanced metafile, which this platform keeps but cannot
 // draw. Either may be empty.
-struct PictureData {
+struct PictureBytes {
     std::span<const uint8_t> dib;
     std::span<const uint8_t> metafile;
 };
 // The bitmap form stretched into the rectangle; without one, the rectangle
 // filled with the background colour, framed and crossed in highlightColor.
 // False when a bitmap was there but could not be drawn.
-bool RenderPictureContent(GraphicsPort* port, Dc* dc, const DcRect& rect, const PictureData& data);
-void RenderPictureBody(GraphicsPort* port, SketchObject* object, const PictureData& data);
+bool RenderPictureContent(GraphicsPort* port, Dc* dc, const DcRect& rect, const PictureBytes& data);
+void RenderPictureBody(GraphicsPort* port, SketchObject* object, const PictureBytes& data);
 void RenderPictureFrame(GraphicsPort* port, SketchObject* object, bool always);
 void RenderPictureHandles(GraphicsPort* port, SketchObject* object);
-// The picture's data; empty while picture objects hold none.
-PictureData RenderPictureDataOf(const SketchObject* object);
+// The picture's data as its class part holds it.
+PictureBytes RenderPictureDataOf(const SketchObject* object);
 // Combines source (at its origin) into the destination rectangle so that about
 // level/20 of the pixels keep the destination: 0 is a plain AND, 20 or more
 // leaves the destination alone.
 void RenderDimBlit(Dc* destination, const DcRect& rect, Dc* source, int32_t level);
 // The 8x8 pattern of a dim level; set bits keep the destination.
 std::array<uint8_t, 8> RenderDimPattern(int32_t level);
-// Sets the bounds' right and bottom from the bitmap's size.
-void GetPictureBounds(SketchObject* object, const PictureData& data);

@@ -15,6 +15,7 @@
 #include "core/geometry/point.h"
 #include "core/geometry/straight.h"
 #include "core/model/object.h"
+#include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 #include "fake_platform.h"
@@ -42,6 +43,22 @@ public:
         if (o)
             RecomputeObject(o, nullptr, true);
         return o;
+    }
+
+    // Selects exactly the objects, oldest first.
+    static void Select(std::initializer_list<SketchObject*> objects)
+    {
+        SelClear();
+        for (SketchObject* o : objects)
+            SelAdd(o);
+    }
+
+    static int32_t ObjectCount()
+    {
+        int32_t count = 0;
+        for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
+            ++count;
+        return count;
     }
 
     SketchObject* Free(double x, double y)

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory.h"
+#include "core/geometry/picture.h"
 #include "core/model/draw.h"
+#include "core/model/print_layout.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/text/text_objects.h"
@@ -113,6 +116,12 @@ protected:
     GraphicsPort port_{};
 };
 
+// Pictures carry their class part behind the record.
+struct PictureRecord {
+    SketchObject object;
+    PictureClassData data{};
+};
+
 TEST_F(DrawTextTest, TextObjectsHighlightedAndSelected)
 {
     // Text objects carry their class part (here without a tree) behind the record.
@@ -213,9 +222,20 @@ TEST_F(DrawTextTest, PicturesStretchTheirBitmapForm)
     }
     EXPECT_EQ(At(39, 60), kColorWhite);
     EXPECT_EQ(At(120, 60), kColorWhite);
-    GetPictureBounds(&picture, {.dib = dib, .metafile = {}});
-    EXPECT_EQ(picture.bounds.right, 44);
-    EXPECT_EQ(picture.bounds.bottom, 42);
+    // Taking the image over sizes the picture from the bitmap.
+    PictureRecord taken = {Object(40, 40, 120, 80, kColorBlack)};
+    auto* bitmap = static_cast<uint8_t*>(MemAlloc(dib.size(), 0));
+    ASSERT_NE(bitmap, nullptr);
+    std::memcpy(bitmap, dib.data(), dib.size());
+    PictureImage image = {.metafile = nullptr, .metafileBytes = 0, .bitmap = bitmap,
+                          .bitmapBytes = static_cast<uint32_t>(dib.size())};
+    GetPictureBounds(&taken.object, &image);
+    EXPECT_EQ(image.bitmap, nullptr);
+    EXPECT_EQ(taken.object.bounds.right, 44);
+    EXPECT_EQ(taken.object.bounds.bottom, 42);
+    EXPECT_EQ(taken.data.naturalWidth, 4);
+    EXPECT_EQ(taken.data.naturalHeight, 2);
+    FreePicture(&taken.data.image);
 }
 
 TEST_F(DrawTextTest, PicturesWithoutABitmapShowACrossedBox)
@@ -223,8 +243,8 @@ TEST_F(DrawTextTest, PicturesWithoutABitmapShowACrossedBox)
     const uint8_t metafile[] = {1, 0, 0, 0};  // kept, never drawn here
     SketchObject picture = Object(40, 40, 100, 100, kColorBlack);
     RenderPictureBody(&port_, &picture, {.dib = {}, .metafile = metafile});
-    SketchObject selected = Object(160, 40, 220, 100, kColorBlack);
-    RenderPictureSelection(&port_, &selected);
+    PictureRecord selected = {Object(160, 40, 220, 100, kColorBlack)};
+    RenderPictureSelection(&port_, &selected.object);
     Save("picture_empty");
     EXPECT_EQ(At(40, 60), kRed);   // the frame
     EXPECT_EQ(At(99, 60), kRed);
@@ -236,6 +256,42 @@ TEST_F(DrawTextTest, PicturesWithoutABitmapShowACrossedBox)
     EXPECT_EQ(At(164, 70), kBlue);
     EXPECT_EQ(At(165, 70), kColorWhite);
     EXPECT_EQ(At(159, 70), kColorWhite);
+}
+
+TEST_F(DrawTextTest, PictureObjectsDrawTheirImageWithHandlesAndScaled)
+{
+    const std::vector<uint8_t> dib = ColumnDib({kRed, kGreen}, 2);
+    PictureRecord picture = {Object(10, 10, 50, 30, kColorBlack)};
+    auto* bitmap = static_cast<uint8_t*>(MemAlloc(dib.size(), 0));
+    ASSERT_NE(bitmap, nullptr);
+    std::memcpy(bitmap, dib.data(), dib.size());
+    picture.data.image = {.metafile = nullptr, .metafileBytes = 0, .bitmap = bitmap,
+                          .bitmapBytes = static_cast<uint32_t>(dib.size())};
+    RenderPictureSelection(&port_, &picture.object);
+    // The image inside the selection frame, the handles over the frame's corners.
+    EXPECT_EQ(At(20, 20), kRed);
+    EXPECT_EQ(At(40, 20), kGreen);
+    EXPECT_EQ(At(12, 20), kBlue);
+    EXPECT_EQ(At(12, 12), kColorWhite);
+    EXPECT_EQ(At(47, 27), kColorWhite);
+    EXPECT_EQ(At(45, 27), kBlue);
+    // Printing at scale 2 with the page offset (40, 20): drawn at (100, 60, 180, 100).
+    const double scale = gPrintScale;
+    const IntPoint offset = gPrintOffset;
+    gPrintScale = 2;
+    gPrintOffset = {40, 20};
+    PictureDrawScaled(&port_, &picture.object);
+    gPrintScale = scale;
+    gPrintOffset = offset;
+    Save("picture_object");
+    EXPECT_EQ(At(101, 61), kRed);
+    EXPECT_EQ(At(139, 99), kRed);
+    EXPECT_EQ(At(140, 61), kGreen);
+    EXPECT_EQ(At(179, 99), kGreen);
+    EXPECT_EQ(At(180, 80), kColorWhite);
+    EXPECT_EQ(At(120, 100), kColorWhite);
+    EXPECT_TRUE(SameRect(picture.object.bounds, {10, 10, 50, 30}));
+    FreePicture(&picture.data.image);
 }
 
 TEST_F(DrawTextTest, DimmedPicturesKeepPartOfTheBackground)

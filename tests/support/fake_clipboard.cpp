@@ -1,8 +1,10 @@
 #include "fake_clipboard.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "core/geometry/picture.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/startup.h"
 
@@ -43,6 +45,31 @@ uint8_t* GetClipboardScript(uint32_t* bodyBytes, uint8_t* header, uint32_t heade
         std::memcpy(copy, body.data(), body.size());
     *bodyBytes = static_cast<uint32_t>(body.size());
     return copy;
+}
+
+static bool CopyOut(const std::optional<std::vector<uint8_t>>& bytes, uint8_t** block, uint32_t* size)
+{
+    if (!bytes)
+        return true;
+    *block = static_cast<uint8_t*>(MemAlloc(std::max<size_t>(bytes->size(), 1), 0));
+    if (!*block)
+        return false;
+    std::memcpy(*block, bytes->data(), bytes->size());
+    *size = static_cast<uint32_t>(bytes->size());
+    return true;
+}
+
+bool PastePicture(PictureImage* image)
+{
+    ++gFakeClipboard.pastes;
+    *image = {};
+    if (!gFakeClipboard.pictureBitmap && !gFakeClipboard.pictureMetafile)
+        return false;
+    if (CopyOut(gFakeClipboard.pictureBitmap, &image->bitmap, &image->bitmapBytes) &&
+        CopyOut(gFakeClipboard.pictureMetafile, &image->metafile, &image->metafileBytes))
+        return true;
+    FreePicture(image);
+    return false;
 }
 
 void HostBeep()

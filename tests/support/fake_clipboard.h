@@ -30,6 +30,10 @@ struct FakeClipboard {
     int32_t pickerStart = -1;             // the colour the chooser was last started on
     std::optional<int32_t> pickerAnswer;  // the colour chosen; none: cancelled
     int32_t folderScans = 0;
+    // The image PastePicture hands out, as copies: no picture when both are unset.
+    std::optional<std::vector<uint8_t>> pictureBitmap;
+    std::optional<std::vector<uint8_t>> pictureMetafile;
+    int32_t pastes = 0;
 };
 
 extern FakeClipboard gFakeClipboard;
