@@ -20,6 +20,7 @@
 #include "core/model/print_layout.h"
 #include "core/model/undo.h"
 #include "core/text/captions.h"
+#include "core/text/merged_text.h"
 
 QuitRequest gQuitRequest = {.pending = 0, .saveOnExit = 0, .value = 0};
 
@@ -31,6 +32,7 @@ constexpr void (*kModuleInstallers[])() = {
     CoordInstallUndoItems,
     GraphEditInstallUndoItems,
     CaptionInstallUndoItems,
+    CaptionInstallMergeUndoItems,
     PlotInstallUndoItems,
     TextLoadStringGlobals,
 };
