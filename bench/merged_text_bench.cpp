@@ -17,28 +17,16 @@
 #include "core/text/markup.h"
 #include "core/text/merged_text.h"
 #include "core/text/text_objects.h"
+#include "text_object_maker.h"
 
 namespace {
 
 constexpr int32_t kKindCaption = 19;
 constexpr int32_t kKindMergedText = 56;
 
-SketchObject* MakeText(int32_t row, int32_t kind, ListHandle parents, LayoutNode* root)
-{
-    TextInitRecord init = {.root = root, .style = {}, .x = 0, .y = 0};
-    init.style.size = 12;
-    CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = kClassText, .lineStyle = 0,
-                          .kind = kind, .color = 0};
-    uint16_t status = 0;
-    SketchObject* object = CreateObjectFromRecord(record, &init, parents, 0, nullptr, true, false, &status, false);
-    if (object)
-        object->defined = 1;
-    return object;
-}
-
 SketchObject* Caption()
 {
-    return MakeText(0, kKindCaption, 0, LayNodeFromText("v = 12.5 cm", 11, false));
+    return MakeTextObject(0, kKindCaption, 0, LayNodeFromText("v = 12.5 cm", 11, false));
 }
 
 void BM_TextsMergedToAPointFollowADrag(benchmark::State& state)
@@ -50,7 +38,7 @@ void BM_TextsMergedToAPointFollowADrag(benchmark::State& state)
         ListHandle parents = 0;
         ListAppend(&parents, point->handle);
         ListAppend(&parents, Caption()->handle);
-        texts.push_back(MakeText(kConstructionCaptionOfObject, kKindMergedText, parents,
+        texts.push_back(MakeTextObject(kConstructionCaptionOfObject, kKindMergedText, parents,
                                  CaptionNewValueRef(nullptr, 2, 0)));
     }
     SkRefreshAllObjects(false);
@@ -75,7 +63,7 @@ void BM_RefreshManyReferences(benchmark::State& state)
         ListAppend(&parents, Caption()->handle);
         LayAppendChild(row, CaptionNewValueRef(nullptr, static_cast<int32_t>(i + 1), 0));
     }
-    SketchObject* merged = MakeText(kConstructionMergedText, kKindMergedText, parents, row);
+    SketchObject* merged = MakeTextObject(kConstructionMergedText, kKindMergedText, parents, row);
     RecomputeObject(merged, nullptr, true);
     for (auto _ : state)
         CaptionRefreshValueRefs(merged, true);

@@ -214,18 +214,31 @@ void CaptionCollectValueRefs(SketchObject* object)
     ForEachRef(TextData(object)->root, object, collect);
 }
 
+// Entry i with its parent and the flags of its part; false for an entry
+// whose parent or choice is gone.
+struct LiveEntry {
+    RefEntry entry;
+    SketchObject* parent;
+    int32_t changes, showsNames;
+};
+
+static bool ReadLive(const SketchObject* object, uint32_t i, LiveEntry* live)
+{
+    live->entry = ReadEntry(object, i);
+    live->parent = ObjFromHandle(live->entry.object);
+    if (!live->parent || !live->entry.choice)
+        return false;
+    CaptionValueOps(live->parent)
+        ->partFlags(live->parent, static_cast<int32_t>(live->entry.part), &live->changes, &live->showsNames);
+    return true;
+}
+
 void CaptionClearNameRefs(SketchObject* object)
 {
-    for (uint32_t i = 0; i < EntryCount(object); ++i) {
-        RefEntry entry = ReadEntry(object, i);
-        SketchObject* parent = ObjFromHandle(entry.object);
-        if (!parent || !entry.choice)
-            continue;
-        int32_t changes = 0, showsNames = 0;
-        CaptionValueOps(parent)->partFlags(parent, static_cast<int32_t>(entry.part), &changes, &showsNames);
-        if (showsNames)
-            EmptyChoice(entry.choice);
-    }
+    LiveEntry live{};
+    for (uint32_t i = 0; i < EntryCount(object); ++i)
+        if (ReadLive(object, i, &live) && live.showsNames)
+            EmptyChoice(live.entry.choice);
 }
 
 // The part's layout as the choice's alternative; null when memory runs out.
@@ -270,19 +283,17 @@ static bool RebuildEntry(const RefEntry& entry, SketchObject* parent)
 void CaptionRefreshValueRefs(SketchObject* object, bool refreshChanged)
 {
     bool changed = false;
+    LiveEntry live{};
     for (uint32_t i = 0; i < EntryCount(object); ++i) {
-        RefEntry entry = ReadEntry(object, i);
-        SketchObject* parent = ObjFromHandle(entry.object);
-        if (!parent || !entry.choice)
+        if (!ReadLive(object, i, &live))
             continue;
-        int32_t changes = 0, showsNames = 0;
-        CaptionValueOps(parent)->partFlags(parent, static_cast<int32_t>(entry.part), &changes, &showsNames);
-        const auto count = static_cast<uint32_t>(parent->recomputeCount);
-        bool rebuild = LayChoiceCount(entry.choice) == 0 || (refreshChanged && changes && count != entry.stamp);
+        RefEntry& entry = live.entry;
+        const auto count = static_cast<uint32_t>(live.parent->recomputeCount);
+        bool rebuild = LayChoiceCount(entry.choice) == 0 || (refreshChanged && live.changes && count != entry.stamp);
         if (!rebuild) {
             // A changing part skipped now is rebuilt at the next refresh.
             --entry.stamp;
-        } else if (RebuildEntry(entry, parent)) {
+        } else if (RebuildEntry(entry, live.parent)) {
             entry.stamp = count;
             changed = true;
         }

@@ -22,6 +22,7 @@
 #include "core/text/merged_text.h"
 #include "core/text/text_objects.h"
 #include "fake_platform.h"
+#include "text_object_maker.h"
 
 namespace {
 
@@ -40,19 +41,6 @@ LayoutNode* TreeOf(const uint8_t* data, size_t size)
     if (LayParseTemplateN(&root, reinterpret_cast<const char*>(data), size, nullptr) <= kLayParseWarning && root)
         return root;
     return LayNodeFromText(reinterpret_cast<const char*>(data), size, true);
-}
-
-SketchObject* Make(int32_t row, int32_t kind, ListHandle parents, LayoutNode* root)
-{
-    TextInitRecord init = {.root = root, .style = {}, .x = 10, .y = 10};
-    init.style.size = 12;
-    CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = kClassText, .lineStyle = 0,
-                          .kind = kind, .color = 0};
-    uint16_t status = 0;
-    SketchObject* object = CreateObjectFromRecord(record, &init, parents, 0, nullptr, true, false, &status, false);
-    if (object)
-        object->defined = 1;
-    return object;
 }
 
 void CheckMerged(SketchObject* object)
@@ -110,18 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool stored = data[0] & 4;
     ListHandle parents = 0;
     for (int32_t i = 0; i < others; ++i) {
-        SketchObject* caption = Make(0, kKindCaption, 0, LayNodeFromText("v", 1, false));
+        SketchObject* caption = MakeTextObject(0, kKindCaption, 0, LayNodeFromText("v", 1, false));
         if (caption)
             ListAppend(&parents, caption->handle);
     }
     LayoutNode* root = TreeOf(data + 1, size - 1);
     SketchObject* merged = nullptr;
     if (stored && parents) {
-        merged = Make(kConstructionMergedText, kKindMergedText, parents, root);
+        merged = MakeTextObject(kConstructionMergedText, kKindMergedText, parents, root);
         if (merged)
             RecomputeObject(merged, nullptr, true);
     } else {
-        SketchObject* text = Make(0, kKindCaption, 0, root);
+        SketchObject* text = MakeTextObject(0, kKindCaption, 0, root);
         SelClear();
         if (text)
             SelAdd(text);
