@@ -20,6 +20,7 @@
 #include "core/geometry/straight.h"
 #include "core/geometry/transform.h"
 #include "core/model/object.h"
+#include "core/text/merged_text.h"
 #include "core/values/analytic.h"
 #include "core/values/calc_objects.h"
 #include "core/values/expr_record.h"
@@ -303,7 +304,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(76, 72, 6, 55, 1, 0, 86, 21, 18, 113, 2, PlotCompute, 0x1, 65535, 65535, 1,
         {4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0}),
     // 77: merged text (compute Y, parameters -)
-    Row(77, 73, 0, 56, 0, 0, 88, 21, 18, 70, 0, nullptr, 0x81, 65535, 65534, 1,
+    Row(77, 73, 0, 56, 0, 0, 88, 21, 18, 70, 0, CaptionMergedCompute, 0x81, 65535, 65534, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 78: polar coordinates (compute Q, parameters -)
     Row(78, 74, 0, 29, 0, 0, 65, 21, 18, 72, 0, AnalyticCompute, 0x1, 65535, 8, 1,
@@ -342,7 +343,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(89, 87, 7, 46, 0, 0, 105, 21, 17, 103, 2, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 90: caption showing an object (compute Y, parameters -)
-    Row(90, 90, 0, 56, 0, 0, 107, 21, 18, 71, 0, nullptr, 0x81, 65535, 4, 1,
+    Row(90, 90, 0, 56, 0, 0, 107, 21, 18, 71, 0, CaptionAtPointCompute, 0x81, 65535, 4, 1,
         {0, 2, 5, 5, 5, 0, 2, 5, 5, 5, 0, 2, 5, 5, 5}),
     // 91: table of measurements (compute B, parameters -)
     Row(91, 91, 17, 66, 1, 0, 50, 21, 18, 104, 0, nullptr, 0x80, 65535, 65535, 0,

@@ -22,6 +22,7 @@
 #include "core/model/print_layout.h"
 #include "core/model/undo.h"
 #include "core/text/captions.h"
+#include "core/text/merged_text.h"
 #include "core/values/calc_commands.h"
 
 QuitRequest gQuitRequest = {.pending = 0, .saveOnExit = 0, .value = 0};
@@ -34,6 +35,7 @@ constexpr void (*kModuleInstallers[])() = {
     CoordInstallUndoItems,
     GraphEditInstallUndoItems,
     CaptionInstallUndoItems,
+    CaptionInstallMergeUndoItems,
     PlotInstallUndoItems,
     GraphInstallUndoItems,
     CalcInstallUndoItems,

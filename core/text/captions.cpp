@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "core/data/classes.h"
+#include "core/files/preferences.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
 #include "core/text/layout.h"
+#include "core/text/text_edit.h"
 #include "core/text/text_objects.h"
 
 // The item's data: the caption's handle, then the other tree's address.
@@ -80,6 +83,30 @@ StatusCode CaptionRecordTextUndo(SketchObject* object, LayoutNode* tree)
     std::memcpy(cursor, &data.object, 4);
     std::memcpy(reinterpret_cast<uint8_t*>(cursor) + 4, &data.tree, sizeof data.tree);
     return UndoCommit(record, false);
+}
+
+static constexpr int32_t kKindCaption = 19;
+static constexpr int32_t kTextCategoryCaption = 1;
+
+StatusCode CaptionEditOrCreate(SketchObject* object, int32_t x, int32_t y)
+{
+    const bool isNew = !object;
+    if (isNew) {
+        TextInitRecord init{};
+        if (!TextInitRecordMake(&init, DefaultTextStyle(kTextCategoryCaption), x, y))
+            return kStatusNoMemory;
+        CreationRecord record{.row = 0, .traced = 0, .visibility = kVisShown, .objClass = kClassText,
+                              .lineStyle = 0, .kind = kKindCaption, .color = 0};
+        uint16_t status = 0;
+        object = CreateObjectWithStyle(record, &init, 0, 0, nullptr, &status, false);
+        if (!object)
+            return kStatusNoMemory;
+        object->defined = 1;
+    }
+    StatusCode status = TextEditBegin(object, isNew);
+    if (isNew && StatusIsFailure(status))
+        DeleteObject(object, true, true);
+    return status;
 }
 
 static StatusCode ReplayCaptionText(const UndoItem& item, const uint32_t*, bool)

@@ -2,15 +2,6 @@
 
 #include "core/text/layout.h"
 
-int32_t CaptionCountValueRefs(SketchObject*)
-{
-    return 0;
-}
-
-void CaptionCollectValueRefs(SketchObject*) {}
-
-void CaptionClearNameRefs(SketchObject*) {}
-
 void SkListenerAdd(SketchListener*) {}
 
 void SkListenerRemove(SketchListener*) {}

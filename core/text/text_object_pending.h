@@ -1,6 +1,5 @@
 // Calls of the text objects and the in-place editor into modules that are not
-// built yet. Each stands where the state of its module is empty: no value
-// references, no sketch listeners, no text palette, no
+// built yet. Each stands where the state of its module is empty: no sketch listeners, no text palette, no
 // selection analysis.
 #pragma once
 
@@ -12,11 +11,6 @@ struct SketchObject;
 struct LayoutNode;
 struct GraphicsPort;
 struct Sketch;
-
-// Captions and merged text.
-int32_t CaptionCountValueRefs(SketchObject* object);
-void CaptionCollectValueRefs(SketchObject* object);
-void CaptionClearNameRefs(SketchObject* object);
 
 // Sketch listeners of the drawing pass.
 struct SketchListener {

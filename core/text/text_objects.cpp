@@ -25,6 +25,7 @@
 #include "core/text/layout.h"
 #include "core/text/layout_symbol.h"
 #include "core/text/markup.h"
+#include "core/text/merged_text.h"
 #include "core/files/font_records.h"
 #include "core/text/text_object_pending.h"
 #include "core/text/value_interface.h"
@@ -123,8 +124,8 @@ static int32_t ValueSlotWords(SketchObject* object)
     uint16_t words = object->row >= 0 && object->row < kConstructionCount
                          ? kConstructionTable[object->row].valueSlotCount
                          : kNoTextObject;
-    if (object->row == kConstructionMergedText)
-        return 4 * CaptionCountValueRefs(object);
+    if (object->row == kConstructionMergedText || object->row == kConstructionCaptionOfObject)
+        return CaptionCountValueRefs(object);
     if (words == kNoTextObject)
         return 0;
     if (words != kSlotsChosenByObject)
