@@ -12,6 +12,7 @@
 #include "core/text/labels.h"
 #include "core/text/tables.h"
 #include "core/text/text_objects.h"
+#include "core/values/measurements.h"
 
 // The font sizes that a size step moves between.
 static constexpr int16_t kSizeSteps[] = {8, 9, 10, 12, 14, 18, 24, 36, 48, 64, 72, 128};
@@ -21,10 +22,10 @@ static_assert(kSizeStepCount == 12 && TableAscends(kSizeSteps));
 
 using TextLayoutFunction = int32_t (*)(SketchObject* object);
 
-// By text category. Values (2) and buttons (3) get their layout functions with
-// their modules; until then nothing of theirs is laid out.
+// By text category. Buttons (3) get their layout function with their module;
+// until then nothing of theirs is laid out.
 static constexpr TextLayoutFunction kTextLayouts[kTextCategoryCount] = {
-    LabelMeasure, TextObjectFitBox, nullptr, nullptr, TableRelayout,
+    LabelMeasure, TextObjectFitBox, MeasTextBounds, nullptr, TableRelayout,
 };
 
 static constexpr int32_t kKindFunctionPlot = 55;

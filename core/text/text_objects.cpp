@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
@@ -29,6 +30,7 @@
 #include "core/files/font_records.h"
 #include "core/text/text_object_pending.h"
 #include "core/text/value_interface.h"
+#include "core/values/measurements.h"
 
 static constexpr int32_t kActivityMapsNoFonts = 3;
 static constexpr int32_t kActivityToolReplay = 5;
@@ -158,6 +160,8 @@ void CaptionResetValueRefs(SketchObject* object)
         CaptionClearNameRefs(object);
         return;
     }
+    if (MeasClassData* m = MeasData(object))
+        std::fill(std::begin(m->slots), std::end(m->slots), nullptr);
     ListHandle slots = TextData(object)->valueSlots;
     uint16_t count = 0;
     if (slots && ListCount(slots, &count) > 0)
@@ -272,8 +276,9 @@ int32_t TextShowsNames(SketchObject* object, int32_t use)
         return use == 1;
     if (!KindIsA(object->kind, kKindMeasurement))
         return 1;
-    // Text objects have no name mode of their own: their names are automatic.
-    return 1;
+    // A measurement shows its parents' names only in its automatic name.
+    const MeasClassData* m = MeasData(object);
+    return use == 0 || (m && m->nameMode == kMeasNameAuto);
 }
 
 void TextRefreshNames(SketchObject* object)

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/base/geom.h"
+#include "core/base/memory.h"
 #include "core/base/record_transfer.h"
 #include "core/base/units.h"
 #include "core/data/classes.h"
@@ -17,6 +18,7 @@
 #include "core/geometry/point.h"
 #include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
+#include "core/files/preferences.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"
 #include "core/model/sketch.h"
@@ -31,6 +33,8 @@ static constexpr int32_t kRowArcAngle = 47;
 static constexpr int32_t kRowArcLength = 48;
 static constexpr int32_t kRowRatio = 51;
 static constexpr int32_t kKindArcSegment = 27;
+static constexpr int32_t kActivityToolReplay = 5;
+static constexpr int32_t kTextCategoryValue = 2;
 static constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // ---- Reading parents
@@ -451,8 +455,6 @@ int32_t MeasRecompute(SketchObject* object, std::span<const uint32_t> parents)
     return 0;
 }
 
-void MeasRefreshText(SketchObject*) {}
-
 void MeasSetNameMode(SketchObject* object, int32_t mode, LayoutNode* customName)
 {
     MeasClassData* m = MeasData(object);
@@ -467,6 +469,7 @@ void MeasSetNameMode(SketchObject* object, int32_t mode, LayoutNode* customName)
     if (m->nameMode == mode && mode != kMeasNameCustom)
         return;
     m->nameMode = mode;
+    CaptionResetValueRefs(object);
     if (object->givenIndex == -1)
         ObjRecomputeAndRedraw(object);
     LabelPropagateRename(object);
@@ -499,29 +502,57 @@ int32_t MeasDefaultPrecision(bool hasDistance, bool hasAngle)
     return precisions[2];
 }
 
-void MeasDefaultInit(MeasInitRecord* init, int32_t row)
+static bool ToolReplaying()
+{
+    return gCurrentSketch && gCurrentSketch->activity == kActivityToolReplay;
+}
+
+int32_t MeasDefaultInit(MeasInitRecord* init, int32_t row)
 {
     const MeasComputeRow& r = kMeasComputeTable[std::clamp(row, 0, kMeasRowCount - 1)];
-    *init = {.precision = MeasDefaultPrecision(r.distancePower != 0, r.anglePower != 0),
+    IntPoint at{};
+    PlaceNewTextObject(&at, kClassMeasurement);
+    *init = {.text = {},
+             .precision = MeasDefaultPrecision(r.distancePower != 0, r.anglePower != 0),
              .nameMode = kMeasNameAuto,
              .customName = nullptr};
+    return TextInitRecordMake(&init->text, DefaultTextStyle(kTextCategoryValue), at.x, at.y);
+}
+
+static void InitRecordFree(MeasInitRecord* init)
+{
+    LayNodeFree(init->text.root);
+    LayNodeFree(init->customName);
+    init->text.root = nullptr;
+    init->customName = nullptr;
 }
 
 int32_t MeasCreateHook(SketchObject* object, void* extra)
 {
     auto* given = static_cast<MeasInitRecord*>(extra);
     if (!object) {
-        if (given && given->customName)
-            LayNodeFree(given->customName);
+        if (given)
+            InitRecordFree(given);
         return 1;
     }
     const MeasComputeRow* row = MeasRowOf(object);
-    MeasInitRecord init;
-    if (given)
-        init = *given;
-    else
-        MeasDefaultInit(&init, row ? static_cast<int32_t>(row - kMeasComputeTable) : kMeasRowCalculation);
+    MeasInitRecord made{};
+    if (!given && !MeasDefaultInit(&made, row ? static_cast<int32_t>(row - kMeasComputeTable) : kMeasRowCalculation))
+        return 0;
+    MeasInitRecord& init = given ? *given : made;
+    if (given && ToolReplaying()) {
+        IntPoint at{};
+        PlaceNewTextObject(&at, kClassMeasurement);
+        init.text.x = at.x;
+        init.text.y = at.y;
+        init.text.style = object->style;
+    }
     MeasClassData* m = MeasData(object);
+    m->customName = nullptr;
+    if (!TextObjectCreate(object, &init.text)) {
+        InitRecordFree(&init);
+        return 0;
+    }
     m->value = 0;
     m->valid = 0;
     m->templateIndex = row ? row->captionTemplate : kMeasTemplateByCount;
@@ -532,16 +563,18 @@ int32_t MeasCreateHook(SketchObject* object, void* extra)
     m->customName = m->nameMode == kMeasNameCustom ? init.customName : nullptr;
     if (init.customName && !m->customName)
         LayNodeFree(init.customName);
+    init.customName = nullptr;
     return 1;
 }
 
 void MeasDestroy(SketchObject* object)
 {
     MeasClassData* m = MeasData(object);
-    if (m && m->customName) {
-        LayNodeFree(m->customName);
-        m->customName = nullptr;
-    }
+    if (!m)
+        return;
+    LayNodeFree(m->customName);
+    m->customName = nullptr;
+    TextObjectDestroy(object);
 }
 
 // ---- The stored value-format block
@@ -643,4 +676,235 @@ uint32_t MeasValueBlockWrite(std::span<uint8_t> out, int32_t level, const MeasVa
     PutU16(&out[2], static_cast<uint32_t>(std::clamp(format.nameMode, 0, static_cast<int32_t>(kMeasNameLabel))));
     PutU16(&out[4], precision);
     return size;
+}
+
+// ---- The class extension record: the text part, then the block
+
+static constexpr int32_t kLevelCustomNameAsText = 3;
+
+// The format level of a side: stored sides carry theirs, images are current.
+static int32_t SideLevel(const TransferSide& side)
+{
+    return side.mode == kTransferStored && side.version > 0 ? side.version : kLevelCustomNameAsText + 1;
+}
+
+// The text part moved with the object's layout swapped for the layout the
+// record stores: an empty one, or the custom name from level 3 on. The
+// object's layout is back in place afterwards.
+static StatusCode TextPartFromObject(TransferContext* context, SketchObject* object)
+{
+    MeasClassData* m = MeasData(object);
+    LayoutNode* stored = nullptr;
+    const bool nameAsText = m->nameMode == kMeasNameCustom && m->customName &&
+                            SideLevel(context->destination) >= kLevelCustomNameAsText;
+    if (nameAsText)
+        stored = m->customName;
+    else if (!(stored = LayNodeNew(kLayEmpty, nullptr, 0)))
+        return kStatusNoMemory;
+    LayoutNode* own = m->text.root;
+    m->text.root = stored;
+    const StatusCode status = TextObjectTransferText(context);
+    m->text.root = own;
+    if (!nameAsText)
+        LayNodeFree(stored);
+    return status;
+}
+
+static uint32_t BlockSizeFor(const TransferSide& side)
+{
+    return side.mode == kTransferStored && side.version == 1 ? kBlockSizeLevel1 : kBlockSize;
+}
+
+// The text of a headed chunk; empty when it has none.
+static std::span<const uint8_t> ChunkText(std::span<const uint8_t> chunk)
+{
+    const uint8_t* second = nullptr;
+    uint32_t secondLength = 0;
+    if (TransferFindChunk(chunk, kTextChunkId, nullptr, nullptr, &second, &secondLength) != kStatusOk ||
+        secondLength < 2)
+        return {};
+    const uint32_t n = U16At({second, 2}, 0);
+    return n + 2 <= secondLength ? std::span<const uint8_t>{second + 2, n} : std::span<const uint8_t>{};
+}
+
+// An older record's custom name: the old caption cut to the kept length.
+static StatusCode OlderCustomName(std::span<const uint8_t> chunk, uint32_t kept, bool markup, LayoutNode** name)
+{
+    auto* copy = static_cast<uint8_t*>(MemAlloc(chunk.size(), 0));
+    if (!copy)
+        return kStatusNoMemory;
+    std::copy(chunk.begin(), chunk.end(), copy);
+    TextInitRecord cut{};
+    uint32_t used = 0;
+    TextChunkCutText({copy, chunk.size()}, &kept);
+    const StatusCode status = TextChunkRead({copy, chunk.size()}, false, markup, &cut, &used);
+    MemFree(copy);
+    *name = cut.root;
+    return status;
+}
+
+// Name mode 2 takes the chunk's layout as its custom name (from older forms,
+// the kept part of the old caption) and gets an empty layout of its own.
+static StatusCode TakeCustomName(MeasInitRecord* init, const TransferSide& from, std::span<const uint8_t> chunk,
+                                 const MeasValueFormat& format)
+{
+    init->customName = nullptr;
+    if (format.nameMode != kMeasNameCustom)
+        return kStatusOk;
+    LayoutNode* empty = LayNodeNew(kLayEmpty, nullptr, 0);
+    if (!empty)
+        return kStatusNoMemory;
+    if (SideLevel(from) > 2) {
+        init->customName = init->text.root;
+        init->text.root = empty;
+        return kStatusOk;
+    }
+    LayoutNode* name = nullptr;
+    const StatusCode status = OlderCustomName(chunk, format.nameLength, from.option > 2, &name);
+    if (status != kStatusOk) {
+        LayNodeFree(empty);
+        return status;
+    }
+    LayNodeFree(init->text.root);
+    init->text.root = empty;
+    init->customName = name;
+    return kStatusOk;
+}
+
+// The block at the source cursor: its bytes, checked against the record.
+static StatusCode BlockAt(const TransferSide& from, std::span<const uint8_t>* block, uint32_t* end)
+{
+    TransferContext at{};
+    at.source = from;
+    const StatusCode status = MeasValueBlockEnd(&at, end);
+    if (status != kStatusOk)
+        return status;
+    if (from.mode == kTransferObject || !from.cursor || *end > from.length)
+        return kStatusMalformed;
+    *block = {from.cursor, *end};
+    return kStatusOk;
+}
+
+static StatusCode ReadIntoInit(TransferContext* context, TransferSide* from)
+{
+    auto* init = reinterpret_cast<MeasInitRecord*>(context->destination.base);
+    const std::span<const uint8_t> chunk{from->cursor, from->length};
+    TransferContext text = *context;
+    text.advance = true;
+    StatusCode status = TextObjectTransferText(&text);
+    if (status != kStatusOk)
+        return status;
+    std::span<const uint8_t> block;
+    uint32_t end = 0;
+    MeasValueFormat format{};
+    status = BlockAt(text.source, &block, &end);
+    const uint32_t chunkSize = static_cast<uint32_t>(text.source.cursor - from->cursor);
+    if (status == kStatusOk)
+        status = MeasValueBlockRead(block, SideLevel(*from), ChunkText(chunk.first(chunkSize)), &format);
+    if (status == kStatusOk)
+        status = TakeCustomName(init, *from, chunk.first(chunkSize), format);
+    if (status != kStatusOk) {
+        InitRecordFree(init);
+        return status;
+    }
+    init->precision = format.precision;
+    init->nameMode = format.nameMode;
+    *from = text.source;
+    from->cursor += end;
+    from->length -= end;
+    return kStatusOk;
+}
+
+// Writes the block after the text part and pads the whole to 4.
+static StatusCode PutBlock(TransferSide* to, const MeasValueFormat& format)
+{
+    const uint32_t blockSize = BlockSizeFor(*to);
+    const uint32_t padded = RoundUp4(blockSize);
+    if (!to->cursor || to->length < padded)
+        return kStatusInternal;
+    std::fill(to->cursor, to->cursor + padded, uint8_t{0});
+    MeasValueBlockWrite({to->cursor, blockSize}, SideLevel(*to), format);
+    to->cursor += padded;
+    to->length -= padded;
+    return kStatusOk;
+}
+
+static StatusCode WriteFromObject(TransferContext* context, SketchObject* object, TransferSide* to)
+{
+    TransferContext text = *context;
+    text.advance = true;
+    StatusCode status = TextPartFromObject(&text, object);
+    if (status != kStatusOk)
+        return status;
+    const MeasClassData* m = MeasData(object);
+    const MeasValueFormat format = {.nameMode = m->nameMode, .precision = m->precision, .nameLength = 0};
+    *to = text.destination;
+    return PutBlock(to, format);
+}
+
+// A stored or image record copied: the chunk, then the block in the
+// destination's form. An older record's custom name is the kept part of its
+// old caption, so the copied chunk is cut there.
+static StatusCode CopyRecord(TransferContext* context, TransferSide* from, TransferSide* to)
+{
+    TransferContext text = *context;
+    text.advance = true;
+    StatusCode status = TextObjectTransferText(&text);
+    if (status != kStatusOk)
+        return status;
+    const uint32_t chunkSize = static_cast<uint32_t>(text.source.cursor - from->cursor);
+    const uint32_t copied = static_cast<uint32_t>(text.destination.cursor - to->cursor);
+    std::span<const uint8_t> block;
+    uint32_t end = 0;
+    MeasValueFormat format{};
+    if ((status = BlockAt(text.source, &block, &end)) != kStatusOk ||
+        (status = MeasValueBlockRead(block, SideLevel(*from), ChunkText({from->cursor, chunkSize}), &format)) !=
+            kStatusOk)
+        return status;
+    if (SideLevel(*from) <= 2 && format.nameMode == kMeasNameCustom)
+        TextChunkCutText({to->cursor, copied}, &format.nameLength);
+    *from = text.source;
+    from->cursor += end;
+    from->length -= end;
+    *to = text.destination;
+    return PutBlock(to, format);
+}
+
+static StatusCode SizeOfRecord(TransferContext* context)
+{
+    TransferSide& to = context->destination;
+    if (to.mode == kTransferObject) {
+        to.length = sizeof(MeasInitRecord);
+        return kStatusOk;
+    }
+    TransferContext text = *context;
+    StatusCode status = context->source.mode == kTransferObject
+                            ? TextPartFromObject(&text, reinterpret_cast<SketchObject*>(context->source.base))
+                            : TextObjectTransferText(&text);
+    if (status != kStatusOk)
+        return status;
+    to.length = text.destination.length + RoundUp4(BlockSizeFor(to));
+    return kStatusOk;
+}
+
+int32_t MeasValueBlockIO(TransferContext* context)
+{
+    if (context->operation == kTransferSize)
+        return SizeOfRecord(context);
+    if (context->operation != kTransferMove)
+        return kStatusInternal;
+    TransferSide from = context->source;
+    TransferSide to = context->destination;
+    StatusCode status = kStatusOk;
+    if (from.mode == kTransferObject)
+        status = WriteFromObject(context, reinterpret_cast<SketchObject*>(from.base), &to);
+    else if (to.mode == kTransferObject)
+        status = ReadIntoInit(context, &from);
+    else
+        status = CopyRecord(context, &from, &to);
+    if (status == kStatusOk && context->advance) {
+        context->source = from;
+        context->destination = to;
+    }
+    return status;
 }

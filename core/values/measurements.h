@@ -6,6 +6,12 @@
 // Values are kept in display units: the sketch's units apply when they are
 // computed.
 //
+// The caption is a layout built from a markup template: the name, " = ", the
+// value and its unit. Its value-text slots keep the nodes that a refresh
+// rewrites in place, so that a new value only changes strings and selects
+// alternatives of two choice nodes; the template is parsed again only when
+// the slots are empty or the sketch's display units changed.
+//
 // The stored value-format block follows the text part of a measurement's
 // class record: u16 block length 6, u16 name mode, u16 precision; at format
 // level 1 it is u16 0, u16 0, u16 1, u16 precision. Readers check the block's
@@ -17,13 +23,29 @@
 
 #include "core/base/status.h"
 #include "core/data/constructions.h"
+#include "core/text/text_objects.h"
 
 struct SketchObject;
 struct LayoutNode;
 struct TransferContext;
+struct ValueInterface;
+struct LayoutContext;
 
-// The value part that measurements and class-11 objects share.
+// The value-text slots: the name, the unit choice (alternative 1 the unit),
+// the caption choice (alternative 1 " = ", value and unit), the value's
+// mantissa, then the exponent choice and digits the value formatter makes.
+enum : int32_t {
+    kMeasSlotName = 0,
+    kMeasSlotUnit = 1,
+    kMeasSlotCaption = 2,
+    kMeasSlotValue = 3,
+    kMeasSlotCount = 6,
+};
+
+// The value part that measurements and class-11 objects share; it follows
+// the text part of the record.
 struct MeasClassData {
+    TextClassData text;
     int32_t valid;  // 1 when value is defined
     int32_t precision;
     int32_t nameMode;
@@ -33,6 +55,8 @@ struct MeasClassData {
     int32_t multipleOfPi;
     uint16_t templateIndex;
     double value;  // in display units
+    // The slot nodes belong to the layout; only the layout frees them.
+    LayoutNode* slots[kMeasSlotCount];
 };
 
 enum MeasNameMode : int32_t {
@@ -87,19 +111,24 @@ int32_t MeasRecompute(SketchObject* object, std::span<const uint32_t> parents);
 // else its precision for other values.
 int32_t MeasDefaultPrecision(bool hasDistance, bool hasAngle);
 
-// What a new measurement takes over besides its text part.
+// What a new measurement takes over: its text part's init record, then its
+// own settings.
 struct MeasInitRecord {
+    TextInitRecord text;
     int32_t precision;
     int32_t nameMode;
     LayoutNode* customName;  // owned; only in name mode 2
 };
 
-// The default init record of a compute row.
-void MeasDefaultInit(MeasInitRecord* init, int32_t row);
+// The default init record of a compute row: a fresh position, the sketch's
+// default value style, an empty layout. 0 when the layout cannot be made.
+int32_t MeasDefaultInit(MeasInitRecord* init, int32_t row);
 
 // Class creation hook: extra is a MeasInitRecord or null for the defaults.
-// With no object it only frees the record's custom name. Answers 1.
+// With no object it only frees the record's layout and custom name and
+// answers 1. 0 when the text part cannot be made.
 int32_t MeasCreateHook(SketchObject* object, void* extra);
+// Frees the custom name and the text part.
 void MeasDestroy(SketchObject* object);
 
 // Changes the name mode; the custom name (owned, null except for mode 2)
@@ -110,9 +139,35 @@ void MeasSetNameAuto(SketchObject* object);
 void MeasSetNameNone(SketchObject* object);
 void MeasSetNameFromLabel(SketchObject* object);
 
-// Rewrites the caption's value text. Captions are laid out by the text
-// modules; until they give measurements a layout there is nothing to rewrite.
+// Rewrites the caption's value text and shows or hides its unit; rebuilds the
+// caption first when its slots are empty, or when the display units changed
+// and the caption shows a unit.
 void MeasRefreshText(SketchObject* object);
+// Parses the caption template into a new layout and its slots. On a status
+// above 1 the previous layout and slots stay. Answers the parse status.
+int32_t MeasRebuildLayout(SketchObject* object);
+// The placeholder callback of the caption templates; the context's user is
+// the object.
+int32_t MeasCaptionPlaceholder(LayoutNode** out, const char* text, int32_t length, LayoutNode* parent,
+                               LayoutContext* context);
+// The name as another text quotes it, appended to parent; null on failure.
+// In name mode 1 the label; otherwise the caption's name, built afresh.
+LayoutNode* MeasGetNameText(SketchObject* object, LayoutNode* parent);
+// Bounds of text category 2: the layout's extent and the value margins.
+int32_t MeasTextBounds(SketchObject* object);
+
+// The value interface of measurements and calculations. Parts: 0 the value
+// with its unit, 1 the whole caption, 2 the name, 3 the label.
+extern const ValueInterface kMeasValueInterface;
+void MeasValuePartFlags(const SketchObject* object, int32_t part, int32_t* changes, int32_t* showsNames);
+LayoutNode* MeasValuePartNode(SketchObject* object, int32_t part, int32_t* dropFontAndSize, int32_t* stacksAsRows,
+                              int32_t* wrapInStyle, TextStyle* style, int32_t* fresh);
+
+// The class extension record: the text part's chunk, then the value-format
+// block, padded to 4. Writing puts an empty layout (or, from format level 3,
+// the custom name) in the chunk; reading fills a MeasInitRecord, the chunk's
+// layout becoming the custom name in name mode 2. 35 malformed, 100 no memory.
+int32_t MeasValueBlockIO(TransferContext* context);
 
 // The value-format block. A level-1 block is 8 bytes, others give their own
 // length; 6 in native form. End is the position after the block, rounded up
