@@ -436,7 +436,7 @@ int32_t StoredAnglePlaceholder(LayoutNode** out, LayoutNode* parent, const Sketc
     double angle = 0;
     std::memcpy(&angle, block + 4, sizeof angle);
     auto unit = static_cast<int32_t>(block[6]);
-    if (unit < 0 || unit + 11 >= static_cast<int32_t>(gStringLists[kListUnitWords].count))
+    if (unit < 0 || unit >= static_cast<int32_t>(gStringLists[kListUnitWords].count) - 11)
         return kLayParseSyntax;
     char text[256];
     TextFormatRadians(text, sizeof text, angle, false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "core/base/units.h"
@@ -209,6 +210,7 @@ TEST_F(NameLayoutTest, StoredAngleWithItsUnit)
         {0.5, 0, 28, "null"},
         {0.5, 9, 32, "null"},
         {0.5, -1, 32, "null"},
+        {0.5, INT32_MAX, 32, "null"},
     };
     SketchObject* o = Free(0, 0);
     for (const Case& c : cases) {
