@@ -371,7 +371,9 @@ char* DescBuildSentence(SketchObject* object, int32_t piSymbol, uint16_t list, u
     auto* sentence = static_cast<char*>(MemAlloc(length + 11, kMemNoReserve));
     if (!sentence)
         return nullptr;
-    size_t written = length ? TextExpandCaret(text, 255, false, length, sentence, DescExpandEscape, &desc) : 0;
+    // Cut inside escapes: a whole escape is otherwise written only when the
+    // unexpanded rest of the text fits after it as well.
+    size_t written = length ? TextExpandCaret(text, 255, true, length + 10, sentence, DescExpandEscape, &desc) : 0;
     sentence[written] = 0;
     return sentence;
 }

@@ -265,9 +265,10 @@ TEST_F(NameLayoutTest, NamesOfParentsAndLists)
     EXPECT_EQ(ObjectTemplate("<%'2'>", j), "<-<T1xB><T1x2>>");
     EXPECT_EQ(ObjectTemplate("<%'12'>", j), ObjectTemplate("<%'2'>", j));  // the last digit decides
     EXPECT_EQ(ObjectTemplate("<%'0'>", k), "<T1xk>");
-    EXPECT_EQ(ObjectTemplate("<%'L0'>", k), "<T9xSegment k>");
-    EXPECT_EQ(ObjectTemplate("<%'L1'>", k), "<H<T7xPoint B><T1x2>>");
-    EXPECT_EQ(Name(k, 1), "Segment k");
+    // A straight's name is marked by its kind, so it takes no kind name.
+    EXPECT_EQ(ObjectTemplate("<%'L0'>", k), "<T1xk>");
+    EXPECT_EQ(Name(k, 1), "k");
+    EXPECT_EQ(ObjectTemplate("<%'L1'>", k), "<H<T6xPoint ><-<T1xB><T1x2>>>");
     std::vector<SketchObject*> points = {a, b, c, Free(1, 1), Free(2, 2), Free(3, 3), Free(4, 4), Free(5, 5)};
     const char* const more[] = {"D", "E", "F", "G", "H"};
     for (size_t i = 0; i < 5; ++i)
@@ -284,7 +285,9 @@ TEST_F(NameLayoutTest, NamesOfParentsAndLists)
     EXPECT_EQ(Plain(list.get()), "A, B[2] and C");
     context.user = polygon;
     list = ParseTree("<%'@2'>", &status, &context);
-    EXPECT_EQ(Plain(list.get()), "A \xDE B[2], C \xDE D, E \xDE F and G \xDE H");
+    // Plain text shows the arrow symbol as "?".
+    EXPECT_EQ(Plain(list.get()), "A ? B[2], C ? D, E ? F and G ? H");
+    EXPECT_NE(Write(list.get()).find("<!DE>"), std::string::npos);
 }
 
 TEST_F(NameLayoutTest, DerivedNamesCarryTheirKindsMark)
