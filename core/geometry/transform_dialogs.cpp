@@ -33,7 +33,8 @@
 #include "core/model/undo.h"
 #include "core/text/markup.h"
 #include "core/text/name_layout.h"
-#include "core/text/xform_pending.h"
+#include "core/text/name_layout.h"
+#include "core/values/measurements.h"
 #include "core/values/measurements.h"
 
 XformPreviewState* gXformPreview = nullptr;

@@ -30,6 +30,11 @@ bool ButtonGetLinkPage(const SketchObject*, int32_t* page)
 
 void ButtonSetLinkPage(SketchObject*, int32_t) {}
 
+int32_t ButtonGetOptions(const SketchObject*)
+{
+    return 0;
+}
+
 void ButtonDefaultCaption(SketchObject*, char* buffer, int32_t capacity, int32_t*)
 {
     if (capacity > 0)

@@ -13,14 +13,15 @@
 #include "core/base/text.h"
 #include "core/files/html_export.h"
 #include "core/geometry/iteration.h"
+#include "core/interaction/buttons.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
-#include "core/text/names_pending.h"
 #include "core/values/expr_record.h"
+#include "core/values/expr_write.h"
 #include "core/values/measurements.h"
 
 namespace {
@@ -268,10 +269,10 @@ size_t ExpressionText(SketchObject* object, size_t n, char* output)
 {
     if (object->objClass != kClassCalculation)
         return 0;
-    int32_t total = ExprWriteText(object, 0, nullptr, false) - 1;
-    if (total <= 0)
+    const size_t total = ExprWriteText(object, 0, nullptr, false);
+    if (total <= 1)
         return 0;
-    size_t length = static_cast<size_t>(total);
+    const size_t length = total - 1;
     if (!output || n == 0)
         return length;
     auto* text = static_cast<char*>(MemAlloc(length + 1, kMemNoReserve));
@@ -279,7 +280,7 @@ size_t ExpressionText(SketchObject* object, size_t n, char* output)
         std::memset(output, ' ', std::min(n, length));
         return length;
     }
-    ExprWriteText(object, total + 1, text, false);
+    ExprWriteText(object, total, text, false);
     std::memcpy(output, text, std::min(n, length));
     MemFree(text);
     return length;

@@ -16,6 +16,7 @@
 #include "core/geometry/function_plot.h"
 #include "core/geometry/iteration.h"
 #include "core/geometry/straight.h"
+#include "core/interaction/buttons.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -27,7 +28,6 @@
 #include "core/text/labels.h"
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"
-#include "core/text/names_pending.h"
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
 

@@ -22,7 +22,7 @@
 #include "core/text/layout_symbol.h"
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"
-#include "core/text/meascap_pending.h"
+#include "core/text/name_layout.h"
 #include "core/text/name_layout.h"
 #include "core/text/value_format.h"
 #include "core/text/value_interface.h"

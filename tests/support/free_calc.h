@@ -16,7 +16,6 @@ inline SketchObject* NewFreeCalc(int32_t kind, double value = 0, bool valid = tr
     if (!object)
         return nullptr;
     object->kind = kind;
-    CalcData(object)->meas = {};
     CalcData(object)->meas.valid = valid;
     CalcData(object)->meas.value = value;
     return object;

@@ -37,7 +37,7 @@ public:
         std::copy(tokens.begin(), tokens.end(), copy);
         *record = {.expr = {.kind = form, .tokenCount = static_cast<uint32_t>(tokens.size()), .tokens = copy},
                    .animation = {},
-                   .meas = {.precision = 2, .nameMode = 0, .customName = nullptr}};
+                   .meas = {.text = {}, .precision = 2, .nameMode = 0, .customName = nullptr}};
         return true;
     }
 
