@@ -20,9 +20,11 @@
 #include "core/model/draw.h"
 #include "core/model/object.h"
 #include "core/model/text_style.h"
+#include "core/text/tables.h"
 #include "core/text/text_objects.h"
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
+#include "core/values/tables_pending.h"
 
 // Class parts are added by the class modules; until then every record is the common part.
 inline constexpr int32_t kCommonSize = static_cast<int32_t>(sizeof(SketchObject));
@@ -85,7 +87,8 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
      .onCreate = MeasCreateHook, .onDestroy = MeasDestroy, .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 7, .hasLabel = HasLabelNo, .layer = 8, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
-     .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .colorIndex = 9},
+     .usesOuterBox = 0, .textCategory = 2, .intersectable = 0, .placement = 0, .valueOps = &kMeasValueInterface,
+     .colorIndex = 9},
     {.id = 8, .recordSize = kSizeWith<CoordSystemClassData>, .shape = 6,
      .draw = RenderCoordSystem, .drawSelection = RenderCoordSystemSelection, .drawScaled = CoordScaledDraw,
      .hitTest = CoordHitGrid, .onCreate = CoordCreateHook,
@@ -137,12 +140,16 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 16, .hasLabel = HasLabelNo, .layer = 1, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 7, .intersectable = 0, .placement = 1, .colorIndex = 9},
-    {.id = 17, .recordSize = kCommonSize, .shape = 6,
+    {.id = 17, .recordSize = kSizeWith<TableObject>, .shape = 6,
      .draw = RenderTable, .drawSelection = RenderTableSelection,
+     .drawScaled = TableScaledDraw, .rescale = TableRescale,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .onCreate = TableCreate, .onDestroy = TableDestroy,
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
-     .imageClass = 17, .hasLabel = HasLabelNo, .layer = 7, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
-     .usesOuterBox = 0, .textCategory = 4, .intersectable = 0, .placement = 0, .colorIndex = 9},
+     .imageClass = 17, .transferExtension = TableExtensionTransfer, .hasLabel = HasLabelNo, .layer = 7,
+     .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
+     .usesOuterBox = 0, .textCategory = 4, .intersectable = 0, .placement = 0, .textOps = &kTableTextOps,
+     .colorIndex = 9},
 };
 
 static_assert(std::size(kClassTable) == kClassCount);

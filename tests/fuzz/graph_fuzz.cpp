@@ -151,7 +151,7 @@ CreationRecord PickRecord(Run& run)
 
 // The creation extra: a small value for the classes whose hooks take one
 // (grid type, vertex count, axis direction); curves, iteration rules, text
-// objects and measurements take a creation record, which the tools build, so none is
+// objects, measurements and tables take a creation record, which the tools build, so none is
 // invented for them. The value is consumed before the parents are picked, and
 // the class the creation makes is known only with them.
 uint8_t PickExtra(Run& run, uint8_t range)
@@ -169,7 +169,8 @@ void* ExtraFor(uint8_t value, int32_t row, int32_t recordClass, ListHandle paren
         objClass = first ? kClassTable[first->objClass].imageClass : -1;
     }
     const bool curve = recordClass == kClassCurve || kConstructionTable[row].resultClass == kClassCurve;
-    if (curve || objClass == kClassMeasurement || objClass == kClassText || objClass == kClassIterationRule)
+    if (curve || objClass == kClassMeasurement || objClass == kClassText || objClass == kClassIterationRule ||
+        objClass == kClassDataTable)
         return nullptr;
     return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
 }
