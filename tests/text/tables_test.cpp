@@ -289,8 +289,106 @@ TEST_F(TableTest, TheBoxFollowsTheCellSizes)
     EXPECT_EQ(table->bounds.right - table->bounds.left, width);
     EXPECT_EQ(table->bounds.bottom - table->bounds.top, height);
     // "5.0" is 3 characters of advance 7, plus 6 pixels of padding each side.
-    EXPECT_EQ(TableCellAt(table, 0, 1)->size >= 3 * 7 + 12, true);
+    EXPECT_GE(TableCellAt(table, 0, 1)->size, 3 * 7 + 12);
     EXPECT_EQ(TableCellAt(table, 2, 0)->size, 10 + 3 + 4);
+}
+
+struct ClampCase {
+    const char* name;
+    int32_t width, height;  // of column 1 and row 2
+    int32_t right, bottom;
+};
+
+TEST_F(TableTest, WideAndTallBoxesAreHeldAtTheirLimits)
+{
+    const ClampCase cases[] = {
+        {"fits", 100, 50, -1, -1},
+        // The right edge would wrap 16 bits.
+        {"too wide", 40000, 50, 32767, -1},
+        {"too tall", 100, 40000, -1, kTableBottomLimit},
+    };
+    for (const ClampCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        SketchObject* table = Table();
+        TableAddRowCommand(table);
+        table->bounds.left = 100;
+        table->bounds.top = 100;
+        TableCellAt(table, 0, 1)->size = k.width;
+        TableCellAt(table, 2, 0)->size = k.height;
+        TableMeasureBox(table);
+        const int64_t right = 100 + 3 + k.width + 1 + TableCellAt(table, 0, 2)->size + 1;
+        const int64_t bottom = 100 + 3 + TableCellAt(table, 1, 0)->size + 1 + k.height + 1;
+        EXPECT_EQ(table->bounds.right, k.right < 0 ? right : k.right);
+        EXPECT_EQ(table->bounds.bottom, k.bottom < 0 ? bottom : k.bottom);
+    }
+}
+
+TEST_F(TableTest, ATableCutOffAtTheLimitStopsDrawingAboveIt)
+{
+    SketchObject* table = Table();
+    for (int i = 0; i < 3; ++i)
+        TableAddRowCommand(table);
+    table->bounds.top = 29900;
+    TableCellAt(table, 2, 0)->size = 40;
+    TableCellAt(table, 3, 0)->size = 40;
+    TableMeasureBox(table);
+    ASSERT_EQ(table->bounds.bottom, kTableBottomLimit);
+    gFakeText.calls.clear();
+    TableDraw(nullptr, table, kTableBottomLimit);
+    // Rows start at 29902, 29920 and 29961: the third is past 30000 - 50.
+    int32_t inSecond = 0, below = 0;
+    for (const FakeTextCall& call : gFakeText.calls) {
+        if (call.entry != "GdiDrawTextAt")
+            continue;
+        inSecond += call.y >= 29920 && call.y < 29961;
+        below += call.y >= 29961;
+    }
+    EXPECT_EQ(inSecond, 2);
+    EXPECT_EQ(below, 0);
+}
+
+TEST_F(TableTest, ToolsStoreTheHeadingsOnlyAndPastesMakeThemAgain)
+{
+    SketchObject* table = Table();
+    TableAddRowCommand(table);
+    sketch->activity = 3;
+    std::vector<uint8_t> bytes = Record(table);
+    sketch->activity = 0;
+    EXPECT_EQ(StreamGetU16(bytes.data() + 16), 2);
+    TableCreateRecord record{};
+    ASSERT_EQ(Read(bytes, &record), kStatusOk);
+    ASSERT_NE(record.cells, nullptr);
+    EXPECT_NE(record.cells[4].node, nullptr);
+    sketch->activity = 6;
+    SketchObject* pasted = CreateFromRow(kRowMeasureTable, Handles({ab, ac}), &record);
+    sketch->activity = 0;
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(TableCellAt(pasted, 1, 1)->node, nullptr);
+    ObjRecomputeAndRedraw(pasted);
+    EXPECT_EQ(CellText(pasted, 1, 2), CellText(table, 1, 2));
+    EXPECT_TRUE(DataRows(pasted).empty());
+}
+
+TEST_F(TableTest, IterationTablesStoreNoCells)
+{
+    SketchObject* table = Table(kRowIterationTable);
+    std::vector<uint8_t> bytes = Record(table);
+    EXPECT_EQ(bytes.size(), kTableHeaderSize);
+    EXPECT_EQ(StreamGetU16(bytes.data() + 16), 0);
+    EXPECT_EQ(StreamGetU16(bytes.data() + 18), 0);
+}
+
+TEST_F(TableTest, RenamingRebuildsTheHeadingsButNotForTheTableItself)
+{
+    SketchObject* table = Table();
+    TableAddRowCommand(table);
+    EXPECT_EQ(TableShowsNames(table, 0), 0);
+    EXPECT_EQ(TableShowsNames(table, 1), 1);
+    EXPECT_EQ(TableShowsNames(table, 2), 1);
+    const std::string heading = CellText(table, 1, 1);
+    TableRefreshNames(table);
+    EXPECT_EQ(CellText(table, 1, 1), heading);
+    EXPECT_EQ(DataRows(table), Rows({"5.0|10"}));
 }
 
 TEST_F(TableTest, ARecordReadBackEqualsTheOneWritten)
