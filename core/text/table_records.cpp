@@ -227,7 +227,9 @@ static void Advance(TransferSide* side, uint32_t bytes)
 int32_t TableExtensionTransfer(TransferContext* context)
 {
     StatusCode status = kStatusOk;
-    if (TransferCheckLength(context, &status, kTableFirstPart, 0))
+    // The reader asks the size of the creation record before it has the record.
+    const bool recordSize = context->operation == kTransferSize && context->destination.mode == kTransferObject;
+    if (!recordSize && TransferCheckLength(context, &status, kTableFirstPart, 0))
         return status;
     if (context->operation == kTransferSize)
         return SizeQuery(context);

@@ -14,6 +14,8 @@
 #include "core/base/units.h"
 #include "core/data/classes.h"
 #include "core/files/old_document.h"
+#include "core/files/object_records.h"
+#include "core/files/sketch_stream.h"
 #include "core/model/selection.h"
 #include "core/model/walk.h"
 #include "core/text/name_layout.h"
@@ -419,6 +421,76 @@ TEST_F(TableTest, ARecordReadBackEqualsTheOneWritten)
     EXPECT_EQ(record.cells, nullptr);
     EXPECT_EQ(DataRows(copy), DataRows(table));
     EXPECT_EQ(Record(copy), bytes);
+}
+
+// The bodies of the records with the id, in order.
+std::vector<std::vector<uint8_t>> Bodies(const std::vector<uint8_t>& bytes, uint32_t id)
+{
+    std::vector<std::vector<uint8_t>> bodies;
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8 + StreamGetU32(bytes.data() + at)) {
+        const uint32_t length = StreamGetU32(bytes.data() + at);
+        if (StreamGetU32(bytes.data() + at + 4) == id && at + 8 + length <= bytes.size())
+            bodies.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+    }
+    return bodies;
+}
+
+std::vector<uint8_t> WritePage(Sketch* page)
+{
+    StreamHandle stream = 0;
+    EXPECT_EQ(StreamOpenMemoryWrite(0, &stream), kStatusOk);
+    EXPECT_EQ(SkFileWriteStream(stream, page, true, false, false, nullptr), kStatusOk);
+    StreamClose(stream, nullptr);
+    size_t length = 0;
+    uint8_t* block = StreamDetachBuffer(stream, &length);
+    std::vector<uint8_t> bytes(block, block + length);
+    MemFree(block);
+    return bytes;
+}
+
+TEST_F(TableTest, APageWithATableReadsBackWithTheSameTableRecord)
+{
+    SketchObject* table = Table();
+    for (int i = 1; i <= 2; ++i) {
+        MoveB(0, i);
+        TableAddRowCommand(table);
+    }
+    TableSetSource(table, 0);
+    const std::vector<uint8_t> bytes = WritePage(sketch);
+    const auto records = Bodies(bytes, kTableRecordId);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0], Record(table));
+    StreamHandle stream = 0;
+    ASSERT_EQ(StreamOpenMemoryCopy(bytes.data(), bytes.size(), &stream), kStatusOk);
+    Sketch* read = nullptr;
+    const SaveOptions values = {.context = kContextPage, .sectionLevel = 4, .formatLevel = 4};
+    EXPECT_EQ(SkFileRead(stream, &read, nullptr, nullptr, false, values, nullptr), kStatusOk);
+    StreamFreeMemory(stream);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Bodies(WritePage(read), kTableRecordId), records);
+    SkFree(read);
+    SetCurrentSketch(sketch, nullptr);
+    // Short of memory the page is read or refused whole, and nothing is left behind.
+    Sketch* again = nullptr;
+    StatusCode status = kStatusOk;
+    RunWithAllocFailures(
+        [&] {
+            again = nullptr;
+            StreamHandle in = 0;
+            if ((status = StreamOpenMemoryCopy(bytes.data(), bytes.size(), &in)) != kStatusOk)
+                return;
+            status = SkFileRead(in, &again, nullptr, nullptr, false, values, nullptr);
+            StreamFreeMemory(in);
+        },
+        [&](bool) {
+            EXPECT_EQ(again != nullptr, !StatusIsFailure(status));
+            if (again && status == kStatusOk) {
+                EXPECT_EQ(Bodies(WritePage(again), kTableRecordId), records);
+            }
+            SkFree(again);
+            SetCurrentSketch(sketch, nullptr);
+        });
 }
 
 TEST_F(TableTest, EmptyCellsWriteZerosPaddedToFour)
