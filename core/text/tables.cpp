@@ -724,9 +724,19 @@ TextStyle* TableTextStyle(SketchObject* table)
     return &table->style;
 }
 
-static size_t TableCollectFonts(SketchObject*, const LayWriteOptions*)
+// The fonts of the stored cells, so that the document's font list holds them.
+static size_t TableCollectFonts(SketchObject* table, const LayWriteOptions* options)
 {
-    return 0;
+    int32_t rows = 0, columns = 0;
+    TableDims(table, &rows, &columns);
+    size_t n = 0;
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < columns; ++c) {
+            if (const LayoutNode* node = TableCellAt(table, r, c)->node)
+                n += LayNodeToTemplate(node, nullptr, options);
+        }
+    }
+    return n;
 }
 
 void TableSetTextStyle(SketchObject* table, const TextStyle& style)
