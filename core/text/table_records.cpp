@@ -216,14 +216,6 @@ static StatusCode SizeQuery(TransferContext* context)
     return status;
 }
 
-static void Advance(TransferSide* side, uint32_t bytes)
-{
-    if (side->mode == kTransferObject)
-        return;
-    side->cursor += bytes;
-    side->length -= std::min(bytes, side->length);
-}
-
 int32_t TableExtensionTransfer(TransferContext* context)
 {
     StatusCode status = kStatusOk;
@@ -249,8 +241,8 @@ int32_t TableExtensionTransfer(TransferContext* context)
     }
     if (StatusIsFailure(status) || !context->advance)
         return status;
-    Advance(&from, used);
-    Advance(&to, out.length);
+    TransferAdvanceSide(&from, used);
+    TransferAdvanceSide(&to, out.length);
     return status;
 }
 
