@@ -426,3 +426,11 @@ const uint8_t* TransferNextPaddedString(const uint8_t* entry, const uint8_t* end
     ptrdiff_t next = at + ((at & 1) ? 1 : 2);
     return next < end - entry ? entry + next : nullptr;
 }
+
+void TransferAdvanceSide(TransferSide* side, uint32_t bytes)
+{
+    if (side->mode == kTransferObject)
+        return;
+    side->cursor += bytes;
+    side->length -= std::min(bytes, side->length);
+}

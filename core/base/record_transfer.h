@@ -99,6 +99,10 @@ StatusCode TransferFindChunk(std::span<const uint8_t> chunk, uint32_t id, const 
                              uint32_t* firstLength, const uint8_t** second, uint32_t* secondLength);
 StatusCode TransferChunkLength(std::span<const uint8_t> chunk, uint32_t id, uint32_t* total);
 
+// Moves an image or stored side's cursor on by bytes (at most what is left);
+// an object side stays where it is.
+void TransferAdvanceSide(TransferSide* side, uint32_t bytes);
+
 // Parameter blocks: a 4-byte header (construction code, kind code; packed
 // differently in version 1) and the block's words. The cursors do not move.
 StatusCode TransferParamBlock(TransferContext* context, uint32_t nativeBytes, uint32_t storedBytes, bool withKind,

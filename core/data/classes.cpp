@@ -21,6 +21,7 @@
 #include "core/model/draw.h"
 #include "core/model/object.h"
 #include "core/model/text_style.h"
+#include "core/text/tables.h"
 #include "core/text/text_objects.h"
 #include "core/values/calc_objects.h"
 #include "core/values/expr_record.h"
@@ -143,12 +144,16 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
      .imageClass = 16, .transferExtension = PictureExtTransfer, .hasLabel = HasLabelNo, .layer = 1, .traceable = 0, .hasLineStyle = 0, .textBearing = 0,
      .usesOuterBox = 0, .textCategory = 7, .intersectable = 0, .placement = 1, .colorIndex = 9},
-    {.id = 17, .recordSize = kCommonSize, .shape = 6,
+    {.id = 17, .recordSize = kSizeWith<TableObject>, .shape = 6,
      .draw = RenderTable, .drawSelection = RenderTableSelection,
+     .drawScaled = TableScaledDraw, .rescale = TableRescale,
      .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .onCreate = TableCreate, .onDestroy = TableDestroy,
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
-     .imageClass = 17, .hasLabel = HasLabelNo, .layer = 7, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
-     .usesOuterBox = 0, .textCategory = 4, .intersectable = 0, .placement = 0, .colorIndex = 9},
+     .imageClass = 17, .transferExtension = TableExtensionTransfer, .hasLabel = HasLabelNo, .layer = 7,
+     .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
+     .usesOuterBox = 0, .textCategory = 4, .intersectable = 0, .placement = 0, .textOps = &kTableTextOps,
+     .colorIndex = 9},
 };
 
 static_assert(std::size(kClassTable) == kClassCount);

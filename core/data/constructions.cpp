@@ -24,6 +24,7 @@
 #include "core/values/analytic.h"
 #include "core/values/calc_objects.h"
 #include "core/values/expr_record.h"
+#include "core/text/tables.h"
 #include "core/values/measurements.h"
 #include "core/values/param_color.h"
 
@@ -346,10 +347,10 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(90, 90, 0, 56, 0, 0, 107, 21, 18, 71, 0, CaptionAtPointCompute, 0x81, 65535, 4, 1,
         {0, 2, 5, 5, 5, 0, 2, 5, 5, 5, 0, 2, 5, 5, 5}),
     // 91: table of measurements (compute B, parameters -)
-    Row(91, 91, 17, 66, 1, 0, 50, 21, 18, 104, 0, nullptr, 0x80, 65535, 65535, 0,
+    Row(91, 91, 17, 66, 1, 0, 50, 21, 18, 104, 0, TableComputeMeasured, 0x80, 65535, 65535, 0,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
     // 92: table of iterated values (compute B, parameters -)
-    Row(92, 92, 17, 67, 1, 0, 50, 21, 18, 105, 0, nullptr, 0x80, 65535, 65535, 0,
+    Row(92, 92, 17, 67, 1, 0, 50, 21, 18, 105, 0, TableComputeIteration, 0x80, 65535, 65535, 0,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
 };
 

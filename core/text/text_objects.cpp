@@ -557,14 +557,6 @@ static StatusCode SizeQuery(TransferContext* context)
     return TextChunkSize({from.cursor, from.length}, SideIsRaw(from), &to.length);
 }
 
-static void Advance(TransferSide* side, uint32_t bytes)
-{
-    if (side->mode == kTransferObject)
-        return;
-    side->cursor += bytes;
-    side->length -= std::min(bytes, side->length);
-}
-
 int32_t TextObjectTransferText(TransferContext* context)
 {
     if (context->operation == kTransferSize)
@@ -587,8 +579,8 @@ int32_t TextObjectTransferText(TransferContext* context)
     }
     if (status != kStatusOk || !context->advance)
         return status;
-    Advance(&from, used);
-    Advance(&to, out.length);
+    TransferAdvanceSide(&from, used);
+    TransferAdvanceSide(&to, out.length);
     return status;
 }
 

@@ -151,9 +151,9 @@ CreationRecord PickRecord(Run& run)
 
 // The creation extra: a small value for the classes whose hooks take one
 // (grid type, vertex count, axis direction); curves, iteration rules, text
-// objects, measurements, calculations and pictures take a creation record,
-// which the tools build, so none is invented for them. The value is consumed
-// before the parents are picked, and
+// objects, measurements, calculations, pictures and tables take a creation
+// record, which the tools build, so none is invented for them. The value is
+// consumed before the parents are picked, and
 // the class the creation makes is known only with them.
 uint8_t PickExtra(Run& run, uint8_t range)
 {
@@ -171,7 +171,7 @@ void* ExtraFor(uint8_t value, int32_t row, int32_t recordClass, ListHandle paren
     }
     const bool curve = recordClass == kClassCurve || kConstructionTable[row].resultClass == kClassCurve;
     if (curve || objClass == kClassMeasurement || objClass == kClassText || objClass == kClassIterationRule ||
-        objClass == kClassCalculation || objClass == kClassPicture)
+        objClass == kClassCalculation || objClass == kClassPicture || objClass == kClassDataTable)
         return nullptr;
     return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
 }

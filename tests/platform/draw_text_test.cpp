@@ -16,6 +16,7 @@
 #include "core/model/print_layout.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "core/text/tables.h"
 #include "core/text/text_objects.h"
 #include "core/model/ui_metrics.h"
 #include "platform/qt/draw_style.h"
@@ -342,7 +343,13 @@ TEST_F(DrawTextTest, DimPatternsGrowWithTheLevel)
 
 TEST_F(DrawTextTest, TablesSelectedGetTwoFrames)
 {
-    SketchObject table = Object(50, 50, 150, 120, kColorBlack);
+    // Tables carry their class part (here without cells) behind the record.
+    struct TableRecord {
+        SketchObject object;
+        TableObject cells{};
+    };
+    TableRecord record = {Object(50, 50, 150, 120, kColorBlack)};
+    SketchObject& table = record.object;
     RenderTableSelection(&port_, &table);
     Save("table");
     EXPECT_EQ(At(48, 80), kBlue);
