@@ -149,7 +149,9 @@ inline void ExpectEveryRowEqual(Sketch* a, Sketch* b)
 }
 
 // Where two record streams that begin at start part: the record's index, id
-// and byte; empty when equal.
+// and byte; empty when equal. The label counters (2399 to 2490) are left out:
+// numbered names are not stored, so objects read without a label record take
+// fresh numbers and the counters move on.
 inline std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t start = 0)
 {
     if (!std::equal(a.begin(), a.begin() + std::min(start, a.size()), b.begin(), b.begin() + std::min(start, b.size())))
@@ -157,10 +159,12 @@ inline std::string FirstDifference(const std::vector<uint8_t>& a, const std::vec
     size_t at = start;
     for (int record = 0; at + 8 <= a.size() && at + 8 <= b.size(); ++record) {
         const size_t next = at + 8 + StreamGetU32(a.data() + at);
-        for (size_t i = at; i < next; ++i)
+        const uint32_t id = StreamGetU32(a.data() + at + 4);
+        const bool counter = id >= 2399 && id <= 2490 && id == StreamGetU32(b.data() + at + 4);
+        for (size_t i = at; i < next && !counter; ++i)
             if (i >= a.size() || i >= b.size() || a[i] != b[i])
-                return "record " + std::to_string(record) + " id " + std::to_string(StreamGetU32(a.data() + at + 4)) +
-                       " byte " + std::to_string(i - at);
+                return "record " + std::to_string(record) + " id " + std::to_string(id) + " byte " +
+                       std::to_string(i - at);
         at = next;
     }
     return a.size() == b.size() ? "" : "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size());

@@ -1,6 +1,7 @@
 // Merged text: references and their slot entries, the refresh rules, the
 // compute functions, the Merge Text, Merge Text To Point and Split Merged Text
 // commands with their undo steps, templates, and the default value interface.
+#include "core/text/labels.h"
 #include "core/text/merged_text.h"
 
 #include <gtest/gtest.h>
@@ -478,7 +479,7 @@ TEST_F(MergedText, PartsThatKeepTheirTextAreBuiltOnceUntilNamesChange)
     CaptionRefreshValueRefs(merged, false);
     EXPECT_NE(ShownAlternative(merged, 0), nullptr);
     EXPECT_EQ(LayChoiceCount(EntryChoice(merged, 1)), 1);
-    EXPECT_EQ(Shown(merged), "a");
+    EXPECT_EQ(Shown(merged), std::string(GetObjectLabel(point, 2, nullptr)) + "a");  // the point's name, then the caption's
 }
 
 TEST_F(MergedText, OnlyChoicesThatQuoteAParentsPartAreReferences)

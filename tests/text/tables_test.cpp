@@ -135,7 +135,7 @@ TEST_F(TableTest, TabulatingTwoMeasurementsGivesHeadingsAndOneRowOfValues)
     Tree name(LayBuildObjectLabel(ab, nullptr, 0, 0));
     EXPECT_EQ(CellText(table, 1, 1), name ? Plain(name.get()) : "");
     EXPECT_EQ(TableAddRowCommand(table), 1);
-    EXPECT_EQ(DataRows(table), Rows({"5.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"5.0 pixels|10 pixels"}));
     EXPECT_FALSE(TableHasData(table));
 }
 
@@ -144,16 +144,16 @@ TEST_F(TableTest, AddingRowsFreezesTheLiveRowAndFollowsTheValues)
     SketchObject* table = Table();
     TableAddRowCommand(table);
     MoveB(0, 7);
-    EXPECT_EQ(DataRows(table), Rows({"7.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"7.0 pixels|10 pixels"}));
     TableAddRowCommand(table);
     MoveB(0, 2);
-    EXPECT_EQ(DataRows(table), Rows({"7.0|10", "2.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"7.0 pixels|10 pixels", "2.0 pixels|10 pixels"}));
     EXPECT_TRUE(TableHasData(table));
     TableSetSource(table, 0);
     MoveB(0, 9);
-    EXPECT_EQ(DataRows(table), Rows({"7.0|10", "2.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"7.0 pixels|10 pixels", "2.0 pixels|10 pixels"}));
     TableAddRowCommand(table);
-    EXPECT_EQ(DataRows(table), Rows({"7.0|10", "2.0|10", "9.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"7.0 pixels|10 pixels", "2.0 pixels|10 pixels", "9.0 pixels|10 pixels"}));
     EXPECT_EQ(TableData(table)->live, 0);
 }
 
@@ -167,9 +167,9 @@ TEST_F(TableTest, RowsGrowPastTheFirstCapacity)
     }
     const Rows rows = DataRows(table);
     ASSERT_EQ(rows.size(), 13u);
-    EXPECT_EQ(rows[0], "1.0|10");
-    EXPECT_EQ(rows[10], "11.0|10");
-    EXPECT_EQ(rows[12], "12.0|10");
+    EXPECT_EQ(rows[0], "1.0 pixels|10 pixels");
+    EXPECT_EQ(rows[10], "11.0 pixels|10 pixels");
+    EXPECT_EQ(rows[12], "12.0 pixels|10 pixels");
     EXPECT_EQ(TableData(table)->capacity, 20);
 }
 
@@ -184,9 +184,9 @@ TEST_F(TableTest, RemovingRows)
 {
     const RemoveCase cases[] = {
         // A live table keeps its live row, which takes the current value.
-        {"live, last", 1, 0, {"1.0|10", "2.0|10", "4.0|10"}},
-        {"live, all", 1, 1, {"4.0|10"}},
-        {"frozen, last", 0, 0, {"1.0|10", "2.0|10", "3.0|10"}},
+        {"live, last", 1, 0, {"1.0 pixels|10 pixels", "2.0 pixels|10 pixels", "4.0 pixels|10 pixels"}},
+        {"live, all", 1, 1, {"4.0 pixels|10 pixels"}},
+        {"frozen, last", 0, 0, {"1.0 pixels|10 pixels", "2.0 pixels|10 pixels", "3.0 pixels|10 pixels"}},
         {"frozen, all", 0, 1, {}},
     };
     for (const RemoveCase& k : cases) {
@@ -235,17 +235,17 @@ TEST_F(TableTest, AutomaticRowsComeAtMostOncePerIntervalAndOnlyOnChange)
     EXPECT_DOUBLE_EQ(dialog.runs[0].fields[2].value.real, 1.0);
     EXPECT_EQ(TableData(table)->interval, 500);
     MoveB(0, 1);  // not due: the live row follows
-    EXPECT_EQ(DataRows(table), Rows({"1.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"1.0 pixels|10 pixels"}));
     FakeClockScope::Advance(500);
     ObjRecomputeAndRedraw(table);  // due, but nothing changed
-    EXPECT_EQ(DataRows(table), Rows({"1.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"1.0 pixels|10 pixels"}));
     MoveB(0, 2);  // due and changed: a new row takes the value
-    EXPECT_EQ(DataRows(table), Rows({"1.0|10", "2.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"1.0 pixels|10 pixels", "2.0 pixels|10 pixels"}));
     MoveB(0, 3);
-    EXPECT_EQ(DataRows(table), Rows({"1.0|10", "3.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"1.0 pixels|10 pixels", "3.0 pixels|10 pixels"}));
     FakeClockScope::Advance(500);
     MoveB(0, 4);
-    EXPECT_EQ(DataRows(table), Rows({"1.0|10", "3.0|10", "4.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"1.0 pixels|10 pixels", "3.0 pixels|10 pixels", "4.0 pixels|10 pixels"}));
     EXPECT_EQ(TableData(table)->rowsToAdd, 0);
     FakeClockScope::Advance(500);
     MoveB(0, 5);
@@ -267,10 +267,10 @@ TEST_F(TableTest, IterationTablesShowTheFirstIterationsElisionAndTheLast)
     EXPECT_EQ(CellText(table, 1, 1), "n");
     const Rows rows = DataRows(table);
     ASSERT_EQ(rows.size(), 21u);
-    EXPECT_EQ(rows[0], "0|10");
-    EXPECT_EQ(rows[18], "18|10");
+    EXPECT_EQ(rows[0], "0|10 pixels");
+    EXPECT_EQ(rows[18], "18|10 pixels");
     EXPECT_EQ(rows[19], "...|...");
-    EXPECT_EQ(rows[20], "30|10");
+    EXPECT_EQ(rows[20], "30|10 pixels");
     EXPECT_EQ(TableAddRow(table), 0);
     EXPECT_EQ(TableRemoveRow(table), 0);
     ASSERT_EQ(TableSetRowCount(table, 3), 1);
@@ -337,7 +337,8 @@ TEST_F(TableTest, ATableCutOffAtTheLimitStopsDrawingAboveIt)
     ASSERT_EQ(table->bounds.bottom, kTableBottomLimit);
     gFakeText.calls.clear();
     TableDraw(nullptr, table, kTableBottomLimit);
-    // Rows start at 29902, 29920 and 29961: the third is past 30000 - 50.
+    // Rows start at 29902, 29920 and 29961: the third is past 30000 - 50. Each
+    // cell draws its number and its unit.
     int32_t inSecond = 0, below = 0;
     for (const FakeTextCall& call : gFakeText.calls) {
         if (call.entry != "GdiDrawTextAt")
@@ -345,7 +346,7 @@ TEST_F(TableTest, ATableCutOffAtTheLimitStopsDrawingAboveIt)
         inSecond += call.y >= 29920 && call.y < 29961;
         below += call.y >= 29961;
     }
-    EXPECT_EQ(inSecond, 2);
+    EXPECT_EQ(inSecond, 4);
     EXPECT_EQ(below, 0);
 }
 
@@ -390,7 +391,7 @@ TEST_F(TableTest, RenamingRebuildsTheHeadingsButNotForTheTableItself)
     const std::string heading = CellText(table, 1, 1);
     TableRefreshNames(table);
     EXPECT_EQ(CellText(table, 1, 1), heading);
-    EXPECT_EQ(DataRows(table), Rows({"5.0|10"}));
+    EXPECT_EQ(DataRows(table), Rows({"5.0 pixels|10 pixels"}));
 }
 
 TEST_F(TableTest, ARecordReadBackEqualsTheOneWritten)
