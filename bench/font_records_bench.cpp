@@ -21,7 +21,8 @@ static void BM_FontTableBuildForSave(benchmark::State& state)
     const auto distinct = static_cast<size_t>(state.range(1));
     std::vector<SketchObject*> objects(count);
     for (size_t i = 0; i < count; ++i) {
-        objects[i] = static_cast<SketchObject*>(MemAlloc(sizeof(SketchObject), kMemZero));
+        const auto size = static_cast<size_t>(kClassTable[kClassText].recordSize);  // with the text part styles read
+        objects[i] = static_cast<SketchObject*>(MemAlloc(size, kMemZero));
         objects[i]->objClass = kClassText;
         TextStyleInit(&objects[i]->style, 1);
         const size_t style = i % distinct;
