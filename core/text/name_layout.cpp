@@ -296,8 +296,9 @@ LayoutNode* LayBuildObjectLabel(SketchObject* object, LayoutNode* parent, int32_
 {
     if (!object)
         return nullptr;
+    // A tool's given is named by its label whatever its mode.
     bool automatic = KindIsA(object->kind, kKindMeasurement) && MeasData(object) &&
-                     MeasData(object)->nameMode == kMeasNameAuto;
+                     MeasData(object)->nameMode == kMeasNameAuto && object->givenIndex == -1;
     if (automatic && !(nested && object->row == kRowRatio)) {
         gLayoutNesting += nested ? 1 : 0;
         LayoutNode* name = MeasGetNameText(object, parent);

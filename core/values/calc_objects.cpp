@@ -174,6 +174,7 @@ int32_t CalcApplyRecord(SketchObject* object, void* extra)
     CalcData(object)->memoValid = 0;
     const bool compiled = CompileAndInstall(object, &infix);
     MemFree(infix.tokens);  // left over only when compiling failed
+    MeasDestroy(object);  // an edit sets the measurement part up afresh
     const int32_t measured = MeasCreateHook(object, &record->meas);
     record->meas.customName = nullptr;
     return compiled && measured ? 1 : 0;

@@ -23,7 +23,6 @@
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"
 #include "core/text/name_layout.h"
-#include "core/text/name_layout.h"
 #include "core/text/value_format.h"
 #include "core/text/value_interface.h"
 #include "core/values/measurements.h"
@@ -38,6 +37,7 @@ static constexpr char kDerivedNamePrefix[] = "m ";
 static constexpr uint16_t kUndefinedEntry = 1;
 static constexpr int32_t kLabelStateDerived = 2;
 static constexpr int32_t kLabelLevelValueOnly = 6;
+static constexpr int32_t kLabelLevelNamed = 2;  // names inside texts
 static constexpr int32_t kLabelLevelPart = 3;
 static constexpr int32_t kAngleRadians = 0;
 static constexpr double kOneOverPi = 0.31830988618378997;
@@ -136,7 +136,8 @@ static int32_t NamePlaceholder(LayoutNode** out, SketchObject* object, LayoutNod
 }
 
 // "M" and a parent digit: the parent's name, after "m " when that name is
-// made from the parent's own parents.
+// made from the parent's own parents. The name is made first, so that the
+// prefix does not depend on whether it was asked for before.
 static int32_t ParentNamePlaceholder(LayoutNode** out, const char* digit, LayoutNode* parent,
                                      LayoutContext* context)
 {
@@ -145,6 +146,8 @@ static int32_t ParentNamePlaceholder(LayoutNode** out, const char* digit, Layout
     SketchObject* named = n >= 1 && n <= 9 ? ObjParent(static_cast<SketchObject*>(context->user),
                                                         static_cast<uint16_t>(n - 1))
                                            : nullptr;
+    if (named)
+        GetObjectLabel(named, kLabelLevelNamed, nullptr);
     if (!named || LabelGetState(named) != kLabelStateDerived)
         return LayObjectPlaceholder(out, digit, 1, parent, context);
     LayoutNode* row = LayNodeNew(kLayRow, nullptr, 0);

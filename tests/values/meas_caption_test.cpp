@@ -45,6 +45,13 @@ std::string Label(SketchObject* object)
     return std::string(text, static_cast<size_t>(length));
 }
 
+// The automatic name of a length: its segment's name is made from the
+// endpoints' names, so it follows "m ".
+std::string LengthName(SketchObject* segment)
+{
+    return "m " + Label(segment);
+}
+
 std::string Caption(const SketchObject* m)
 {
     const LayoutNode* root = TextData(m)->root;
@@ -103,13 +110,13 @@ std::vector<CaptionCase> CaptionCases()
         {"length in cm", kUnitCentimetres, kUnitDegrees,
          [](F& f, std::string* want) {
              SketchObject* s = f.Segment({0, 0}, {3 * F::Cm(), 0});
-             *want = Label(s) + " = 3.00 cm";
+             *want = LengthName(s) + " = 3.00 cm";
              return f.Make(kRowLength, {s});
          }},
         {"length in inches", kUnitInches, kUnitDegrees,
          [](F& f, std::string* want) {
              SketchObject* s = f.Segment({0, 0}, {0, 48});
-             *want = Label(s) + " = 0.50 in.";
+             *want = LengthName(s) + " = 0.50 in.";
              return f.Make(kRowLength, {s});
          }},
         {"distance between points", kUnitPixels, kUnitDegrees,
@@ -166,7 +173,7 @@ TEST_F(MeasCaptionTest, CaptionsReadAsTheirTemplates)
 // add the value margins on both sides.
 TEST_F(MeasCaptionTest, BoundsFitTheCaptionWithTheValueMargins)
 {
-    SketchObject* m = Make(kRowLength, {Segment({0, 0}, {3 * Cm(), 0})});
+    SketchObject* m = Make(kRowDistance, {Free(0, 0), Free(3 * Cm(), 0)});  // names with no bar above
     const std::string caption = Caption(m);
     const IntRect& b = m->bounds;
     EXPECT_EQ(b.right - b.left, 2 * kValueMarginX + 7 * static_cast<int32_t>(caption.size()));
@@ -184,7 +191,7 @@ TEST_F(MeasCaptionTest, PrecisionChangesTheDigits)
     for (const auto& c : cases) {
         MeasData(m)->precision = c.precision;
         Refresh(m);
-        EXPECT_EQ(Caption(m), Label(s) + " = " + c.value + " cm") << c.precision;
+        EXPECT_EQ(Caption(m), LengthName(s) + " = " + c.value + " cm") << c.precision;
     }
 }
 
@@ -202,7 +209,7 @@ TEST_F(MeasCaptionTest, NameModesChooseTheName)
         {"value only", [&] { MeasSetNameNone(m); }, "3.00 cm"},
         {"custom", [&] { MeasSetNameMode(m, kMeasNameCustom, custom); }, "side = 3.00 cm"},
         {"label", [&] { MeasSetNameFromLabel(m); }, Label(m) + " = 3.00 cm"},
-        {"automatic", [&] { MeasSetNameAuto(m); }, Label(s) + " = 3.00 cm"},
+        {"automatic", [&] { MeasSetNameAuto(m); }, LengthName(s) + " = 3.00 cm"},
     };
     for (const Case& c : cases) {
         c.set();
@@ -233,13 +240,13 @@ TEST_F(MeasCaptionTest, ADragRewritesOnlyTheValue)
     const LayoutNode* root = TextData(m)->root;
     std::vector<LayoutNode*> slots(std::begin(MeasData(m)->slots), std::begin(MeasData(m)->slots) + 4);
     MoveFree(b, 0, 5 * Cm());
-    EXPECT_EQ(Caption(m), Label(s) + " = 5.00 cm");
+    EXPECT_EQ(Caption(m), LengthName(s) + " = 5.00 cm");
     EXPECT_EQ(TextData(m)->root, root);
     for (size_t i = 0; i < slots.size(); ++i)
         EXPECT_EQ(MeasData(m)->slots[i], slots[i]) << i;
     const int16_t right = m->bounds.right;
     MoveFree(b, 0, 50 * Cm());  // one more digit: the bounds grow
-    EXPECT_EQ(Caption(m), Label(s) + " = 50.00 cm");
+    EXPECT_EQ(Caption(m), LengthName(s) + " = 50.00 cm");
     EXPECT_EQ(m->bounds.right, right + 7);
 }
 
@@ -327,7 +334,7 @@ TEST_F(MeasCaptionTest, NameTextQuotesTheNameAndKeepsTheCaption)
     LayoutNode* slot = MeasData(m)->slots[kMeasSlotName];
     Tree name(MeasGetNameText(m, nullptr));
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(Plain(name.get()), Label(s));
+    EXPECT_EQ(Plain(name.get()), LengthName(s));
     EXPECT_EQ(MeasData(m)->slots[kMeasSlotName], slot);
     MeasSetNameNone(m);
     Tree label(MeasGetNameText(m, nullptr));
@@ -370,8 +377,6 @@ TEST_F(MeasCaptionTest, AParameterIsCaptionedByItsLabel)
     ASSERT_EQ(ParamSetValue(p, 4, false), 1);
     RecomputeObject(p, nullptr, true);
     EXPECT_EQ(Caption(p), Label(p) + " = 4.00 cm");
-    MemFree(CalcData(p)->infix);
-    ExprFree(&CalcData(p)->compiled);
 }
 
 // ---- The value interface
@@ -397,7 +402,7 @@ TEST_F(MeasCaptionTest, ValueInterfaceParts)
         int32_t part;
         std::string text;
         int32_t fresh, wrap;
-    } parts[] = {{0, "3.00 cm", 1, 0}, {1, Label(s) + " = 3.00 cm", 0, 1}, {2, Label(s), 1, 0}, {3, Label(m), 1, 0}};
+    } parts[] = {{0, "3.00 cm", 1, 0}, {1, LengthName(s) + " = 3.00 cm", 0, 1}, {2, LengthName(s), 1, 0}, {3, Label(m), 1, 0}};
     for (const auto& p : parts) {
         int32_t a = -1, b = -1, wrap = -1, fresh = -1;
         TextStyle style{};
@@ -639,11 +644,11 @@ TEST_F(MeasCaptionTest, CreatingAndCaptioningSurviveFailingAllocations)
                 return;
             }
             if (!fired) {
-                EXPECT_EQ(Caption(m), Label(segment) + " = 3.00 cm");
+                EXPECT_EQ(Caption(m), LengthName(segment) + " = 3.00 cm");
             }
             // A later refresh mends a caption that could not be built.
             RecomputeObject(m, nullptr, true);
-            EXPECT_EQ(Caption(m), Label(segment) + " = 3.00 cm");
+            EXPECT_EQ(Caption(m), LengthName(segment) + " = 3.00 cm");
             DeleteObject(m, true, true);
             m = nullptr;
         });

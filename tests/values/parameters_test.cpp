@@ -11,6 +11,8 @@
 #include "core/base/memory.h"
 #include "core/base/units.h"
 #include "core/model/selection.h"
+#include "core/model/undo.h"
+#include "core/values/calc_commands.h"
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
 #include "fail_heap.h"
@@ -27,6 +29,8 @@ public:
     void SetUp() override
     {
         PointFixture::SetUp();
+        UndoInstallObjectItems();
+        CalcInstallUndoItems();
         gCurrentSketch->prefs.angleUnit = kUnitDegrees;
         gCurrentSketch->prefs.distanceUnit = kUnitPixels;
     }
