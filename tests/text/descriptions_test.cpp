@@ -54,7 +54,7 @@ TEST_F(DescriptionTest, MidpointOfASegmentReadsAsItsSentence)
     SketchObject* j = Segment(a, b);
     SketchObject* m = Make(1, {j});
     ASSERT_TRUE(m->defined);
-    NEED_NAMES({a, "A"}, {b, "B"}, {j, "j"}, {m, "M"});
+    ASSERT_TRUE(Name({{a, "A"}, {b, "B"}, {j, "j"}, {m, "M"}}));
     EXPECT_EQ(Sentence(m), "Midpoint M is the midpoint of Segment j.");
     EXPECT_EQ(Sentence(j), "Segment j connects Point A and Point B.");
     // An undefined segment: the clause names the one parent that is missing.
@@ -69,7 +69,7 @@ TEST_F(DescriptionTest, UndefinedIntersectionGivesItsConstructionsReason)
     SketchObject *c1 = nullptr, *c2 = nullptr;
     SketchObject* x = ApartIntersection(&c1, &c2);
     ASSERT_FALSE(x->defined);
-    NEED_NAMES({c1, "c[1]"}, {c2, "c[2]"}, {x, "C"});
+    ASSERT_TRUE(Name({{c1, "c[1]"}, {c2, "c[2]"}, {x, "C"}}));
     EXPECT_EQ(Sentence(x), "Intersection C is the intersection of Circle c[1] and Circle c[2]. It does not "
                            "currently exist because its parents do not intersect.");
 }
@@ -152,7 +152,7 @@ TEST_F(DescriptionTest, NameListsStopAfterSixNames)
     ASSERT_NE(polygon, nullptr);
     static const char* const kNames[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M"};
     for (int i = 0; i < 13; ++i)
-        NEED_NAMES({points[static_cast<size_t>(i)], kNames[i]});
+        ASSERT_TRUE(Name({{points[static_cast<size_t>(i)], kNames[i]}}));
     // 13 parents: parents 0, 2, .. 12 are seven names, the seventh left out.
     EXPECT_EQ(Escape(polygon, 'W'), "Points A, C, E, G, I, K...");
     // Parents 1, 3, .. 11 are exactly six.

@@ -24,7 +24,7 @@ public:
         TextLoadStringGlobals();
     }
 
-    // Types each name; false when the label module does not keep it.
+    // Types each name; false when one does not read back as typed.
     static bool Name(std::initializer_list<std::pair<SketchObject*, const char*>> names)
     {
         for (const auto& [object, text] : names) {
@@ -61,6 +61,3 @@ public:
     SketchObject* Segment(SketchObject* a, SketchObject* b) { return Make(kRowSegment, {a, b}); }
 };
 
-#define NEED_NAMES(...)                                    \
-    if (!Name({__VA_ARGS__}))                              \
-    GTEST_SKIP() << "the label module keeps no names yet"

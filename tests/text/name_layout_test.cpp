@@ -245,7 +245,7 @@ TEST_F(NameLayoutTest, ScriptStepOfAMidpoint)
     SketchObject* b = Free(9, 0);
     SketchObject* j = Segment(a, b);
     SketchObject* m = Make(1, {j});
-    NEED_NAMES({a, "A"}, {b, "B"}, {j, "j"}, {m, "M"});
+    ASSERT_TRUE(Name({{a, "A"}, {b, "B"}, {j, "j"}, {m, "M"}}));
     Tree step(LayBuildScriptStep(2, m));
     ASSERT_NE(step, nullptr);
     // The typed name is bold and in double quotes.
@@ -260,7 +260,7 @@ TEST_F(NameLayoutTest, NamesOfParentsAndLists)
     SketchObject* c = Free(9, 9);
     SketchObject* j = Segment(a, b);
     SketchObject* k = Segment(b, c);
-    NEED_NAMES({a, "A"}, {b, "B[2]"}, {c, "C"}, {k, "k"});
+    ASSERT_TRUE(Name({{a, "A"}, {b, "B[2]"}, {c, "C"}, {k, "k"}}));
     EXPECT_EQ(ObjectTemplate("<%'1'>", j), "<T1xA>");
     EXPECT_EQ(ObjectTemplate("<%'2'>", j), "<-<T1xB><T1x2>>");
     EXPECT_EQ(ObjectTemplate("<%'12'>", j), ObjectTemplate("<%'2'>", j));  // the last digit decides
@@ -272,7 +272,7 @@ TEST_F(NameLayoutTest, NamesOfParentsAndLists)
     std::vector<SketchObject*> points = {a, b, c, Free(1, 1), Free(2, 2), Free(3, 3), Free(4, 4), Free(5, 5)};
     const char* const more[] = {"D", "E", "F", "G", "H"};
     for (size_t i = 0; i < 5; ++i)
-        NEED_NAMES({points[i + 3], more[i]});
+        ASSERT_TRUE(Name({{points[i + 3], more[i]}}));
     SketchObject* polygon = CreateFromRow(8, HandleList(points));
     SketchObject* triangle = CreateFromRow(8, HandleList({a, b, c}));
     int32_t status = -1;
@@ -294,7 +294,7 @@ TEST_F(NameLayoutTest, DerivedNamesCarryTheirKindsMark)
 {
     SketchObject* a = Free(0, 0);
     SketchObject* b = Free(9, 0);
-    NEED_NAMES({a, "A"}, {b, "B"});
+    ASSERT_TRUE(Name({{a, "A"}, {b, "B"}}));
     SketchObject* segment = Segment(a, b);
     SketchObject* line = Make(kRowLine, {a, b});
     SketchObject* ray = Make(kRowRay, {a, b});
