@@ -157,6 +157,21 @@ std::vector<CaptionCase> CaptionCases()
     };
 }
 
+// Renaming an endpoint renames the segment and rewrites the caption that
+// shows it; a measurement of another segment is left as it was.
+TEST_F(MeasCaptionTest, RenamingAnEndpointRewritesTheCaption)
+{
+    SketchObject* a = Free(0, 0);
+    SketchObject* b = Free(3 * Cm(), 0);
+    SketchObject* m = Make(kRowLength, {Make(kRowSegment, {a, b})});
+    SketchObject* other = Make(kRowLength, {Segment({0, 10}, {2 * Cm(), 10})});
+    const std::string untouched = Caption(other);
+    EXPECT_EQ(Caption(m), "m AB = 3.00 cm");
+    ASSERT_EQ(LabelSetUserText(a, "P", true), kStatusOk);
+    EXPECT_EQ(Caption(m), "m PB = 3.00 cm");
+    EXPECT_EQ(Caption(other), untouched);
+}
+
 TEST_F(MeasCaptionTest, CaptionsReadAsTheirTemplates)
 {
     for (const CaptionCase& c : CaptionCases()) {
