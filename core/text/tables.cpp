@@ -494,7 +494,9 @@ int32_t TableCreate(SketchObject* table, void* extra)
     if (!made)
         return 0;
     t->interval = 1000;
-    LabelSetState(table, kLabelStateTable);
+    // A name typed by the user and read back with the table stays typed.
+    if (LabelGetState(table) < kLabelTyped)
+        LabelSetState(table, kLabelStateTable);
     if (record) {
         if (gCurrentSketch && gCurrentSketch->activity == kActivityToolScript) {
             IntPoint at{};

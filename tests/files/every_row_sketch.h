@@ -21,6 +21,7 @@
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
+#include "core/text/labels.h"
 #include "doc_builder.h"
 #include "param_samples.h"
 
@@ -91,6 +92,10 @@ struct EveryRowBuilder {
                 continue;
             EXPECT_EQ(o->row, row);
             RecomputeObject(o, nullptr, true);
+            if (row % 3 == 0)
+                LabelSetVisible(o, true, nullptr, false);
+            if (row % 7 == 0)
+                LabelSetUserText(o, ("r" + std::to_string(row)).c_str(), false);
             pool.push_back(o);
             return true;
         }
@@ -124,11 +129,18 @@ inline int32_t EveryRowPosition(const Sketch* sketch, const SketchObject* object
     return n;
 }
 
-// What must read back equal: the header fields, parents by position, the parameter words.
+// What must read back equal: the header fields, the label, parents by
+// position, the parameter words.
 inline std::vector<int32_t> EveryRowFacts(Sketch* sketch, const SketchObject* o)
 {
     SketchScope scope(sketch);
-    std::vector<int32_t> facts = {o->row, o->objClass, o->kind, o->color, o->visibility, o->defined, o->traced};
+    // Numbered and derived names are not stored: they are made again when read.
+    const bool stored = LabelGetState(o) > kLabelDerived;
+    std::vector<int32_t> facts = {o->row, o->objClass, o->kind, o->color, o->visibility, o->defined, o->traced,
+                                  stored ? LabelGetState(o) : 0, LabelIsShown(o) ? 1 : 0};
+    int32_t length = 0;
+    const char* label = stored ? GetObjectLabel(const_cast<SketchObject*>(o), 0, &length) : "";
+    facts.insert(facts.end(), label, label + length);
     uint16_t count = 0;
     const uint32_t* parents = ListEntriesAndCount(o->parents, &count);
     for (uint16_t i = 0; i < count; ++i)
