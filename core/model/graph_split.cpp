@@ -29,6 +29,7 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
+#include "core/text/labels.h"
 
 inline constexpr uint32_t kSplitPointHeaderBytes = 20;
 inline constexpr uint32_t kSplitFromBytes = 24;
@@ -169,6 +170,7 @@ StatusCode ApplySplitPoint(bool undo, const UndoItem& item)
     SketchObject* chain = SplitChain(point, pairs);
     for (SketchObject* o = chain; o; o = o->chain) {
         PolygonUpdateChildKinds(o);
+        LabelPropagateRename(o);
         if (!undo && o != point)
             SelAdd(o);
     }
@@ -212,8 +214,9 @@ struct SplitPlan {
 };
 
 // One new point per group after the first, made out of the sketch at its
-// arranged place; false when one cannot be made.
-static bool MakeGroupPoints(RealPoint centre, int32_t groups, SplitPlan* plan)
+// arranged place, its label shown when the split point's is; false when one
+// cannot be made.
+static bool MakeGroupPoints(RealPoint centre, int32_t groups, bool labelShown, SplitPlan* plan)
 {
     for (int32_t g = 1; g < groups; ++g) {
         uint16_t status = 0;
@@ -222,6 +225,8 @@ static bool MakeGroupPoints(RealPoint centre, int32_t groups, SplitPlan* plan)
             return false;
         const RealPoint at = ArrangedPosition(centre, g, groups);
         PointSetPosition(added, at.x, at.y, 1, nullptr, false);
+        if (labelShown)
+            LabelSetVisible(added, true, nullptr, false);
         plan->points[plan->made++] = added;
     }
     return true;
@@ -267,7 +272,7 @@ static StatusCode SplitPoint(SketchObject* point)
     plan.points = static_cast<SketchObject**>(MemAlloc(sizeof(SketchObject*) * static_cast<size_t>(groups), 0));
     plan.pairs = static_cast<SplitPair*>(MemAlloc(sizeof(SplitPair) * childEntries, 0));
     const RealPoint centre = PointPosition(point);
-    if (!plan.points || !plan.pairs || !MakeGroupPoints(centre, groups, &plan))
+    if (!plan.points || !plan.pairs || !MakeGroupPoints(centre, groups, LabelIsShown(point), &plan))
         return kStatusNoMemory;
     AssignGroups(point, base, &plan);
     const auto bytes = static_cast<uint32_t>(kSplitPointHeaderBytes + sizeof(SplitPair) * static_cast<size_t>(plan.pairCount));

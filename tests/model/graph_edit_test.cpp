@@ -12,6 +12,7 @@
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "core/text/labels.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
 #include "fake_motion_platform.h"
@@ -339,6 +340,26 @@ TEST_F(GraphEditTest, SplitPointPlacesCopiesOnACircle)
     EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{p, copy, a, b, pa, pb}));
     EXPECT_TRUE(SelIsSelected(copy));
     ExpectUndoRedo(before, Take(sketch));
+}
+
+// The new point shows its label when the split point did, and the segment
+// moved onto it is named after it.
+TEST_F(GraphEditTest, SplitPointCopiesShowTheirLabelsAndRenameTheirChildren)
+{
+    SketchObject* p = PointAt(100, 100);
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(200, 0);
+    Built(kRowSegment, {p, a});
+    SketchObject* pb = Built(kRowSegment, {p, b});
+    LabelSetVisible(p, true, nullptr, false);
+    const std::string before = GetObjectLabel(pb, 2, nullptr);
+    Select({p});
+    ASSERT_EQ(SplitCommand(State().argument), kStatusOk);
+    SketchObject* copy = ParentsOf(pb)[0];
+    ASSERT_NE(copy, p);
+    EXPECT_TRUE(LabelIsShown(copy));
+    EXPECT_EQ(GetObjectLabel(pb, 2, nullptr), std::string(GetObjectLabel(copy, 2, nullptr)) + GetObjectLabel(b, 2, nullptr));
+    EXPECT_NE(GetObjectLabel(pb, 2, nullptr), before);
 }
 
 TEST_F(GraphEditTest, SplitPointWithOneGroupReports110)
