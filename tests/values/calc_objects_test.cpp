@@ -1,6 +1,7 @@
 // Calculation and function objects: creation from a record, the kind that
 // follows the dimension, repeated parents, failed definitions, plain texts and
 // the form helpers.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,17 +114,15 @@ TEST_F(CalcObjectsTest, PlainTextOfDefinitions)
     ASSERT_TRUE(FillRecord(&record, kExprFormYofX, "2 x + 1"));
     ASSERT_TRUE(ExprInsertTimes(&record.expr));
     ASSERT_EQ(CalcApplyRecord(f, &record), 1);
-    const std::string name = Label(f);
-    EXPECT_EQ(PlainText(f), name + "(x)=2*x+1");
-    if (name == "f") {
-        EXPECT_EQ(PlainText(f), "f(x)=2*x+1");
-    }
+    EXPECT_EQ(PlainText(f), Label(f) + "(x)=2*x+1");
+    ASSERT_EQ(LabelSetUserText(f, "f", false), kStatusOk);
+    EXPECT_EQ(PlainText(f), "f(x)=2*x+1");
     EXPECT_EQ(PlainText(f, true), "2*x+1");
-    EXPECT_EQ(ExprWriteText(f, 0, nullptr, false), name.size() + 10);  // with the terminator
+    EXPECT_EQ(ExprWriteText(f, 0, nullptr, false), std::strlen("f(x)=2*x+1") + 1);  // with the terminator
 
     SketchObject* g = Make(kExprFormYofX, "f0( x ) * 3", {f});
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(PlainText(g), Label(g) + "(x)=" + name + "(x)*3");
+    EXPECT_EQ(PlainText(g), Label(g) + "(x)=f(x)*3");
 
     SketchObject* d = Derive(g);
     ASSERT_NE(d, nullptr);
@@ -202,3 +201,4 @@ TEST_F(CalcObjectsTest, FunctionDefinitionIsLaidOut)
 }
 
 }  // namespace
+#include "core/text/labels.h"
