@@ -66,9 +66,9 @@ std::string_view HtmlValueText(std::string_view text, int32_t objClass, int32_t 
 // four apostrophes.
 StatusCode HtmlWriteQuoted(StreamHandle stream, std::string_view text);
 
-// ---- Services of Parts not built yet ----
-// Until those land these answer as for objects without text, value or
-// targets (core/files/html_sources.cpp).
+// ---- What the page reads from other modules (core/files/html_sources.cpp) ----
+// Value insets and action buttons answer as for objects that have none until
+// their modules give them.
 
 // The markup template of the object's text layout (through LayNodeToTemplate)
 // into buffer; returns its length, 0 for none.

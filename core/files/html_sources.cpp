@@ -1,21 +1,48 @@
-// Stand-ins for the services of Parts not built yet that the web page reads:
-// text layouts, values and calculations, action buttons and curves. Each
-// answers as for an object that has none of them; the owning module replaces
-// its functions here when it lands.
+// What the web page reads from other modules: the text of text objects,
+// measurements and calculations and their compiled expressions. Value insets
+// and action buttons answer as for objects that have none until their
+// modules give them.
+#include <cstddef>
+
 #include "core/base/units.h"
+#include "core/data/classes.h"
 #include "core/files/html_export.h"
 #include "core/model/object.h"
+#include "core/text/layout.h"
+#include "core/text/markup.h"
+#include "core/text/text_objects.h"
+#include "core/values/expr_record.h"
 
-int32_t LayObjectTemplate(const SketchObject*, char* buffer, int32_t capacity)
+// Classes whose record starts with the text part.
+static bool HasTextPart(const SketchObject* object)
 {
-    if (buffer && capacity > 0)
-        buffer[0] = 0;
-    return 0;
+    return object->objClass == kClassText || object->objClass == kClassMeasurement ||
+           object->objClass == kClassCalculation;
 }
 
-int32_t TextObjectAscent(const SketchObject*)
+static const LayoutNode* TextRoot(const SketchObject* object)
 {
-    return 0;
+    return object && HasTextPart(object) ? TextData(object)->root : nullptr;
+}
+
+int32_t LayObjectTemplate(const SketchObject* object, char* buffer, int32_t capacity)
+{
+    const LayoutNode* root = TextRoot(object);
+    const LayWriteOptions options{.fontMap = nullptr, .nodeWriter = nullptr, .flags = 0};
+    const size_t length = root ? LayNodeToTemplate(root, nullptr, &options) : 0;
+    if (buffer && capacity > 0) {
+        const bool fits = length < static_cast<size_t>(capacity);
+        if (fits && length > 0)
+            LayNodeToTemplate(root, buffer, &options);
+        buffer[fits ? length : 0] = 0;
+    }
+    return static_cast<int32_t>(length);
+}
+
+int32_t TextObjectAscent(const SketchObject* object)
+{
+    const LayoutNode* root = TextRoot(object);
+    return root ? root->ascent : 0;
 }
 
 int32_t MeasValueInset()
@@ -23,9 +50,9 @@ int32_t MeasValueInset()
     return 0;
 }
 
-const CompiledExpr* CalcGetExpression(const SketchObject*)
+const CompiledExpr* CalcGetExpression(const SketchObject* calculation)
 {
-    return nullptr;
+    return calculation && calculation->objClass == kClassCalculation ? &CalcData(calculation)->compiled : nullptr;
 }
 
 int32_t ButtonGetType(const SketchObject*)

@@ -10,6 +10,7 @@
 #include "core/base/memory.h"
 #include "core/base/stream.h"
 #include "core/data/classes.h"
+#include "../text/caption_fixture.h"
 #include "core/files/html_export.h"
 #include "core/geometry/point.h"
 #include "core/geometry/transform.h"
@@ -234,6 +235,21 @@ TEST_F(HtmlTest, QuotingDoublesApostrophes)
         EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), length), c.written);
         MemFree(bytes);
     }
+}
+
+// A caption's line carries its template in apostrophes, quoted, at its
+// position moved down by the text's ascent.
+TEST_F(HtmlTest, CaptionWritesItsTemplateQuoted)
+{
+    SketchObject* caption = MakeCaption("<T5xTom's>", 60, 70);
+    ASSERT_NE(caption, nullptr);
+    StatusCode status = -1;
+    const std::vector<std::string> lines = Lines(Export(&status));
+    EXPECT_EQ(status, 13);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("'<T5xTom''s>'"), std::string::npos) << lines[0];
+    const std::string position = "(50," + std::to_string(50 + TextObjectAscent(caption)) + ",";
+    EXPECT_NE(lines[0].find(position), std::string::npos) << lines[0];
 }
 
 TEST_F(HtmlTest, TransformationsWriteTheirParameters)
