@@ -128,21 +128,6 @@ bool IsDerivedState(int32_t state)
     return state == 2 || state == 4;
 }
 
-// The "[" of a trailing subscript: a text of four or more ending in "]" whose
-// matching "[" is neither the first character nor just before the "]"; -1.
-int32_t FindSubscript(const char* text, int32_t length)
-{
-    if (length < 4 || text[length - 1] != ']')
-        return -1;
-    int32_t depth = 0;
-    for (int32_t i = length - 1; i >= 0; --i) {
-        depth += text[i] == ']' ? 1 : text[i] == '[' ? -1 : 0;
-        if (depth == 0)
-            return i > 0 && i < length - 2 ? i : -1;
-    }
-    return -1;
-}
-
 // Whether c is one of the characters of set (never the terminator).
 bool OneOf(char c, const char* set)
 {
@@ -214,7 +199,8 @@ LayoutNode* LayBuildLabelText(const char* text, int32_t length, int32_t* subscri
 {
     int32_t p = subscriptPosition ? *subscriptPosition : -1;
     if (p == -1) {
-        p = FindSubscript(text, length);
+        const uint16_t found = LabelSubscriptPosition(text, length);
+        p = found ? found : -1;
         if (subscriptPosition)
             *subscriptPosition = p;
     }
