@@ -274,16 +274,6 @@ LayoutNode* Value(ExprToken token, LayoutNode* parent, ListHandle parents)
     return name;
 }
 
-// The "[" of a name ending in a non-empty bracketed subscript, or -1.
-int32_t SubscriptOf(const char* name, int32_t length)
-{
-    if (length < 3 || name[length - 1] != ']')
-        return -1;
-    std::string_view text(name, static_cast<size_t>(length));
-    size_t open = text.rfind('[');
-    return open == std::string_view::npos || open + 2 >= text.size() ? -1 : static_cast<int32_t>(open);
-}
-
 }  // namespace
 
 int32_t LayParenthesize(LayoutNode** slot)
@@ -354,8 +344,7 @@ LayoutNode* LayBuildExprValue(int32_t form, ListHandle parents, const CompiledEx
         return nullptr;
     if (name && form >= kExprFormYofX && form <= kExprFormThetaOfR) {
         auto length = static_cast<int32_t>(std::char_traits<char>::length(name));
-        int32_t subscript = SubscriptOf(name, length);
-        LayoutNode* label = LayBuildLabelText(name, length, &subscript);
+        LayoutNode* label = LayBuildLabelText(name, length, nullptr);
         std::string_view heading = ListString(kListCalculator, static_cast<uint16_t>(kEntryHeadings + form));
         if (!label)
             return Fail(row);
