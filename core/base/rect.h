@@ -19,10 +19,10 @@ struct IntRect {
     int16_t bottom;
 };
 
-// A pixel coordinate held to the 16-bit range.
-inline constexpr int16_t Clamp16(int32_t v)
+// A pixel coordinate held to the 16-bit range; sums of wide extents too.
+inline constexpr int16_t Clamp16(int64_t v)
 {
-    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+    return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
 }
 
 inline constexpr IntRect kRectEmpty = {.left = 32767, .top = 32767, .right = -32768, .bottom = -32768};

@@ -42,7 +42,7 @@ static void UpdatePen(LayoutEditor* editor)
     if (editor->root->dirty)
         LayNodeLayout(editor->root, &editor->ctx);
     editor->ctx.x = editor->box.left;
-    editor->ctx.y = static_cast<int16_t>(std::clamp(editor->box.top + editor->root->ascent, -32768, 32767));
+    editor->ctx.y = Clamp16(editor->box.top + editor->root->ascent);
 }
 
 static void Changed(LayoutEditor* editor)

@@ -9,6 +9,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
+#include "core/base/rect.h"
 #include "core/base/stream.h"
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
@@ -53,17 +54,12 @@ const TextClassData* TextData(const SketchObject* object)
     return reinterpret_cast<const TextClassData*>(object + 1);
 }
 
-static int16_t Coord16(int64_t v)
-{
-    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
-}
-
 // Caption margins for class 0, value margins for the other text classes.
 static IntPoint TextMargins(const SketchObject* object)
 {
     if (object->objClass == kClassText)
-        return {Coord16(gUIMetrics.e38), Coord16(gUIMetrics.e39)};
-    return {Coord16(gUIMetrics.e36), Coord16(gUIMetrics.e37)};
+        return {Clamp16(gUIMetrics.e38), Clamp16(gUIMetrics.e39)};
+    return {Clamp16(gUIMetrics.e36), Clamp16(gUIMetrics.e37)};
 }
 
 int32_t TextInitRecordMake(TextInitRecord* record, const TextStyle& style, int32_t x, int32_t y)
@@ -106,9 +102,9 @@ int32_t TextObjectCreate(SketchObject* object, void* extra)
     data->root = init->root;
     init->root = nullptr;
     data->style = init->style;
-    int16_t dx = Coord16(init->x - object->bounds.left), dy = Coord16(init->y - object->bounds.top);
-    object->bounds = {Coord16(init->x), Coord16(init->y), Coord16(object->bounds.right + dx),
-                      Coord16(object->bounds.bottom + dy)};
+    int16_t dx = Clamp16(init->x - object->bounds.left), dy = Clamp16(init->y - object->bounds.top);
+    object->bounds = {Clamp16(init->x), Clamp16(init->y), Clamp16(object->bounds.right + dx),
+                      Clamp16(object->bounds.bottom + dy)};
     return TextObjectInitValueSlots(object);
 }
 
@@ -179,8 +175,8 @@ static LayDrawContext LaidOutContext(SketchObject* object, GraphicsPort* port)
     if (data->root && data->root->dirty)
         LayNodeLayout(data->root, &ctx);
     IntPoint margin = TextMargins(object);
-    ctx.x = Coord16(object->bounds.left + margin.x);
-    ctx.y = Coord16(object->bounds.top + margin.y + (data->root ? data->root->ascent : 0));
+    ctx.x = Clamp16(object->bounds.left + margin.x);
+    ctx.y = Clamp16(object->bounds.top + margin.y + (data->root ? data->root->ascent : 0));
     return ctx;
 }
 
@@ -205,8 +201,8 @@ int32_t TextObjectFitBox(SketchObject* object)
     GdiReleaseDrawDC(gCurrentSketch, nullptr, got);
     IntPoint margin = TextMargins(object);
     IntRect& b = object->bounds;
-    b.right = Coord16(int64_t{b.left} + 2 * margin.x + root->width + root->overhang);
-    b.bottom = Coord16(int64_t{b.top} + 2 * margin.y + root->ascent + root->descent);
+    b.right = Clamp16(int64_t{b.left} + 2 * margin.x + root->width + root->overhang);
+    b.bottom = Clamp16(int64_t{b.top} + 2 * margin.y + root->ascent + root->descent);
     return 0;
 }
 
