@@ -143,8 +143,8 @@ StatusCode TransferField(TransferContext* context, void* temp, uintptr_t offsetO
 bool TransferCheckLength(const TransferContext* context, StatusCode* status, uint32_t minimum, uint32_t maximum)
 {
     const TransferSide* source = &context->source;
-    // A size query's stored side carries no bytes yet; the move checks them.
-    if (source->mode != kTransferStored || context->operation == kTransferSize)
+    // A size query asked before the record is read carries no bytes; the move checks them.
+    if (source->mode != kTransferStored || (context->operation == kTransferSize && !source->cursor))
         return false;
     if (source->length < minimum) {
         StatusKeepWorse(status, kStatusMalformed);

@@ -87,7 +87,8 @@ uint8_t* TransferFieldAddress(const TransferSide* side, uintptr_t offsetOrAddres
 StatusCode TransferField(TransferContext* context, void* temp, uintptr_t offsetOrAddress, uint32_t nativeSize,
                          uint32_t storedSize, TransferConverter convert);
 // True (stop) when a stored source is shorter than minimum, 35 folded in;
-// notice 4 folded in when a non-zero maximum is exceeded.
+// notice 4 folded in when a non-zero maximum is exceeded. A size query whose
+// stored side has no bytes yet is not checked.
 bool TransferCheckLength(const TransferContext* context, StatusCode* status, uint32_t minimum, uint32_t maximum);
 
 // Sub-records of a stored record: u32 id, u32 total length with this header,
