@@ -1,0 +1,110 @@
+// What the previous-generation reader and its per-class block readers share:
+// the reading state, the converted object record and what a block gives back.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/base/list.h"
+#include "core/base/geom.h"
+#include "core/base/status.h"
+#include "core/base/stream.h"
+#include "core/model/object.h"
+
+struct Sketch;
+struct LabelBlock;
+
+inline constexpr size_t kOldRecordSize = 116;     // object record, PC layout
+inline constexpr size_t kOldMacRecordSize = 136;  // object record as the Mac form stores it
+inline constexpr int32_t kOldObjectMax = 16384;   // object counts must stay below
+
+// Offsets in the (converted) 116-byte object record.
+enum : uint32_t {
+    kOldRecKind = 0,          // u16 old kind code
+    kOldRecExtraLength = 2,   // u32 extra length for the generic skip
+    kOldRecX = 8,             // i16 position of text-bearing objects
+    kOldRecY = 10,            // i16
+    kOldRecParentCount = 16,  // u16
+    kOldRecRealA = 18,        // f32
+    kOldRecStyle = 22,        // 6 bytes: u16 flags, u16 font, u16 size
+    kOldRecClass = 28,        // byte; 255 ends the list
+    kOldRecColor = 29,        // byte, index into the old palette
+    kOldRecRow = 30,          // byte, old construction code
+    kOldRecLabelShown = 31,   // byte
+    kOldRecTraced = 32,       // byte
+    kOldRecHidden = 33,       // byte
+    kOldRecLineStyle = 34,    // byte
+    kOldRecRealB = 36,        // f32
+    kOldRecLabelByte = 40,    // byte carried into the label data
+    kOldRecLabelText = 41,    // 33 bytes
+    kOldRecSecondText = 74,   // 39 bytes
+    kOldRecNoCaptionLabel = 115,
+};
+
+// The reading of one previous-generation document.
+struct OldDocReader {
+    StreamHandle stream;
+    Sketch* page;
+    bool macForm;           // big-endian, own layouts, Mac character set, 72 dpi
+    uint16_t version;       // 10 to 12
+    int32_t angleUnit;      // the page's units after conversion
+    int32_t distanceUnit;
+    bool snapPoints;        // the header's snap-points flag
+    std::span<SketchObject*> objects;  // object table, entry i for object number i (0 unused)
+    int32_t objectsRead;               // numbers 1..objectsRead are in the table
+    SketchObject* coordSystem;         // the last coordinate system read, and its axes
+    SketchObject* horizontalAxis;
+    SketchObject* verticalAxis;
+    uint16_t notices;  // notice bits gathered while reading (4: caption formatting dropped)
+};
+
+// One object record after its header fields went through the conversion tables.
+struct OldDocObject {
+    uint8_t record[kOldRecordSize];  // PC layout, PC byte order
+    CreationRecord header;           // class, kind, row, traced, visibility, line style, colour
+    int32_t parentOrder;             // parent order rule 0..6
+    uint16_t parentCount;
+};
+
+// What a block reader gives back; each part optional. Owned by the caller
+// until the object is created; OldDocFreeBlock frees what is left.
+struct OldDocBlock {
+    void* extra;                // the class's creation extra
+    bool hasPosition;           // a point's stored position
+    RealPoint position;
+    LabelBlock* label;          // label data
+    int32_t parentOrder;        // -1: the record's own
+    ListHandle parents;         // a parent list the block made (buttons)
+    ListHandle params;          // a parameter block the block made
+    SketchObject* object;       // a finished object: only styled afterwards
+    int32_t colorIndex;         // the record's colour index after the class adjustment
+};
+
+// ---- The reader's side
+
+// Reads count u16 object numbers into a parent list in the given parent order
+// rule; with rewind the stream returns to where they begin. 35 for a number
+// beyond the objects read, 9 for one naming an object not created.
+StatusCode OldDocReadParents(OldDocReader* reader, uint16_t count, int32_t order, bool rewind,
+                             ListHandle* parents);
+// The colour of an old palette index (0x00BBGGRR); black above 28.
+uint32_t OldDocPaletteColor(int32_t index);
+
+// ---- The blocks' side
+
+// Reads the block that follows the record and dispatches on its class; the
+// header may change (class, kind, row) as the block decides.
+StatusCode OldDocReadClassData(OldDocReader* reader, OldDocObject* object, OldDocBlock* out);
+void OldDocFreeBlock(OldDocBlock* block);
+
+// Parameter converters, once the parents are known; each makes *params.
+StatusCode OldDocPathPointParams(OldDocReader* reader, const OldDocObject& object, ListHandle parents,
+                                 const OldDocBlock& block, ListHandle* params);
+StatusCode OldDocUnitPointParams(OldDocReader* reader, ListHandle* params);
+StatusCode OldDocTwoRealParams(const OldDocObject& object, ListHandle* params);
+StatusCode OldDocConvertTransformParams(OldDocReader* reader, const OldDocObject& object, ListHandle* params);
+
+// Styles and labels of created objects.
+void OldDocApplyObjectStyle(const OldDocReader& reader, const uint8_t* oldStyle, SketchObject* object);
+void OldDocCentreLabel(SketchObject* object);
+bool OldDocOnVerticalAxis(const OldDocReader& reader, const SketchObject* object);
