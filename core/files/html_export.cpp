@@ -17,6 +17,7 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
+#include "core/text/text_objects.h"
 #include "core/values/expr.h"
 #include "core/values/measurements.h"
 
@@ -336,8 +337,9 @@ void PutPosition(HtmlContext* c)
     if (o->objClass == kClassText || o->objClass == kClassMeasurement || o->objClass == kClassCalculation)
         y += TextObjectAscent(o);
     if (o->objClass == kClassMeasurement || o->objClass == kClassCalculation) {
-        x += MeasValueInset();
-        y += MeasValueInset();
+        const IntPoint inset = TextObjectMargins(o);
+        x += inset.x;
+        y += inset.y;
     }
     NextArgument(c);
     PutReal(c, x - window.left);

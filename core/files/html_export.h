@@ -75,8 +75,6 @@ StatusCode HtmlWriteQuoted(StreamHandle stream, std::string_view text);
 int32_t LayObjectTemplate(const SketchObject* object, char* buffer, int32_t capacity);
 // The ascent of the object's text, by which its position is moved down.
 int32_t TextObjectAscent(const SketchObject* object);
-// The fixed inset at which measurement and calculation values are drawn.
-int32_t MeasValueInset();
 // The compiled expression of a calculation, or null.
 const CompiledExpr* CalcGetExpression(const SketchObject* calculation);
 // An action button's type (0 hide, 1 show, 2 animate, 3 move, ...); -1 for none.

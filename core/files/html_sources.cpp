@@ -1,7 +1,6 @@
 // What the web page reads from other modules: the text of text objects,
-// measurements and calculations and their compiled expressions. Value insets
-// and action buttons answer as for objects that have none until their
-// modules give them.
+// measurements and calculations and their compiled expressions. Action
+// buttons answer as for objects that have none until their module gives them.
 #include <cstddef>
 
 #include "core/base/units.h"
@@ -43,11 +42,6 @@ int32_t TextObjectAscent(const SketchObject* object)
 {
     const LayoutNode* root = TextRoot(object);
     return root ? root->ascent : 0;
-}
-
-int32_t MeasValueInset()
-{
-    return 0;
 }
 
 const CompiledExpr* CalcGetExpression(const SketchObject* calculation)

@@ -55,7 +55,7 @@ const TextClassData* TextData(const SketchObject* object)
 }
 
 // Caption margins for class 0, value margins for the other text classes.
-static IntPoint TextMargins(const SketchObject* object)
+IntPoint TextObjectMargins(const SketchObject* object)
 {
     if (object->objClass == kClassText)
         return {Clamp16(gUIMetrics.e38), Clamp16(gUIMetrics.e39)};
@@ -174,7 +174,7 @@ static LayDrawContext LaidOutContext(SketchObject* object, GraphicsPort* port)
     LayDrawContext ctx = {.port = port, .style = data->style, .x = 0, .y = 0};
     if (data->root && data->root->dirty)
         LayNodeLayout(data->root, &ctx);
-    IntPoint margin = TextMargins(object);
+    IntPoint margin = TextObjectMargins(object);
     ctx.x = Clamp16(object->bounds.left + margin.x);
     ctx.y = Clamp16(object->bounds.top + margin.y + (data->root ? data->root->ascent : 0));
     return ctx;
@@ -199,7 +199,7 @@ int32_t TextObjectFitBox(SketchObject* object)
     GraphicsPort* got = GdiGetDrawDC(gCurrentSketch, nullptr);
     LaidOutContext(object, got);
     GdiReleaseDrawDC(gCurrentSketch, nullptr, got);
-    IntPoint margin = TextMargins(object);
+    IntPoint margin = TextObjectMargins(object);
     IntRect& b = object->bounds;
     b.right = Clamp16(int64_t{b.left} + 2 * margin.x + root->width + root->overhang);
     b.bottom = Clamp16(int64_t{b.top} + 2 * margin.y + root->ascent + root->descent);

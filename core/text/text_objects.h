@@ -19,6 +19,7 @@
 #include <span>
 
 #include "core/base/list.h"
+#include "core/base/rect.h"
 #include "core/base/status.h"
 #include "core/text/styles.h"
 
@@ -74,6 +75,9 @@ int32_t TextObjectTransferText(TransferContext* context);
 
 // Draws the object's text at its bounds on the view's drawing port.
 void LayDrawObjectText(GraphicsPort* port, SketchObject* object);
+// Where the text starts inside the object's bounds: captions take one pair of
+// metric offsets, measurements and calculations another.
+IntPoint TextObjectMargins(const SketchObject* object);
 // Lays the tree out and fits the bounds' right and bottom around it; answers 0.
 int32_t TextObjectFitBox(SketchObject* object);
 // A new empty node as root; 0 when it cannot be made.

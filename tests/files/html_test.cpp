@@ -17,6 +17,7 @@
 #include "core/model/object.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
+#include "core/text/text_objects.h"
 #include "fail_heap.h"
 #include "sketch_fixture.h"
 
@@ -250,6 +251,23 @@ TEST_F(HtmlTest, CaptionWritesItsTemplateQuoted)
     EXPECT_NE(lines[0].find("'<T5xTom''s>'"), std::string::npos) << lines[0];
     const std::string position = "(50," + std::to_string(50 + TextObjectAscent(caption)) + ",";
     EXPECT_NE(lines[0].find(position), std::string::npos) << lines[0];
+}
+
+// A measurement's value is drawn at the text margins inside its bounds: its
+// position moves by them as well as by the ascent.
+TEST_F(HtmlTest, MeasurementPositionTakesTheTextMargins)
+{
+    SketchObject* m = Make(41, {Free(100, 100), Free(130, 140)});
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->objClass, kClassMeasurement);
+    StatusCode status = -1;
+    const std::vector<std::string> lines = Lines(Export(&status));
+    ASSERT_EQ(lines.size(), 3u);
+    const IntPoint margin = TextObjectMargins(m);
+    const std::string position = "," + std::to_string(m->bounds.left + margin.x - 10) + "," +
+                                 std::to_string(m->bounds.top + margin.y + TextObjectAscent(m) - 20) + ",'";
+    EXPECT_NE(lines[2].find(position), std::string::npos) << lines[2];
+    EXPECT_GT(margin.x, 0);
 }
 
 TEST_F(HtmlTest, TransformationsWriteTheirParameters)
