@@ -5,6 +5,9 @@
 #include "core/interaction/commands.h"
 #include "core/model/selection.h"
 #include "core/model/text_style.h"
+#include "core/text/text_objects.h"
+#include "caption_fixture.h"
+#include "fake_text.h"
 #include "sketch_fixture.h"
 
 namespace {
@@ -113,6 +116,36 @@ TEST_F(ObjectStyles, ApplyMergesOnlySetFields)
     TextStyle expected = {1, 14, 1, 2, 1, 1, 1, 1, 1, 1, 0};
     EXPECT_TRUE(TextStyleEqual(caption->style, expected));
     EXPECT_EQ(caption->color, 0);  // colour fields 1, 1, 1: black
+}
+
+// The text part's base style is what the layout uses: a change and a size
+// step reach it, and a caption's text is drawn in the new style.
+TEST_F(ObjectStyles, ChangesReachTheStyleTheTextIsLaidOutIn)
+{
+    FakeTextReset();
+    SketchObject* caption = MakeCaption("<T3xabc>");
+    ASSERT_NE(caption, nullptr);
+    TextStyle change{};
+    change.font = 3;
+    change.size = 20;
+    ObjApplyTextStyle(caption, change, 0);
+    EXPECT_EQ(TextData(caption)->style.font, 3);
+    EXPECT_EQ(TextData(caption)->style.size, 20);
+    EXPECT_EQ(caption->style.font, 3);
+    ObjApplyTextStyle(caption, TextStyle{}, 1);
+    EXPECT_EQ(caption->style.size, 24);
+    EXPECT_EQ(TextData(caption)->style.size, 24);
+    gFakeText.calls.clear();
+    LayDrawObjectText(nullptr, caption);
+    ASSERT_FALSE(gFakeText.calls.empty());
+    bool drawn = false;
+    for (const FakeTextCall& call : gFakeText.calls)
+        if (call.entry == "GdiDrawTextAt") {
+            EXPECT_EQ(call.style.font, 3);
+            EXPECT_EQ(call.style.size, 24);
+            drawn = true;
+        }
+    EXPECT_TRUE(drawn);
 }
 
 }  // namespace
