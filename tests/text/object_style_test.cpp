@@ -7,6 +7,7 @@
 #include "core/model/text_style.h"
 #include "core/text/text_objects.h"
 #include "caption_fixture.h"
+#include "fail_heap.h"
 #include "fake_text.h"
 #include "sketch_fixture.h"
 
@@ -146,6 +147,23 @@ TEST_F(ObjectStyles, ChangesReachTheStyleTheTextIsLaidOutIn)
             drawn = true;
         }
     EXPECT_TRUE(drawn);
+}
+
+// Styling part of a caption's text wraps runs in style nodes, which may fail:
+// the text stays whole and nothing leaks.
+TEST_F(ObjectStyles, StylingACaptionSurvivesFailingAllocations)
+{
+    FakeTextReset();
+    SketchObject* caption = MakeCaption("<H<T3xabc><SS2<T3xdef>>>");
+    ASSERT_NE(caption, nullptr);
+    TextStyle bold{};
+    bold.weight = 2;
+    RunWithAllocFailures([&] { ObjApplyTextStyle(caption, bold, 0); },
+                         [&](bool) {
+                             ASSERT_NE(TextData(caption)->root, nullptr);
+                             EXPECT_EQ(Plain(TextData(caption)->root), "abcdef");
+                             EXPECT_EQ(TextData(caption)->style.weight, 2);
+                         });
 }
 
 }  // namespace
