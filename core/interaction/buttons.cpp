@@ -30,6 +30,11 @@ bool ButtonGetLinkPage(const SketchObject*, int32_t* page)
 
 void ButtonSetLinkPage(SketchObject*, int32_t) {}
 
+bool ButtonIsRunning(const SketchObject*)
+{
+    return false;
+}
+
 int32_t ButtonGetOptions(const SketchObject*)
 {
     return 0;

@@ -22,6 +22,9 @@ void ButtonSetLinkPage(SketchObject* object, int32_t page);
 // The button's default caption into the buffer of the capacity; it may change
 // the label level the caller stores. Empty while buttons have no captions of
 // their own.
+// True while the button's action runs (its run count is above 0); no button
+// runs while buttons have no run count.
+bool ButtonIsRunning(const SketchObject* button);
 // A button's option bits; 0 while buttons have none.
 int32_t ButtonGetOptions(const SketchObject* button);
 void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level);

@@ -9,7 +9,9 @@
 #include "core/model/motion_platform.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "core/text/editor_platform.h"
 #include "core/text/labels.h"
+#include "core/text/layout_edit.h"
 #include "core/text/tables.h"
 #include "core/text/text_objects.h"
 #include "core/values/measurements.h"
@@ -78,6 +80,26 @@ int16_t TextStyleStepSize(int16_t size, int32_t step)
     return size;
 }
 
+// The text part's base style, which its layout uses, takes the change and a
+// stepped size; a caption's whole text takes the change too.
+static void ApplyToText(SketchObject* object, const TextStyle& change, bool stepped, bool wholeText)
+{
+    TextClassData* data = TextData(object);
+    if (data->root)
+        TextStyleOverride(&data->style, change);
+    if (stepped)
+        data->style.size = object->style.size;
+    if (!data->root)
+        return;
+    if (wholeText) {
+        GraphicsPort* port = GdiGetDrawDC(gCurrentSketch, nullptr);
+        const LayDrawContext ctx = {.port = port, .style = data->style, .x = 0, .y = 0};
+        LayApplyStyleRange(&data->root, &ctx, 0, data->root->charCount, change);
+        GdiReleaseDrawDC(gCurrentSketch, nullptr, port);
+    }
+    LayMarkSubtreeDirty(data->root);
+}
+
 void ObjApplyTextStyle(SketchObject* object, const TextStyle& change, int32_t sizeStep)
 {
     SkInvalidateObject(object);
@@ -89,6 +111,7 @@ void ObjApplyTextStyle(SketchObject* object, const TextStyle& change, int32_t si
         int32_t rgb = StyleColorToRGB(object->style);
         if (rgb != kStyleNoColor)
             object->color = rgb;
+        ApplyToText(object, change, sizeStep != 0, category == 1);
     }
     ObjRelayoutText(object, false);
     if (category == 0)

@@ -12,10 +12,12 @@
 
 #include "core/files/preferences.h"
 #include "core/geometry/picture.h"
+#include "core/interaction/buttons.h"
 #include "core/model/draw.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
 #include "core/model/ui_metrics.h"
+#include "core/text/labels.h"
 #include "core/text/tables.h"
 #include "core/text/text_objects.h"
 #include "platform/qt/code_page.h"
@@ -89,9 +91,12 @@ void InsideFrame(Dc* dc, const DcRect& r, int32_t width, ColorRef color)
     DcFillRect(dc, {r.right - w, r.top + w, r.right, r.bottom - w}, brush);
 }
 
-ButtonLook ButtonLookOf(const SketchObject*)
+// A button's caption is its label's text.
+ButtonLook ButtonLookOf(const SketchObject* object)
 {
-    return {.text = {}, .runState = 0};
+    int32_t length = 0;
+    const char* text = LabelText(object->label, &length);
+    return {.text = {text, static_cast<size_t>(std::max(length, 0))}, .runState = ButtonIsRunning(object) ? 1 : 0};
 }
 
 bool ButtonPressed(const SketchObject* object, const ButtonLook& look)
@@ -219,6 +224,7 @@ void RenderButtonBody(GraphicsPort* port, SketchObject* object, const ButtonLook
 
 void RenderTable(GraphicsPort* port, SketchObject* object)
 {
+    DcScope scope(port->dc);
     DimScope dim(object);
     const int32_t color = object->color;
     if (object->objFlags & kDrawHighlight)

@@ -1,5 +1,6 @@
 // Helpers of the tests that draw on Qt images: a white image to draw on, and
-// the box of the ink (every pixel that is not white) in part of one.
+// the box of the ink (every pixel that is not white, or of the marked
+// colours) in part of one.
 #pragma once
 
 #include <algorithm>
@@ -12,12 +13,14 @@ struct Ink {
     bool Empty() const { return right < 0; }
 };
 
-inline Ink InkIn(const Dc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+// The box of the pixels of part of the image whose colour is marked.
+template <typename Marked>
+inline Ink InkWhere(const Dc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom, Marked marked)
 {
     Ink ink;
     for (int32_t y = top; y < bottom; ++y) {
         for (int32_t x = left; x < right; ++x) {
-            if (QtDcPixel(dc, x, y) == kColorWhite)
+            if (!marked(QtDcPixel(dc, x, y)))
                 continue;
             ink.left = std::min(ink.left, x);
             ink.top = std::min(ink.top, y);
@@ -26,6 +29,11 @@ inline Ink InkIn(const Dc* dc, int32_t left, int32_t top, int32_t right, int32_t
         }
     }
     return ink;
+}
+
+inline Ink InkIn(const Dc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return InkWhere(dc, left, top, right, bottom, [](ColorRef c) { return c != kColorWhite; });
 }
 
 // Null when the image cannot be made.

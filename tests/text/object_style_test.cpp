@@ -5,6 +5,10 @@
 #include "core/interaction/commands.h"
 #include "core/model/selection.h"
 #include "core/model/text_style.h"
+#include "core/text/text_objects.h"
+#include "caption_fixture.h"
+#include "fail_heap.h"
+#include "fake_text.h"
 #include "sketch_fixture.h"
 
 namespace {
@@ -113,6 +117,53 @@ TEST_F(ObjectStyles, ApplyMergesOnlySetFields)
     TextStyle expected = {1, 14, 1, 2, 1, 1, 1, 1, 1, 1, 0};
     EXPECT_TRUE(TextStyleEqual(caption->style, expected));
     EXPECT_EQ(caption->color, 0);  // colour fields 1, 1, 1: black
+}
+
+// The text part's base style is what the layout uses: a change and a size
+// step reach it, and a caption's text is drawn in the new style.
+TEST_F(ObjectStyles, ChangesReachTheStyleTheTextIsLaidOutIn)
+{
+    FakeTextReset();
+    SketchObject* caption = MakeCaption("<T3xabc>");
+    ASSERT_NE(caption, nullptr);
+    TextStyle change{};
+    change.font = 3;
+    change.size = 20;
+    ObjApplyTextStyle(caption, change, 0);
+    EXPECT_EQ(TextData(caption)->style.font, 3);
+    EXPECT_EQ(TextData(caption)->style.size, 20);
+    EXPECT_EQ(caption->style.font, 3);
+    ObjApplyTextStyle(caption, TextStyle{}, 1);
+    EXPECT_EQ(caption->style.size, 24);
+    EXPECT_EQ(TextData(caption)->style.size, 24);
+    gFakeText.calls.clear();
+    LayDrawObjectText(nullptr, caption);
+    ASSERT_FALSE(gFakeText.calls.empty());
+    bool drawn = false;
+    for (const FakeTextCall& call : gFakeText.calls)
+        if (call.entry == "GdiDrawTextAt") {
+            EXPECT_EQ(call.style.font, 3);
+            EXPECT_EQ(call.style.size, 24);
+            drawn = true;
+        }
+    EXPECT_TRUE(drawn);
+}
+
+// Styling part of a caption's text wraps runs in style nodes, which may fail:
+// the text stays whole and nothing leaks.
+TEST_F(ObjectStyles, StylingACaptionSurvivesFailingAllocations)
+{
+    FakeTextReset();
+    SketchObject* caption = MakeCaption("<H<T3xabc><SS2<T3xdef>>>");
+    ASSERT_NE(caption, nullptr);
+    TextStyle bold{};
+    bold.weight = 2;
+    RunWithAllocFailures([&] { ObjApplyTextStyle(caption, bold, 0); },
+                         [&](bool) {
+                             ASSERT_NE(TextData(caption)->root, nullptr);
+                             EXPECT_EQ(Plain(TextData(caption)->root), "abcdef");
+                             EXPECT_EQ(TextData(caption)->style.weight, 2);
+                         });
 }
 
 }  // namespace
