@@ -29,21 +29,18 @@ constexpr int32_t kOlderLevel = 1;
 constexpr ParamAnimation kAnimation = {.flags = 0x13, .low = -1.5, .high = 8, .step = 0.5, .secondsPerStep = 0.25,
                                        .keyIncrement = 0.75};
 
-TransferSide StoredSide(uint8_t* cursor, uint32_t length, int32_t level)
+TransferSide StoredAt(std::vector<uint8_t>& bytes, int32_t level)
 {
-    TransferSide side{};
-    side.mode = kTransferStored;
-    side.cursor = cursor;
-    side.length = length;
+    TransferSide side = StoredSide(bytes);
     side.version = level;
     return side;
 }
 
-TransferSide ObjectSideOf(void* base)
+// What the reader reads into: the creation record.
+TransferSide RecordSide(CalcRecord* record)
 {
-    TransferSide side{};
-    side.mode = kTransferObject;
-    side.base = static_cast<uint8_t*>(base);
+    TransferSide side = ObjectSide(nullptr);
+    side.base = reinterpret_cast<uint8_t*>(record);
     return side;
 }
 
@@ -65,13 +62,13 @@ std::vector<uint8_t> Stored(SketchObject* object, int32_t level, StatusCode* sta
     TransferContext context{};
     context.operation = kTransferSize;
     context.advance = true;
-    context.source = ObjectSideOf(object);
-    context.source.row = object->row;
-    context.destination = StoredSide(nullptr, 0, level);
+    context.source = ObjectSide(object);
+    std::vector<uint8_t> bytes;
+    context.destination = StoredAt(bytes, level);
     StatusCode result = CalcRecordIO(&context);
-    std::vector<uint8_t> bytes(context.destination.length);
+    bytes.resize(context.destination.length);
     context.operation = kTransferMove;
-    context.destination = StoredSide(bytes.data(), static_cast<uint32_t>(bytes.size()), level);
+    context.destination = StoredAt(bytes, level);
     if (!StatusIsFailure(result))
         result = CalcRecordIO(&context);
     EXPECT_EQ(context.destination.length, 0u) << "the size query answers what is written";
@@ -85,16 +82,16 @@ StatusCode ReadBack(std::vector<uint8_t> bytes, int32_t level, CalcRecord* recor
 {
     TransferContext query{};
     query.operation = kTransferSize;
-    query.source = StoredSide(nullptr, 0, level);
-    query.destination = ObjectSideOf(nullptr);
+    query.source = StoredAt(bytes, level);
+    query.destination = RecordSide(nullptr);
     EXPECT_EQ(CalcRecordIO(&query), kStatusOk);
     EXPECT_EQ(query.destination.length, sizeof(CalcRecord));
     std::memset(static_cast<void*>(record), 0, sizeof *record);
     TransferContext context{};
     context.operation = kTransferMove;
     context.advance = true;
-    context.source = StoredSide(bytes.data(), static_cast<uint32_t>(bytes.size()), level);
-    context.destination = ObjectSideOf(record);
+    context.source = StoredAt(bytes, level);
+    context.destination = RecordSide(record);
     return CalcRecordIO(&context);
 }
 
@@ -114,9 +111,9 @@ std::vector<double> AnimationFacts(const ParamAnimation& a)
 }
 
 class CalcRecordTest : public CalcFixture {
-protected:
+public:
     // A calculation of form 4 with the animation settings, or a function.
-    SketchObject* MakeAnimated(int32_t form, const std::string& words, const std::vector<SketchObject*>& candidates = {})
+    static SketchObject* MakeAnimated(int32_t form, const std::string& words, const std::vector<SketchObject*>& candidates = {})
     {
         SketchObject* o = Make(form, words, candidates);
         if (o)
@@ -302,8 +299,8 @@ TEST_F(CalcRecordTest, WriterRefusesAnUndersizedRecord)
     std::vector<uint8_t> bytes(full.size() - 1);
     TransferContext context{};
     context.operation = kTransferMove;
-    context.source = ObjectSideOf(o);
-    context.destination = StoredSide(bytes.data(), static_cast<uint32_t>(bytes.size()), kCurrentLevel);
+    context.source = ObjectSide(o);
+    context.destination = StoredAt(bytes, kCurrentLevel);
     EXPECT_EQ(CalcRecordIO(&context), kStatusInternal);
     context.operation = kTransferExchange;
     EXPECT_EQ(CalcRecordIO(&context), kStatusInternal);
@@ -395,6 +392,31 @@ TEST_F(CalcRecordTest, FunctionQuotesItsDefinitionAndLabel)
 
 // ---- Whole documents
 
+// The bytes of the current sketch as a page stream.
+std::vector<uint8_t> PageBytes()
+{
+    StreamHandle stream = 0;
+    EXPECT_EQ(StreamOpenMemoryWrite(0, &stream), kStatusOk);
+    EXPECT_EQ(SkFileWriteStream(stream, gCurrentSketch, true, false, false, nullptr), kStatusOk);
+    StreamClose(stream, nullptr);
+    size_t length = 0;
+    uint8_t* block = StreamDetachBuffer(stream, &length);
+    std::vector<uint8_t> bytes(block, block + length);
+    MemFree(block);
+    return bytes;
+}
+
+StatusCode ReadPage(const std::vector<uint8_t>& bytes, Sketch** back)
+{
+    constexpr SaveOptions kPage = {.context = kContextPage, .sectionLevel = 4, .formatLevel = 4};
+    StreamHandle in = 0;
+    StatusCode status = StreamOpenMemoryCopy(bytes.data(), bytes.size(), &in);
+    if (status == kStatusOk)
+        status = SkFileRead(in, back, nullptr, nullptr, false, kPage, nullptr);
+    StreamFreeMemory(in);
+    return status;
+}
+
 class CalcDocumentTest : public CalcFixture {
 protected:
     void TearDown() override
@@ -480,26 +502,12 @@ TEST_F(CalcDocumentTest, SketchStreamReadsBackUnderEveryAllocationFailure)
 {
     Sketch* page = gCurrentSketch;
     Fill(page);
-    StreamHandle stream = 0;
-    ASSERT_EQ(StreamOpenMemoryWrite(0, &stream), kStatusOk);
-    ASSERT_EQ(SkFileWriteStream(stream, page, true, false, false, nullptr), kStatusOk);
-    StreamClose(stream, nullptr);
-    size_t length = 0;
-    uint8_t* block = StreamDetachBuffer(stream, &length);
-    const std::vector<uint8_t> bytes(block, block + length);
-    MemFree(block);
+    const std::vector<uint8_t> bytes = PageBytes();
     const std::vector<std::vector<double>> before = Definitions(page);
-    constexpr SaveOptions kPage = {.context = kContextPage, .sectionLevel = 4, .formatLevel = 4};
     Sketch* back = nullptr;
     StatusCode status = kStatusOk;
     RunWithAllocFailures(
-        [&] {
-            StreamHandle in = 0;
-            status = StreamOpenMemoryCopy(bytes.data(), bytes.size(), &in);
-            if (status == kStatusOk)
-                status = SkFileRead(in, &back, nullptr, nullptr, false, kPage, nullptr);
-            StreamFreeMemory(in);
-        },
+        [&] { status = ReadPage(bytes, &back); },
         [&](bool fired) {
             if (!fired) {
                 EXPECT_EQ(status, kStatusOk);
@@ -514,6 +522,53 @@ TEST_F(CalcDocumentTest, SketchStreamReadsBackUnderEveryAllocationFailure)
             SkFree(back);
             back = nullptr;
         });
+}
+
+TEST_F(CalcDocumentTest, DamagedExpressionInAStreamIsRefused)
+{
+    SketchObject* o = CalcRecordTest::MakeAnimated(kExprCalculation, "2 + 3");
+    ASSERT_NE(o, nullptr);
+    const std::vector<uint8_t> good = PageBytes();
+    // The object's extension record ends with the expression's chunk.
+    size_t chunk = 0;
+    for (size_t at = 0; at + 8 <= good.size(); at += 8 + StreamGetU32(good.data() + at))
+        if (StreamGetU32(good.data() + at + 4) == kExprRecordId)
+            chunk = at + 8 + StreamGetU32(good.data() + at) - ExprStoredSize(CalcData(o)->infixCount, false);
+    ASSERT_NE(chunk, 0u);
+    ASSERT_EQ(StreamGetU32(good.data() + chunk), kExprRecordId);
+    struct Case {
+        const char* name;
+        size_t offset;
+        uint32_t value;
+        int width;
+        StatusCode status;  // 0: any failure
+    };
+    const Case cases[] = {
+        {"kind 7", 14, 7, 2, kStatusNotRecognised},
+        {"first part of 2 bytes", 8, 2, 4, kStatusMalformed},
+        {"count beyond the body", 12, 40, 2, kStatusMalformed},
+        {"value beyond the parents", 12 + 48, kExprValue + 3, 2, kStatusOk},  // the creation hook refuses it
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        if (c.width == 4)
+            StreamPutU32(bytes.data() + chunk + c.offset, c.value);
+        else
+            StreamPutU16(bytes.data() + chunk + c.offset, static_cast<uint16_t>(c.value));
+        Sketch* back = nullptr;
+        const StatusCode status = ReadPage(bytes, &back);
+        if (c.status == kStatusOk) {
+            EXPECT_TRUE(StatusIsFailure(status)) << c.name;
+        } else {
+            EXPECT_EQ(status, c.status) << c.name;
+        }
+        if (back) {
+            SketchScope scope(back);
+            for (const SketchObject* r = back->firstObject; r; r = r->next)
+                EXPECT_NE(r->objClass, kCalcClass) << c.name;
+        }
+        SkFree(back);
+    }
 }
 
 }  // namespace
