@@ -395,14 +395,9 @@ TEST_F(CalcRecordTest, FunctionQuotesItsDefinitionAndLabel)
 // The bytes of the current sketch as a page stream.
 std::vector<uint8_t> PageBytes()
 {
-    StreamHandle stream = 0;
-    EXPECT_EQ(StreamOpenMemoryWrite(0, &stream), kStatusOk);
-    EXPECT_EQ(SkFileWriteStream(stream, gCurrentSketch, true, false, false, nullptr), kStatusOk);
-    StreamClose(stream, nullptr);
-    size_t length = 0;
-    uint8_t* block = StreamDetachBuffer(stream, &length);
-    std::vector<uint8_t> bytes(block, block + length);
-    MemFree(block);
+    StatusCode status = kStatusOk;
+    std::vector<uint8_t> bytes = BuilderWriteSketch(gCurrentSketch, true, false, &status);
+    EXPECT_EQ(status, kStatusOk);
     return bytes;
 }
 
