@@ -37,7 +37,6 @@ static constexpr int32_t kKindFunctionPlot = 55;
 static constexpr int32_t kKindDerivative = 57;
 static constexpr int32_t kKindParameter = 62;
 static constexpr int32_t kCategoryValue = 7;
-static constexpr int32_t kCategoryFunction = 11;
 static constexpr int32_t kCategoryText = 0;
 static constexpr int32_t kTextCategoryNone = 7;
 static constexpr int32_t kTextCategoryNamed = 5;
@@ -147,7 +146,7 @@ int32_t LabelCategory(const SketchObject* object)
     if (object->objClass != kClassCalculation)
         return object->objClass;
     if (KindIsA(object->kind, kKindFunction))
-        return kCategoryFunction;
+        return kLabelCategoryFunction;
     return KindIsA(object->kind, kKindParameter) ? kCategoryText : kCategoryValue;
 }
 

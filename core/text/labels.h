@@ -51,6 +51,7 @@ struct LabelCounter {
 
 inline constexpr int32_t kLabelCounterCount = 19;
 inline constexpr int32_t kLabelCategoryProvisional = 18;
+inline constexpr int32_t kLabelCategoryFunction = 11;  // the function alphabet
 inline constexpr int32_t kLabelTextMax = 255;
 inline constexpr double kLabelAnchorUnset = 9101966.0335;
 

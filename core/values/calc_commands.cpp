@@ -10,13 +10,16 @@
 
 #include "core/base/alert.h"
 #include "core/base/memory.h"
+#include "core/base/text.h"
 #include "core/base/units.h"
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
+#include "core/data/string_lists.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/marks.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/status_tips.h"
 #include "core/model/batch.h"
 #include "core/model/motion_tick.h"
 #include "core/geometry/function_plot.h"
@@ -30,6 +33,7 @@
 #include "core/model/undo.h"
 #include "core/model/walk.h"
 #include "core/text/labels.h"
+#include "core/text/merged_text.h"
 #include "core/values/calc_objects.h"
 #include "core/values/derivative.h"
 #include "core/values/expr_record.h"
@@ -462,12 +466,17 @@ bool RunOnRecord(ExprRecord* record, SketchObject* edited, const char* name, int
     if (!CalcBuildCandidates(&candidates, edited, &visible))
         return false;
     bool ok = CalcEditBegin(record, &candidates, name, CalcDragStep);
+    CalcPickState picking = {.candidates = &candidates, .visible = visible, .token = 0, .appended = false,
+                             .usable = false};
+    PickBegin(&picking, CalcPickFilter, CalcPickObject, nullptr);
     const bool editParameter = (flags & kCalcCmdParameter) && (flags & kCalcCmdEdit);
     const int32_t choice = flags & (kCalcCmdFunction | kCalcCmdEdit);
     const int32_t title = editParameter ? kTitleEditParameter : kTitleNewCalculation + kTitleOffsets[choice];
     const int32_t topic = editParameter ? kTopicEditParameter : kTopicNewCalculation + kTopicOffsets[choice];
     ok = ok && RunCalculator(topic, title);
     CalcEditEnd(ok ? record : nullptr);
+    PickCancel();
+    TipClearProvider(0);
     ClearFlagEverywhere(kMarkCandidate);
     ok = ok && record->tokens && ExprInsertTimes(record) &&
          ExprCompile(record, candidates, nullptr, compiled, parents, nullptr) == kExprOk;
@@ -603,6 +612,58 @@ SketchObject* CalcCreateStep(int32_t index, void* state, uint16_t* status)
     return o;
 }
 
+// A merged text that quotes one value or function stands for it.
+static SketchObject* PickTarget(SketchObject* object)
+{
+    SketchObject* shown = nullptr;
+    return object && CaptionShownValue(object, &shown) ? shown : object;
+}
+
+int32_t CalcPickFilter(void* user, SketchObject* object)
+{
+    static constexpr uint16_t kHintSketch = 27;
+    static constexpr uint16_t kHintValue = 28;
+    static constexpr uint16_t kHintFunction = 29;
+    const auto* state = static_cast<const CalcPickState*>(user);
+    SketchObject* target = PickTarget(object);
+    const bool pickable = target && MarkHasFlag(kMarkCandidate, target);
+    if (pickable)
+        TipShowHint(kListPointerHints, FuncIsFunction(target) ? kHintFunction : kHintValue);
+    else if (state->visible)
+        TipShowHint(kListPointerHints, kHintSketch);
+    else
+        TipClearProvider(0);
+    return pickable ? 1 : 0;
+}
+
+static int32_t InsertPicked(void* user)
+{
+    const auto* state = static_cast<const CalcPickState*>(user);
+    CalcEditInsertToken(state->token, nullptr);
+    return 0;
+}
+
+PickAfterFn CalcPickObject(void* user, SketchObject* object)
+{
+    auto* state = static_cast<CalcPickState*>(user);
+    SketchObject* target = PickTarget(object);
+    if (!target || !MarkHasFlag(kMarkCandidate, target))
+        return nullptr;
+    int index = ListIndexOf(*state->candidates, target->handle);
+    state->appended = index < 0;
+    state->usable = true;
+    if (index < 0) {
+        uint16_t count = 0;
+        ListCount(*state->candidates, &count);
+        index = count;
+        state->usable = ListAppend(state->candidates, target->handle);
+    }
+    state->token = static_cast<ExprToken>((FuncIsFunction(target) ? kExprCall : kExprValue) + index);
+    if (target->defined && target->visibility == 0 && !SelIsSelected(target))
+        SelAdd(target);
+    return state->usable ? InsertPicked : nullptr;
+}
+
 void CalcDragStep()
 {
     if (SkUpdateWithPacing())
@@ -623,6 +684,11 @@ int32_t EditCalculationCommand(int32_t flags)
     LabelCounter counters[kLabelCounterCount];
     std::memcpy(counters, gCurrentSketch->labelCounters, sizeof counters);
     char name[256] = "";
+    if (!edit && function) {
+        // The counter moves on when the new function is labelled.
+        LabelNextAuto(kLabelCategoryFunction, name);
+        gCurrentSketch->labelCounters[kLabelCategoryFunction] = counters[kLabelCategoryFunction];
+    }
     if (edit && function) {
         int32_t length = 0;
         const char* label = GetObjectLabel(object, 6, &length);

@@ -13,6 +13,7 @@
 
 #include "core/base/list.h"
 #include "core/base/status.h"
+#include "core/interaction/commands.h"
 #include "core/values/expr.h"
 
 struct CalcRecord;
@@ -113,6 +114,23 @@ SketchObject* CalcCreateStep(int32_t index, void* state, uint16_t* status);
 
 // The Calculator's drag callback: one paced update of the sketch.
 void CalcDragStep();
+
+// Picking values and functions into the expression while the Calculator
+// runs; the state is the user data of the picking callbacks.
+struct CalcPickState {
+    ListHandle* candidates;
+    bool visible;      // some candidate is shown in the sketch
+    ExprToken token;   // the last pick: its token in the candidate list,
+    bool appended;     // whether it was appended there,
+    bool usable;       // and false only when the list could not grow
+};
+// The hint over the object (a merged text that quotes one value or function
+// stands for it); answers whether it may be picked (mark flag 22).
+int32_t CalcPickFilter(void* user, SketchObject* object);
+// Finds or appends the picked object among the candidates, selects it when
+// it is defined, shown and not selected, and answers the step that inserts
+// its token into the Calculator; null when it cannot be picked.
+PickAfterFn CalcPickObject(void* user, SketchObject* object);
 
 // "New Parameter..." of the Calculator's Values menu: the parameter dialog,
 // then a free parameter, selected, marked as made while the Calculator is open

@@ -12,6 +12,8 @@
 #include "core/text/expr_layout.h"
 #include "core/text/labels.h"
 #include "core/text/layout.h"
+#include "core/text/name_layout.h"
+#include "core/text/value_interface.h"
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
 #include "core/values/parameters.h"
@@ -221,6 +223,55 @@ int32_t FuncBuildDefinitionText(SketchObject* object, std::span<const uint32_t>)
     data->inDefinition = 0;
     return 1;
 }
+
+// ---- What captions quote
+
+static bool IsCalculation(const SketchObject* object)
+{
+    return CalcData(object)->kind == kExprCalculation;
+}
+
+static int32_t CalcHasValue(const SketchObject* object)
+{
+    return IsCalculation(object) ? kMeasValueInterface.hasValue(object) : 1;
+}
+
+static int32_t CalcPartCount(const SketchObject* object)
+{
+    return IsCalculation(object) ? kMeasValueInterface.partCount(object) : 3;
+}
+
+static void CalcPartFlags(const SketchObject* object, int32_t part, int32_t* changes, int32_t* showsNames)
+{
+    if (IsCalculation(object))
+        return kMeasValueInterface.partFlags(object, part, changes, showsNames);
+    *changes = 0;
+    *showsNames = 1;
+}
+
+static LayoutNode* CalcPartLayout(SketchObject* object, int32_t part, int32_t* dropFontAndSize, int32_t* stacksAsRows,
+                                  int32_t* wrapInStyle, TextStyle* style, int32_t* fresh)
+{
+    if (IsCalculation(object))
+        return kMeasValueInterface.partLayout(object, part, dropFontAndSize, stacksAsRows, wrapInStyle, style, fresh);
+    if (style)
+        *style = object->style;
+    const bool plain = part == 0 || part == 2;
+    *dropFontAndSize = plain ? 1 : 0;
+    *stacksAsRows = 0;
+    *wrapInStyle = plain ? 0 : 1;
+    *fresh = part == 2 ? 1 : 0;
+    return part == 2 ? LayBuildObjectLabel(object, nullptr, 0, 0) : CalcData(object)->definition;
+}
+
+const ValueInterface kCalcTextPartInterface = {
+    .hasValue = CalcHasValue,
+    .partCount = CalcPartCount,
+    .partFlags = CalcPartFlags,
+    .partLayout = CalcPartLayout,
+};
+
+// ---- Plain text
 
 // Appends text within size bytes (buffer may be null); answers the length of text.
 static size_t PutText(char* buffer, size_t size, size_t at, std::string_view text)

@@ -17,6 +17,8 @@
 #include "core/values/expr.h"
 
 struct SketchObject;
+struct TransferContext;
+struct ValueInterface;
 
 // Compute function of measurement row 12: the valid flag is whether the
 // compiled expression evaluates; answers it.
@@ -48,6 +50,18 @@ bool CalcReplaceParents(SketchObject* object, ListHandle parents);
 void CalcInstallDefinition(SketchObject* object, ExprRecord* infix, CompiledExpr* compiled);
 // Iteration: the defined flag and, when defined, the valid flag and value.
 void CalcCopyValues(SketchObject* to, const SketchObject* from);
+
+// The class extension record: the measurement part's record, then the
+// expression's sub-record 2311 (tokens and animation settings). Reading fills
+// a CalcRecord for the creation hook; a size query for an object destination
+// answers the size of that record. 35 for damage, 9 for an unknown kind, 100
+// without memory, 101 for a destination too small or a copy between records.
+int32_t CalcRecordIO(TransferContext* context);
+
+// What captions quote of a class-11 object: a calculation answers as a
+// measurement; a function has three parts (0 and 1 its definition, 2 its
+// label), each showing names and none changing with the value.
+extern const ValueInterface kCalcTextPartInterface;
 
 // Compute function of rows 75 and 80: empties the call memo and lays the
 // definition out again unless it is current. Answers 1.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/list.h"
+#include "core/base/memory.h"
 #include "core/base/stream.h"
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
@@ -22,10 +23,15 @@
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 #include "core/text/labels.h"
+#include "core/values/calc_objects.h"
+#include "core/values/derivative.h"
+#include "core/values/expr_record.h"
+#include "core/values/measurements.h"
 #include "doc_builder.h"
 #include "param_samples.h"
 
 struct EveryRowBuilder {
+    static constexpr int32_t kCalcRow = 52;
     uint32_t seed = 7;
     std::vector<SketchObject*> pool;
 
@@ -79,6 +85,60 @@ struct EveryRowBuilder {
         return kConstructionTable[row].resultClass == kClassIterationRule ? &rule : nullptr;
     }
 
+    // A definition over the parents: the sum of each parent's value, or of a
+    // call f(2) for a function parent, after the variable for a function.
+    static bool FillDefinition(CalcRecord* record, int32_t form, ListHandle parents,
+                               const ParamAnimation& animation = {})
+    {
+        std::vector<ExprToken> tokens;
+        if (form != kExprCalculation)
+            tokens.push_back(kExprVariable);
+        uint16_t count = 0;
+        const uint32_t* entries = ListEntriesAndCount(parents, &count);
+        for (uint16_t i = 0; i < count; ++i) {
+            if (!tokens.empty())
+                tokens.push_back(kExprPlus);
+            if (FuncIsFunction(ObjFromHandle(entries[i])))
+                tokens.insert(tokens.end(), {static_cast<ExprToken>(kExprCall + i), 2, kExprClose});
+            else
+                tokens.push_back(static_cast<ExprToken>(kExprValue + i));
+        }
+        if (tokens.empty())
+            tokens = {2, kExprPoint, 5};
+        auto* copy = static_cast<ExprToken*>(MemAlloc(tokens.size() * sizeof(ExprToken), 0));
+        if (!copy)
+            return false;
+        std::copy(tokens.begin(), tokens.end(), copy);
+        *record = {.expr = {.kind = form, .tokenCount = static_cast<uint32_t>(tokens.size()), .tokens = copy},
+                   .animation = animation,
+                   .meas = {}};
+        if (!MeasDefaultInit(&record->meas, form == kExprCalculation ? kMeasRowCalculation : kMeasRowFunction)) {
+            MemFree(copy);
+            *record = {};
+            return false;
+        }
+        record->meas.precision = 3;
+        record->meas.nameMode = form == kExprCalculation ? kMeasNameAuto : kMeasNameLabel;
+        return true;
+    }
+
+    // A free parameter of the single number 2.5 that animates.
+    SketchObject* Parameter()
+    {
+        CalcRecord record{};
+        const ParamAnimation animation = {.flags = 0x15, .low = -2, .high = 7.5, .step = 0.25, .secondsPerStep = 0.5,
+                                          .keyIncrement = 0.125};
+        EXPECT_TRUE(FillDefinition(&record, kExprCalculation, 0, animation));
+        const CreationRecord free{.row = 0, .traced = 0, .visibility = 0, .objClass = kCalcClass,
+                                  .lineStyle = 0, .kind = 62, .color = 0};
+        uint16_t status = 0;
+        SketchObject* o = CreateObjectFromRecord(free, &record, 0, 0, nullptr, true, false, &status, false);
+        CalcApplyRecord(nullptr, &record);
+        EXPECT_NE(o, nullptr);
+        RecomputeObject(o, nullptr, true);
+        return o;
+    }
+
     // Tries random parent lists until the row builds; false when none did.
     bool BuildRow(int32_t row)
     {
@@ -87,7 +147,19 @@ struct EveryRowBuilder {
             if (!parents)
                 continue;
             uint16_t status = 0;
-            SketchObject* o = CreateObject(row, RowExtra(row), parents, RowParams(row), true, false, &status);
+            CalcRecord calc{};
+            const bool defined = kConstructionTable[row].resultClass == kCalcClass && row != kDerivativeRow;
+            if (defined && !FillDefinition(&calc, row == kCalcRow ? kExprCalculation : static_cast<int32_t>(Next() % 4),
+                                           parents)) {
+                ListFree(&parents);
+                continue;
+            }
+            SketchObject* o = CreateObject(row, defined ? &calc : RowExtra(row), parents, RowParams(row), true,
+                                           false, &status);
+            CalcApplyRecord(nullptr, &calc);
+            if (o && row == kDerivativeRow && DerivRedefine(o, true, nullptr) != kStatusOk) {
+                EXPECT_EQ(DerivRedefine(o, false, nullptr), kStatusOk);
+            }
             if (!o)
                 continue;
             EXPECT_EQ(o->row, row);
@@ -102,12 +174,13 @@ struct EveryRowBuilder {
         return false;
     }
 
-    // Six free points, then the rows in passes, so rows whose parents are
-    // later rows get built too. Answers the rows not built.
+    // Six free points and a parameter, then the rows in passes, so rows
+    // whose parents are later rows get built too. Answers the rows not built.
     std::string Build()
     {
         for (int32_t i = 0; i < 6; ++i)
             pool.push_back(BuilderPoint(40.0 * i + 10, 25.0 * (i % 3) + 7 * i));
+        pool.push_back(Parameter());
         std::vector<bool> built(kConstructionCount, false);
         for (int pass = 0; pass < 8; ++pass)
             for (int32_t row = 1; row < kConstructionCount; ++row)
@@ -151,12 +224,32 @@ inline std::vector<int32_t> EveryRowFacts(Sketch* sketch, const SketchObject* o)
     return facts;
 }
 
+// A class-11 object's definition: its form, infix tokens, animation settings
+// and, when valid, its value.
+inline std::vector<double> EveryRowDefinition(const SketchObject* o)
+{
+    if (o->objClass != kCalcClass)
+        return {};
+    const CalcClassData* d = CalcData(o);
+    std::vector<double> facts = {static_cast<double>(d->kind), static_cast<double>(d->infixCount)};
+    facts.insert(facts.end(), d->infix, d->infix + d->infixCount);
+    const ParamAnimation& a = d->animation;
+    facts.insert(facts.end(), {static_cast<double>(a.flags), a.low, a.high, a.step, a.secondsPerStep, a.keyIncrement,
+                               static_cast<double>(d->meas.valid), static_cast<double>(d->meas.precision),
+                               static_cast<double>(d->meas.nameMode)});
+    if (d->meas.valid)
+        facts.push_back(d->meas.value);
+    return facts;
+}
+
 inline void ExpectEveryRowEqual(Sketch* a, Sketch* b)
 {
     const SketchObject* x = a->firstObject;
     const SketchObject* y = b->firstObject;
-    for (; x && y; x = x->next, y = y->next)
+    for (; x && y; x = x->next, y = y->next) {
         EXPECT_EQ(EveryRowFacts(a, x), EveryRowFacts(b, y)) << "row " << x->row;
+        EXPECT_EQ(EveryRowDefinition(x), EveryRowDefinition(y)) << "row " << x->row;
+    }
     EXPECT_TRUE(!x && !y) << "object counts differ";
 }
 

@@ -139,14 +139,9 @@ protected:
 
     std::vector<uint8_t> Write(Sketch* sketch, bool isPage, bool handheld, StatusCode expected = kStatusOk)
     {
-        StreamHandle stream = 0;
-        EXPECT_EQ(StreamOpenMemoryWrite(0, &stream), kStatusOk);
-        EXPECT_EQ(SkFileWriteStream(stream, sketch, isPage, handheld, false, nullptr), expected);
-        StreamClose(stream, nullptr);
-        size_t length = 0;
-        uint8_t* block = StreamDetachBuffer(stream, &length);
-        std::vector<uint8_t> bytes(block, block + length);
-        MemFree(block);
+        StatusCode status = kStatusOk;
+        std::vector<uint8_t> bytes = BuilderWriteSketch(sketch, isPage, handheld, &status);
+        EXPECT_EQ(status, expected);
         return bytes;
     }
 

@@ -9,6 +9,7 @@
 #include "core/base/stream.h"
 #include "core/data/constructions.h"
 #include "core/files/document_file.h"
+#include "core/files/sketch_stream.h"
 #include "core/geometry/point.h"
 #include "core/interaction/tool_list.h"
 #include "core/model/document.h"
@@ -106,6 +107,24 @@ inline std::vector<uint8_t> BuilderWrite(Document* document, bool handheld, Stat
     *status = DocFileWrite(stream, document, handheld);
     size_t length = 0;
     StreamClose(stream, nullptr);
+    uint8_t* block = StreamDetachBuffer(stream, &length);
+    std::vector<uint8_t> bytes(block, block + length);
+    MemFree(block);
+    if (!block)
+        StreamFreeMemory(stream);
+    return bytes;
+}
+
+// The bytes SkFileWriteStream gives for the sketch; status receives its result.
+inline std::vector<uint8_t> BuilderWriteSketch(Sketch* sketch, bool isPage, bool handheld, StatusCode* status)
+{
+    StreamHandle stream = 0;
+    *status = StreamOpenMemoryWrite(0, &stream);
+    if (*status != kStatusOk)
+        return {};
+    *status = SkFileWriteStream(stream, sketch, isPage, handheld, false, nullptr);
+    StreamClose(stream, nullptr);
+    size_t length = 0;
     uint8_t* block = StreamDetachBuffer(stream, &length);
     std::vector<uint8_t> bytes(block, block + length);
     MemFree(block);

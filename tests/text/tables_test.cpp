@@ -21,6 +21,7 @@
 #include "core/text/name_layout.h"
 #include "core/values/measurements.h"
 #include "fail_heap.h"
+#include "doc_builder.h"
 #include "fake_clock.h"
 #include "fake_dialogs.h"
 #include "text_fixture.h"
@@ -439,14 +440,9 @@ std::vector<std::vector<uint8_t>> Bodies(const std::vector<uint8_t>& bytes, uint
 
 std::vector<uint8_t> WritePage(Sketch* page)
 {
-    StreamHandle stream = 0;
-    EXPECT_EQ(StreamOpenMemoryWrite(0, &stream), kStatusOk);
-    EXPECT_EQ(SkFileWriteStream(stream, page, true, false, false, nullptr), kStatusOk);
-    StreamClose(stream, nullptr);
-    size_t length = 0;
-    uint8_t* block = StreamDetachBuffer(stream, &length);
-    std::vector<uint8_t> bytes(block, block + length);
-    MemFree(block);
+    StatusCode status = kStatusOk;
+    std::vector<uint8_t> bytes = BuilderWriteSketch(page, true, false, &status);
+    EXPECT_EQ(status, kStatusOk);
     return bytes;
 }
 

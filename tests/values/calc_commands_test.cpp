@@ -371,6 +371,80 @@ TEST_F(CalcCommandTest, CandidatesLeaveOutTheEditedObjectAndItsDependents)
     EXPECT_FALSE(MarkHasFlag(22, a));  // cleared when the Calculator closes
 }
 
+TEST_F(CalcCommandTest, PickingPutsValuesAndFunctionsIntoTheExpression)
+{
+    SketchObject* a = Make(kExprCalculation, "3");
+    SketchObject* g = Make(kExprFormYofX, "x + 1");
+    SketchObject* edited = Make(kExprCalculation, "4");
+    SketchObject* dependent = Make(kExprCalculation, "v0 * 2", {edited});
+    ASSERT_TRUE(a && g && edited && dependent);
+    SelClear();
+    ListHandle candidates = 0;
+    bool visible = false;
+    ASSERT_TRUE(CalcBuildCandidates(&candidates, edited, &visible));
+    EXPECT_TRUE(visible);
+    auto* tokens = static_cast<ExprToken*>(MemAlloc(sizeof(ExprToken), 0));
+    ASSERT_NE(tokens, nullptr);
+    ExprRecord record = {.kind = kExprCalculation, .tokenCount = 0, .tokens = tokens};
+    ASSERT_TRUE(CalcEditBegin(&record, &candidates, "", nullptr));
+    CalcPickState state = {.candidates = &candidates, .visible = visible, .token = 0, .appended = false,
+                           .usable = false};
+    EXPECT_EQ(CalcPickFilter(&state, a), 1);
+    EXPECT_EQ(CalcPickFilter(&state, g), 1);
+    EXPECT_EQ(CalcPickFilter(&state, edited), 0);     // the edited object
+    EXPECT_EQ(CalcPickFilter(&state, dependent), 0);  // and what depends on it
+    EXPECT_EQ(CalcPickFilter(&state, nullptr), 0);
+    struct Case {
+        SketchObject* picked;
+        ExprToken token;
+        bool appended;
+    };
+    const Case cases[] = {
+        {a, kExprValue + 0, true},
+        {g, kExprCall + 1, true},
+        {a, kExprValue + 0, false},  // already a candidate
+    };
+    for (const Case& c : cases) {
+        PickAfterFn after = CalcPickObject(&state, c.picked);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(state.token, c.token);
+        EXPECT_EQ(state.appended, c.appended);
+        EXPECT_TRUE(state.usable);
+        after(&state);
+    }
+    EXPECT_EQ(CalcPickObject(&state, dependent), nullptr);
+    EXPECT_TRUE(SelIsSelected(a));  // defined and shown: selected when picked
+    EXPECT_TRUE(SelIsSelected(g));
+    CalcEditEnd(&record);
+    EXPECT_EQ(InfixText(record.tokens, record.tokenCount), "v0f1(v0)");
+    MemFree(record.tokens);
+    ListFree(&candidates);
+    for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
+        if (MarkHasFlag(22, o))
+            MarkClear(gCurrentSketch->marks, 22, o);
+}
+
+TEST_F(CalcCommandTest, NewFunctionsTakeTheNextFunctionNames)
+{
+    for (const char* expected : {"f", "g"}) {
+        FakeCalculatorScope calculator;
+        calculator.script = [] {
+            Type("x+1");
+            return true;
+        };
+        ASSERT_EQ(EditCalculationCommand(kCalcCmdFunction), 1);
+        EXPECT_EQ(Label(Newest()), expected);
+    }
+    FakeCalculatorScope calculator;  // cancelled: the name is taken again
+    EXPECT_EQ(EditCalculationCommand(kCalcCmdFunction), 0);
+    calculator.script = [] {
+        Type("x");
+        return true;
+    };
+    ASSERT_EQ(EditCalculationCommand(kCalcCmdFunction), 1);
+    EXPECT_EQ(Label(Newest()), "h");
+}
+
 TEST_F(CalcCommandTest, CommandUnderAllocationFailures)
 {
     SketchObject* a = Make(kExprCalculation, "3");

@@ -37,7 +37,13 @@ public:
         std::copy(tokens.begin(), tokens.end(), copy);
         *record = {.expr = {.kind = form, .tokenCount = static_cast<uint32_t>(tokens.size()), .tokens = copy},
                    .animation = {},
-                   .meas = {.text = {}, .precision = 2, .nameMode = 0, .customName = nullptr}};
+                   .meas = {}};
+        if (!MeasDefaultInit(&record->meas, form == kExprCalculation ? kMeasRowCalculation : kMeasRowFunction)) {
+            MemFree(copy);
+            return false;
+        }
+        record->meas.precision = 2;
+        record->meas.nameMode = 0;
         return true;
     }
 
@@ -109,6 +115,7 @@ public:
         CalcRecord record;
         if (!FillRecord(&record, form, words))
             return kStatusNoMemory;
+        MeasCreateHook(nullptr, &record.meas);  // an edit keeps the object's own
         ListHandle list = 0;
         for (SketchObject* c : candidates)
             if (!ListAppend(&list, c->handle)) {
