@@ -108,11 +108,12 @@ void WriteRun(const RowSpan& span, int32_t w, int32_t first, int32_t last, const
 
 bool RasterEllipse(const RasterTarget& target, DcRect box, const RasterEllipseStyle& style)
 {
-    const int32_t w = box.right - box.left, h = box.bottom - box.top;
-    if (w > kRasterEllipseMaxSide || h > kRasterEllipseMaxSide)
+    const int64_t wide = int64_t{box.right} - box.left, high = int64_t{box.bottom} - box.top;
+    if (wide > kRasterEllipseMaxSide || high > kRasterEllipseMaxSide)
         return false;
-    if (w <= 0 || h <= 0)
+    if (wide <= 0 || high <= 0)
         return true;
+    const auto w = static_cast<int32_t>(wide), h = static_cast<int32_t>(high);
     const DcRect& clip = target.clip;
     const int32_t firstRow = std::max(0, clip.top - box.top), lastRow = std::min(h, clip.bottom - box.top);
     if (firstRow >= lastRow || box.left >= clip.right || box.right <= clip.left)

@@ -9,6 +9,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -92,6 +93,8 @@ TEST(RasterEllipse, BoxesBeyondTheLimitAreLeftToThePainter)
     const RasterTarget target = {reinterpret_cast<uint8_t*>(pixels.data()), 8, {0, 0, 2, 2}};
     const RasterEllipseStyle style = {.outline = true, .penRgb = 0, .fill = true, .brushRgb = 0, .rop2 = kR2CopyPen};
     EXPECT_FALSE(RasterEllipse(target, {0, 0, kRasterEllipseMaxSide + 1, 10}, style));
+    EXPECT_FALSE(RasterEllipse(target, {INT32_MIN, 0, INT32_MAX, 10}, style));
+    EXPECT_TRUE(RasterEllipse(target, {INT32_MAX, 0, INT32_MIN, 10}, style));
     EXPECT_TRUE(RasterEllipse(target, {-5, -5, 5, 5}, style));
     EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}));
 }
