@@ -76,6 +76,42 @@ void BM_QtDcRedraw(benchmark::State& state)
     QtDcFree(window);
 }
 
+// 3000 circles of radius 3 to 60 and 4000 filled point discs: with a thin pen
+// they are written into the image rows, with a wide one the painter draws them.
+template <int32_t penWidth>
+void BM_QtDcEllipses(benchmark::State& state)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int32_t> x(0, kWidth - 1), y(0, kHeight - 1), r(3, 60);
+    std::vector<DcRect> circles, points;
+    for (int32_t i = 0; i < 3000; ++i) {
+        const int32_t cx = x(random), cy = y(random), radius = r(random);
+        circles.push_back({cx - radius, cy - radius, cx + radius + 1, cy + radius + 1});
+    }
+    for (int32_t i = 0; i < 4000; ++i) {
+        const int32_t cx = x(random), cy = y(random);
+        points.push_back({cx - 2, cy - 2, cx + 3, cy + 3});
+    }
+    Dc* back = QtDcCreate(kWidth, kHeight);
+    for (auto _ : state) {
+        DcFillRect(back, {0, 0, kWidth, kHeight}, DcSolidBrush(kColorWhite));
+        DcSelectPen(back, DcSolidPen(ColorRgb(0, 128, 0), penWidth));
+        DcSelectBrush(back, DcNullBrush());
+        for (const DcRect& c : circles)
+            DcEllipse(back, c.left, c.top, c.right, c.bottom);
+        DcSelectPen(back, DcSolidPen(kColorBlack, penWidth));
+        DcSelectBrush(back, DcSolidBrush(ColorRgb(255, 0, 0)));
+        for (const DcRect& p : points)
+            DcEllipse(back, p.left, p.top, p.right, p.bottom);
+        benchmark::DoNotOptimize(QtDcPixel(back, 0, 0));
+    }
+    state.SetItemsProcessed(state.iterations() * 7000);
+    QtDcFree(back);
+}
+
+BENCHMARK(BM_QtDcEllipses<0>)->Name("QtDcEllipses/thin_pen_rows")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtDcEllipses<2>)->Name("QtDcEllipses/wide_pen_painter")->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_QtDcRedraw<true, true>)->Name("QtDcFrame/10000_segments_10000_squares")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtDcRedraw<true, false>)->Name("QtDcFrame/10000_segments")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtDcRedraw<false, true>)->Name("QtDcFrame/10000_squares")->Unit(benchmark::kMillisecond);

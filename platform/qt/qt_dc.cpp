@@ -3,6 +3,8 @@
 // the last one. Mappings that are not one-to-one carry a comment.
 #include "platform/qt/qt_dc.h"
 
+#include "platform/qt/raster_ellipse.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
@@ -31,6 +33,12 @@ QtDc* Self(Dc* dc)
 QColor ToQColor(ColorRef c)
 {
     return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
+
+// 0x00RRGGBB, as the image keeps it.
+uint32_t RgbOf(ColorRef c)
+{
+    return static_cast<uint32_t>((ColorRed(c) << 16) | (ColorGreen(c) << 8) | ColorBlue(c));
 }
 
 // R2_* to Qt's raster operations; the pen is the source.
@@ -299,13 +307,6 @@ void QtRectangle(Dc* dc, DcRect r)
     Self(dc)->painter.drawRect(ShapeBox(dc, r));
 }
 
-void QtEllipse(Dc* dc, DcRect r)
-{
-    if (r.right <= r.left || r.bottom <= r.top || !Apply(dc))
-        return;
-    Self(dc)->painter.drawEllipse(ShapeBox(dc, r));
-}
-
 void QtArc(Dc* dc, DcRect box, double startDegrees, double spanDegrees, DcArcKind kind)
 {
     if (box.right <= box.left || box.bottom <= box.top || !Apply(dc))
@@ -323,36 +324,35 @@ void QtArc(Dc* dc, DcRect box, double startDegrees, double spanDegrees, DcArcKin
         p.drawArc(r, start, span);
 }
 
-// GDI's binary raster operation on one pixel: R2 code - 1 is the truth table
-// of pen bit P and destination bit D, bit (2P + D) giving the result.
-uint32_t Rop2Pixel(int32_t rop2, uint32_t pen, uint32_t dest)
-{
-    const auto table = static_cast<uint32_t>(rop2 - 1);
-    uint32_t r = 0;
-    if (table & 8)
-        r |= pen & dest;
-    if (table & 4)
-        r |= pen & ~dest;
-    if (table & 2)
-        r |= ~pen & dest;
-    if (table & 1)
-        r |= ~pen & ~dest;
-    return r | 0xFF000000u;
-}
-
-// What the polygon marks in the box: its fill or its outline, as opaque pixels
-// (the painter's fastest format).
-QImage PolygonMask(const QPolygon& polygon, QRect box, const QPen& pen, bool fill, Qt::FillRule rule)
+// What the polygon marks in the box: its fill, its outline or both, as opaque
+// pixels (the painter's fastest format).
+QImage PolygonMask(const QPolygon& polygon, QRect box, const QPen& pen, bool fill, bool outline, Qt::FillRule rule)
 {
     QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(0);
     QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.translate(-box.topLeft());
-    painter.setPen(fill ? QPen(Qt::NoPen) : pen);
+    painter.setPen(outline ? pen : QPen(Qt::NoPen));
     painter.setBrush(fill ? QBrush(Qt::black) : QBrush(Qt::NoBrush));
     painter.drawPolygon(polygon, rule);
     return mask;
+}
+
+// The mode applied to the box's pixels that the mask marks; a select rather
+// than a branch, so that the loop vectorises.
+void ApplyMask(QImage* image, QRect box, const QImage& mask, RasterRop rop)
+{
+    uint8_t* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (int y = 0; y < box.height(); ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(bits + (box.top() + y) * stride) + box.left();
+        const auto* marked = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
+        for (int x = 0; x < box.width(); ++x) {
+            const uint32_t keep = marked[x] == 0 ? ~0u : 0u;
+            line[x] = (line[x] & keep) | (RasterRopApply(rop, line[x]) & ~keep);
+        }
+    }
 }
 
 // Operations that give the same result when applied twice: for them a pixel
@@ -371,6 +371,50 @@ bool Rop2Idempotent(int32_t rop2)
     default:
         return false;
     }
+}
+
+// The pixels a drawing call may write: the image, within the clip.
+DcRect DrawableRect(const QtDc* q, const DcState& s)
+{
+    DcRect r = {0, 0, q->image.width(), q->image.height()};
+    if (s.clipped)
+        r = {std::max(r.left, s.clip.left), std::max(r.top, s.clip.top), std::min(r.right, s.clip.right),
+             std::min(r.bottom, s.clip.bottom)};
+    return r;
+}
+
+// Ellipses in solid colours with a thin pen or none are written into the image
+// rows directly (the painter strokes them as paths, many times slower). Under
+// a raster mode other than copy the pixels must come out as the painter's fill
+// followed by its outline would leave them: the mode idempotent and the
+// outline, where there is one, in the brush's colour. False leaves the
+// ellipse to the painter.
+bool RasterEllipseDirect(Dc* dc, DcRect r)
+{
+    const DcState& s = dc->state;
+    const bool outline = s.pen.style != kPenNull;
+    const bool fill = s.brush.style == kBrushSolid;
+    const bool thinPen = !outline || ((s.pen.style == kPenSolid || s.pen.style == kPenInsideFrame) &&
+                                      DcDevicePenWidth(dc) <= 1);
+    if (!thinPen || (!fill && s.brush.style != kBrushNull) || s.rop2 < kR2Black || s.rop2 > kR2White)
+        return false;
+    const bool oneColour = !outline || !fill || s.pen.color == s.brush.color;
+    if (s.rop2 != kR2CopyPen && !(Rop2Idempotent(s.rop2) && oneColour))
+        return false;
+    QtDc* q = Self(dc);
+    if (q->painter.worldTransform().type() != QTransform::TxNone)
+        return false;
+    const RasterTarget target = {q->image.bits(), q->image.bytesPerLine(), DrawableRect(q, s)};
+    return RasterEllipse(target, r, {.outline = outline, .penRgb = RgbOf(s.pen.color), .fill = fill,
+                                     .brushRgb = RgbOf(s.brush.color), .rop2 = s.rop2});
+}
+
+void QtEllipse(Dc* dc, DcRect r)
+{
+    if (r.right <= r.left || r.bottom <= r.top || dc->state.rop2 == kR2Nop || RasterEllipseDirect(dc, r) ||
+        !Apply(dc))
+        return;
+    Self(dc)->painter.drawEllipse(ShapeBox(dc, r));
 }
 
 // Qt fills and strokes polygons under a raster operation many times slower
@@ -394,20 +438,19 @@ bool RasterOpPolygon(Dc* dc, const QPolygon& polygon, Qt::FillRule rule)
     if (box.isEmpty())
         return true;
     const QPen pen = q->painter.pen();
-    const QImage fill = s.brush.style == kBrushSolid ? PolygonMask(polygon, box, pen, true, rule) : QImage();
-    const QImage outline = s.pen.style == kPenSolid ? PolygonMask(polygon, box, pen, false, rule) : QImage();
-    const uint32_t brushRgb = ToQColor(s.brush.color).rgb(), penRgb = ToQColor(s.pen.color).rgb();
-    for (int y = 0; y < box.height(); ++y) {
-        auto* line = reinterpret_cast<uint32_t*>(q->image.scanLine(box.top() + y)) + box.left();
-        const auto* inside = fill.isNull() ? nullptr : reinterpret_cast<const uint32_t*>(fill.constScanLine(y));
-        const auto* edge = outline.isNull() ? nullptr : reinterpret_cast<const uint32_t*>(outline.constScanLine(y));
-        for (int x = 0; x < box.width(); ++x) {
-            if (inside && inside[x])
-                line[x] = Rop2Pixel(s.rop2, brushRgb, line[x]);
-            if (edge && edge[x])
-                line[x] = Rop2Pixel(s.rop2, penRgb, line[x]);
-        }
+    const bool fill = s.brush.style == kBrushSolid, outline = s.pen.style == kPenSolid;
+    const RasterRop brushRop = RasterRopMake(s.rop2, RgbOf(s.brush.color));
+    // An outline in the brush's colour marks the same mask: the operation
+    // applied twice is applied once.
+    if (fill && outline && s.pen.color == s.brush.color) {
+        ApplyMask(&q->image, box, PolygonMask(polygon, box, pen, true, true, rule), brushRop);
+        return true;
     }
+    if (fill)
+        ApplyMask(&q->image, box, PolygonMask(polygon, box, pen, true, false, rule), brushRop);
+    if (outline)
+        ApplyMask(&q->image, box, PolygonMask(polygon, box, pen, false, true, rule),
+                  RasterRopMake(s.rop2, RgbOf(s.pen.color)));
     return true;
 }
 
@@ -449,7 +492,7 @@ bool PatternAt(const DcState& s, int32_t x, int32_t y, uint32_t* rgb)
             return false;
         c = b.style == kBrushHatched ? (zero ? b.color : s.bkColor) : (zero ? s.textColor : s.bkColor);
     }
-    *rgb = static_cast<uint32_t>((ColorRed(c) << 16) | (ColorGreen(c) << 8) | ColorBlue(c));
+    *rgb = RgbOf(c);
     return true;
 }
 

@@ -1,0 +1,136 @@
+#include "platform/qt/raster_ellipse.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// A colour under its raster mode; copying is the common case.
+struct Paint {
+    bool copy;
+    uint32_t rgb;  // opaque
+    RasterRop rop;
+};
+
+Paint PaintOf(uint32_t rgb, int32_t rop2)
+{
+    return {.copy = rop2 == kR2CopyPen, .rgb = rgb | 0xFF000000u, .rop = RasterRopMake(rop2, rgb)};
+}
+
+// One row of the box, and the columns of it that may be written.
+struct RowSpan {
+    uint32_t* row;
+    int32_t left;  // the box's left edge
+    int32_t clipLeft;
+    int32_t clipRight;  // outside
+};
+
+// Pixels x0 to x1 (inclusive, box-relative).
+void WriteSpan(const RowSpan& r, int32_t x0, int32_t x1, const Paint& paint)
+{
+    const int32_t from = std::max(r.left + x0, r.clipLeft);
+    const int32_t to = std::min(r.left + x1 + 1, r.clipRight);
+    if (from >= to)
+        return;
+    if (paint.copy) {
+        std::fill(r.row + from, r.row + to, paint.rgb);
+        return;
+    }
+    for (int32_t x = from; x < to; ++x)
+        r.row[x] = RasterRopApply(paint.rop, r.row[x]);
+}
+
+}  // namespace
+
+RasterRop RasterRopMake(int32_t rop2, uint32_t pen)
+{
+    // R2 code - 1 is the truth table of pen bit P and destination bit D, bit
+    // (2P + D) giving the result.
+    const auto table = static_cast<uint32_t>(rop2 - 1);
+    auto pick = [&](uint32_t withPen, uint32_t withoutPen) {
+        return ((table & withPen) ? pen : 0u) | ((table & withoutPen) ? ~pen : 0u);
+    };
+    return {.set = pick(8, 2), .clear = pick(4, 1)};
+}
+
+namespace {
+
+// The outline's pixels in the top left quarter, one run per row: rows
+// 0..(h - 1) / 2, columns 0..(w - 1) / 2, box-relative.
+struct QuarterRuns {
+    std::array<int32_t, kRasterEllipseMaxSide / 2 + 1> first;
+    std::array<int32_t, kRasterEllipseMaxSide / 2 + 1> last;
+};
+
+// The pixel nearest the ellipse through the pixel centres at the box's edges:
+// one per column where the curve runs flatter than 45 degrees, then one per
+// row down to the middle.
+void TraceQuarter(int32_t w, int32_t h, QuarterRuns* runs)
+{
+    const double a = (w - 1) / 2.0, b = (h - 1) / 2.0;
+    const int32_t midX = (w - 1) / 2, midY = (h - 1) / 2;
+    std::fill_n(runs->first.begin(), midY + 1, midX);
+    std::fill_n(runs->last.begin(), midY + 1, 0);
+    auto mark = [&](int32_t i, int32_t j) {
+        i = std::clamp(i, 0, midX);
+        j = std::clamp(j, 0, midY);
+        runs->first[j] = std::min(runs->first[j], i);
+        runs->last[j] = std::max(runs->last[j], i);
+    };
+    auto nearest = [](double v) { return static_cast<int32_t>(std::floor(v + 0.5)); };
+    int32_t flatRows = -1;
+    const double turn = a * a / std::sqrt(a * a + b * b);
+    for (int32_t i = midX; i >= 0 && a - i <= turn; --i) {
+        const double u = (a - i) / a;
+        const int32_t j = nearest(b - b * std::sqrt(std::max(0.0, 1 - u * u)));
+        mark(i, j);
+        flatRows = std::max(flatRows, std::min(j, midY));
+    }
+    for (int32_t j = flatRows + 1; j <= midY; ++j) {
+        const double v = b > 0 ? (b - j) / b : 0;
+        mark(nearest(a - a * std::sqrt(std::max(0.0, 1 - v * v))), j);
+    }
+}
+
+// Row j's pixels [first, last] and their mirror image, as one span where they meet.
+void WriteRun(const RowSpan& span, int32_t w, int32_t first, int32_t last, const Paint& paint)
+{
+    if (w - 1 - last <= last + 1) {
+        WriteSpan(span, first, w - 1 - first, paint);
+        return;
+    }
+    WriteSpan(span, first, last, paint);
+    WriteSpan(span, w - 1 - last, w - 1 - first, paint);
+}
+
+}  // namespace
+
+bool RasterEllipse(const RasterTarget& target, DcRect box, const RasterEllipseStyle& style)
+{
+    const int64_t wide = int64_t{box.right} - box.left, high = int64_t{box.bottom} - box.top;
+    if (wide > kRasterEllipseMaxSide || high > kRasterEllipseMaxSide)
+        return false;
+    if (wide <= 0 || high <= 0)
+        return true;
+    const auto w = static_cast<int32_t>(wide), h = static_cast<int32_t>(high);
+    const DcRect& clip = target.clip;
+    const int32_t firstRow = std::max(0, clip.top - box.top), lastRow = std::min(h, clip.bottom - box.top);
+    if (firstRow >= lastRow || box.left >= clip.right || box.right <= clip.left)
+        return true;
+    QuarterRuns runs;
+    TraceQuarter(w, h, &runs);
+    const Paint brush = PaintOf(style.brushRgb, style.rop2);
+    // Without an outline its pixels take the brush.
+    const Paint edge = style.outline ? PaintOf(style.penRgb, style.rop2) : brush;
+    for (int32_t j = firstRow; j < lastRow; ++j) {
+        auto* row = reinterpret_cast<uint32_t*>(target.bits + (box.top + j) * target.stride);
+        const RowSpan span = {row, box.left, clip.left, clip.right};
+        const size_t q = static_cast<size_t>(std::min(j, h - 1 - j));
+        if (style.outline || style.fill)
+            WriteRun(span, w, runs.first[q], runs.last[q], edge);
+        if (style.fill)
+            WriteSpan(span, runs.last[q] + 1, w - 2 - runs.last[q], brush);
+    }
+    return true;
+}
