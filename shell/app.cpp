@@ -1,0 +1,136 @@
+#include "shell/app.h"
+
+#include <QFileInfo>
+
+#include "core/model/startup.h"
+#include "platform/qt/font_table.h"
+#include "platform/qt/platform_init.h"
+#include "shell/document.h"
+#include "shell/main_frame.h"
+#include "shell/shell_pending.h"
+
+void CAppCommandLineInfo::ParseParam(const std::string& text, bool flag)
+{
+    if (flag) {
+        options[text] = "TRUE";
+        lastOption = text;
+        return;
+    }
+    if (lastOption.empty()) {
+        files.push_back(text);
+        return;
+    }
+    options[lastOption] = text;
+    const bool consumed = lastOption == "t" || lastOption == "pref";
+    lastOption.clear();
+    if (!consumed)
+        files.push_back(text);
+}
+
+bool CAppCommandLineInfo::GetOption(const std::string& name, std::string* value) const
+{
+    const auto found = options.find(name);
+    if (found == options.end())
+        return false;
+    if (value)
+        *value = found->second;
+    return true;
+}
+
+static bool IsFlag(const QString& argument)
+{
+    if (argument.size() < 2)
+        return false;
+    if (argument.startsWith('-'))
+        return true;
+    return argument.startsWith('/') && !QFileInfo::exists(argument);
+}
+
+CAppCommandLineInfo ParseCommandLine(const QStringList& arguments)
+{
+    CAppCommandLineInfo info;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool flag = IsFlag(argument);
+        info.ParseParam((flag ? argument.mid(1) : argument).toStdString(), flag);
+    }
+    return info;
+}
+
+CVellumoxApp& TheApp()
+{
+    static CVellumoxApp app;
+    return app;
+}
+
+bool CVellumoxApp::StartCore(const CAppCommandLineInfo& info)
+{
+    std::string pref;
+    const bool hasPref = info.GetOption("pref", &pref);
+    if (hasPref)
+        pref = QFileInfo(QString::fromStdString(pref)).absoluteFilePath().toStdString();
+    const std::string folder = PlatformConfigFolder();
+    if (!BuildFontTable())
+        return false;
+    if (!CoreStartup(hasPref ? pref.c_str() : nullptr, folder.c_str()))
+        return false;
+    m_bCoreUp = true;
+    ShellInstallPendingItems();
+    return PlatformInit();
+}
+
+bool CVellumoxApp::InitInstance(const QStringList& arguments)
+{
+    const CAppCommandLineInfo info = ParseCommandLine(arguments);
+    if (!StartCore(info)) {
+        DoMessageBox({.caption = "Serious problem", .text = "Initialization failed.",
+                      .icon = QMessageBox::Critical, .buttons = QMessageBox::Ok});
+        ExitInstance();
+        return false;
+    }
+    if (!ChooseStartupFonts()) {
+        ExitInstance();
+        return false;
+    }
+    m_pMainWnd = new CMainFrame;
+    bool opened = false;
+    for (const std::string& file : info.files)
+        opened = OpenDocumentFile(QString::fromStdString(file)) != nullptr || opened;
+    if (info.files.empty())
+        opened = m_pMainWnd->OnFileNew() != nullptr;
+    m_pMainWnd->show();
+    m_bStarted = 1;
+    return opened || !info.files.empty();
+}
+
+void CVellumoxApp::ExitInstance()
+{
+    delete m_pMainWnd;
+    m_pMainWnd = nullptr;
+    m_bStarted = 0;
+    if (!m_bCoreUp)
+        return;
+    PlatformTerm();
+    CoreShutdown();
+    m_bCoreUp = false;
+}
+
+CVellumoxDoc* CVellumoxApp::OpenDocumentFile(const QString& path)
+{
+    return m_pMainWnd ? m_pMainWnd->OpenDocument(path) : nullptr;
+}
+
+QMessageBox::StandardButton CVellumoxApp::DoMessageBox(const ShellMessage& message)
+{
+    if (m_hook)
+        return m_hook(message);
+    QMessageBox box(message.icon, message.caption, message.text, message.buttons, m_pMainWnd);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+MessageBoxHook CVellumoxApp::SetMessageBoxHook(MessageBoxHook hook)
+{
+    const MessageBoxHook old = m_hook;
+    m_hook = hook;
+    return old;
+}

@@ -1,0 +1,300 @@
+#include "shell/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+
+#include <array>
+#include <memory>
+
+#include "core/base/alert.h"
+#include "core/base/strings.h"
+#include "core/data/string_lists.h"
+#include "core/model/document.h"
+#include "core/model/sketch.h"
+#include "core/model/undo.h"
+#include "platform/qt/code_page.h"
+#include "shell/app.h"
+#include "shell/child_frame.h"
+#include "shell/doc_manager.h"
+#include "shell/document.h"
+#include "shell/view.h"
+
+// Entries of the core's menu texts.
+static constexpr uint16_t kTextQuit = 39;
+static constexpr uint16_t kTextOpen = 40;
+static constexpr uint16_t kTextSave = 42;
+static constexpr uint16_t kTextSaveAs = 43;
+static constexpr uint16_t kTextNew = 48;
+static constexpr uint16_t kTextUndo = 49;
+static constexpr uint16_t kTextRedo = 51;
+static constexpr uint16_t kTextClose = 151;
+
+static QString MenuText(uint16_t entry)
+{
+    return CodePageToQString(ListString(kListMenuTexts, entry));
+}
+
+CMainFrame::CMainFrame() : m_mdiArea(new QMdiArea(this))
+{
+    setCentralWidget(m_mdiArea);
+    m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { OnActivated(w); });
+    createActions();
+    createStatusBar();
+    readSettings();
+    setWindowTitle("Planimond");
+    UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The windows and their documents go while the frame is still whole: the
+    // area reports activations as they go.
+    QObject::disconnect(m_mdiArea, nullptr, this, nullptr);
+    qDeleteAll(m_mdiArea->subWindowList());
+}
+
+void CMainFrame::createActions()
+{
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* a = file->addAction(MenuText(kTextNew), this, [this] { OnFileNew(); });
+    a->setShortcut(QKeySequence::New);
+    a = file->addAction(MenuText(kTextOpen), this, [this] { OnFileOpen(); });
+    a->setShortcut(QKeySequence::Open);
+    m_close = file->addAction(MenuText(kTextClose), this, [this] { OnFileClose(); });
+    m_close->setShortcut(QKeySequence::Close);
+    file->addSeparator();
+    m_save = file->addAction(MenuText(kTextSave), this, [this] { OnFileSave(); });
+    m_save->setShortcut(QKeySequence::Save);
+    m_saveAs = file->addAction(MenuText(kTextSaveAs), this, [this] { OnFileSaveAs(); });
+    m_saveAs->setShortcut(QKeySequence::SaveAs);
+    file->addSeparator();
+    a = file->addAction(MenuText(kTextQuit), this, [this] { close(); });
+    a->setShortcut(QKeySequence::Quit);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    m_undo = edit->addAction(MenuText(kTextUndo), this, [this] { OnEditUndo(); });
+    m_undo->setShortcut(QKeySequence::Undo);
+    m_redo = edit->addAction(MenuText(kTextRedo), this, [this] { OnEditRedo(); });
+    m_redo->setShortcut(QKeySequence::Redo);
+}
+
+void CMainFrame::createStatusBar()
+{
+    statusBar()->showMessage(tr("Ready"));
+}
+
+void CMainFrame::readSettings()
+{
+    const QSettings settings;
+    const QByteArray geometry = settings.value("geometry").toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        resize(800, 600);
+}
+
+void CMainFrame::writeSettings() const
+{
+    QSettings settings;
+    settings.setValue("geometry", saveGeometry());
+}
+
+QList<CChildFrame*> CMainFrame::Children() const
+{
+    QList<CChildFrame*> children;
+    for (QMdiSubWindow* w : m_mdiArea->subWindowList())
+        if (auto* child = dynamic_cast<CChildFrame*>(w->widget()))
+            children.append(child);
+    return children;
+}
+
+CChildFrame* CMainFrame::ActiveChild() const
+{
+    QMdiSubWindow* w = m_mdiArea->activeSubWindow();
+    if (!w && !m_mdiArea->subWindowList().isEmpty())
+        w = m_mdiArea->subWindowList().back();
+    return w ? dynamic_cast<CChildFrame*>(w->widget()) : nullptr;
+}
+
+CVellumoxDoc* CMainFrame::ActiveDocument() const
+{
+    CChildFrame* child = ActiveChild();
+    return child ? child->m_pDocument : nullptr;
+}
+
+CVellumoxDoc* CMainFrame::AddDocument(std::unique_ptr<CVellumoxDoc> owned)
+{
+    CVellumoxDoc* document = owned.get();
+    auto* child = new CChildFrame(std::move(owned), nullptr);
+    child->m_canClose = [this](CVellumoxDoc* d) { return SaveModified(d); };
+    document->m_onChanged = [this, child] {
+        child->UpdatePageTabs();
+        child->setWindowTitle(child->m_pDocument->GetTitle() + "[*]");
+        child->setWindowModified(child->m_pDocument->IsModified());
+        UpdateCommandStates();
+    };
+    QMdiSubWindow* window = m_mdiArea->addSubWindow(child);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(640, 480);
+    window->show();
+    m_mdiArea->setActiveSubWindow(window);
+    document->NotifyChanged();
+    return document;
+}
+
+CVellumoxDoc* CMainFrame::OnFileNew()
+{
+    auto document = std::make_unique<CVellumoxDoc>();
+    const StatusCode status = document->OnNewDocument();
+    if (status != kStatusOk) {
+        ReportAlert(status, 1);
+        return nullptr;
+    }
+    return AddDocument(std::move(document));
+}
+
+CVellumoxDoc* CMainFrame::OpenDocument(const QString& path)
+{
+    auto document = std::make_unique<CVellumoxDoc>();
+    const StatusCode status = document->OnOpenDocument(path);
+    ReportAlert(status, 1);
+    if (!document->m_document)
+        return nullptr;
+    return AddDocument(std::move(document));
+}
+
+bool CMainFrame::SaveDocument(CVellumoxDoc* document, const QString& path)
+{
+    const StatusCode status = document->OnSaveDocument(path);
+    ReportAlert(status, 1);
+    document->NotifyChanged();
+    return !StatusIsFailure(status);
+}
+
+void CMainFrame::OnFileOpen()
+{
+    QString path;
+    if (CVrkDocManager::DoPromptFileName(this, true, &path))
+        OpenDocument(path);
+}
+
+void CMainFrame::OnFileSave()
+{
+    CVellumoxDoc* document = ActiveDocument();
+    if (!document)
+        return;
+    if (document->GetPathName().isEmpty())
+        OnFileSaveAs();
+    else
+        SaveDocument(document, document->GetPathName());
+}
+
+void CMainFrame::OnFileSaveAs()
+{
+    CVellumoxDoc* document = ActiveDocument();
+    QString path = document ? document->GetPathName() : QString();
+    if (document && CVrkDocManager::DoPromptFileName(this, false, &path))
+        SaveDocument(document, path);
+}
+
+bool CMainFrame::SaveModified(CVellumoxDoc* document)
+{
+    if (!document->IsModified())
+        return true;
+    const ShellMessage question = {.caption = "Planimond",
+                                   .text = tr("Save changes to %1?").arg(document->GetTitle()),
+                                   .icon = QMessageBox::Warning,
+                                   .buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel};
+    switch (TheApp().DoMessageBox(question)) {
+    case QMessageBox::Yes: {
+        QString path = document->GetPathName();
+        if (path.isEmpty() && !CVrkDocManager::DoPromptFileName(this, false, &path))
+            return false;
+        return SaveDocument(document, path);
+    }
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OnFileClose()
+{
+    if (CChildFrame* child = ActiveChild())
+        child->parentWidget()->close();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    for (CChildFrame* child : Children()) {
+        if (!child->parentWidget()->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    writeSettings();
+    event->accept();
+}
+
+void CMainFrame::OnActivated(QMdiSubWindow* window)
+{
+    auto* child = window ? dynamic_cast<CChildFrame*>(window->widget()) : nullptr;
+    if (child && child->m_pDocument->CurrentPage()) {
+        SketchScope scope(child->m_pDocument->CurrentPage());
+        if (gFrontSketch != gCurrentSketch)
+            ActivateSketch();
+    }
+    UpdateCommandStates();
+}
+
+void CMainFrame::RunUndo(bool redo)
+{
+    CVellumoxDoc* document = ActiveDocument();
+    if (!document || !document->CurrentPage())
+        return;
+    {
+        SketchScope scope(document->CurrentPage());
+        ReportAlert(UndoRun(redo ? uint32_t{kUndoRunRedo} : 0u), 1);
+    }
+    document->UpdateAllViews();
+    document->NotifyChanged();
+}
+
+void CMainFrame::OnEditUndo()
+{
+    RunUndo(false);
+}
+
+void CMainFrame::OnEditRedo()
+{
+    RunUndo(true);
+}
+
+// The undo or redo item: the core's text naming the step, or the plain one
+// greyed when there is no step.
+static void UpdateUndoAction(QAction* action, Sketch* page, int32_t entry, uint16_t plain)
+{
+    std::array<char, 256> text{};
+    if (page) {
+        SketchScope scope(page);
+        UndoMenuText(text.data(), entry);
+    }
+    action->setEnabled(text[0] != 0);
+    action->setText(text[0] ? CodePageToQString(text.data()).trimmed() : MenuText(plain));
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    CVellumoxDoc* document = ActiveDocument();
+    Sketch* page = document ? document->CurrentPage() : nullptr;
+    m_save->setEnabled(document != nullptr);
+    m_saveAs->setEnabled(document != nullptr);
+    m_close->setEnabled(document != nullptr);
+    UpdateUndoAction(m_undo, page, kUndoMenuUndo, kTextUndo);
+    UpdateUndoAction(m_redo, page, kUndoMenuRedo, kTextRedo);
+}

@@ -1,0 +1,63 @@
+// The main frame: the document windows in an MDI area, the File and Edit
+// menus and the status bar. One function (UpdateCommandStates) brings every
+// action's text and enabled state up to date after each change. There is no
+// toolbox and no construction menu yet.
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class CChildFrame;
+class CVellumoxDoc;
+
+class CMainFrame : public QMainWindow {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    CVellumoxDoc* OnFileNew();
+    // Reads the file into a new window; null, after the alert, when it failed.
+    CVellumoxDoc* OpenDocument(const QString& path);
+    // Writes the document to path (the Save As target, or its own file);
+    // false, after the alert, when that failed.
+    bool SaveDocument(CVellumoxDoc* document, const QString& path);
+
+    CVellumoxDoc* ActiveDocument() const;
+    CChildFrame* ActiveChild() const;
+    QList<CChildFrame*> Children() const;
+    void UpdateCommandStates();
+    // Asks to save a modified document; false when the user cancelled or the
+    // save failed.
+    bool SaveModified(CVellumoxDoc* document);
+
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileClose();
+    void OnEditUndo();
+    void OnEditRedo();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createActions();
+    void createStatusBar();
+    void readSettings();
+    void writeSettings() const;
+    CVellumoxDoc* AddDocument(std::unique_ptr<CVellumoxDoc> document);
+    void OnActivated(QMdiSubWindow* window);
+    void RunUndo(bool redo);
+    QMdiArea* m_mdiArea;
+    QAction* m_save = nullptr;
+    QAction* m_saveAs = nullptr;
+    QAction* m_close = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+};

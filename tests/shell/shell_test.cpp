@@ -1,0 +1,369 @@
+// The program end to end on the offscreen platform: opening a document, its
+// drawing in the view, dragging a point with the mouse, undo and redo, saving
+// and reopening, page tabs, damaged files and the command line.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+#include <cstring>
+
+#include "core/geometry/point.h"
+#include "core/model/document.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "core/model/undo.h"
+#include "fail_heap.h"
+#include "shell/app.h"
+#include "shell/child_frame.h"
+#include "shell/document.h"
+#include "shell/main_frame.h"
+#include "shell/shell_pending.h"
+#include "shell/view.h"
+#include "shell_environment.h"
+
+namespace {
+
+constexpr int kViewWidth = 240;
+constexpr int kViewHeight = 160;
+
+// The segment of the test document and the view's background.
+constexpr QRgb kSegment = 0x996633;
+
+class ShellTest : public testing::Test {
+public:
+    void SetUp() override
+    {
+        ShellBoxesClear();
+        path = ShellTempPath("two_points.vrk");
+        ASSERT_TRUE(ShellWriteTwoPointDocument(path));
+        frame = TheApp().m_pMainWnd;
+        ASSERT_NE(frame, nullptr);
+        openBefore = frame->Children().size();
+    }
+    void TearDown() override
+    {
+        // Closing asks nothing: the hook answers No to the save question.
+        for (CChildFrame* child : frame->Children())
+            delete child->parentWidget();
+        ShellBoxesClear();
+    }
+
+    CVellumoxDoc* Open(const QString& file)
+    {
+        CVellumoxDoc* doc = TheApp().OpenDocumentFile(file);
+        if (doc)
+            View(doc)->resize(kViewWidth, kViewHeight);
+        return doc;
+    }
+    static CVRKView* View(CVellumoxDoc* doc) { return doc->m_views.front(); }
+    static SketchObject* Object(CVellumoxDoc* doc, int index)
+    {
+        SketchObject* o = doc->CurrentPage()->firstObject;
+        for (int i = 0; i < index && o; ++i)
+            o = o->next;
+        return o;
+    }
+    static QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+    static void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+    static void Drag(QWidget* w, QPoint from, QPoint to)
+    {
+        Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(w, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
+        Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    static RealPoint PositionOf(CVellumoxDoc* doc, int index)
+    {
+        SketchScope scope(doc->CurrentPage());
+        return PointPosition(Object(doc, index));
+    }
+
+    // Undo (0) and Redo (1) of the Edit menu.
+    QAction* EditAction(int index) const { return frame->menuBar()->actions()[1]->menu()->actions()[index]; }
+
+    QString path;
+    CMainFrame* frame = nullptr;
+    qsizetype openBefore = 0;
+};
+
+TEST_F(ShellTest, OpenShowsTheSegmentBetweenItsPoints)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(ShellBoxes().empty());
+    EXPECT_EQ(frame->Children().size(), openBefore + 1);
+    EXPECT_EQ(frame->ActiveDocument(), doc);
+    EXPECT_EQ(doc->GetTitle(), "two_points.vrk");
+    EXPECT_FALSE(doc->IsModified());
+
+    const QImage* image = View(doc)->OnDraw();
+    ASSERT_NE(image, nullptr);
+    image->save("shell_view.png");
+    ASSERT_EQ(image->width(), kViewWidth);
+    const QRgb background = Pixel(*image, 5, 150);
+    EXPECT_NE(background, kSegment);
+    EXPECT_EQ(Pixel(*image, 100, 50), kSegment);  // the middle of the segment
+    EXPECT_EQ(Pixel(*image, 70, 50), kSegment);
+    EXPECT_EQ(Pixel(*image, 100, 60), background);  // below it
+    EXPECT_EQ(Pixel(*image, 200, 50), background);  // beyond its end
+    EXPECT_NE(Pixel(*image, 40, 50), background);   // the points
+    EXPECT_NE(Pixel(*image, 160, 50), background);
+}
+
+TEST_F(ShellTest, DragMovesThePointAndTheSegmentFollowsUndoRedo)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    CVRKView* view = View(doc);
+    // A press two pixels off the point still takes it.
+    Drag(view, QPoint(42, 51), QPoint(62, 121));
+    const RealPoint moved = PositionOf(doc, 0);
+    EXPECT_DOUBLE_EQ(moved.x, 60);
+    EXPECT_DOUBLE_EQ(moved.y, 120);
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 1).x, 160);  // the other point stays
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(frame->ActiveChild()->isWindowModified());  // "[*]" in its title
+
+    QImage image = *view->OnDraw();
+    image.save("shell_view_dragged.png");
+    const QRgb background = Pixel(image, 5, 150);
+    EXPECT_EQ(Pixel(image, 110, 85), kSegment);     // the middle of the moved segment
+    EXPECT_EQ(Pixel(image, 100, 50), background);   // where the old one ran
+
+    EXPECT_EQ(EditAction(0)->text(), "&Undo Translate");
+    EXPECT_TRUE(EditAction(0)->isEnabled());
+    EXPECT_FALSE(EditAction(1)->isEnabled());
+
+    frame->OnEditUndo();
+    EXPECT_EQ(EditAction(1)->text(), "&Redo Translate");
+    EXPECT_FALSE(EditAction(0)->isEnabled());
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, 40);
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 0).y, 50);
+    EXPECT_FALSE(doc->IsModified());
+    image = *view->OnDraw();
+    EXPECT_EQ(Pixel(image, 100, 50), kSegment);
+    EXPECT_EQ(Pixel(image, 110, 85), background);
+
+    frame->OnEditRedo();
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, 60);
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 0).y, 120);
+    EXPECT_EQ(Pixel(*view->OnDraw(), 110, 85), kSegment);
+    EXPECT_TRUE(ShellBoxes().empty());
+}
+
+TEST_F(ShellTest, APressAwayFromEveryPointMovesNothing)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    const struct {
+        QPoint press;
+    } cases[] = {
+        {{100, 50}},  // on the segment, not on a point
+        {{46, 50}},   // just beyond the pick radius
+        {{5, 5}},
+    };
+    for (const auto& c : cases) {
+        Drag(View(doc), c.press, c.press + QPoint(30, 30));
+        EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, 40) << c.press.x();
+        EXPECT_DOUBLE_EQ(PositionOf(doc, 1).x, 160) << c.press.x();
+    }
+    EXPECT_FALSE(doc->IsModified());
+    SketchScope scope(doc->CurrentPage());
+    EXPECT_EQ(doc->CurrentPage()->undoNewest, nullptr);
+}
+
+TEST_F(ShellTest, SaveThenReopenKeepsThePositions)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Drag(View(doc), QPoint(160, 50), QPoint(150, 20));
+    const QString saved = ShellTempPath("saved.vrk");
+    ASSERT_TRUE(frame->SaveDocument(doc, saved));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), "saved.vrk");
+
+    CVellumoxDoc* again = Open(saved);
+    ASSERT_NE(again, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_DOUBLE_EQ(PositionOf(again, i).x, PositionOf(doc, i).x) << i;
+        EXPECT_DOUBLE_EQ(PositionOf(again, i).y, PositionOf(doc, i).y) << i;
+    }
+    EXPECT_DOUBLE_EQ(PositionOf(again, 1).y, 20);
+    EXPECT_EQ(Pixel(*View(again)->OnDraw(), 95, 35), kSegment);  // on the segment to (150, 20)
+}
+
+TEST_F(ShellTest, ASaveThatFailsShowsTheAlertAndKeepsTheDocumentModified)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Drag(View(doc), QPoint(40, 50), QPoint(50, 60));
+    EXPECT_FALSE(frame->SaveDocument(doc, ShellTempPath("no such folder/x.vrk")));
+    EXPECT_EQ(ShellBoxes().size(), 1u);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), "two_points.vrk");
+}
+
+TEST_F(ShellTest, DamagedFilesShowTheAlertAndOpenNothing)
+{
+    QFile good(path);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    QByteArray flipped = bytes;
+    for (qsizetype i = 32; i < flipped.size(); i += 7)
+        flipped[i] = static_cast<char>(~flipped[i]);
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool opens;  // the reader keeps what it could read, as a copy
+    } cases[] = {
+        {"empty.vrk", QByteArray(), false},
+        {"magic_only.vrk", QByteArray("VRK4"), false},
+        {"flipped.vrk", flipped, false},
+        {"text.vrk", QByteArray("this is not a sketch\n"), false},
+        {"missing", QByteArray(), false},
+        {"half.vrk", bytes.left(bytes.size() / 2), true},
+    };
+    for (const auto& c : cases) {
+        const QString damaged = ShellTempPath(c.name);
+        if (std::strcmp(c.name, "missing") != 0) {
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        ShellBoxesClear();
+        CVellumoxDoc* doc = TheApp().OpenDocumentFile(damaged);
+        EXPECT_EQ(doc != nullptr, c.opens) << c.name;
+        EXPECT_EQ(ShellBoxes().size(), 1u) << c.name;
+        EXPECT_EQ(frame->Children().size(), openBefore + (c.opens ? 1 : 0)) << c.name;
+        if (!doc)
+            continue;
+        // A copy: modified, named after the file, saved only under a new name.
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetTitle(), "half copy");
+        EXPECT_TRUE(doc->GetPathName().isEmpty());
+        delete frame->ActiveChild()->parentWidget();
+    }
+}
+
+TEST_F(ShellTest, PageTabsShowForTwoPagesAndSwitchThePage)
+{
+    const QString two = ShellTempPath("two_pages.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(two, 2));
+    CVellumoxDoc* doc = Open(two);
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* child = frame->ActiveChild();
+    ASSERT_EQ(child->m_pDocument, doc);
+    EXPECT_FALSE(child->m_pTabs->isHidden());
+    ASSERT_EQ(child->m_pTabs->count(), 2);
+    EXPECT_EQ(child->m_pTabs->tabText(0), "1");
+    Sketch* first = doc->CurrentPage();
+    child->m_pTabs->setCurrentIndex(1);
+    EXPECT_EQ(CurrentPageIndex(doc->m_document), 1);
+    EXPECT_NE(doc->CurrentPage(), first);
+    EXPECT_EQ(child->m_pTabs->currentIndex(), 1);
+
+    CVellumoxDoc* one = Open(path);
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(frame->ActiveChild()->m_pTabs->isHidden());
+}
+
+TEST(PageTabText, NamesAndNumbers)
+{
+    const struct {
+        const char* name;
+        int index;
+        const char* text;
+    } cases[] = {
+        {nullptr, 0, "1"},
+        {"", 4, "5"},
+        {"Proof", 0, "Proof"},
+        {"A&B", 1, "A&&B"},  // shows its ampersand
+        {"Caf\xE9", 0, "Caf\xC3\xA9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageTabText(c.name, c.index).toStdString(), c.text) << c.text;
+}
+
+TEST(CommandLine, OptionsAndFiles)
+{
+    const struct {
+        QStringList arguments;
+        std::vector<std::string> files;
+        const char* option;
+        const char* value;  // null: the option is absent
+    } cases[] = {
+        {{"planimond", "a.vrk"}, {"a.vrk"}, "t", nullptr},
+        {{"planimond", "/t", "Tools", "a.vrk"}, {"a.vrk"}, "t", "Tools"},
+        {{"planimond", "-t"}, {}, "t", "TRUE"},  // the last argument has no value
+        {{"planimond", "-pref", "p.dat"}, {}, "pref", "p.dat"},
+        {{"planimond", "-md", "b.vrk"}, {"b.vrk"}, "md", "b.vrk"},  // not consumed
+        {{"planimond", "-ma", "-md"}, {}, "ma", "TRUE"},
+        {{"planimond", "/tmp"}, {"/tmp"}, "tmp", nullptr},  // an existing folder is a path
+    };
+    for (const auto& c : cases) {
+        const CAppCommandLineInfo info = ParseCommandLine(c.arguments);
+        EXPECT_EQ(info.files, c.files) << c.arguments.join(' ').toStdString();
+        std::string value;
+        EXPECT_EQ(info.GetOption(c.option, &value), c.value != nullptr) << c.arguments.join(' ').toStdString();
+        if (c.value) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
+TEST_F(ShellTest, OpeningUnderAllocationFailuresKeepsNothingOrAll)
+{
+    StatusCode status = kStatusOk;
+    RunWithAllocFailures(
+        [&] {
+            CVellumoxDoc doc;
+            status = doc.OnOpenDocument(path);
+            if (status == kStatusOk) {
+                ASSERT_NE(doc.m_document, nullptr);
+                EXPECT_EQ(DocPageCount(doc.m_document), 1);
+            } else {
+                EXPECT_EQ(doc.m_document, nullptr);
+            }
+        },
+        [&](bool fired) {
+            if (!fired)
+                EXPECT_EQ(status, kStatusOk);
+            else
+                EXPECT_TRUE(status == kStatusOk || status == kStatusNoMemory) << status;
+        });
+}
+
+TEST_F(ShellTest, TheMoveStepUnderAllocationFailuresIsAllOrNothing)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    SketchScope scope(doc->CurrentPage());
+    SketchObject* point = Object(doc, 0);
+    StatusCode status = kStatusOk;
+    RunWithAllocFailures(
+        [&] {
+            ViewMovePoint(point, {70, 80});
+            status = ShellRecordPointMove(point, {40, 50});
+        },
+        [&](bool) {
+            if (status == kStatusOk) {
+                EXPECT_EQ(UndoRun(0), kStatusOk);
+                EXPECT_DOUBLE_EQ(PointPosition(point).x, 40);
+            } else {
+                EXPECT_EQ(status, kStatusNoMemory);
+                ViewMovePoint(point, {40, 50});
+            }
+        });
+    EXPECT_DOUBLE_EQ(PointPosition(point).y, 50);
+}
+
+}  // namespace
