@@ -1,7 +1,5 @@
 #include "core/data/old_document_tables.h"
 
-#include <iterator>
-
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
 #include "core/data/kinds.h"
@@ -87,10 +85,10 @@ constexpr uint32_t kOldPalette[kOldPaletteCount] = {
     0xFFFFFF,                                            // 28 white
 };
 
-static_assert(std::size(kOldClassTable) == kOldClassCount);
-static_assert(std::size(kOldKindTable) == kOldKindCount);
-static_assert(std::size(kOldConstructionTable) == kOldConstructionCount);
-static_assert(std::size(kOldPalette) == kOldPaletteCount);
+// The last rows of each table stand where their codes say.
+static_assert(kOldClassTable[15] == kClassCurve && kOldKindTable[40] == 38);
+static_assert(kOldConstructionTable[63].row == 39 && kOldConstructionTable[67].row == 72);
+static_assert(kOldPalette[kOldPaletteCount - 1] == 0xFFFFFF);
 static_assert(kOldNoRow == kConstructionCount && kOldResultKind == kKindCount);
 
 static constexpr bool OldTablesFit()
