@@ -25,3 +25,6 @@ CustomColorTable* DefaultCustomColors();
 void ColorDefaultObjectColors(std::span<int32_t, 12> table);
 // Packs red, green and blue bytes as red + green * 256 + blue * 65536.
 void ColorFromBytes(ColorRef* color, const uint8_t bytes[3]);
+// After a colour preference change (kind 6, or 7 which first redraws kept
+// traces): the current sketch's highlight colour is chosen again.
+void ApplyHighlightColor(int32_t kind);

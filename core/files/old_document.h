@@ -1,5 +1,7 @@
-// Previous-generation documents. Stands in for their reader: no such document
-// is recognised yet. The byte-order conversion of their records is here.
+// Previous-generation documents: one sketch in fixed-size binary records, in
+// the PC form (magic "VRKk", little-endian) or the Mac form (big-endian, no
+// magic, its own record layouts). They are only read, and always open as a copy.
+// The byte-order conversion of their records is here too.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +10,16 @@
 #include "core/base/status.h"
 #include "core/base/stream.h"
 
+struct Document;
 struct Sketch;
 struct LongOperation;
 
 inline constexpr StatusCode kStatusNotADocument = 33;
 
-// Reads a previous-generation document into the sketch; 33 until the reader exists.
-StatusCode OldDocRead(StreamHandle stream, Sketch* sketch, LongOperation* progress);
+// Reads the document from the start of the stream into the page, which must
+// be the current sketch; the document, when given, takes the stored window
+// size. 9 when an object was not recognised: the objects before it are kept.
+StatusCode OldDocRead(StreamHandle stream, Sketch* page, Document* document, LongOperation* progress);
 
 // Set while the document being read has the other byte order (the older
 // platform's form).

@@ -11,6 +11,7 @@
 #include "core/base/stream.h"
 #include "core/model/object.h"
 
+struct Document;
 struct Sketch;
 struct LabelBlock;
 
@@ -82,13 +83,53 @@ struct OldDocBlock {
 
 // ---- The reader's side
 
+inline constexpr size_t kOldHeaderSize = 322;     // header after the magic, PC layout
+inline constexpr size_t kOldMacHeaderSize = 356;  // header as the Mac form stores it, from the file's start
+
+// The header in the PC layout, with the Mac form's window origin beside it.
+struct OldDocHeader {
+    uint8_t bytes[kOldHeaderSize];
+    uint8_t macOrigin[4];  // i16 x, i16 y once swapped
+};
+
+// A layout list entry: length >= 0 copies that many bytes (a negative
+// destination -(k + 1) sends them to side offset k); length -(n + 1) copies a
+// length-prefixed string of at most n characters and ends it with a NUL.
+// Lists end with a length of 0 and a source of -1.
+struct OldLayoutEntry {
+    int16_t source;
+    int16_t destination;
+    int16_t length;
+};
+
+// Reads sourceSize bytes and moves them through the list into destination
+// (which is zeroed first) and side; entries that do not fit are left out.
+StatusCode OldDocReadLayout(StreamHandle stream, size_t sourceSize, std::span<uint8_t> destination,
+                            const OldLayoutEntry* layout, std::span<uint8_t> side);
+
+// Reads the header of either form into *header (PC layout) and applies it to
+// the reader's page and, when given, the document's stored window size. 34 for
+// a refused header (check value, object count, version).
+StatusCode OldDocReadHeader(OldDocReader* reader, Document* document, OldDocHeader* header);
+// Reads object index (1-based) and enters it in the object table. *end is set
+// when the object list ends here: a record of class 255, or an object that is
+// not recognised (9).
+StatusCode OldDocReadObject(OldDocReader* reader, int32_t index, bool* end);
 // Reads count u16 object numbers into a parent list in the given parent order
 // rule; with rewind the stream returns to where they begin. 35 for a number
-// beyond the objects read, 9 for one naming an object not created.
+// beyond the objects read, 9 for one naming an object not created. 0xFFFF
+// names no object and is left out.
 StatusCode OldDocReadParents(OldDocReader* reader, uint16_t count, int32_t order, bool rewind,
                              ListHandle* parents);
-// The colour of an old palette index (0x00BBGGRR); black above 28.
+// The PC form's trailer: the old font table maps every object's font (1
+// without one); every text is laid out again.
+StatusCode OldDocReadTrailer(OldDocReader* reader);
+// The colour of an old palette index (0x00BBGGRR); black above 28;
+// kOldNoColor for a shade whose value is not known.
 uint32_t OldDocPaletteColor(int32_t index);
+
+// After an object is created from a block's label, the LabelBlock record
+// itself is freed with MemFree; its text belongs to the object.
 
 // ---- The blocks' side
 

@@ -709,7 +709,7 @@ StatusCode SkFileRead(StreamHandle stream, Sketch** sketch, void* parent, void* 
         made->activity = isPage ? kActivityPage : kActivityTool;
         gReadOptions = values;
         if (foreign)
-            status = OldDocRead(stream, made, progress);
+            status = OldDocRead(stream, made, static_cast<Document*>(parent), progress);
         else
             status = ReadStream(stream, made, isPage, values, progress);
         if (isPage && !StatusIsFailure(status))

@@ -306,7 +306,8 @@ TEST_F(DocumentFileTest, HeaderCasesGiveTheirStatuses)
          kStatusOtherVersion},
         {"Mac version 9", [](std::vector<uint8_t>& b) { b = {0, 0, 0, 0, 0, 9}; }, kStatusVersion12},
         {"Mac version 13", [](std::vector<uint8_t>& b) { b = {0, 0, 0x3F, 0, 0, 13}; }, kStatusOtherVersion},
-        {"previous generation", [](std::vector<uint8_t>& b) { b[3] = 'k'; }, kStatusNotADocument},
+        // The previous-generation reader refuses the rest of this header.
+        {"previous generation", [](std::vector<uint8_t>& b) { b[3] = 'k'; }, kStatusOtherVersion},
         {"no sections", [](std::vector<uint8_t>& b) { PutU16(b, kHeaderBody + 2, 0); }, kStatusOk},
         {"section without 903",
          [](std::vector<uint8_t>& b) { StreamPutU32(b.data() + b.size() - 12, 904); }, kStatusMalformed},

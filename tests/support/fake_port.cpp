@@ -29,6 +29,9 @@ void PortFadeTracesStep()
     ++gFakeMotionPlatform.fadeSteps;
 }
 
+// Without a port there is no highlight colour to choose.
+void ApplyHighlightColor(int32_t) {}
+
 int32_t PortFadeInterval(Sketch*)
 {
     return gFakeMotionPlatform.fadeInterval;

@@ -1,0 +1,521 @@
+#include "core/files/old_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/base/memory.h"
+#include "core/base/stream.h"
+#include "core/data/classes.h"
+#include "core/files/document_file.h"
+#include "core/files/old_document_read.h"
+#include "core/files/preferences.h"
+#include "core/geometry/point.h"
+#include "core/model/document.h"
+#include "core/model/handles.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "core_fixture.h"
+#include "doc_builder.h"
+#include "fail_heap.h"
+#include "old_doc_writer.h"
+
+namespace {
+
+struct PointAt {
+    int32_t x;
+    int32_t y;
+};
+
+// A header for the given objects, their records with point blocks, and for
+// the PC form the given trailer (none when empty).
+OldDocWriter PointDocument(bool mac, const std::vector<PointAt>& points, const OldHeaderFields& fields = {})
+{
+    OldDocWriter w(mac);
+    OldHeaderFields h = fields;
+    h.count = static_cast<uint32_t>(points.size());
+    w.Header(h);
+    for (const PointAt& p : points) {
+        w.Record({});
+        w.PointBlock(p.x, p.y);
+    }
+    return w;
+}
+
+struct ReadResult {
+    StatusCode status = 0;
+    std::vector<SketchObject*> objects;
+    Sketch* page = nullptr;
+};
+
+class OldDocumentTest : public CoreFixture {
+protected:
+    void TearDown() override
+    {
+        if (page)
+            SkFree(page);
+        if (document)
+            FreeDocument(document);
+    }
+
+    // Reads bytes straight through the reader into a new current page.
+    ReadResult Read(const std::vector<uint8_t>& bytes)
+    {
+        if (!document) {
+            EXPECT_EQ(NewDocument(&document, nullptr), kStatusOk);
+        }
+        if (page)
+            SkFree(page);
+        page = SkCreate(0, document);
+        ReadResult result;
+        result.page = page;
+        StreamHandle stream = 0;
+        EXPECT_EQ(StreamOpenMemoryCopy(bytes.data(), bytes.size(), &stream), kStatusOk);
+        {
+            SketchScope scope(page);
+            result.status = OldDocRead(stream, page, document, nullptr);
+        }
+        StreamFreeMemory(stream);
+        for (SketchObject* o = page->firstObject; o; o = o->next)
+            result.objects.push_back(o);
+        return result;
+    }
+
+    Document* document = nullptr;
+    Sketch* page = nullptr;
+};
+
+TEST_F(OldDocumentTest, RefusedHeadersGive34AndGoodOnesRead)
+{
+    struct Case {
+        const char* what;
+        uint32_t count;
+        uint16_t version;
+        uint16_t check;
+        StatusCode status;
+    };
+    const Case cases[] = {
+        {"check value 325", 0, 11, 325, 34},
+        {"count 16384", 16384, 11, 326, 34},
+        {"count 16383 without records", 16383, 11, 326, 9},
+        {"version 9", 0, 9, 326, 34},
+        {"version 13", 0, 13, 326, 34},
+        {"version 10", 0, 10, 326, 0},
+        {"version 12", 0, 12, 326, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool mac : {false, true}) {
+            if (mac && c.check != 326)
+                continue;  // the Mac form has no check value
+            OldDocWriter w(mac);
+            OldHeaderFields h;
+            h.count = c.count;
+            h.version = c.version;
+            h.check = c.check;
+            w.Header(h);
+            const ReadResult r = Read(w.Bytes());
+            EXPECT_EQ(r.status, c.status) << c.what << (mac ? " (Mac)" : " (PC)");
+            EXPECT_TRUE(r.objects.empty()) << c.what;
+        }
+    }
+}
+
+TEST_F(OldDocumentTest, ShortHeaderIsRefused)
+{
+    std::vector<uint8_t> bytes = PointDocument(false, {}).Bytes();
+    bytes.resize(100);
+    EXPECT_EQ(Read(bytes).status, 34);
+}
+
+TEST_F(OldDocumentTest, HeaderGivesWindowUnitsPrecisionsAndBackground)
+{
+    OldHeaderFields h;
+    h.angleUnit = 2;     // radians
+    h.distanceUnit = 1;  // centimetres
+    const ReadResult r = Read(PointDocument(false, {}, h).Bytes());
+    ASSERT_EQ(r.status, kStatusOk);
+    EXPECT_TRUE(r.objects.empty());  // count 0: an empty page
+    EXPECT_EQ(page->window.left, 10);
+    EXPECT_EQ(page->window.top, 20);
+    EXPECT_EQ(page->window.right, 650);
+    EXPECT_EQ(page->window.bottom, 500);
+    EXPECT_EQ(document->windowWidth, 640);
+    EXPECT_EQ(document->windowHeight, 480);
+    EXPECT_EQ(page->prefs.angleUnit, 0);
+    EXPECT_EQ(page->prefs.distanceUnit, 1);
+    EXPECT_EQ(page->prefs.precisions[0], 2);  // distance
+    EXPECT_EQ(page->prefs.precisions[1], 1);  // angle
+    EXPECT_EQ(page->prefs.precisions[2], 3);
+    EXPECT_EQ(page->prefs.colors[7], 0xFFFFFF);
+}
+
+TEST_F(OldDocumentTest, UnitCodesMapToOurs)
+{
+    struct Case {
+        uint8_t angle, distance;
+        int32_t angleUnit, distanceUnit;
+    };
+    const Case cases[] = {{0, 0, 1, 2}, {1, 1, 2, 1}, {2, 2, 0, 0}};
+    for (const Case& c : cases) {
+        OldHeaderFields h;
+        h.angleUnit = c.angle;
+        h.distanceUnit = c.distance;
+        ASSERT_EQ(Read(PointDocument(false, {}, h).Bytes()).status, kStatusOk);
+        EXPECT_EQ(page->prefs.angleUnit, c.angleUnit);
+        EXPECT_EQ(page->prefs.distanceUnit, c.distanceUnit);
+    }
+}
+
+TEST_F(OldDocumentTest, MacTwinHasTheWindowLessTheScrollBar)
+{
+    for (bool palette : {false, true}) {
+        OldHeaderFields h;
+        h.paletteShown = palette;
+        h.angleUnit = 1;
+        const ReadResult r = Read(PointDocument(true, {{5, 6}}, h).Bytes());
+        ASSERT_EQ(r.status, kStatusOk);
+        const int32_t width = 640 - 16 - (palette ? 32 : 0);
+        EXPECT_EQ(document->windowWidth, width);
+        EXPECT_EQ(document->windowHeight, 480 - 16);
+        EXPECT_EQ(page->window.left, 10);
+        EXPECT_EQ(page->window.top, 20);
+        EXPECT_EQ(page->window.right, 10 + width);
+        EXPECT_EQ(page->prefs.angleUnit, 2);
+        EXPECT_EQ(page->prefs.precisions[2], 3);
+    }
+}
+
+TEST_F(OldDocumentTest, FreePointsOpenAtTheirPositionsInBothForms)
+{
+    const std::vector<PointAt> at = {{10, 20}, {-30, 40}, {300, -7}};
+    for (bool mac : {false, true}) {
+        const ReadResult r = Read(PointDocument(mac, at).Bytes());
+        ASSERT_EQ(r.status, kStatusOk) << mac;
+        ASSERT_EQ(r.objects.size(), at.size());
+        for (size_t i = 0; i < at.size(); ++i) {
+            const SketchObject* o = r.objects[i];
+            EXPECT_EQ(o->objClass, kClassPoint);
+            EXPECT_EQ(o->kind, 4);
+            EXPECT_EQ(o->row, 0);
+            EXPECT_EQ(o->traced, 1);
+            EXPECT_EQ(o->color, 0);  // traced: index 0 stays black
+            EXPECT_EQ(PointData(o)->x, at[i].x);
+            EXPECT_EQ(PointData(o)->y, at[i].y);
+        }
+    }
+}
+
+TEST_F(OldDocumentTest, RecordCodesGoThroughTheTables)
+{
+    struct Case {
+        const char* what;
+        OldRecordFields record;
+        StatusCode status;
+        int32_t color;
+    };
+    auto with = [](auto change) {
+        OldRecordFields r;
+        change(r);
+        return r;
+    };
+    const Case cases[] = {
+        {"untraced black point becomes white", with([](OldRecordFields& r) { r.traced = 0; }), 0, 0xFFFFFF},
+        {"traced code 3 is traced", with([](OldRecordFields& r) { r.traced = 3; }), 0, 0},
+        {"traced code 4", with([](OldRecordFields& r) { r.traced = 4; }), 9, 0},
+        {"kind code 41", with([](OldRecordFields& r) { r.kind = 41; }), 9, 0},
+        {"kind without counterpart", with([](OldRecordFields& r) { r.kind = 0; }), 9, 0},
+        {"class 16", with([](OldRecordFields& r) { r.oldClass = 16; }), 9, 0},
+        {"construction code 68", with([](OldRecordFields& r) { r.row = 68; }), 9, 0},
+        {"colour of unknown shade", with([](OldRecordFields& r) { r.color = 5; }), 9, 0},
+        {"hidden", with([](OldRecordFields& r) { r.hidden = 1; }), 0, 0},
+    };
+    for (const Case& c : cases) {
+        OldDocWriter w(false);
+        OldHeaderFields h;
+        h.count = 1;
+        w.Header(h);
+        w.Record(c.record);
+        w.PointBlock(1, 2);
+        const ReadResult r = Read(w.Bytes());
+        EXPECT_EQ(r.status, c.status) << c.what;
+        ASSERT_EQ(r.objects.size(), c.status == 0 ? 1u : 0u) << c.what;
+        if (c.status == 0) {
+            EXPECT_EQ(r.objects[0]->color, c.color) << c.what;
+            EXPECT_EQ(r.objects[0]->visibility, c.record.hidden ? kVisHiddenByUser : kVisShown) << c.what;
+        }
+    }
+}
+
+TEST_F(OldDocumentTest, FifthObjectWithoutCounterpartKeepsFourAndGives9)
+{
+    for (bool mac : {false, true}) {
+        OldDocWriter full(mac);
+        OldHeaderFields h;
+        h.count = 6;
+        full.Header(h);
+        for (int i = 0; i < 4; ++i) {
+            full.Record({});
+            full.PointBlock(i, i);
+        }
+        OldRecordFields odd;
+        odd.oldClass = 6;  // no counterpart
+        full.Record(odd);
+        full.GenericBlock(10);
+        full.Record({});
+        full.PointBlock(9, 9);
+        const ReadResult r = Read(full.Bytes());
+        EXPECT_EQ(r.status, kStatusNotRecognised);
+        EXPECT_EQ(r.objects.size(), 4u);
+    }
+}
+
+TEST_F(OldDocumentTest, EndRecordAndCutListKeepTheObjectsBefore)
+{
+    OldDocWriter ended(false);
+    OldHeaderFields h;
+    h.count = 5;
+    ended.Header(h);
+    ended.Record({});
+    ended.PointBlock(1, 1);
+    ended.EndRecord();
+    ReadResult r = Read(ended.Bytes());
+    EXPECT_EQ(r.status, kStatusOk);
+    EXPECT_EQ(r.objects.size(), 1u);
+
+    std::vector<uint8_t> cut = PointDocument(false, {{1, 1}, {2, 2}, {3, 3}}).Bytes();
+    cut.resize(cut.size() - 20);  // the last record is cut
+    r = Read(cut);
+    EXPECT_EQ(r.status, kStatusNotRecognised);
+    EXPECT_EQ(r.objects.size(), 2u);
+    std::vector<uint8_t> short3 = PointDocument(false, {{1, 1}, {2, 2}, {3, 3}}).Bytes();
+    StreamPutU32(short3.data() + 4, 5);  // two records announced that are not there
+    r = Read(short3);
+    EXPECT_EQ(r.status, kStatusNotRecognised);
+    EXPECT_EQ(r.objects.size(), 3u);
+}
+
+TEST_F(OldDocumentTest, MidpointParentsThatDoNotFitEndTheList)
+{
+    struct Case {
+        const char* what;
+        uint16_t parent;
+        StatusCode status;
+    };
+    const Case cases[] = {
+        {"parent beyond the objects read", 9, 35},
+        {"a midpoint of a point does not fit its row", 1, 9},
+    };
+    for (const Case& c : cases) {
+        OldDocWriter w(false);
+        OldHeaderFields h;
+        h.count = 3;
+        w.Header(h);
+        w.Record({});
+        w.PointBlock(1, 1);
+        OldRecordFields mid;
+        mid.kind = 7;
+        mid.row = 1;
+        mid.parentCount = 1;
+        w.Record(mid);
+        w.PointBlock(0, 0);
+        w.Parents({c.parent});
+        const ReadResult r = Read(w.Bytes());
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == kStatusNotRecognised)
+            EXPECT_EQ(r.objects.size(), 1u) << c.what;
+    }
+}
+
+TEST_F(OldDocumentTest, FontsFollowTheOldFontTableOrBecomeFont1)
+{
+    struct Case {
+        const char* what;
+        bool table;
+        const char* face;
+        int16_t font;
+    };
+    const Case cases[] = {
+        {"no trailer", false, nullptr, 1},
+        {"table naming Times New Roman", true, "Times New Roman", 2},
+        {"table naming Symbol", true, "Symbol", 3},
+        {"face filling its field without NUL", true, "SymbolSymbolSymbolSymbolSymbolSy", 1},
+    };
+    for (const Case& c : cases) {
+        gPreferences.textStyles[0].font = 2;  // the points' label style, old font number 2
+        OldDocWriter w = PointDocument(false, {{1, 1}, {2, 2}});
+        if (c.table) {
+            w.TrailerRecord(7, {1, 2, 3});
+            w.FontTable({{2, c.face}});
+            w.TrailerEnd();
+        }
+        const ReadResult r = Read(w.Bytes());
+        ASSERT_EQ(r.status, kStatusOk) << c.what;
+        ASSERT_EQ(r.objects.size(), 2u);
+        for (const SketchObject* o : r.objects)
+            EXPECT_EQ(o->style.font, c.font) << c.what;
+    }
+}
+
+TEST_F(OldDocumentTest, TrailerLengthBeyondTheDataGives35)
+{
+    OldDocWriter w = PointDocument(false, {{1, 1}});
+    w.U16(2001);
+    w.U32(0xFFFFFFF0u);
+    EXPECT_EQ(Read(w.Bytes()).status, 35);
+}
+
+TEST_F(OldDocumentTest, ParentOrderRules)
+{
+    const std::vector<uint8_t> empty = PointDocument(false, {}).Bytes();
+    ASSERT_EQ(Read(empty).status, kStatusOk);
+    SketchScope scope(page);
+    SketchObject* p[6] = {};
+    for (int i = 1; i <= 5; ++i)
+        p[i] = BuilderPoint(i, i);
+    struct Case {
+        int32_t order;
+        std::vector<uint16_t> stored;
+        std::vector<int> expected;  // object numbers
+    };
+    const Case cases[] = {
+        {0, {1, 2, 3}, {1, 2, 3}},
+        {1, {1, 2, 3}, {3, 2, 1}},
+        {2, {1, 2, 3, 4}, {1, 2, 4, 3}},
+        {2, {1, 2, 3}, {1, 2, 3}},  // already three
+        {3, {1, 2, 3, 4}, {1, 3, 4, 2}},
+        {4, {1, 2, 3}, {2, 1, 3}},
+        {5, {1, 2, 3}, {1, 1, 2, 3}},
+        {6, {1, 2, 3}, {3, 1, 2}},
+        {0, {1, 0xFFFF, 2}, {1, 2}},  // 0xFFFF names no object
+    };
+    OldDocReader reader = {};
+    reader.page = page;
+    reader.objects = std::span<SketchObject*>(p, 6);
+    reader.objectsRead = 5;
+    for (const Case& c : cases) {
+        OldDocWriter w(false);
+        w.Parents(c.stored);
+        w.U16(0x7777);
+        ASSERT_EQ(StreamOpenMemoryCopy(w.Bytes().data(), w.Bytes().size(), &reader.stream), kStatusOk);
+        for (bool rewind : {false, true}) {
+            StreamSeek(reader.stream, 0, 0);
+            ListHandle parents = 0;
+            ASSERT_EQ(OldDocReadParents(&reader, static_cast<uint16_t>(c.stored.size()), c.order, rewind, &parents),
+                      kStatusOk);
+            uint16_t count = 0;
+            ListCount(parents, &count);
+            ASSERT_EQ(count, c.expected.size()) << c.order;
+            for (uint16_t i = 0; i < count; ++i)
+                EXPECT_EQ(ObjFromHandle(ListGet(parents, i)), p[c.expected[i]]) << c.order << " at " << i;
+            ListFree(&parents);
+            int64_t at = 0;
+            StreamTell(reader.stream, &at);
+            EXPECT_EQ(at, rewind ? 0 : static_cast<int64_t>(2 * c.stored.size()));
+        }
+        StreamFreeMemory(reader.stream);
+    }
+}
+
+TEST_F(OldDocumentTest, ParentNumbersOutsideTheTable)
+{
+    ASSERT_EQ(Read(PointDocument(false, {}).Bytes()).status, kStatusOk);
+    SketchScope scope(page);
+    SketchObject* p[4] = {nullptr, BuilderPoint(1, 1), nullptr, BuilderPoint(3, 3)};
+    OldDocReader reader = {};
+    reader.page = page;
+    reader.objects = std::span<SketchObject*>(p, 4);
+    reader.objectsRead = 3;
+    struct Case {
+        uint16_t number;
+        StatusCode status;
+    };
+    for (const Case& c : {Case{4, 35}, Case{2, 9}, Case{0, 9}, Case{3, 0}}) {
+        OldDocWriter w(false);
+        w.Parents({1, c.number});
+        ASSERT_EQ(StreamOpenMemoryCopy(w.Bytes().data(), w.Bytes().size(), &reader.stream), kStatusOk);
+        ListHandle parents = 0;
+        EXPECT_EQ(OldDocReadParents(&reader, 2, 0, false, &parents), c.status) << c.number;
+        EXPECT_EQ(parents != 0, c.status == 0);
+        ListFree(&parents);
+        StreamFreeMemory(reader.stream);
+    }
+}
+
+TEST_F(OldDocumentTest, LayoutListsMoveFieldsStringsAndSideValues)
+{
+    const uint8_t source[] = {1, 2, 3, 4, 5, 'a', 'b', 'c', 'd', 'e', 9, 8, 7, 6};
+    // A length-prefixed string of five characters at 4.
+    const std::vector<uint8_t> bytes(source, source + sizeof source);
+    struct Case {
+        OldLayoutEntry entry;
+        std::vector<uint8_t> destination;
+        std::vector<uint8_t> side;
+    };
+    const Case cases[] = {
+        {{0, 1, 3}, {0, 1, 2, 3, 0, 0}, {0, 0}},
+        {{4, 0, -6}, {'a', 'b', 'c', 'd', 'e', 0}, {0, 0}},
+        {{4, 0, -3}, {'a', 'b', 0, 0, 0, 0}, {0, 0}},  // at most two characters
+        {{4, 2, -5}, {0, 0, 0, 0, 0, 0}, {0, 0}},      // does not fit: left out
+        {{10, -1, 2}, {0, 0, 0, 0, 0, 0}, {9, 8}},
+        {{13, 0, 4}, {0, 0, 0, 0, 0, 0}, {0, 0}},      // beyond the source
+    };
+    for (const Case& c : cases) {
+        StreamHandle stream = 0;
+        ASSERT_EQ(StreamOpenMemoryCopy(bytes.data(), bytes.size(), &stream), kStatusOk);
+        const OldLayoutEntry layout[] = {c.entry, {-1, 0, 0}};
+        std::vector<uint8_t> destination(6, 0xEE);
+        std::vector<uint8_t> side(2, 0);
+        EXPECT_EQ(OldDocReadLayout(stream, bytes.size(), destination, layout, side), kStatusOk);
+        EXPECT_EQ(destination, c.destination) << c.entry.source << " " << c.entry.length;
+        EXPECT_EQ(side, c.side);
+        StreamFreeMemory(stream);
+    }
+}
+
+TEST_F(OldDocumentTest, WholeFileThroughTheContainerOpensAsACopy)
+{
+    for (bool mac : {false, true}) {
+        OldDocWriter w = PointDocument(mac, {{1, 2}, {3, 4}});
+        Document* read = nullptr;
+        int32_t copy = 0;
+        const StatusCode status = BuilderRead(w.Bytes(), &read, false, &copy);
+        EXPECT_EQ(status, kStatusForeignDocument) << mac;
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(copy, 1);
+        ASSERT_EQ(DocPageCount(read), 1);
+        int32_t n = 0;
+        for (SketchObject* o = GetPage(read, 0)->firstObject; o; o = o->next)
+            ++n;
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(read->windowWidth, mac ? 624 : 640);
+        FreeDocument(read);
+    }
+}
+
+TEST_F(OldDocumentTest, ReadingSurvivesEveryAllocationFailure)
+{
+    for (bool mac : {false, true}) {
+        OldDocWriter w = PointDocument(mac, {{1, 2}, {3, 4}, {5, 6}});
+        if (!mac)
+            w.FontTable({{1, "Arial"}});
+        const std::vector<uint8_t> bytes = w.Bytes();
+        Document* read = nullptr;
+        StatusCode status = 0;
+        RunWithAllocFailures([&] { status = BuilderRead(bytes, &read); },
+                             [&](bool fired) {
+                                 if (!fired) {
+                                     EXPECT_EQ(status, kStatusForeignDocument);
+                                     ASSERT_NE(read, nullptr);
+                                 } else {
+                                     EXPECT_TRUE(status == kStatusNoMemory || status == kStatusForeignDocument)
+                                         << status;
+                                 }
+                                 if (read)
+                                     FreeDocument(read);
+                                 read = nullptr;
+                             });
+    }
+}
+
+}  // namespace
