@@ -85,13 +85,23 @@ SketchObject* PlacedPoint()
     return root;
 }
 
+// Heap bytes in use, records, lists and the handle table alike.
+double HeapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd);
+}
+
 void BM_RecomputeChain(benchmark::State& state)
 {
     BenchSketch bench;
     SketchObject* root = PlacedPoint();
+    const double before = HeapInUse();
     SketchObject* last = BuildChain(state.range(0), root);
+    const double bytes = (HeapInUse() - before) / static_cast<double>(state.range(0));
     RecomputeFrom(root, state, state.range(0));
     state.counters["last_defined"] = last->defined;
+    state.counters["bytes_per_object"] = bytes;
 }
 BENCHMARK(BM_RecomputeChain)->Arg(1000)->Arg(10000)->Arg(65000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

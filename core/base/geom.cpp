@@ -17,17 +17,6 @@ static bool NearZero(double value)
     return -kGeomEpsilon < value && value < kGeomEpsilon;
 }
 
-int16_t GeomToPixel(double value)
-{
-    if (value >= 30000)
-        return 30000;
-    if (value <= -30000)
-        return -30000;
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int16_t>(std::floor(value + 0.5));
-}
-
 bool GeomSamePoint(RealPoint a, RealPoint b)
 {
     return a.x == b.x && a.y == b.y;

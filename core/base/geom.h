@@ -49,8 +49,19 @@ struct CircleParams {
     double end;
 };
 
-// floor(v + 0.5), with 30000 or more giving 30000 and -30000 or less -30000.
-int16_t GeomToPixel(double value);
+// floor(v + 0.5), with 30000 or more giving 30000, -30000 or less -30000 and
+// NaN 0. Clamping first gives the same pixels, since +-30000 round to
+// themselves; the floor of a value in range is its truncation, less one where
+// that lies above it.
+inline int16_t GeomToPixel(double value)
+{
+    if (value != value)
+        return 0;
+    const double clamped = value < -30000.0 ? -30000.0 : value > 30000.0 ? 30000.0 : value;
+    const double t = clamped + 0.5;
+    const int32_t truncated = static_cast<int32_t>(t);
+    return static_cast<int16_t>(truncated - (t < truncated));
+}
 
 bool GeomSamePoint(RealPoint a, RealPoint b);
 // True when the point lies less than 4 pixels from the infinite line through a and b.

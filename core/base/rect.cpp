@@ -13,14 +13,6 @@ bool RectIsEmpty(const IntRect& rect)
     return rect.top >= rect.bottom || rect.left >= rect.right;
 }
 
-void RectUnion(const IntRect& source, IntRect* target)
-{
-    target->left = std::min(target->left, source.left);
-    target->top = std::min(target->top, source.top);
-    target->right = std::max(target->right, source.right);
-    target->bottom = std::max(target->bottom, source.bottom);
-}
-
 bool RectIntersect(const IntRect& source, IntRect* target)
 {
     target->left = std::max(target->left, source.left);

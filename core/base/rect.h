@@ -30,7 +30,13 @@ inline constexpr IntRect kRectEmpty = {.left = 32767, .top = 32767, .right = -32
 void RectSetEmpty(IntRect* rect);
 bool RectIsEmpty(const IntRect& rect);
 // The target grows to include the source; the empty accumulator changes nothing.
-void RectUnion(const IntRect& source, IntRect* target);
+inline void RectUnion(const IntRect& source, IntRect* target)
+{
+    target->left = std::min(target->left, source.left);
+    target->top = std::min(target->top, source.top);
+    target->right = std::max(target->right, source.right);
+    target->bottom = std::max(target->bottom, source.bottom);
+}
 // The target becomes the intersection; false and the empty accumulator when it is empty.
 bool RectIntersect(const IntRect& source, IntRect* target);
 // Shared edges do not overlap.

@@ -237,10 +237,8 @@ void PointCopyValues(SketchObject* to, const SketchObject* from)
 
 int32_t PointTransform(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel)
 {
-    const double source[2] = {PointData(preImage)->x, PointData(preImage)->y};
-    double result[2];
-    kernel(source, result, 1, params);
-    SetPosition(image, {.x = result[0], .y = result[1]});
+    // The kernels read and write the stored pairs in place, one real at a time.
+    kernel(&PointData(preImage)->x, &PointData(image)->x, 1, params);
     if (kConstructionTable[image->row].flags & kRowOnPath)
         PointKeepOnConstraint(image);
     if (image->defined)

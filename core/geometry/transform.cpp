@@ -6,6 +6,7 @@
 // goes on, so the record is always filled as far as it can be.
 #include "core/geometry/transform.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -443,6 +444,64 @@ static constexpr SourceStep kSourceSteps[] = {
     {.flag = kXformSrcFixedVertical, .read = ReadFixedVertical},
 };
 
+// Field by field: a whole-record fill becomes a string store, whose start-up
+// costs more than the rest of a fixed translation's recompute.
+static void ClearParams(XformParams* p)
+{
+    for (double* field : {&p->dx, &p->dy, &p->sin, &p->cos, &p->ratio, &p->cx, &p->cy, &p->m0x, &p->m0y, &p->m1x,
+                          &p->m1y})
+        *field = 0;
+}
+static_assert(sizeof(XformParams) == 11 * sizeof(double), "ClearParams sets every field");
+
+static constexpr size_t kStepCount = std::size(kSourceSteps);
+static constexpr size_t kMostSteps = 4;
+
+// The steps each transformation takes, in step order, so that a recompute
+// dispatches only the sources the row has.
+struct RowSteps {
+    uint8_t count;
+    uint8_t steps[kMostSteps];
+};
+
+static constexpr RowSteps StepsOf(uint32_t sources)
+{
+    RowSteps r{};
+    for (size_t i = 0; i < kStepCount; i++) {
+        if ((sources & kSourceSteps[i].flag) && r.count < kMostSteps)
+            r.steps[r.count++] = static_cast<uint8_t>(i);
+    }
+    return r;
+}
+
+static constexpr int32_t StepsNeeded(uint32_t sources)
+{
+    int32_t n = 0;
+    for (const SourceStep& step : kSourceSteps)
+        n += (sources & step.flag) != 0;
+    return n;
+}
+
+static constexpr std::array<RowSteps, kTransformCount> MakeRowSteps()
+{
+    std::array<RowSteps, kTransformCount> rows{};
+    for (int32_t i = 0; i < kTransformCount; i++)
+        rows[i] = StepsOf(kTransformTable[i].sources);
+    return rows;
+}
+
+static constexpr bool StepsFit()
+{
+    for (const TransformRow& row : kTransformTable) {
+        if (StepsNeeded(row.sources) > int32_t{kMostSteps})
+            return false;
+    }
+    return true;
+}
+static_assert(StepsFit());
+
+static constexpr std::array<RowSteps, kTransformCount> kRowSteps = MakeRowSteps();
+
 static const TransformRow* TransformOf(const SketchObject* image)
 {
     if (image->row < 0 || image->row >= kConstructionCount)
@@ -451,9 +510,25 @@ static const TransformRow* TransformOf(const SketchObject* image)
     return index < kTransformCount ? &kTransformTable[index] : nullptr;
 }
 
+static constexpr uint32_t kFixedAmounts = kXformSrcFixedDistance | kXformSrcFixedVertical;
+
+// A translation by fixed amounts, the commonest image in a long chain, reads
+// its block in place: the block is written when the image is made and never
+// changes. False for a short block, which the walk then fills as far as it can.
+static bool FixedAmountsInPlace(const uint32_t* block, uint16_t words, XformParams* out)
+{
+    FixedDistanceItem items[2];
+    if (words < sizeof items / 4)
+        return false;
+    std::memcpy(items, block, sizeof items);
+    out->dx = items[0].pixels;
+    out->dy = -items[1].pixels;
+    return true;
+}
+
 int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> parents, XformParams* out)
 {
-    *out = XformParams{};
+    ClearParams(out);
     const TransformRow* row = TransformOf(image);
     if (!row)
         return 0;
@@ -465,16 +540,17 @@ int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> 
     walk.block = ListEntriesAndCount(image->params, &walk.blockWords);
     if (walk.parentCount < row->parentCount)
         return 0;
+    if (row->sources == kFixedAmounts && FixedAmountsInPlace(walk.block, walk.blockWords, out))
+        return 1;
     if (row->sources & kXformSrcQuarterTurn)
         walk.nextParent = 0;
     if (row->sources & kXformSrcPolar) {
         walk.sine = &polar[0];
         walk.cosine = &polar[1];
     }
-    for (const SourceStep& step : kSourceSteps) {
-        if (row->sources & step.flag)
-            step.read(&walk);
-    }
+    const RowSteps& steps = kRowSteps[row - kTransformTable];
+    for (uint8_t i = 0; i < steps.count; i++)
+        kSourceSteps[steps.steps[i]].read(&walk);
     if (row->sources & kXformSrcPolar) {
         out->dy = polar[0] * out->dx;
         out->dx = polar[1] * out->dx;

@@ -17,6 +17,7 @@
 #include "core/base/list.h"
 #include "core/base/status.h"
 #include "core/base/rect.h"
+#include "core/model/handles.h"
 #include "core/text/labels.h"
 #include "core/text/styles.h"
 
@@ -24,7 +25,7 @@
 // first, so that they share the record's first cache line (records are 64-byte
 // aligned); the rest follows in its usual order.
 struct SketchObject {
-    SketchObject* next;   // object list; prev and next kObjUnlinked while not listed
+    SketchObject* prev;   // object list; prev and next kObjUnlinked while not listed
     SketchObject* chain;  // temporary update chain
     uint32_t stamp;
     uint32_t order;  // position in the object list, renumbered by the walk after changes
@@ -45,7 +46,7 @@ struct SketchObject {
     LabelBlock label;
     TextStyle style;
     int32_t styleHookWord;
-    SketchObject* prev;
+    SketchObject* next;
     SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
     SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
     SketchObject* ringNext;
@@ -58,7 +59,9 @@ struct SketchObject {
     uint8_t objFlags;  // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
     uint32_t handle;   // this object's entry in the handle table
 };
-static_assert(offsetof(SketchObject, bounds) + sizeof(IntRect) <= 64, "the walk's fields fill one cache line");
+// The walk tests prev for being listed; next is followed only when the list is renumbered.
+static_assert(offsetof(SketchObject, prev) == 0 && offsetof(SketchObject, bounds) + sizeof(IntRect) <= 64,
+              "the walk's fields fill one cache line");
 
 // The "not linked" value of the list, selection and ring links.
 inline SketchObject* ObjUnlinked()
@@ -140,7 +143,10 @@ SketchObject* ObjParent(const SketchObject* object, uint16_t index);
 // The parent entries as compute functions receive them; valid until the pool moves.
 inline std::span<const uint32_t> ObjParentEntries(const SketchObject* object);
 // The object of a compute function's parent entry; null past the entries given.
-SketchObject* ObjParentAt(std::span<const uint32_t> parents, size_t index);
+inline SketchObject* ObjParentAt(std::span<const uint32_t> parents, size_t index)
+{
+    return index < parents.size() ? ObjFromHandle(parents[index]) : nullptr;
+}
 
 inline std::span<const uint32_t> ObjParentEntries(const SketchObject* object)
 {

@@ -285,8 +285,3 @@ StatusCode ObjCheckParents(const SketchObject* object, ListHandle parents)
     Made made = {.row = object->row, .objClass = object->objClass, .kind = object->kind, .self = object};
     return CheckMade(made, Entries(parents));
 }
-
-SketchObject* ObjParentAt(std::span<const uint32_t> parents, size_t index)
-{
-    return index < parents.size() ? ObjFromHandle(parents[index]) : nullptr;
-}

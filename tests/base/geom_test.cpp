@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "core/data/classes.h"
 #include "core/geometry/circle.h"
@@ -47,6 +48,50 @@ TEST(GeomTest, PixelConversionRoundsAndClamps)
                  {30000, 30000}, {1e12, 30000}, {-30000, -30000}, {-1e300, -30000}, {NAN, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(GeomToPixel(c.v), c.pixel) << c.v;
+}
+
+// The rounding as first written: clamp, NaN test, then floor(v + 0.5).
+int16_t ReferencePixel(double value)
+{
+    if (value >= 30000)
+        return 30000;
+    if (value <= -30000)
+        return -30000;
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int16_t>(std::floor(value + 0.5));
+}
+
+TEST(GeomTest, PixelConversionMatchesFloorOfHalfAbove)
+{
+    std::vector<double> values = {0.0, -0.0, 5e-324, -5e-324, 1e-300, -1e-300, INFINITY, -INFINITY, NAN, -NAN,
+                                  1e300, -1e300, 2147483648.0, -2147483649.0, 65535.5, -65536.5};
+    // Each half-integer and integer near zero, the pixel limits and the int16 edge,
+    // with its neighbours one and two steps either side.
+    for (const double centre : {0.0, 1.0, 100.0, 29999.0, 30000.0, 32767.0, 32768.0}) {
+        for (const double sign : {1.0, -1.0}) {
+            for (double offset = -2; offset <= 2; offset += 0.5) {
+                double v = sign * (centre + offset);
+                values.push_back(v);
+                for (int i = 0; i < 2; ++i) {
+                    values.push_back(std::nextafter(values.back(), INFINITY));
+                    values.push_back(std::nextafter(v, -INFINITY));
+                    v = values.back();
+                }
+            }
+        }
+    }
+    // 0.49999999999999994 + 0.5 rounds up to 1 in doubles: the sum is what rounds.
+    values.push_back(0.49999999999999994);
+    values.push_back(-0.49999999999999994);
+    uint64_t seed = 88172645463325252ull;
+    for (int i = 0; i < 200000; ++i) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        values.push_back((static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5) * 70000.0);
+        values.push_back(std::floor(values.back()) + 0.5);
+    }
+    for (const double v : values)
+        ASSERT_EQ(GeomToPixel(v), ReferencePixel(v)) << std::hexfloat << v;
 }
 
 TEST(GeomTest, SamePointIsExactEquality)

@@ -11,7 +11,9 @@
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/data/classes.h"
+#include "core/data/constructions.h"
 #include "core/geometry/path.h"
+#include "core/geometry/point.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
@@ -671,6 +673,53 @@ TEST_F(XformParamsTest, InverseOfAnUndefinedImageMapsNothing)
     XformMapInverse(kXformDragTranslate, image, ObjParentEntries(image), &drag);
     EXPECT_EQ(image->defined, 0);
     EXPECT_EQ(drag.dx, 4);
+}
+
+// Random drags of each pre-image: the image computed in place holds the
+// kernel's result on a copy of the pre-image's position, and its pixels.
+TEST_F(XformParamsTest, PointImagesMatchTheKernelOnACopy)
+{
+    const FixedDistanceItem amounts[2] = {DistanceItem(30.25), DistanceItem(-20.5)};
+    const struct {
+        FixedAngleItem angle;
+        FixedDistanceItem distance;
+    } polar = {AngleItem(0.7), DistanceItem(41.3)};
+    const FixedAngleItem turn = AngleItem(1.1);
+    const double ratio = -1.75;
+    SketchObject* images[] = {
+        Image(kRowFixedAmounts, {}, amounts, sizeof amounts),
+        Image(kRowPolarFixed, {}, &polar, sizeof polar),
+        Image(kRowRotateFixed, {Point(3, 4)}, &turn, sizeof turn),
+        Image(kRowDilateFixed, {Point(-5, 8)}, &ratio, sizeof ratio),
+        Image(kRowReflect, {Straight({1, 2}, {7, -3})}),
+        Image(kRowVector, {Point(1, 2), Point(11.5, -3.25)}),
+    };
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&seed] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        // Eighths of a pixel, so that images land on half pixels, and beyond the pixel range.
+        return static_cast<double>(static_cast<int64_t>(seed % 640001) - 320000) / 8;
+    };
+    for (int drag = 0; drag < 2000; ++drag) {
+        for (SketchObject* image : images) {
+            const std::span<const uint32_t> parents = ObjParentEntries(image);
+            PointClassData* from = PartOf<PointClassData>(ObjParentAt(parents, 0));
+            *from = {.x = next(), .y = next()};
+            XformParams p;
+            ASSERT_EQ(Params(image, &p), 1);
+            const double copy[2] = {from->x, from->y};
+            double expected[2];
+            kXformKernels[kTransformTable[kConstructionTable[image->row].transformIndex].kernel](copy, expected, 1,
+                                                                                               &p);
+            image->defined = 1;
+            ASSERT_EQ(XformCompute(image, parents), 1);
+            const PointClassData* to = PartOf<PointClassData>(image);
+            ASSERT_EQ(std::memcmp(&to->x, &expected[0], sizeof(double)), 0) << image->row << " " << to->x;
+            ASSERT_EQ(std::memcmp(&to->y, &expected[1], sizeof(double)), 0) << image->row << " " << to->y;
+            EXPECT_EQ(image->bounds.left, GeomToPixel(expected[0]) - kPointHalfSize);
+            EXPECT_EQ(image->bounds.bottom, GeomToPixel(expected[1]) + kPointHalfSize + 1);
+        }
+    }
 }
 
 }  // namespace
