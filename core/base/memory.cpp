@@ -61,12 +61,16 @@ int MemFreeReserves()
     return 1;
 }
 
+uint32_t gMemFailures = 0;
+
 void* MemAlloc(size_t size, uint16_t flags)
 {
     void* block = gHeap.alloc(size);
     while (!block) {
-        if ((flags & kMemNoReserve) || !MemReleaseReserve())
+        if ((flags & kMemNoReserve) || !MemReleaseReserve()) {
+            ++gMemFailures;
             return nullptr;
+        }
         block = gHeap.alloc(size);
     }
     if (flags & kMemZero)
@@ -78,8 +82,10 @@ bool MemRealloc(void** block, size_t size, bool allowReserves)
 {
     void* moved = gHeap.realloc(*block, size);
     while (!moved) {
-        if (!allowReserves || !MemReleaseReserve())
+        if (!allowReserves || !MemReleaseReserve()) {
+            ++gMemFailures;
             return false;
+        }
         moved = gHeap.realloc(*block, size);
     }
     *block = moved;

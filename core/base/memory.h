@@ -25,6 +25,9 @@ struct MemHeap {
 extern void* gMemSmallReserve;
 extern void* gMemLargeReserve;
 extern void (*gMemLowCallback)();
+// Requests that came back empty, reserves spent; lets a caller tell a
+// refusal from a lack of memory.
+extern uint32_t gMemFailures;
 
 int MemInit(void (*lowMemory)());
 void MemAllocReserves();

@@ -566,6 +566,7 @@ static void MarkCalcGiven(const SaveOptions& options, ObjectRead* read)
 static StatusCode CreateRead(ObjectRead* read)
 {
     const StatusCode check = ObjCheckRecord(read->record, read->parents);
+    const uint32_t failures = gMemFailures;
     uint16_t created = 0;
     uint8_t* extension = read->extension;
     read->extension = nullptr;
@@ -582,7 +583,12 @@ static StatusCode CreateRead(ObjectRead* read)
     MemFree(extension);
     if (read->object)
         read->object->color = read->record.color;
-    return read->object ? kStatusOk : (check ? check : kStatusNoMemory);
+    if (read->object)
+        return kStatusOk;
+    if (check)
+        return check;
+    // The class refused what the record holds.
+    return gMemFailures != failures ? kStatusNoMemory : kStatusMalformed;
 }
 
 // Steps 8 to 13: what follows the records the object was made from.

@@ -434,7 +434,8 @@ static StatusCode ConvertParams(OldDocReader* reader, const OldDocObject& object
 static StatusCode FinishObject(OldDocReader* reader, int32_t index, const OldDocObject& object,
                                const OldDocBlock& block, SketchObject* made, uint32_t color)
 {
-    made->color = static_cast<int32_t>(color);
+    if (color != kOldNoColor)
+        made->color = static_cast<int32_t>(color);
     OldDocApplyObjectStyle(*reader, object.record + kOldRecStyle, made);
     if (block.label)
         OldDocCentreLabel(made);
@@ -476,7 +477,9 @@ static StatusCode CreateFromBlock(OldDocReader* reader, const OldDocObject& obje
         ListFree(&params);
         return status;
     }
-    header.color = static_cast<int32_t>(color);
+    // A shade whose value is not known keeps the page's colour for the class.
+    header.color = color != kOldNoColor ? static_cast<int32_t>(color)
+                                        : reader->page->prefs.colors[kClassTable[header.objClass].colorIndex];
     uint16_t created = 0;
     *made = CreateObjectWithStyle(header, block->extra, parents, params, block->label, &created, false);
     // The object (or the class's release) took what the records held.
@@ -506,10 +509,6 @@ static StatusCode BuildObject(OldDocReader* reader, int32_t index, const OldDocO
         block->parents = 0;
     }
     const uint32_t color = OldDocPaletteColor(block->colorIndex);
-    if (color == kOldNoColor) {
-        ListFree(&parents);
-        return kStatusNotRecognised;
-    }
     SketchObject* made = block->object;
     if (made) {
         ListFree(&parents);

@@ -227,7 +227,7 @@ TEST_F(OldDocumentTest, RecordCodesGoThroughTheTables)
         {"kind without counterpart", with([](OldRecordFields& r) { r.kind = 0; }), 9, 0},
         {"class 16", with([](OldRecordFields& r) { r.oldClass = 16; }), 9, 0},
         {"construction code 68", with([](OldRecordFields& r) { r.row = 68; }), 9, 0},
-        {"colour of unknown shade", with([](OldRecordFields& r) { r.color = 5; }), 9, 0},
+        {"colour of unknown shade keeps the page's", with([](OldRecordFields& r) { r.color = 5; }), 0, -1},
         {"hidden", with([](OldRecordFields& r) { r.hidden = 1; }), 0, 0},
     };
     for (const Case& c : cases) {
@@ -241,7 +241,8 @@ TEST_F(OldDocumentTest, RecordCodesGoThroughTheTables)
         EXPECT_EQ(r.status, c.status) << c.what;
         ASSERT_EQ(r.objects.size(), c.status == 0 ? 1u : 0u) << c.what;
         if (c.status == 0) {
-            EXPECT_EQ(r.objects[0]->color, c.color) << c.what;
+            const int32_t pageColor = r.page->prefs.colors[kClassTable[kClassPoint].colorIndex];
+            EXPECT_EQ(r.objects[0]->color, c.color >= 0 ? c.color : pageColor) << c.what;
             EXPECT_EQ(r.objects[0]->visibility, c.record.hidden ? kVisHiddenByUser : kVisShown) << c.what;
         }
     }
