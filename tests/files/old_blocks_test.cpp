@@ -841,3 +841,64 @@ TEST_F(OldBlocksTest, AxisBlockNeedsTheSystem)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OldBlocksTest, CoordinateSystemBlockBuildsTheSystem)
+{
+    table[1] = Free(100, 200);
+    table[2] = Free(130, 200);
+    reader.objectsRead = 2;
+    Record(kClassCoordSystem, 65, 50, 2);
+    object.record[kOldRecHidden] = 1;
+    Writer w = Form(false).Zeros(16).U16(1).U16(2);
+    ASSERT_EQ(Read(w), kStatusOk);
+    EXPECT_EQ(Position(), 16);
+    ASSERT_NE(block.object, nullptr);
+    EXPECT_EQ(block.object->objClass, kClassCoordSystem);
+    EXPECT_EQ(block.object, reader.coordSystem);
+    EXPECT_EQ(block.object->visibility, kVisHiddenByUser);
+    EXPECT_EQ(block.object->lineStyle, 0);
+    EXPECT_EQ(reader.horizontalAxis, ObjParent(block.object, 0));
+    EXPECT_EQ(reader.verticalAxis, ObjParent(block.object, 1));
+    EXPECT_EQ(block.colorIndex, 2);
+    EXPECT_EQ(gCurrentSketch->selection, nullptr);
+    Record(kClassCoordSystem, 65, 52, 2);
+    EXPECT_EQ(Read(w), kStatusNotRecognised);
+}
+
+TEST_F(OldBlocksTest, LocusNeedsThreeParents)
+{
+    table[1] = Free(1, 1);
+    table[2] = Free(2, 2);
+    reader.objectsRead = 2;
+    Record(kClassCurve, 39, 63, 2);
+    EXPECT_EQ(Read(Form(false).U16(0).U16(100).U16(0).U16(1).U16(2)), kStatusMalformed);
+    EXPECT_EQ(block.extra, nullptr);
+    // Free points do not drive one another: no chain.
+    table[3] = Free(3, 3);
+    reader.objectsRead = 3;
+    Record(kClassCurve, 39, 63, 3);
+    EXPECT_EQ(Read(Form(false).U16(0).U16(100).U16(0).U16(1).U16(2).U16(3)), kStatusNotRecognised);
+}
+
+TEST_F(OldBlocksTest, PointOnPathTakesTheNearestParameter)
+{
+    SketchObject* segment = Straight(kRowSegment, {0, 0}, {100, 0});
+    Record(kClassPoint, 15);
+    OldDocBlock stored{};
+    stored.position = {25, 5};
+    ListHandle parents = Handles({segment});
+    ListHandle params = 0;
+    ASSERT_EQ(OldDocPathPointParams(&reader, object, parents, stored, &params), kStatusOk);
+    double t = 0;
+    std::memcpy(&t, ListEntries(params), sizeof t);
+    EXPECT_NEAR(t, 0.25, 1e-12);
+    ListFree(&params);
+    ListFree(&parents);
+    parents = Handles({Free(1, 1)});
+    EXPECT_EQ(OldDocPathPointParams(&reader, object, parents, stored, &params), kStatusNotRecognised);
+    ListFree(&parents);
+}
+
+}  // namespace
