@@ -530,8 +530,7 @@ static StatusCode ReadMeasurementBlock(OldDocReader* reader, OldDocObject* objec
     if (!hasRow && code != kMeasCodeCalculation)
         return kStatusNotRecognised;
     const bool isCalc = code == kMeasCodeCalculation;
-    if (isCalc)
-        object->header.objClass = kClassCalculation;
+    object->header.objClass = isCalc ? kClassCalculation : kClassMeasurement;
     MeasInitRecord* meas = nullptr;
     if (StatusKeepWorse(&status, MakeMeasExtra(reader, object, out, isCalc, &meas)))
         return status;
@@ -784,21 +783,16 @@ void OldDocBlockCreated(OldDocBlock* block)
 
 void OldDocFreeBlock(OldDocBlock* block)
 {
-    if (block->extra) {
-        int32_t (*release)(SketchObject*, void*) =
-            block->extraClass >= 0 && block->extraClass < kClassCount ? kClassTable[block->extraClass].onCreate
-                                                                      : nullptr;
-        if (release)
-            release(nullptr, block->extra);
-    }
+    const int32_t objClass = block->extraClass;
+    int32_t (*release)(SketchObject*, void*) =
+        objClass >= 0 && objClass < kClassCount ? kClassTable[objClass].onCreate : nullptr;
+    if (block->extra && release)
+        release(nullptr, block->extra);
     if (block->label)
         LabelTextFree(block->label);
     ListFree(&block->parents);
     ListFree(&block->params);
-    const int32_t colorIndex = block->colorIndex;
     OldDocBlockCreated(block);
-    block->colorIndex = colorIndex;
-    block->parentOrder = -1;
 }
 
 // ---- Parameter converters

@@ -388,6 +388,11 @@ TEST_F(OldBlocksTest, MeasurementFailuresAndNotices)
     Record(kClassMeasurement, 5, 0, 1);
     EXPECT_EQ(Read(MeasurementBlock(false, 3, "Area", 0, 1)), kStatusOk);
     EXPECT_EQ(LabelString(), "A");
+    // The code, not the class given, decides between measurement and calculation.
+    Record(kClassCalculation, 5, 0, 1);
+    EXPECT_EQ(Read(MeasurementBlock(false, 3, "")), kStatusOk);
+    EXPECT_EQ(object.header.objClass, kClassMeasurement);
+    EXPECT_EQ(block.extraClass, kClassMeasurement);
     Record(kClassMeasurement, 5, 0, 1);
     Writer cut = MeasurementBlock(false, 3, "Area");
     cut.bytes.resize(12);
