@@ -10,6 +10,8 @@
 #include "core/base/status.h"
 #include "core/base/stream.h"
 #include "core/model/object.h"
+#include "core/text/styles.h"
+#include "core/values/expr.h"
 
 struct Document;
 struct Sketch;
@@ -79,6 +81,7 @@ struct OldDocBlock {
     ListHandle params;          // a parameter block the block made
     SketchObject* object;       // a finished object: only styled afterwards
     int32_t colorIndex;         // the record's colour index after the class adjustment
+    int32_t extraClass;         // the class whose creation hook releases extra
 };
 
 // ---- The reader's side
@@ -132,11 +135,36 @@ uint32_t OldDocPaletteColor(int32_t index);
 // itself is freed with MemFree; its text belongs to the object.
 
 // ---- The blocks' side
+//
+// Block forms, little-endian in the PC form; the Mac form stores the fields
+// big-endian with adjacent i16 pairs exchanged. Text block head: PC 6 bytes,
+// the u16 text length at offset 4; Mac 14 bytes, the u32 count of the bytes
+// after the head at offset 0 and the u16 style-run count at offset 12, then
+// one u16 per run and the u16 text length.
+
+// Label data from the record: custom text (state 7) of the label text at
+// record offset 41, shown as offset 31 says; anchor unset, offsets 0. 0 or 100.
+StatusCode OldDocLabelFromText(const OldDocReader& reader, const OldDocObject& object, LabelBlock** label);
 
 // Reads the block that follows the record and dispatches on its class; the
-// header may change (class, kind, row) as the block decides.
+// header may change (class, kind, row) as the block decides. On any status
+// but 0 and 4 the block holds nothing. A calculation or locus gives its own
+// parent list in block->parents: the reader still reads the record's parent
+// numbers and then uses that list.
 StatusCode OldDocReadClassData(OldDocReader* reader, OldDocObject* object, OldDocBlock* out);
+// After a creation that took the extra record and the label over: frees the
+// blocks that held them.
+void OldDocBlockCreated(OldDocBlock* block);
 void OldDocFreeBlock(OldDocBlock* block);
+
+// Old calculation tokens into calculator keys (kind 4). Coordinate tokens may
+// append objects to *parents, which is then cleaned of repeated entries. 9 for
+// a token not known, 35 for damage, 100; on failure keys holds nothing.
+StatusCode OldDocConvertCalcTokens(OldDocReader* reader, std::span<const uint16_t> tokens, ListHandle* parents,
+                                   ExprRecord* keys);
+
+// The old 6-byte style {u16 flags, u16 font, u16 size} as a TextStyle.
+void OldDocTextStyle(const OldDocReader& reader, const uint8_t* oldStyle, TextStyle* style);
 
 // Parameter converters, once the parents are known; each makes *params.
 StatusCode OldDocPathPointParams(OldDocReader* reader, const OldDocObject& object, ListHandle parents,
