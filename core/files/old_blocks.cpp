@@ -778,7 +778,8 @@ void OldDocBlockCreated(OldDocBlock* block)
 {
     MemFree(block->extra);
     MemFree(block->label);
-    *block = {};
+    block->extra = nullptr;
+    block->label = nullptr;
 }
 
 void OldDocFreeBlock(OldDocBlock* block)
@@ -793,6 +794,7 @@ void OldDocFreeBlock(OldDocBlock* block)
     ListFree(&block->parents);
     ListFree(&block->params);
     OldDocBlockCreated(block);
+    *block = {};
 }
 
 // ---- Parameter converters

@@ -483,10 +483,7 @@ static StatusCode CreateFromBlock(OldDocReader* reader, const OldDocObject& obje
     uint16_t created = 0;
     *made = CreateObjectWithStyle(header, block->extra, parents, params, block->label, &created, false);
     // The object (or the class's release) took what the records held.
-    MemFree(block->extra);
-    MemFree(block->label);
-    block->extra = nullptr;
-    block->label = nullptr;
+    OldDocBlockCreated(block);
     if (!*made)
         return kStatusNoMemory;
     const ObjectClass& cls = kClassTable[(*made)->objClass];
@@ -531,7 +528,7 @@ StatusCode OldDocReadObject(OldDocReader* reader, int32_t index, bool* end)
         return converted;
     OldDocBlock block = {.extra = nullptr, .hasPosition = false, .position = {}, .label = nullptr,
                          .parentOrder = -1, .parents = 0, .params = 0, .object = nullptr,
-                         .colorIndex = object.record[kOldRecColor]};
+                         .colorIndex = object.record[kOldRecColor], .extraClass = -1};
     status = OldDocReadClassData(reader, &object, &block);
     if (status < kStatusNotRecognised)
         StatusKeepWorse(&status, BuildObject(reader, index, object, &block));

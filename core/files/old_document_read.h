@@ -131,9 +131,6 @@ StatusCode OldDocReadTrailer(OldDocReader* reader);
 // kOldNoColor for a shade whose value is not known.
 uint32_t OldDocPaletteColor(int32_t index);
 
-// After an object is created from a block's label, the LabelBlock record
-// itself is freed with MemFree; its text belongs to the object.
-
 // ---- The blocks' side
 //
 // Block forms, little-endian in the PC form; the Mac form stores the fields

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/base/memory.h"
@@ -16,6 +17,8 @@
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "core/text/labels.h"
+#include "core/values/measurements.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
 #include "fail_heap.h"
@@ -248,6 +251,75 @@ TEST_F(OldDocumentTest, RecordCodesGoThroughTheTables)
     }
 }
 
+// The measurement block of the PC form: code and flags, a dropped string, the
+// caption, no style runs.
+static void MeasurementBlock(OldDocWriter& w, uint8_t code, const std::string& caption)
+{
+    w.Raw({0, 0, 0, 0, code, 0, 0});
+    w.Raw({7, 'd', 'r', 'o', 'p', 'p', 'e', 'd'});
+    w.U8(static_cast<uint8_t>(caption.size()));
+    w.Raw(std::vector<uint8_t>(caption.begin(), caption.end()));
+    w.U8(0);
+}
+
+// A whole document through the reader and the block readers: two points, their
+// midpoint, the distance between the points and a calculation without parents.
+TEST_F(OldDocumentTest, PointsMidpointMeasurementAndCalculationOpen)
+{
+    OldDocWriter w(false);
+    OldHeaderFields h;
+    h.count = 5;
+    h.distanceUnit = 2;  // pixels
+    w.Header(h);
+    for (int32_t x : {100, 200}) {
+        w.Record(OldRecordFields{});
+        w.PointBlock(x, 100);
+    }
+    OldRecordFields mid;
+    mid.kind = 7;
+    mid.row = 1;
+    mid.parentCount = 2;
+    w.Record(mid);
+    w.PointBlock(0, 0);
+    w.Parents({1, 2});
+    OldRecordFields distance;
+    distance.kind = 29;
+    distance.oldClass = 0;
+    distance.row = 5;  // the measurement code decides the row
+    distance.parentCount = 2;
+    distance.x = 50;
+    distance.y = 60;
+    w.Record(distance);
+    MeasurementBlock(w, 1, "Distance = ");
+    w.Parents({1, 2});
+    OldRecordFields sum;
+    sum.kind = 29;
+    sum.oldClass = 0;
+    w.Record(sum);
+    MeasurementBlock(w, 12, "Sum = ");
+    w.Raw({0, 0, 0, 0, 0});
+    w.U16(3);
+    for (uint16_t token : {2, 0xFFFF, 3})
+        w.U16(token);
+    w.EndRecord();
+    w.TrailerEnd();
+    const ReadResult r = Read(w.Bytes());
+    ASSERT_EQ(r.status, kStatusOk);
+    ASSERT_EQ(r.objects.size(), 5u);
+    const RealPoint m = PointPosition(r.objects[2]);
+    EXPECT_DOUBLE_EQ(m.x, 150);
+    EXPECT_DOUBLE_EQ(m.y, 100);
+    EXPECT_EQ(r.objects[3]->objClass, kClassMeasurement);
+    double value = 0;
+    ASSERT_TRUE(MeasGetValue(r.objects[3], &value));
+    EXPECT_DOUBLE_EQ(value, 100);
+    int32_t length = 0;
+    EXPECT_EQ(std::string(LabelText(r.objects[3]->label, &length)), "Distance");
+    EXPECT_EQ(r.objects[4]->objClass, kClassCalculation);
+    ASSERT_TRUE(MeasGetValue(r.objects[4], &value));
+    EXPECT_DOUBLE_EQ(value, 5);
+}
+
 TEST_F(OldDocumentTest, FifthObjectWithoutCounterpartKeepsFourAndGives9)
 {
     for (bool mac : {false, true}) {
@@ -323,8 +395,9 @@ TEST_F(OldDocumentTest, MidpointParentsThatDoNotFitEndTheList)
         w.Parents({c.parent});
         const ReadResult r = Read(w.Bytes());
         EXPECT_EQ(r.status, c.status) << c.what;
-        if (c.status == kStatusNotRecognised)
+        if (c.status == kStatusNotRecognised) {
             EXPECT_EQ(r.objects.size(), 1u) << c.what;
+        }
     }
 }
 
