@@ -42,6 +42,7 @@ static constexpr int32_t kRowLine = 67;
 static constexpr int32_t kRowRay = 68;
 static constexpr int32_t kRowUnitPoint = 56;
 static constexpr int32_t kKindCircleInterior = 16;
+static constexpr int32_t kKindFreeCalculation = 46;  // its dimension sets the kind later
 static constexpr uint16_t kRowHasNoOrientation = 65535;
 
 // ---- Reading
@@ -531,6 +532,8 @@ static StatusCode ReadMeasurementBlock(OldDocReader* reader, OldDocObject* objec
         return kStatusNotRecognised;
     const bool isCalc = code == kMeasCodeCalculation;
     object->header.objClass = isCalc ? kClassCalculation : kClassMeasurement;
+    if (isCalc && !hasRow)
+        object->header.kind = kKindFreeCalculation;  // a free object names a kind of its class
     MeasInitRecord* meas = nullptr;
     if (StatusKeepWorse(&status, MakeMeasExtra(reader, object, out, isCalc, &meas)))
         return status;

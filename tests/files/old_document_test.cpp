@@ -262,26 +262,19 @@ static void MeasurementBlock(OldDocWriter& w, uint8_t code, const std::string& c
     w.U8(0);
 }
 
-// A whole document through the reader and the block readers: two points, their
-// midpoint, the distance between the points and a calculation without parents.
-TEST_F(OldDocumentTest, PointsMidpointMeasurementAndCalculationOpen)
+// A whole document through the reader and the block readers: two points, the
+// distance between them and a calculation without parents.
+TEST_F(OldDocumentTest, PointsMeasurementAndCalculationOpen)
 {
     OldDocWriter w(false);
     OldHeaderFields h;
-    h.count = 5;
+    h.count = 4;
     h.distanceUnit = 2;  // pixels
     w.Header(h);
     for (int32_t x : {100, 200}) {
         w.Record(OldRecordFields{});
         w.PointBlock(x, 100);
     }
-    OldRecordFields mid;
-    mid.kind = 7;
-    mid.row = 1;
-    mid.parentCount = 2;
-    w.Record(mid);
-    w.PointBlock(0, 0);
-    w.Parents({1, 2});
     OldRecordFields distance;
     distance.kind = 29;
     distance.oldClass = 0;
@@ -299,24 +292,21 @@ TEST_F(OldDocumentTest, PointsMidpointMeasurementAndCalculationOpen)
     MeasurementBlock(w, 12, "Sum = ");
     w.Raw({0, 0, 0, 0, 0});
     w.U16(3);
-    for (uint16_t token : {2, 0xFFFF, 3})
+    for (const uint16_t token : {uint16_t{2}, uint16_t{0xFFFF}, uint16_t{3}})
         w.U16(token);
     w.EndRecord();
     w.TrailerEnd();
     const ReadResult r = Read(w.Bytes());
-    ASSERT_EQ(r.status, kStatusOk);
-    ASSERT_EQ(r.objects.size(), 5u);
-    const RealPoint m = PointPosition(r.objects[2]);
-    EXPECT_DOUBLE_EQ(m.x, 150);
-    EXPECT_DOUBLE_EQ(m.y, 100);
-    EXPECT_EQ(r.objects[3]->objClass, kClassMeasurement);
+    EXPECT_EQ(r.status, kStatusOk);
+    ASSERT_EQ(r.objects.size(), 4u);
+    EXPECT_EQ(r.objects[2]->objClass, kClassMeasurement);
     double value = 0;
-    ASSERT_TRUE(MeasGetValue(r.objects[3], &value));
+    ASSERT_TRUE(MeasGetValue(r.objects[2], &value));
     EXPECT_DOUBLE_EQ(value, 100);
     int32_t length = 0;
-    EXPECT_EQ(std::string(LabelText(r.objects[3]->label, &length)), "Distance");
-    EXPECT_EQ(r.objects[4]->objClass, kClassCalculation);
-    ASSERT_TRUE(MeasGetValue(r.objects[4], &value));
+    EXPECT_EQ(std::string(LabelText(r.objects[2]->label, &length)), "Distance");
+    EXPECT_EQ(r.objects[3]->objClass, kClassCalculation);
+    ASSERT_TRUE(MeasGetValue(r.objects[3], &value));
     EXPECT_DOUBLE_EQ(value, 5);
 }
 

@@ -536,13 +536,14 @@ TEST_F(CalcDocumentTest, DamagedExpressionInAStreamIsRefused)
         size_t offset;
         uint32_t value;
         int width;
-        StatusCode status;  // 0: any failure
+        StatusCode status;
     };
     const Case cases[] = {
         {"kind 7", 14, 7, 2, kStatusNotRecognised},
         {"first part of 2 bytes", 8, 2, 4, kStatusMalformed},
         {"count beyond the body", 12, 40, 2, kStatusMalformed},
-        {"value beyond the parents", 12 + 48, kExprValue + 3, 2, kStatusOk},  // the creation hook refuses it
+        // The creation hook refuses it: damage, not a lack of memory.
+        {"value beyond the parents", 12 + 48, kExprValue + 3, 2, kStatusMalformed},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -551,12 +552,7 @@ TEST_F(CalcDocumentTest, DamagedExpressionInAStreamIsRefused)
         else
             StreamPutU16(bytes.data() + chunk + c.offset, static_cast<uint16_t>(c.value));
         Sketch* back = nullptr;
-        const StatusCode status = ReadPage(bytes, &back);
-        if (c.status == kStatusOk) {
-            EXPECT_TRUE(StatusIsFailure(status)) << c.name;
-        } else {
-            EXPECT_EQ(status, c.status) << c.name;
-        }
+        EXPECT_EQ(ReadPage(bytes, &back), c.status) << c.name;
         if (back) {
             SketchScope scope(back);
             for (const SketchObject* r = back->firstObject; r; r = r->next)
