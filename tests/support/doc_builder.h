@@ -97,16 +97,17 @@ inline bool BuilderAddTool(Document* document, Sketch* tool)
     return DocAttachItem(document, &entry, kDocSlotTools, nullptr) == kStatusOk;
 }
 
-// The bytes DocFileWrite gives; status receives its result.
-inline std::vector<uint8_t> BuilderWrite(Document* document, bool handheld, StatusCode* status)
+// The bytes write puts into a memory stream; status receives its result.
+template <typename Write>
+inline std::vector<uint8_t> BuilderWriteBytes(StatusCode* status, Write write)
 {
     StreamHandle stream = 0;
     *status = StreamOpenMemoryWrite(0, &stream);
     if (*status != kStatusOk)
         return {};
-    *status = DocFileWrite(stream, document, handheld);
-    size_t length = 0;
+    *status = write(stream);
     StreamClose(stream, nullptr);
+    size_t length = 0;
     uint8_t* block = StreamDetachBuffer(stream, &length);
     std::vector<uint8_t> bytes(block, block + length);
     MemFree(block);
@@ -115,22 +116,18 @@ inline std::vector<uint8_t> BuilderWrite(Document* document, bool handheld, Stat
     return bytes;
 }
 
+// The bytes DocFileWrite gives; status receives its result.
+inline std::vector<uint8_t> BuilderWrite(Document* document, bool handheld, StatusCode* status)
+{
+    return BuilderWriteBytes(status, [&](StreamHandle stream) { return DocFileWrite(stream, document, handheld); });
+}
+
 // The bytes SkFileWriteStream gives for the sketch; status receives its result.
 inline std::vector<uint8_t> BuilderWriteSketch(Sketch* sketch, bool isPage, bool handheld, StatusCode* status)
 {
-    StreamHandle stream = 0;
-    *status = StreamOpenMemoryWrite(0, &stream);
-    if (*status != kStatusOk)
-        return {};
-    *status = SkFileWriteStream(stream, sketch, isPage, handheld, false, nullptr);
-    StreamClose(stream, nullptr);
-    size_t length = 0;
-    uint8_t* block = StreamDetachBuffer(stream, &length);
-    std::vector<uint8_t> bytes(block, block + length);
-    MemFree(block);
-    if (!block)
-        StreamFreeMemory(stream);
-    return bytes;
+    return BuilderWriteBytes(status, [&](StreamHandle stream) {
+        return SkFileWriteStream(stream, sketch, isPage, handheld, false, nullptr);
+    });
 }
 
 // Reads bytes as a document file; *document is null on failure.
