@@ -382,9 +382,13 @@ static StatusCode ConvertHeader(OldDocObject* object)
         return kStatusNotRecognised;
     int32_t objClass = kOldClassTable[classCode];
     int32_t kind = kOldKindTable[kindCode];
+    const OldConstruction& c = kOldConstructionTable[rowCode];
+    // A constructed object's kind comes from its row whatever the record says,
+    // so an old kind of no known counterpart matters only to free objects.
+    if (kind == kOldNoKind && c.row != 0 && c.row != kOldNoRow)
+        kind = kOldResultKind;
     if (objClass == kOldNoClass || kind == kOldNoKind)
         return kStatusNotRecognised;
-    const OldConstruction& c = kOldConstructionTable[rowCode];
     if (kind != kOldResultKind && (KindIsA(kind, 18) || KindIsA(kind, 21)))
         objClass = kClassMeasurement;
     if (kind == kOldResultKind && c.row != kOldNoRow)

@@ -262,19 +262,30 @@ static void MeasurementBlock(OldDocWriter& w, uint8_t code, const std::string& c
     w.U8(0);
 }
 
-// A whole document through the reader and the block readers: two points, the
-// distance between them and a calculation without parents.
-TEST_F(OldDocumentTest, PointsMeasurementAndCalculationOpen)
+// A whole document through the reader and the block readers: two points, a
+// segment between them whose old kind has no counterpart (its row decides), the
+// distance between the points and a calculation without parents.
+TEST_F(OldDocumentTest, PointsSegmentMeasurementAndCalculationOpen)
 {
     OldDocWriter w(false);
     OldHeaderFields h;
-    h.count = 4;
+    h.count = 5;
     h.distanceUnit = 2;  // pixels
     w.Header(h);
     for (int32_t x : {100, 200}) {
         w.Record(OldRecordFields{});
         w.PointBlock(x, 100);
     }
+    OldRecordFields segment;
+    segment.kind = 8;
+    segment.oldClass = 2;
+    segment.row = 2;
+    segment.parentCount = 2;
+    w.Record(segment);
+    std::vector<uint8_t> straight(30, 0);
+    straight[29] = 2;  // the segment form
+    w.Raw(straight);
+    w.Parents({1, 2});
     OldRecordFields distance;
     distance.kind = 29;
     distance.oldClass = 0;
@@ -298,15 +309,21 @@ TEST_F(OldDocumentTest, PointsMeasurementAndCalculationOpen)
     w.TrailerEnd();
     const ReadResult r = Read(w.Bytes());
     EXPECT_EQ(r.status, kStatusOk);
-    ASSERT_EQ(r.objects.size(), 4u);
-    EXPECT_EQ(r.objects[2]->objClass, kClassMeasurement);
+    ASSERT_EQ(r.objects.size(), 5u);
+    SketchScope scope(r.page);
+    const SketchObject* s = r.objects[2];
+    EXPECT_EQ(s->row, 2);
+    EXPECT_EQ(s->objClass, kClassStraight);
+    EXPECT_EQ(ObjParent(s, 0), r.objects[1]);  // the old order is reversed
+    EXPECT_EQ(ObjParent(s, 1), r.objects[0]);
+    EXPECT_EQ(r.objects[3]->objClass, kClassMeasurement);
     double value = 0;
-    ASSERT_TRUE(MeasGetValue(r.objects[2], &value));
+    ASSERT_TRUE(MeasGetValue(r.objects[3], &value));
     EXPECT_DOUBLE_EQ(value, 100);
     int32_t length = 0;
-    EXPECT_EQ(std::string(LabelText(r.objects[2]->label, &length)), "Distance");
-    EXPECT_EQ(r.objects[3]->objClass, kClassCalculation);
-    ASSERT_TRUE(MeasGetValue(r.objects[3], &value));
+    EXPECT_EQ(std::string(LabelText(r.objects[3]->label, &length)), "Distance");
+    EXPECT_EQ(r.objects[4]->objClass, kClassCalculation);
+    ASSERT_TRUE(MeasGetValue(r.objects[4], &value));
     EXPECT_DOUBLE_EQ(value, 5);
 }
 
