@@ -22,6 +22,8 @@ inline constexpr int32_t kKindFirstParentKind = 76;  // construction rows: the f
 inline constexpr int32_t kKindLocusChoice = 77;      // construction rows: 37 or 38 by the first parent
 inline constexpr int32_t kKindUnknown = 76;          // file-code translation: no such kind
 inline constexpr int32_t kKindFileCodeCount = 85;
+inline constexpr int32_t kKindFunction = 54;
+inline constexpr int32_t kKindDerivative = 57;
 
 extern const ObjectKind kKindTable[kKindCount];
 // Stored kind code to kind, for codes 0..84.

@@ -1,6 +1,7 @@
 // Every escape expands into a 256-byte work buffer first, so a caller that
 // measures and then fills sees the same text; only ^Z, whose expression text
 // has no bound, is measured and copied on its own.
+#include "core/data/kinds.h"
 #include "core/text/descriptions.h"
 
 #include <algorithm>
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int32_t kKindFunction = 54;
 constexpr int32_t kClassText = 0;
 constexpr uint16_t kEntryUndefined = 1;
 constexpr uint16_t kEntryDistanceWords = 8;

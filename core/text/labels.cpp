@@ -5,6 +5,7 @@
 // The cascade joins nested renames: only the outermost call collects the texts
 // that show a changed name (counted mark flag 23) and rebuilds them, parents
 // before children, once every name has settled.
+#include "core/data/kinds.h"
 #include "core/text/labels.h"
 
 #include <algorithm>
@@ -32,9 +33,7 @@ static constexpr int32_t kRowFunctionPlot = 76;
 static constexpr int32_t kRowDerivative = 80;
 static constexpr int32_t kPolygonNamedVertices = 6;
 static constexpr int32_t kKindMeasurement = 28;
-static constexpr int32_t kKindFunction = 54;
 static constexpr int32_t kKindFunctionPlot = 55;
-static constexpr int32_t kKindDerivative = 57;
 static constexpr int32_t kKindParameter = 62;
 static constexpr int32_t kCategoryValue = 7;
 static constexpr int32_t kCategoryText = 0;

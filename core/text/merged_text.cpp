@@ -1,6 +1,7 @@
 // Merged text: value references in text trees, their slot entries and
 // refresh, the compute functions of merged text and of text merged to a
 // point, and the default value interface.
+#include "core/data/kinds.h"
 #include "core/text/merged_text.h"
 
 #include <charconv>
@@ -23,7 +24,6 @@
 #include "core/text/value_interface.h"
 
 static constexpr int32_t kKindMeasurement = 28;
-static constexpr int32_t kKindFunction = 54;
 static constexpr int32_t kKindMergedText = 56;
 static constexpr uint32_t kMaxRefs = 0xFFFF / kValueRefWords;
 

@@ -2,6 +2,7 @@
 // label, so that a kind's decoration (a bar, an arc, a circle sign) wraps the
 // name however it is made. Builders make their node parentless and link it to
 // the parent only when it is whole, so a failure frees exactly what it made.
+#include "core/data/kinds.h"
 #include "core/text/name_layout.h"
 
 #include <algorithm>
@@ -40,9 +41,7 @@ constexpr int32_t kKindRay = 13;
 constexpr int32_t kKindSegment = 14;
 constexpr int32_t kKindMeasurement = 28;
 constexpr int32_t kKindTriangle = 47;
-constexpr int32_t kKindFunction = 54;
 constexpr int32_t kKindFunctionPlot = 55;
-constexpr int32_t kKindDerivative = 57;
 constexpr int32_t kRowRatio = 51;
 constexpr int32_t kRowCoordSystem = 65;
 constexpr int32_t kRowPlot = 76;

@@ -1,6 +1,7 @@
 // Tables: the cell grid, its measures, the two compute functions, rows added
 // and removed, the commands on the selected table and the text operations.
 // Drawing is in table_draw.cpp, the stored record in table_records.cpp.
+#include "core/data/kinds.h"
 #include "core/text/tables.h"
 
 #include <algorithm>
@@ -32,7 +33,6 @@
 
 static constexpr int32_t kKindAnalyticMeasure = 21;
 static constexpr int32_t kKindMeasurement = 28;
-static constexpr int32_t kKindFunction = 54;
 static constexpr int32_t kKindMergedText = 56;
 static constexpr int32_t kActivityToolApplied = 3;
 static constexpr int32_t kActivityToolScript = 5;

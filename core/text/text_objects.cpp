@@ -1,5 +1,6 @@
 // Text objects: the class part's life, drawing, fitting, the text operations,
 // the value interface of class 0 and the stored text chunk.
+#include "core/data/kinds.h"
 #include "core/text/text_objects.h"
 
 #include <algorithm>
@@ -37,7 +38,6 @@ static constexpr int32_t kActivityMapsNoFonts = 3;
 static constexpr int32_t kActivityToolReplay = 5;
 static constexpr int32_t kKindAnalyticMeasure = 21;
 static constexpr int32_t kKindMeasurement = 28;
-static constexpr int32_t kKindFunction = 54;
 static constexpr int32_t kKindMergedText = 56;
 static constexpr uint16_t kSlotsChosenByObject = 65534;
 static constexpr uint16_t kNoTextObject = 65535;

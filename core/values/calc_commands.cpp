@@ -1,6 +1,7 @@
 // Edits of definitions through the undo log. The step's item owns a heap
 // record of swap entries; both replay directions swap, and releasing the step
 // frees whatever definitions the entries hold at that moment.
+#include "core/data/kinds.h"
 #include "core/values/calc_commands.h"
 
 #include <algorithm>
@@ -43,8 +44,6 @@
 
 namespace {
 
-constexpr int32_t kKindFunction = 54;
-constexpr int32_t kKindDerivative = 57;
 constexpr int32_t kRowCalculation = 52;
 constexpr int32_t kRowFunctionDefinition = 75;
 

@@ -2,6 +2,7 @@
 // display and their place in the wrapped lines; selection indices count
 // tokens (a caret when both ends are equal). Only a drawn buffer has places,
 // so clicks and vertical moves need a draw first.
+#include "core/data/kinds.h"
 #include "core/values/calculator.h"
 
 #include <algorithm>
@@ -94,7 +95,6 @@ constexpr uint16_t kEntryOperators = 29;   // "+-*/^-"
 constexpr uint16_t kEntryVariableKeys = 30;  // "xytr"
 constexpr uint16_t kUnitCm = 3;
 constexpr int32_t kKindMeasure = 28;
-constexpr int32_t kKindFunction = 54;
 constexpr int32_t kLabelLevelName = 6;
 constexpr uint32_t kUndoMenuBucket = 6;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/data/kinds.h"
 #include "core/base/file_util.h"
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
@@ -9,7 +10,6 @@
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 
-static constexpr int32_t kKindFunction = 54;
 static constexpr uint32_t kOlderHeaderSize = 4;
 static constexpr uint32_t kAnimationOffset = 8;
 static constexpr size_t kAnimationReals = 5;

@@ -14,7 +14,6 @@
 
 class CurveFixture : public PointFixture {
 public:
-    static constexpr int32_t kKindFunction = 54;
 
     void TearDown() override
     {

@@ -170,6 +170,5 @@ public:
     }
 
     static constexpr int32_t kKindMeasurement = 46;
-    static constexpr int32_t kKindFunction = 54;
     std::vector<SketchObject*> calcs;
 };
