@@ -383,13 +383,15 @@ static StatusCode ConvertHeader(OldDocObject* object)
     int32_t objClass = kOldClassTable[classCode];
     int32_t kind = kOldKindTable[kindCode];
     const OldConstruction& c = kOldConstructionTable[rowCode];
+    if (objClass == kOldNoClass)
+        return kStatusNotRecognised;
     // A constructed object's kind comes from its row whatever the record says,
-    // so an old kind of no known counterpart matters only to free objects.
+    // and an object a block hands back finished keeps its own: an old kind of
+    // no known counterpart stays kOldNoKind, which the creation check refuses
+    // only where a kind is asked for (free objects).
     if (kind == kOldNoKind && c.row != 0 && c.row != kOldNoRow)
         kind = kOldResultKind;
-    if (objClass == kOldNoClass || kind == kOldNoKind)
-        return kStatusNotRecognised;
-    if (kind != kOldResultKind && (KindIsA(kind, 18) || KindIsA(kind, 21)))
+    if (kind >= 0 && kind != kOldResultKind && (KindIsA(kind, 18) || KindIsA(kind, 21)))
         objClass = kClassMeasurement;
     if (kind == kOldResultKind && c.row != kOldNoRow)
         kind = kConstructionTable[c.row].resultKind;

@@ -327,6 +327,56 @@ TEST_F(OldDocumentTest, PointsSegmentMeasurementAndCalculationOpen)
     EXPECT_DOUBLE_EQ(value, 5);
 }
 
+// A coordinate system and its two axes, of old kinds without counterpart: the
+// system is built from its block and the axes stand for the system's own, so
+// the object after them is read too.
+TEST_F(OldDocumentTest, CoordinateSystemAndItsAxesOpen)
+{
+    OldDocWriter w(false);
+    OldHeaderFields h;
+    h.count = 6;
+    w.Header(h);
+    for (int32_t x : {100, 200}) {
+        w.Record(OldRecordFields{});
+        w.PointBlock(x, 100);
+    }
+    OldRecordFields system;
+    system.kind = 8;
+    system.oldClass = 12;
+    system.row = 50;
+    system.parentCount = 2;
+    w.Record(system);
+    w.Raw(std::vector<uint8_t>(16, 0));
+    w.Parents({1, 2});
+    for (uint8_t code : {uint8_t{52}, uint8_t{53}}) {
+        OldRecordFields axis;
+        axis.kind = 9;
+        axis.oldClass = 13;
+        axis.row = code;
+        w.Record(axis);
+        w.Raw(std::vector<uint8_t>(30, 0));
+    }
+    w.Record(OldRecordFields{});
+    w.PointBlock(300, 300);
+    w.EndRecord();
+    w.TrailerEnd();
+    const ReadResult r = Read(w.Bytes());
+    EXPECT_EQ(r.status, kStatusOk);
+    int32_t systems = 0;
+    int32_t axes = 0;
+    for (const SketchObject* o : r.objects) {
+        systems += o->objClass == kClassCoordSystem;
+        axes += o->objClass == kClassAxis;
+    }
+    EXPECT_EQ(systems, 1);
+    EXPECT_EQ(axes, 2);
+    ASSERT_FALSE(r.objects.empty());
+    SketchScope scope(r.page);
+    const SketchObject* last = r.objects.back();
+    ASSERT_EQ(last->objClass, kClassPoint);
+    EXPECT_DOUBLE_EQ(PointPosition(last).x, 300);
+}
+
 TEST_F(OldDocumentTest, FifthObjectWithoutCounterpartKeepsFourAndGives9)
 {
     for (bool mac : {false, true}) {
