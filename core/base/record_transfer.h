@@ -81,6 +81,12 @@ using TransferWordConverter = size_t (*)(void* destination, const void* source, 
 inline constexpr uint32_t kTransferChunkHeaderSize = 12;
 inline constexpr uint32_t kTransferParamHeaderSize = 4;
 
+// A stored length padded up to a multiple of unit (records and chunks pad to 4).
+inline constexpr uint32_t TransferPadded(size_t length, uint32_t unit = 4)
+{
+    return static_cast<uint32_t>((length + unit - 1) / unit * unit);
+}
+
 uint8_t* TransferFieldAddress(const TransferSide* side, uintptr_t offsetOrAddress);
 // temp must hold nativeSize bytes; only the exchange uses it. A destination
 // too small for the field gives 101 and nothing is written.

@@ -26,11 +26,6 @@ static constexpr uint32_t kLegacyBlockLengthAt = 13;
 static constexpr uint32_t kLegacyFieldsEnd = kLegacyBlockLengthAt + 4;
 static constexpr size_t kLegacyValueChars = 30;
 
-static uint32_t RoundUp4(size_t v)
-{
-    return static_cast<uint32_t>((v + 3) / 4 * 4);
-}
-
 // Font numbers are mapped through the document's font list except while a
 // custom tool is applied or a tool script stepped.
 static bool MapsFonts()
@@ -56,7 +51,7 @@ size_t TableWriteCells(SketchObject* table, uint8_t* buffer)
                 n += LayNodeToTemplate(node, out ? out + n : nullptr, used);
         }
     }
-    const uint32_t total = RoundUp4(n);
+    const uint32_t total = TransferPadded(n);
     if (buffer)
         std::memset(buffer + n, 0, total - n);
     return total;

@@ -356,20 +356,15 @@ const ValueInterface kTextValueInterface = {
 
 // ---- The stored chunk
 
-static uint32_t RoundUp(uint32_t v, uint32_t to)
-{
-    return (v + to - 1) / to * to;
-}
-
 // u16 n, the text, a zero byte, padded to even.
 static uint32_t TextBlockSize(uint32_t n)
 {
-    return RoundUp(2 + n + 1, 2);
+    return TransferPadded(2 + n + 1, 2);
 }
 
 static uint32_t ChunkSizeFor(uint32_t n, bool raw)
 {
-    return RoundUp(TextBlockSize(n) + kTextChunkFirstPart + (raw ? 0 : kTransferChunkHeaderSize), 4);
+    return TransferPadded(TextBlockSize(n) + kTextChunkFirstPart + (raw ? 0 : kTransferChunkHeaderSize), 4);
 }
 
 static bool SideIsRaw(const TransferSide& side)
@@ -383,7 +378,7 @@ StatusCode TextChunkSize(std::span<const uint8_t> chunk, bool raw, uint32_t* siz
     if (raw) {
         if (chunk.size() < kTextChunkFirstPart + 2)
             return kStatusMalformed;
-        uint32_t total = RoundUp(7 + StreamGetU16(chunk.data() + kTextChunkFirstPart), 4);
+        uint32_t total = TransferPadded(7 + StreamGetU16(chunk.data() + kTextChunkFirstPart), 4);
         if (total > chunk.size())
             return kStatusMalformed;
         *size = total;

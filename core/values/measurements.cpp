@@ -594,16 +594,11 @@ static void PutU16(uint8_t* at, uint32_t value)
     at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-static uint32_t RoundUp4(uint32_t n)
-{
-    return (n + 3) & ~3u;
-}
-
 StatusCode MeasValueBlockEnd(const TransferContext* context, uint32_t* end)
 {
     const TransferSide& source = context->source;
     if (source.mode != kTransferStored) {
-        *end = RoundUp4(kBlockSize);
+        *end = TransferPadded(kBlockSize);
         return kStatusOk;
     }
     uint32_t length = kBlockSizeLevel1;
@@ -614,7 +609,7 @@ StatusCode MeasValueBlockEnd(const TransferContext* context, uint32_t* end)
     }
     if (length < kBlockSize || length > source.length)
         return kStatusMalformed;
-    *end = std::min(RoundUp4(length), source.length);
+    *end = std::min(TransferPadded(length), source.length);
     return kStatusOk;
 }
 
@@ -819,7 +814,7 @@ static StatusCode ReadIntoInit(TransferContext* context, TransferSide* from)
 static StatusCode PutBlock(TransferSide* to, const MeasValueFormat& format)
 {
     const uint32_t blockSize = BlockSizeFor(*to);
-    const uint32_t padded = RoundUp4(blockSize);
+    const uint32_t padded = TransferPadded(blockSize);
     if (!to->cursor || to->length < padded)
         return kStatusInternal;
     std::fill(to->cursor, to->cursor + padded, uint8_t{0});
@@ -883,7 +878,7 @@ static StatusCode SizeOfRecord(TransferContext* context)
                             : TextObjectTransferText(&text);
     if (status != kStatusOk)
         return status;
-    to.length = text.destination.length + RoundUp4(BlockSizeFor(to));
+    to.length = text.destination.length + TransferPadded(BlockSizeFor(to));
     return kStatusOk;
 }
 
