@@ -251,6 +251,22 @@ TEST_F(OldDocumentTest, RecordCodesGoThroughTheTables)
     }
 }
 
+// A PC-form document of count objects whose first two are free points at
+// (100, 100) and (200, 100).
+static OldDocWriter TwoPointsFirst(uint32_t count, uint8_t distanceUnit = 0)
+{
+    OldDocWriter w(false);
+    OldHeaderFields h;
+    h.count = count;
+    h.distanceUnit = distanceUnit;
+    w.Header(h);
+    for (int32_t x : {100, 200}) {
+        w.Record(OldRecordFields{});
+        w.PointBlock(x, 100);
+    }
+    return w;
+}
+
 // The measurement block of the PC form: code and flags, a dropped string, the
 // caption, no style runs.
 static void MeasurementBlock(OldDocWriter& w, uint8_t code, const std::string& caption)
@@ -267,15 +283,7 @@ static void MeasurementBlock(OldDocWriter& w, uint8_t code, const std::string& c
 // distance between the points and a calculation without parents.
 TEST_F(OldDocumentTest, PointsSegmentMeasurementAndCalculationOpen)
 {
-    OldDocWriter w(false);
-    OldHeaderFields h;
-    h.count = 5;
-    h.distanceUnit = 2;  // pixels
-    w.Header(h);
-    for (int32_t x : {100, 200}) {
-        w.Record(OldRecordFields{});
-        w.PointBlock(x, 100);
-    }
+    OldDocWriter w = TwoPointsFirst(5, 2);  // distances in pixels
     OldRecordFields segment;
     segment.kind = 8;
     segment.oldClass = 2;
@@ -332,14 +340,7 @@ TEST_F(OldDocumentTest, PointsSegmentMeasurementAndCalculationOpen)
 // the object after them is read too.
 TEST_F(OldDocumentTest, CoordinateSystemAndItsAxesOpen)
 {
-    OldDocWriter w(false);
-    OldHeaderFields h;
-    h.count = 6;
-    w.Header(h);
-    for (int32_t x : {100, 200}) {
-        w.Record(OldRecordFields{});
-        w.PointBlock(x, 100);
-    }
+    OldDocWriter w = TwoPointsFirst(6);
     OldRecordFields system;
     system.kind = 8;
     system.oldClass = 12;
