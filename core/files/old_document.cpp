@@ -669,23 +669,11 @@ static StatusCode ReadObjects(OldDocReader* reader, uint32_t count, LongOperatio
     return status;
 }
 
-// The notices the block readers gathered, one bit each.
-static StatusCode GatheredNotices(uint16_t notices)
-{
-    StatusCode status = kStatusOk;
-    for (StatusCode n = 1; n < 16; ++n) {
-        if (notices & (1u << n))
-            status = n;
-    }
-    return status;
-}
-
 StatusCode OldDocRead(StreamHandle stream, Sketch* page, Document* document, LongOperation* progress)
 {
     OldDocReader reader = {.stream = stream, .page = page, .macForm = false, .version = 0, .angleUnit = 0,
                            .distanceUnit = 0, .snapPoints = false, .objects = {}, .objectsRead = 0,
-                           .coordSystem = nullptr, .horizontalAxis = nullptr, .verticalAxis = nullptr,
-                           .notices = 0};
+                           .coordSystem = nullptr, .horizontalAxis = nullptr, .verticalAxis = nullptr};
     OldDocHeader header;
     StatusCode status = OldDocReadHeader(&reader, document, &header);
     if (StatusIsFailure(status))
@@ -707,7 +695,6 @@ StatusCode OldDocRead(StreamHandle stream, Sketch* page, Document* document, Lon
     }
     if (reader.coordSystem)
         page->snapPoints = reader.snapPoints;
-    StatusKeepWorse(&status, GatheredNotices(reader.notices));
     MemFree(objects);
     return status;
 }

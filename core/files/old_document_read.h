@@ -58,7 +58,6 @@ struct OldDocReader {
     SketchObject* coordSystem;         // the last coordinate system read, and its axes
     SketchObject* horizontalAxis;
     SketchObject* verticalAxis;
-    uint16_t notices;  // notice bits gathered while reading (4: caption formatting dropped)
 };
 
 // One object record after its header fields went through the conversion tables.
@@ -77,7 +76,7 @@ struct OldDocBlock {
     RealPoint position;
     LabelBlock* label;          // label data
     int32_t parentOrder;        // -1: the record's own
-    ListHandle parents;         // a parent list the block made (buttons)
+    ListHandle parents;         // a parent list the block made (calculations, loci)
     ListHandle params;          // a parameter block the block made
     SketchObject* object;       // a finished object: only styled afterwards
     int32_t colorIndex;         // the record's colour index after the class adjustment
