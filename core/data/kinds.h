@@ -24,6 +24,7 @@ inline constexpr int32_t kKindUnknown = 76;          // file-code translation: n
 inline constexpr int32_t kKindFileCodeCount = 85;
 inline constexpr int32_t kKindFunction = 54;
 inline constexpr int32_t kKindDerivative = 57;
+inline constexpr int32_t kKindFreeCalculation = 46;  // a new calculation's kind; its dimension sets the final one
 
 extern const ObjectKind kKindTable[kKindCount];
 // Stored kind code to kind, for codes 0..84.

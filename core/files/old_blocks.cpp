@@ -11,6 +11,7 @@
 #include "core/base/memory.h"
 #include "core/base/text.h"
 #include "core/data/classes.h"
+#include "core/data/kinds.h"
 #include "core/data/constructions.h"
 #include "core/files/old_document.h"
 #include "core/files/old_document_read.h"
@@ -42,7 +43,6 @@ static constexpr int32_t kRowLine = 67;
 static constexpr int32_t kRowRay = 68;
 static constexpr int32_t kRowUnitPoint = 56;
 static constexpr int32_t kKindCircleInterior = 16;
-static constexpr int32_t kKindFreeCalculation = 46;  // its dimension sets the kind later
 static constexpr uint16_t kRowHasNoOrientation = 65535;
 
 // ---- Reading

@@ -596,7 +596,7 @@ SketchObject* CalcCreateStep(int32_t index, void* state, uint16_t* status)
         o = CreateObject(function ? kRowFunctionDefinition : kRowCalculation, s->record, s->parents, 0, true, false, status);
     } else {
         const CreationRecord free{.row = 0, .traced = 0, .visibility = 0, .objClass = kClassCalculation,
-                                  .lineStyle = 0, .kind = function ? kKindFunction : 46, .color = 0};
+                                  .lineStyle = 0, .kind = function ? kKindFunction : kKindFreeCalculation, .color = 0};
         o = CreateObjectFromRecord(free, s->record, 0, 0, nullptr, true, false, status, false);
     }
     s->parents = 0;  // the object has taken them, or they are freed
