@@ -5,7 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <optional>
+#include <memory>
 
 #include "core/base/list.h"
 #include "core/geometry/point.h"
@@ -115,7 +115,7 @@ void BM_BuildChain(benchmark::State& state)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     for (auto _ : state) {
         state.PauseTiming();
-        std::optional<BenchSketch> bench(std::in_place);
+        auto bench = std::make_unique<BenchSketch>();
         SketchObject* root = PlacedPoint();
         state.ResumeTiming();
         benchmark::DoNotOptimize(BuildChain(state.range(0), root));
@@ -146,7 +146,7 @@ void BM_FreeStar(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        std::optional<BenchSketch> bench(std::in_place);
+        auto bench = std::make_unique<BenchSketch>();
         SketchObject* root = FreePoint();
         for (int64_t i = 1; i < state.range(0); ++i)
             Construct(kRowUnitPoint, {root});

@@ -93,8 +93,8 @@ constexpr void StreamPutU16(uint8_t* p, uint16_t value)
 
 constexpr void StreamPutU32(uint8_t* p, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
+    StreamPutU16(p, static_cast<uint16_t>(value));
+    StreamPutU16(p + 2, static_cast<uint16_t>(value >> 16));
 }
 
 // Table and handles.

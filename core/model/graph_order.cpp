@@ -60,6 +60,7 @@ void GraphRemoveChild(SketchObject* parent, uint32_t child, uint16_t times)
         --times;
     }
     ListSetCount(parent->children, count);
+    ++gCurrentSketch->structureCount;
 }
 
 bool GraphAddChild(SketchObject* parent, uint32_t child, uint16_t times)
@@ -70,6 +71,7 @@ bool GraphAddChild(SketchObject* parent, uint32_t child, uint16_t times)
         GraphRemoveChild(parent, child, i);
         return false;
     }
+    ++gCurrentSketch->structureCount;
     return true;
 }
 

@@ -170,10 +170,9 @@ static bool AttachParents(SketchObject* object, ListHandle parents)
 // Whatever the object takes over is cleared in the caller's variables: the
 // parent list once it is handed to ObjSetParents, the parameter list and the
 // label once they are the object's.
-static SketchObject* BuildObject(int32_t objClass, const CreationRecord& record, void* extra, ListHandle* parents,
-                                 ListHandle* params, LabelBlock** label, bool insert)
+static SketchObject* BuildObject(int32_t objClass, int32_t (*hook)(SketchObject*, void*), const CreationRecord& record,
+                                 void* extra, ListHandle* parents, ListHandle* params, LabelBlock** label, bool insert)
 {
-    int32_t (*hook)(SketchObject*, void*) = kClassTable[objClass].onCreate;
     SketchObject* object = ObjNew(objClass, record);
     bool linked = object && AttachParents(object, *parents);
     if (object)
@@ -237,7 +236,7 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
             object = ReuseIdentical(found, reversed, record, hook, extra, &parents, &params, label, status);
     }
     if (!object)
-        object = BuildObject(objClass, record, extra, &parents, &params, &label, insert);
+        object = BuildObject(objClass, hook, record, extra, &parents, &params, &label, insert);
     if (!object) {
         ReleaseInputs(&parents, &params, label);
         return nullptr;

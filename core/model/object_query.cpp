@@ -9,19 +9,6 @@
 
 int32_t gTextUpdateMode = 0;
 
-int32_t ObjUnionBounds(IntRect* rect, const SketchObject* object)
-{
-    if (!object->defined)
-        return 0;
-    if (object->visibility != kVisShown)
-        return 1;
-    RectUnion(object->bounds, rect);
-    IntRect label;
-    if (LabelGetRect(object, &label))
-        RectUnion(label, rect);
-    return 1;
-}
-
 bool ObjCanIntersect(const SketchObject* object)
 {
     const ObjectClass& cls = kClassTable[object->objClass];

@@ -5,16 +5,27 @@
 #include <cstdint>
 
 #include "core/base/rect.h"
-
-struct SketchObject;
+#include "core/model/object.h"
 
 // Raised by the interaction code while dragging: objects may skip formatting
 // the values they show.
 extern int32_t gTextUpdateMode;
 
 // 0 for an undefined object; nonzero, without change, for a hidden one; else
-// rect grows by the object's bounds and its label's rectangle.
-int32_t ObjUnionBounds(IntRect* rect, const SketchObject* object);
+// rect grows by the object's bounds and its label's rectangle. Inline: every
+// recompute of a shown object calls it twice.
+inline int32_t ObjUnionBounds(IntRect* rect, const SketchObject* object)
+{
+    if (!object->defined)
+        return 0;
+    if (object->visibility != kVisShown)
+        return 1;
+    RectUnion(object->bounds, rect);
+    IntRect label;
+    if (object->label.shown && LabelGetRect(object, &label))
+        RectUnion(label, rect);
+    return 1;
+}
 bool ObjCanIntersect(const SketchObject* object);
 void ObjReverseChain(SketchObject** head);
 bool ObjHasValueDependents(const SketchObject* object);

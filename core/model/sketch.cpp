@@ -121,6 +121,7 @@ void SkFree(Sketch* sketch)
     }
     ListPoolFree();
     ObjStoreFree(&sketch->records);
+    WalkCacheFree(&sketch->walk);
     MemFree(sketch->name);
     MemFree(sketch->toolObjects);
     MemFree(sketch->givens);
@@ -150,8 +151,7 @@ StatusCode SkSetName(Sketch* sketch, const char* text)
 
 void SkInvalidateObject(const SketchObject* object)
 {
-    if (object->defined && object->visibility == kVisShown)
-        ObjUnionBounds(&gCurrentSketch->dirty, object);
+    ObjUnionBounds(&gCurrentSketch->dirty, object);
 }
 
 void SkInvalidateRect(const IntRect* rect)

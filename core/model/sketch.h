@@ -17,6 +17,7 @@
 #include "core/model/motion_tick.h"
 #include "core/model/object_store.h"
 #include "core/model/print_layout.h"
+#include "core/model/walk.h"
 #include "core/base/rect.h"
 #include "core/text/labels.h"
 
@@ -74,6 +75,7 @@ struct Sketch {
     int32_t givenCount;
     int32_t toolObjectCount;
     ObjectStore records;  // the records of its objects
+    WalkCache walk;
 };
 
 extern Sketch* gCurrentSketch;

@@ -1,7 +1,9 @@
 #include "core/model/walk.h"
 
+#include <cassert>
 #include <utility>
 
+#include "core/base/memory.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -36,12 +38,18 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
     return rect ? ObjUnionBounds(rect, object) : 0;
 }
 
+// Recomputes the object and grows the area by what it showed before and shows after.
+static int32_t RecomputeInto(SketchObject* object, IntRect* area)
+{
+    ObjUnionBounds(area, object);
+    const int32_t result = RecomputeObject(object, nullptr, true);
+    ObjUnionBounds(area, object);
+    return result;
+}
+
 int32_t ObjRecomputeAndRedraw(SketchObject* object)
 {
-    SkInvalidateObject(object);
-    int32_t result = RecomputeObject(object, nullptr, true);
-    SkInvalidateObject(object);
-    return result;
+    return RecomputeInto(object, &gCurrentSketch->dirty);
 }
 
 // Numbers the list positions again when the list may have changed since.
@@ -143,11 +151,8 @@ static SketchObject* KeepListed(SketchObject* list)
     return list;
 }
 
-int32_t ObjCollectDependents(SketchObject** head, bool single)
+static int32_t CollectFresh(Sketch* sketch, SketchObject** head, bool single)
 {
-    Sketch* sketch = gCurrentSketch;
-    if (!*head)
-        return 0;
     uint32_t stamp = ++sketch->visitCounter;
     SketchObject* first = *head;
     SketchObject* last = first;
@@ -175,7 +180,6 @@ int32_t ObjCollectDependents(SketchObject** head, bool single)
     if (single) {
         if (!queue.inOrder)
             first->chain = SortByPosition(first->chain);
-        *head = first;
         return queue.appended + 1;
     }
     first = SortByPosition(KeepListed(first));
@@ -186,16 +190,86 @@ int32_t ObjCollectDependents(SketchObject** head, bool single)
     return count;
 }
 
+static bool CacheHolds(const WalkCache& cache, const Sketch* sketch, const SketchObject* root)
+{
+    return cache.root == root && cache.at == sketch->structureCount;
+}
+
+// Keeps the chain after root; with no memory for it nothing is kept.
+static void CacheKeep(WalkCache* cache, const Sketch* sketch, SketchObject* root, uint32_t count)
+{
+    cache->root = nullptr;
+    if (count > cache->capacity) {
+        if (!MemReallocArray(&cache->objects, count, false))
+            return;
+        cache->capacity = count;
+    }
+    uint32_t i = 0;
+    for (SketchObject* o = root->chain; o; o = o->chain)
+        cache->objects[i++] = o;
+    cache->root = root;
+    cache->at = sketch->structureCount;
+    cache->count = count;
+}
+
+[[maybe_unused]] static bool CacheMatchesChain(const WalkCache& cache, const SketchObject* root)
+{
+    uint32_t i = 0;
+    for (const SketchObject* o = root->chain; o; o = o->chain) {
+        if (i == cache.count || cache.objects[i++] != o)
+            return false;
+    }
+    return i == cache.count;
+}
+
+static int32_t RelinkFromCache(const WalkCache& cache, SketchObject* root)
+{
+    SketchObject* last = root;
+    for (uint32_t i = 0; i < cache.count; ++i) {
+        last->chain = cache.objects[i];
+        last = cache.objects[i];
+    }
+    last->chain = nullptr;
+    return static_cast<int32_t>(cache.count) + 1;
+}
+
+int32_t ObjCollectDependents(SketchObject** head, bool single)
+{
+    Sketch* sketch = gCurrentSketch;
+    if (!*head)
+        return 0;
+    WalkCache* cache = &sketch->walk;
+    if (single && CacheHolds(*cache, sketch, *head)) {
+        // Every change of structure must move the counter; checked in debug builds.
+        assert((CollectFresh(sketch, head, true), CacheMatchesChain(*cache, *head)));
+        return RelinkFromCache(*cache, *head);
+    }
+    const int32_t count = CollectFresh(sketch, head, single);
+    if (single)
+        CacheKeep(cache, sketch, *head, static_cast<uint32_t>(count - 1));
+    return count;
+}
+
+void WalkCacheFree(WalkCache* cache)
+{
+    MemFree(cache->objects);
+    *cache = WalkCache{};
+}
+
 int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array)
 {
+    // The areas gather in a local rectangle: the sketch's is written once, not
+    // twice for every object.
+    IntRect area = kRectEmpty;
     int32_t result = viaChain ? 0 : 1;
     if (viaChain) {
         for (SketchObject* o = first; o; o = o->chain)
-            result = ObjRecomputeAndRedraw(o);
-        return result;
+            result = RecomputeInto(o, &area);
+    } else {
+        for (SketchObject** o = array; o && *o; ++o)
+            result = RecomputeInto(*o, &area);
     }
-    for (SketchObject** o = array; o && *o; ++o)
-        result = ObjRecomputeAndRedraw(*o);
+    RectUnion(area, &gCurrentSketch->dirty);
     return result;
 }
 

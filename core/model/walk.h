@@ -8,7 +8,9 @@
 // counter says the list may have changed, which every relinking must count.
 // Stamps are never cleared, and chains live for one walk only: links left by
 // earlier walks are never read, because the caller says whether it passes one
-// object or a chain it has just built.
+// object or a chain it has just built. The dependents of the last single
+// object walked are kept until the structure counter moves (a drag walks the
+// same object on every move); changes of children lists count there too.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,18 @@
 #include "core/base/rect.h"
 
 struct SketchObject;
+
+// The last single walk's dependents in list order, valid while the sketch's
+// structure counter stays at `at`.
+struct WalkCache {
+    const SketchObject* root;
+    uint32_t at;
+    uint32_t count;
+    uint32_t capacity;
+    SketchObject** objects;
+};
+
+void WalkCacheFree(WalkCache* cache);
 
 // With a rectangle the object's new area is unioned into it and that result
 // returned, else 0. A tool given being edited is left alone: its given index.

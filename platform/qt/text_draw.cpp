@@ -224,8 +224,12 @@ void FormatTickNumber(double value, char* mantissa, char* exponent)
     std::string power = text.substr(e + 1);
     const bool negative = power[0] == '-';
     power.erase(0, power.find_first_not_of("+-0"));
-    CopyOut(mantissa, Trimmed(text.substr(0, e)) + "\xB7" + "10");
-    CopyOut(exponent, (negative ? "-" : "") + (power.empty() ? std::string("0") : power));
+    CopyOut(mantissa, Trimmed(text.substr(0, e)).append("\xB7" "10"));
+    if (power.empty())
+        power = "0";
+    if (negative)
+        power.insert(power.begin(), '-');
+    CopyOut(exponent, power);
 }
 
 void GdiBeginFont(Dc* dc)

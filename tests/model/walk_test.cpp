@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/geometry/path.h"
+#include "core/model/graph_edit.h"
 #include "core/model/walk.h"
 #include "graph_fixture.h"
 
@@ -130,6 +131,35 @@ TEST_F(Walk, ChainOfSeedsIsRebuiltInListOrder)
     SketchObject* head = a;
     EXPECT_EQ(ObjCollectDependents(&head, false), 6);
     EXPECT_EQ(ChainOf(head), (std::vector<SketchObject*>{a, s, m, c, t}));
+}
+
+// The same object walked again, after other walks relinked its dependents and
+// after edits of the graph, gives what a fresh walk gives.
+TEST_F(Walk, RepeatedWalkFollowsOtherWalksAndEdits)
+{
+    const auto walkA = [&] {
+        SketchObject* head = a;
+        const int32_t count = ObjCollectDependents(&head, true);
+        std::vector<SketchObject*> chain = ChainOf(head);
+        EXPECT_EQ(static_cast<size_t>(count), chain.size());
+        return chain;
+    };
+    walkA();
+    SketchObject* head = s;
+    ObjCollectDependents(&head, true);
+    m->chain = c;
+    EXPECT_EQ(walkA(), (std::vector<SketchObject*>{a, s, m}));
+
+    SketchObject* circle = Make(kRowCircle, {a, c});
+    EXPECT_EQ(walkA(), (std::vector<SketchObject*>{a, s, m, circle}));
+    DeleteObject(m, true, true);
+    EXPECT_EQ(walkA(), (std::vector<SketchObject*>{a, s, circle}));
+    GraphRemoveChild(a, circle->handle, 1);
+    EXPECT_EQ(walkA(), (std::vector<SketchObject*>{a, s}));
+    ASSERT_TRUE(GraphAddChild(a, circle->handle, 1));
+    EXPECT_EQ(walkA(), (std::vector<SketchObject*>{a, s, circle}));
+    ObjRemoveFromList(s);
+    EXPECT_EQ(walkA(), (std::vector<SketchObject*>{a, circle}));
 }
 
 TEST_F(Walk, SingleWalkNeverFollowsLinksOfEarlierWalks)
