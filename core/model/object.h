@@ -23,7 +23,8 @@
 
 // The fields that the dependency walk and recompute read of every object come
 // first, so that they share the record's first cache line (records are 64-byte
-// aligned); the rest follows in its usual order.
+// aligned), with the parameters and label in the second; the rest follows
+// without padding, so that a point's record fills four lines.
 struct SketchObject {
     SketchObject* prev;   // object list; prev and next kObjUnlinked while not listed
     SketchObject* chain;  // temporary update chain
@@ -40,28 +41,30 @@ struct SketchObject {
     IntRect bounds;
     int32_t kind;
     ListHandle params;
+    LabelBlock label;
     int32_t traced;
     int32_t lineStyle;
     int32_t color;
-    LabelBlock label;
-    TextStyle style;
     int32_t styleHookWord;
+    uint32_t markFlags;
+    int32_t selectable;
+    int32_t tracePending;
+    uint32_t handle;  // this object's entry in the handle table
+    TextStyle style;
+    uint8_t objFlags;  // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
     SketchObject* next;
     SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
     SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
     SketchObject* ringNext;
     void* dragPlan;
-    IntRect outerBox;
-    uint32_t markFlags;
     void* motionLink;
-    int32_t selectable;
-    int32_t tracePending;
-    uint8_t objFlags;  // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
-    uint32_t handle;   // this object's entry in the handle table
+    IntRect outerBox;
 };
 // The walk tests prev for being listed; next is followed only when the list is renumbered.
 static_assert(offsetof(SketchObject, prev) == 0 && offsetof(SketchObject, bounds) + sizeof(IntRect) <= 64,
               "the walk's fields fill one cache line");
+static_assert(offsetof(SketchObject, label) + sizeof(LabelBlock) <= 128, "parameters and label share the second line");
+static_assert(sizeof(SketchObject) == 232, "a point's record takes four cache lines");
 
 // The "not linked" value of the list, selection and ring links.
 inline SketchObject* ObjUnlinked()

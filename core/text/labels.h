@@ -31,9 +31,9 @@ struct LabelBlock {
     uint16_t heapLength;  // 0 while the text is inline
     uint16_t subscript;   // index of the "[" of a trailing subscript, 0 none
     int16_t baseWidth;    // pixels before the subscript
+    uint16_t assumed;     // a custom tool's given that the tool assumes
     int32_t state;
     int32_t shown;
-    uint16_t assumed;  // a custom tool's given that the tool assumes
     double anchor;     // path parameter; kLabelAnchorUnset
     int16_t offsetX;   // top-left corner relative to the anchor point
     int16_t offsetY;
