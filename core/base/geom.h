@@ -5,6 +5,7 @@
 // integers or doubles, so nothing overflows for coordinates up to +-30000.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/base/rect.h"
@@ -57,7 +58,7 @@ inline int16_t GeomToPixel(double value)
 {
     if (value != value)
         return 0;
-    const double clamped = value < -30000.0 ? -30000.0 : value > 30000.0 ? 30000.0 : value;
+    const double clamped = std::min(std::max(value, -30000.0), 30000.0);
     const double t = clamped + 0.5;
     const int32_t truncated = static_cast<int32_t>(t);
     return static_cast<int16_t>(truncated - (t < truncated));

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/base/geom.h"
@@ -37,9 +38,13 @@ void XformTranslate(const double* source, double* destination, int32_t count, co
         destination[0] = source[0];
         return;
     }
+    const double dx = params->dx;
+    const double dy = params->dy;
     for (int32_t i = 0; i < count; i++) {
-        destination[2 * i] = source[2 * i] + params->dx;
-        destination[2 * i + 1] = source[2 * i + 1] + params->dy;
+        const double x = source[2 * i] + dx;
+        const double y = source[2 * i + 1] + dy;
+        destination[2 * i] = x;
+        destination[2 * i + 1] = y;
     }
 }
 
@@ -517,59 +522,76 @@ static constexpr uint32_t kFixedAmounts = kXformSrcFixedDistance | kXformSrcFixe
 // changes. False for a short block, which the walk then fills as far as it can.
 static bool FixedAmountsInPlace(const uint32_t* block, uint16_t words, XformParams* out)
 {
-    FixedDistanceItem items[2];
-    if (words < sizeof items / 4)
+    if (words < 2 * sizeof(FixedDistanceItem) / 4)
         return false;
-    std::memcpy(items, block, sizeof items);
-    out->dx = items[0].pixels;
-    out->dy = -items[1].pixels;
+    const auto* items = reinterpret_cast<const uint8_t*>(block) + offsetof(FixedDistanceItem, pixels);
+    double horizontal = 0;
+    double vertical = 0;
+    std::memcpy(&horizontal, items, sizeof horizontal);
+    std::memcpy(&vertical, items + sizeof(FixedDistanceItem), sizeof vertical);
+    out->dx = horizontal;
+    out->dy = -vertical;
     return true;
 }
 
-int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> parents, XformParams* out)
+// Runs the row's source steps over the parents after the pre-image and the
+// block. Out of line, so that a fixed translation does not pay for its frame.
+[[gnu::noinline]] static int32_t WalkSources(const TransformRow& row, const SketchObject* image, std::span<const uint32_t> parents,
+                           const uint32_t* block, uint16_t blockWords, XformParams* out)
 {
-    ClearParams(out);
-    const TransformRow* row = TransformOf(image);
-    if (!row)
-        return 0;
     double polar[2] = {0, 0};
-    XformWalk walk = {.image = image, .parents = parents, .parentCount = 0, .nextParent = 1, .block = nullptr,
-                      .blockWords = 0, .nextWord = 0, .out = out, .sine = &out->sin, .cosine = &out->cos,
+    const bool isPolar = row.sources & kXformSrcPolar;
+    XformWalk walk = {.image = image, .parents = parents, .parentCount = parents.size(),
+                      .nextParent = (row.sources & kXformSrcQuarterTurn) ? 0U : 1U, .block = block,
+                      .blockWords = blockWords, .nextWord = 0, .out = out,
+                      .sine = isPolar ? &polar[0] : &out->sin, .cosine = isPolar ? &polar[1] : &out->cos,
                       .defined = 1};
-    walk.parentCount = parents.size();
-    walk.block = ListEntriesAndCount(image->params, &walk.blockWords);
-    if (walk.parentCount < row->parentCount)
-        return 0;
-    if (row->sources == kFixedAmounts && FixedAmountsInPlace(walk.block, walk.blockWords, out))
-        return 1;
-    if (row->sources & kXformSrcQuarterTurn)
-        walk.nextParent = 0;
-    if (row->sources & kXformSrcPolar) {
-        walk.sine = &polar[0];
-        walk.cosine = &polar[1];
-    }
-    const RowSteps& steps = kRowSteps[row - kTransformTable];
+    const RowSteps& steps = kRowSteps[&row - kTransformTable];
     for (uint8_t i = 0; i < steps.count; i++)
         kSourceSteps[steps.steps[i]].read(&walk);
-    if (row->sources & kXformSrcPolar) {
+    if (isPolar) {
         out->dy = polar[0] * out->dx;
         out->dx = polar[1] * out->dx;
     }
     return walk.defined;
 }
 
+static int32_t ComputeParams(const TransformRow& row, const SketchObject* image, std::span<const uint32_t> parents,
+                             XformParams* out)
+{
+    ClearParams(out);
+    if (parents.size() < row.parentCount)
+        return 0;
+    uint16_t blockWords = 0;
+    const uint32_t* block = ListEntriesAndCount(image->params, &blockWords);
+    if (row.sources == kFixedAmounts && FixedAmountsInPlace(block, blockWords, out))
+        return 1;
+    return WalkSources(row, image, parents, block, blockWords, out);
+}
+
+int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> parents, XformParams* out)
+{
+    const TransformRow* row = TransformOf(image);
+    if (!row) {
+        ClearParams(out);
+        return 0;
+    }
+    return ComputeParams(*row, image, parents, out);
+}
+
 int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents)
 {
     XformParams params;
     SketchObject* preImage = ObjParentAt(parents, 0);
+    const TransformRow* row = TransformOf(image);
     int32_t (*transform)(SketchObject*, SketchObject*, const XformParams*, XformKernel) = nullptr;
-    if (preImage)
+    if (preImage && row)
         transform = kClassTable[preImage->objClass].transform;
-    if (!transform || !XformComputeParams(image, parents, &params)) {
+    if (!transform || !ComputeParams(*row, image, parents, &params)) {
         image->defined = 0;
         return 0;
     }
-    return transform(preImage, image, &params, kXformKernels[TransformOf(image)->kernel]);
+    return transform(preImage, image, &params, kXformKernels[row->kernel]);
 }
 
 // ---- Inverse mapping for drags

@@ -17,6 +17,7 @@
 #include "core/base/list.h"
 #include "core/base/status.h"
 #include "core/base/rect.h"
+#include "core/data/classes.h"
 #include "core/model/handles.h"
 #include "core/text/labels.h"
 #include "core/text/styles.h"
@@ -77,6 +78,14 @@ inline SketchObject* ObjUnlinked()
 inline bool ObjIsListed(const SketchObject* object)
 {
     return object && object->prev != ObjUnlinked();
+}
+
+// Shown on its own, or a polygon named by its vertices whose names all show.
+inline bool LabelIsShown(const SketchObject* object)
+{
+    if (object->label.shown)
+        return true;
+    return object->objClass == kClassPolygon && LabelShownByVertices(object);
 }
 
 enum : int32_t {

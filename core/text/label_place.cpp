@@ -50,10 +50,10 @@ static bool NamedByVertices(const SketchObject* object)
            object->label.state < kLabelRequested && !object->label.shown;
 }
 
-bool LabelIsShown(const SketchObject* object)
+bool LabelShownByVertices(const SketchObject* object)
 {
-    if (object->label.shown || !NamedByVertices(object))
-        return object->label.shown;
+    if (!NamedByVertices(object))
+        return false;
     const uint16_t count = ParentCount(object);
     for (uint16_t i = 0; i < count; ++i) {
         const SketchObject* vertex = ObjParent(object, i);

@@ -125,7 +125,8 @@ void LabelClear(SketchObject* object);
 
 // ---- Visibility, placement, drawing (label_place.cpp)
 
-bool LabelIsShown(const SketchObject* object);
+// LabelIsShown is inline beside the object record (core/model/object.h).
+bool LabelShownByVertices(const SketchObject* object);
 void LabelSetVisible(SketchObject* object, bool show, const IntPoint* point, bool invalidate);
 void LabelShowParents(SketchObject* object);
 // Measures a shown, defined, visible object's label, or marks it unmeasured; answers 0.
