@@ -41,10 +41,14 @@ SketchObject* Construct(int32_t row, std::initializer_list<const SketchObject*> 
     return CreateObjectWithStyle(record, nullptr, list, 0, nullptr, &status, false);
 }
 
-void RecomputeFrom(SketchObject* root, benchmark::State& state, int64_t objects)
+// A drag: every move walks the same root again. With afterChange the
+// structure counter moves before each walk, so no walk reuses the one before.
+void RecomputeFrom(SketchObject* root, benchmark::State& state, int64_t objects, bool afterChange = false)
 {
     SkRefreshAllObjects(false);
     for (auto _ : state) {
+        if (afterChange)
+            ++gCurrentSketch->structureCount;
         SketchObject* head = root;
         int32_t count = ObjCollectDependents(&head, true);
         benchmark::DoNotOptimize(count);
@@ -105,6 +109,16 @@ void BM_RecomputeChain(benchmark::State& state)
 }
 BENCHMARK(BM_RecomputeChain)->Arg(1000)->Arg(10000)->Arg(65000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The first move after an edit: the walk follows the children lists again.
+void BM_RecomputeChainAfterChange(benchmark::State& state)
+{
+    BenchSketch bench;
+    SketchObject* root = PlacedPoint();
+    BuildChain(state.range(0), root);
+    RecomputeFrom(root, state, state.range(0), true);
+}
+BENCHMARK(BM_RecomputeChainAfterChange)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
 // Creation alone, as reading a document does it: a fresh sketch per round. The
 // heap is told to keep what the previous round freed, so that a round measures
 // creation and not the kernel handing out fresh pages (which, on a virtual
@@ -113,6 +127,11 @@ void BM_BuildChain(benchmark::State& state)
 {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // One untimed round first: a large chain runs a single timed round.
+    {
+        BenchSketch warm;
+        BuildChain(state.range(0), PlacedPoint());
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto bench = std::make_unique<BenchSketch>();
