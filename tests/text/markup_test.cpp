@@ -391,7 +391,7 @@ std::string Canonical(const std::string& t)
         if (t.compare(i, 3, "<T'") == 0 || t.compare(i, 3, "<T\"") == 0) {
             size_t close = t.find(t[i + 2], i + 3);
             std::string text = t.substr(i + 3, close - i - 3);
-            char count[16] = "";
+            char count[24] = "";
             if (!text.empty())
                 std::snprintf(count, sizeof count, "%zX", text.size());
             out += "<T" + std::string(count) + "x" + text;
