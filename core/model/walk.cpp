@@ -32,8 +32,11 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
     object->defined = (c.flags & kRowAllParentsDefined) ? ParentsDefined(parents) : 1;
     if (object->defined && c.compute)
         c.compute(object, parents);
+    // Only the label of a defined, shown object moves; those two are read first,
+    // from the record's first line.
     const ObjectClass& cls = kClassTable[object->objClass];
-    if (counted && LabelIsShown(object) && cls.hasLabel && cls.hasLabel(object))
+    if (counted && object->defined && object->visibility == kVisShown && LabelIsShown(object) && cls.hasLabel &&
+        cls.hasLabel(object))
         LabelUpdatePosition(object);
     return rect ? ObjUnionBounds(rect, object) : 0;
 }
