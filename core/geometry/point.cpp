@@ -65,6 +65,9 @@ static RealPoint ScaledPosition(const SketchObject* point)
     return {.x = (p.x + gPrintOffset.x) * gPrintScale, .y = (p.y + gPrintOffset.y) * gPrintScale};
 }
 
+// Records are 64-byte aligned: a point's fills four cache lines.
+static_assert(sizeof(SketchObject) + sizeof(PointClassData) <= 256);
+
 void PointUpdatePixels(SketchObject* point)
 {
     const int16_t px = GeomToPixel(PointData(point)->x);

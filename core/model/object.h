@@ -65,7 +65,6 @@ struct SketchObject {
 static_assert(offsetof(SketchObject, prev) == 0 && offsetof(SketchObject, bounds) + sizeof(IntRect) <= 64,
               "the walk's fields fill one cache line");
 static_assert(offsetof(SketchObject, label) + sizeof(LabelBlock) <= 128, "parameters and label share the second line");
-static_assert(sizeof(SketchObject) == 232, "a point's record takes four cache lines");
 
 // The "not linked" value of the list, selection and ring links.
 inline SketchObject* ObjUnlinked()
