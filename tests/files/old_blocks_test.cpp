@@ -845,10 +845,6 @@ TEST_F(OldBlocksTest, AxisBlockNeedsTheSystem)
     EXPECT_EQ(reader.verticalAxis->visibility, kVisHiddenByUser);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(OldBlocksTest, CoordinateSystemBlockBuildsTheSystem)
 {
     table[1] = Free(100, 200);
