@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct IntPoint {
     int16_t x;
@@ -32,10 +35,19 @@ bool RectIsEmpty(const IntRect& rect);
 // The target grows to include the source; the empty accumulator changes nothing.
 inline void RectUnion(const IntRect& source, IntRect* target)
 {
+#if defined(__SSE2__)
+    // All four edges in one register: the minima give left and top, the maxima
+    // right and bottom. Every recompute of a chain runs this twice per object.
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&source));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(target));
+    const __m128i edges = _mm_unpacklo_epi32(_mm_min_epi16(a, b), _mm_srli_si128(_mm_max_epi16(a, b), 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), edges);
+#else
     target->left = std::min(target->left, source.left);
     target->top = std::min(target->top, source.top);
     target->right = std::max(target->right, source.right);
     target->bottom = std::max(target->bottom, source.bottom);
+#endif
 }
 // The target becomes the intersection; false and the empty accumulator when it is empty.
 bool RectIntersect(const IntRect& source, IntRect* target);

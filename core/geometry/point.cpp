@@ -25,16 +25,6 @@ static constexpr int32_t kRowPointOnPath = 15;
 static constexpr int32_t kKindUnitPoint = 35;
 static constexpr uint32_t kPointRecordSize = 16;
 
-PointClassData* PointData(SketchObject* point)
-{
-    return reinterpret_cast<PointClassData*>(point + 1);
-}
-
-const PointClassData* PointData(const SketchObject* point)
-{
-    return reinterpret_cast<const PointClassData*>(point + 1);
-}
-
 RealPoint PointPosition(const SketchObject* point)
 {
     const PointClassData* data = PointData(point);
@@ -67,16 +57,6 @@ static RealPoint ScaledPosition(const SketchObject* point)
 
 // Records are 64-byte aligned: a point's fills four cache lines.
 static_assert(sizeof(SketchObject) + sizeof(PointClassData) <= 256);
-
-void PointUpdatePixels(SketchObject* point)
-{
-    const int16_t px = GeomToPixel(PointData(point)->x);
-    const int16_t py = GeomToPixel(PointData(point)->y);
-    point->bounds = {.left = static_cast<int16_t>(px - kPointHalfSize),
-                     .top = static_cast<int16_t>(py - kPointHalfSize),
-                     .right = static_cast<int16_t>(px + kPointHalfSize + 1),
-                     .bottom = static_cast<int16_t>(py + kPointHalfSize + 1)};
-}
 
 bool PointLoadParams(const SketchObject* point, void* words, uint16_t count)
 {

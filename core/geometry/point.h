@@ -18,9 +18,9 @@
 #include "core/geometry/path.h"
 #include "core/geometry/shape_table.h"
 #include "core/geometry/transform.h"
+#include "core/model/object.h"
 
 struct GraphicsPort;
-struct SketchObject;
 struct TransferContext;
 
 // The half-size of a point's box on screen.
@@ -28,15 +28,33 @@ inline constexpr int16_t kPointHalfSize = 3;
 // A unit point stays this far on the positive side of its origin.
 inline constexpr double kUnitDistanceMin = 0.1;
 
-PointClassData* PointData(SketchObject* point);
-const PointClassData* PointData(const SketchObject* point);
+inline PointClassData* PointData(SketchObject* point)
+{
+    return reinterpret_cast<PointClassData*>(point + 1);
+}
+
+inline const PointClassData* PointData(const SketchObject* point)
+{
+    return reinterpret_cast<const PointClassData*>(point + 1);
+}
+
 RealPoint PointPosition(const SketchObject* point);
 // The positions of the first out.size() parents of a compute function; false
 // when fewer parents were given or one of them is not a point.
 bool PointPositionsOf(std::span<const uint32_t> parents, std::span<RealPoint> out);
 
-// Bounds from the position, rounded and clamped to +-30000.
-void PointUpdatePixels(SketchObject* point);
+// Bounds from the position, rounded and clamped to +-30000. Inline: every
+// recompute of a point ends here.
+inline void PointUpdatePixels(SketchObject* point)
+{
+    // Four stores: building the rectangle first makes the compiler pack it by shifts.
+    const int16_t px = GeomToPixel(PointData(point)->x);
+    const int16_t py = GeomToPixel(PointData(point)->y);
+    point->bounds.left = static_cast<int16_t>(px - kPointHalfSize);
+    point->bounds.top = static_cast<int16_t>(py - kPointHalfSize);
+    point->bounds.right = static_cast<int16_t>(px + kPointHalfSize + 1);
+    point->bounds.bottom = static_cast<int16_t>(py + kPointHalfSize + 1);
+}
 // t may be null. Returns 0.
 int32_t PointSetPosition(SketchObject* point, double x, double y, int32_t defined, const double* t, bool label);
 void PointSnapToGrid(SketchObject* point, int16_t tolerance);

@@ -17,6 +17,7 @@
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
 #include "core/geometry/path.h"
+#include "core/geometry/point.h"
 #include "core/geometry/straight.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
@@ -520,17 +521,15 @@ static constexpr uint32_t kFixedAmounts = kXformSrcFixedDistance | kXformSrcFixe
 // A translation by fixed amounts, the commonest image in a long chain, reads
 // its block in place: the block is written when the image is made and never
 // changes. False for a short block, which the walk then fills as far as it can.
-static bool FixedAmountsInPlace(const uint32_t* block, uint16_t words, XformParams* out)
+static bool FixedAmountsInPlace(const uint32_t* block, uint16_t words, double* dx, double* dy)
 {
     if (words < 2 * sizeof(FixedDistanceItem) / 4)
         return false;
     const auto* items = reinterpret_cast<const uint8_t*>(block) + offsetof(FixedDistanceItem, pixels);
-    double horizontal = 0;
     double vertical = 0;
-    std::memcpy(&horizontal, items, sizeof horizontal);
+    std::memcpy(dx, items, sizeof *dx);
     std::memcpy(&vertical, items + sizeof(FixedDistanceItem), sizeof vertical);
-    out->dx = horizontal;
-    out->dy = -vertical;
+    *dy = -vertical;
     return true;
 }
 
@@ -565,7 +564,7 @@ static int32_t ComputeParams(const TransformRow& row, const SketchObject* image,
         return 0;
     uint16_t blockWords = 0;
     const uint32_t* block = ListEntriesAndCount(image->params, &blockWords);
-    if (row.sources == kFixedAmounts && FixedAmountsInPlace(block, blockWords, out))
+    if (row.sources == kFixedAmounts && FixedAmountsInPlace(block, blockWords, &out->dx, &out->dy))
         return 1;
     return WalkSources(row, image, parents, block, blockWords, out);
 }
@@ -580,7 +579,8 @@ int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> 
     return ComputeParams(*row, image, parents, out);
 }
 
-int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents)
+// Out of line: the fixed translation below falls back to it without its frame.
+[[gnu::noinline]] int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents)
 {
     XformParams params;
     SketchObject* preImage = ObjParentAt(parents, 0);
@@ -593,6 +593,27 @@ int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents)
         return 0;
     }
     return transform(preImage, image, &params, kXformKernels[row->kernel]);
+}
+
+// The fixed translation's row: the direct sum below is its kernel.
+static_assert(kTransformTable[1].sources == kFixedAmounts && kTransformTable[1].kernel == kXformKernelTranslate);
+
+int32_t XformComputeFixedTranslation(SketchObject* image, std::span<const uint32_t> parents)
+{
+    SketchObject* preImage = ObjParentAt(parents, 0);
+    uint16_t words = 0;
+    const uint32_t* block = ListEntriesAndCount(image->params, &words);
+    double dx = 0;
+    double dy = 0;
+    if (!preImage || preImage->objClass != kClassPoint || image->objClass != kClassPoint ||
+        !FixedAmountsInPlace(block, words, &dx, &dy))
+        return XformCompute(image, parents);
+    const PointClassData* from = PointData(preImage);
+    PointClassData* to = PointData(image);
+    to->x = from->x + dx;
+    to->y = from->y + dy;
+    PointUpdatePixels(image);
+    return 1;
 }
 
 // ---- Inverse mapping for drags

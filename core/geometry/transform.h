@@ -132,6 +132,9 @@ static_assert(sizeof(FixedDistanceItem) == 24);
 int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> parents, XformParams* out);
 // Compute function of construction rows 20..38.
 int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents);
+// The same for a translation by fixed amounts: a point moves straight by its
+// amounts, without the general parameter record; other images go to XformCompute.
+int32_t XformComputeFixedTranslation(SketchObject* image, std::span<const uint32_t> parents);
 
 // Drag modes of the drag engine.
 enum XformDragMode : int32_t {

@@ -22,6 +22,26 @@ TEST(RectTest, EmptyAccumulatorIsEmptyAndAbsorbsUnion)
     EXPECT_TRUE(Same(target, {-30000, 0, 30000, 10}));
 }
 
+// Each edge on its own, to the 16-bit limits: the edges are merged side by side.
+TEST(RectTest, UnionGrowsEachEdgeOnItsOwn)
+{
+    const struct {
+        IntRect source;
+        IntRect expected;
+    } cases[] = {
+        {{-5, 2, 3, 4}, {-5, 0, 10, 10}},
+        {{1, -32768, 3, 4}, {0, -32768, 10, 10}},
+        {{1, 2, 32767, 4}, {0, 0, 32767, 10}},
+        {{1, 2, 3, 11}, {0, 0, 10, 11}},
+        {{-32768, -32768, 32767, 32767}, {-32768, -32768, 32767, 32767}},
+    };
+    for (const auto& c : cases) {
+        IntRect target = {0, 0, 10, 10};
+        RectUnion(c.source, &target);
+        EXPECT_TRUE(Same(target, c.expected)) << c.source.left << " " << c.source.top;
+    }
+}
+
 TEST(RectTest, Emptiness)
 {
     EXPECT_TRUE(RectIsEmpty({0, 0, 0, 10}));

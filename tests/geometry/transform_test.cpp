@@ -577,6 +577,26 @@ TEST_F(XformParamsTest, MissingParentsOrBlockWordsAreUndefined)
     EXPECT_EQ(Params(Image(kRowReflect, {}), &p), 0);
 }
 
+// What the fixed translation does not move itself goes the general way.
+TEST_F(XformParamsTest, FixedTranslationOfAStraightOrAShortBlockGoesTheGeneralWay)
+{
+    const FixedDistanceItem amounts[2] = {DistanceItem(30), DistanceItem(20)};
+    const ComputeFn compute = kConstructionTable[kRowFixedAmounts].compute;
+    SketchObject* line = NewObject(kClassStraight, kRowFixedAmounts, sizeof(StraightClassData));
+    SetParents(line, {Straight({1, 2}, {7, -3})});
+    const uint32_t words = sizeof amounts / 4;
+    ASSERT_TRUE(ListNew(words, words, &line->params));
+    std::memcpy(ListEntries(line->params), amounts, sizeof amounts);
+    ASSERT_EQ(compute(line, ObjParentEntries(line)), 1);
+    EXPECT_EQ(PartOf<StraightClassData>(line)->line.x1, 31);
+    EXPECT_EQ(PartOf<StraightClassData>(line)->line.y2, -23);
+
+    const FixedDistanceItem one = DistanceItem(30);
+    SketchObject* shortBlock = Image(kRowFixedAmounts, {}, &one, sizeof one);
+    EXPECT_EQ(compute(shortBlock, ObjParentEntries(shortBlock)), 0);
+    EXPECT_EQ(shortBlock->defined, 0);
+}
+
 TEST_F(XformParamsTest, ComputeWithoutAClassTransformLeavesTheImageUndefined)
 {
     SketchObject* image = Image(kRowVector, {Point(1, 2), Point(11, -3)});
@@ -675,8 +695,9 @@ TEST_F(XformParamsTest, InverseOfAnUndefinedImageMapsNothing)
     EXPECT_EQ(drag.dx, 4);
 }
 
-// Random drags of each pre-image: the image computed in place holds the
-// kernel's result on a copy of the pre-image's position, and its pixels.
+// Random drags of each pre-image: the image computed in place by its row's
+// compute function (the fixed translation's own, which skips the parameter
+// record) holds the kernel's result on a copy of the pre-image's position, and its pixels.
 TEST_F(XformParamsTest, PointImagesMatchTheKernelOnACopy)
 {
     const FixedDistanceItem amounts[2] = {DistanceItem(30.25), DistanceItem(-20.5)};
@@ -712,7 +733,7 @@ TEST_F(XformParamsTest, PointImagesMatchTheKernelOnACopy)
             kXformKernels[kTransformTable[kConstructionTable[image->row].transformIndex].kernel](copy, expected, 1,
                                                                                                &p);
             image->defined = 1;
-            ASSERT_EQ(XformCompute(image, parents), 1);
+            ASSERT_EQ(kConstructionTable[image->row].compute(image, parents), 1);
             const PointClassData* to = PartOf<PointClassData>(image);
             ASSERT_EQ(std::memcmp(&to->x, &expected[0], sizeof(double)), 0) << image->row << " " << to->x;
             ASSERT_EQ(std::memcmp(&to->y, &expected[1], sizeof(double)), 0) << image->row << " " << to->y;
