@@ -41,16 +41,16 @@ SketchObject* ObjNew(int32_t objClass, const CreationRecord& record)
         ObjStoreGive(object, objClass);
         return nullptr;
     }
-    object->row = record.row;
-    object->traced = record.traced;
-    object->visibility = record.visibility;
-    object->objClass = objClass;
-    object->lineStyle = record.lineStyle;
+    // Creation checks the record first (ObjCheckRecord), so these fit their fields.
+    object->row = static_cast<int16_t>(record.row);
+    object->traced = static_cast<uint16_t>(record.traced);
+    object->visibility = static_cast<uint8_t>(record.visibility);
+    object->objClass = static_cast<int8_t>(objClass);
+    object->lineStyle = static_cast<uint8_t>(record.lineStyle);
     object->color = record.color;
     object->prev = object->next = ObjUnlinked();
     object->nextSelected = object->chain = ObjUnlinked();
     object->ringPrev = object->ringNext = ObjUnlinked();
-    object->motionLink = ObjUnlinked();
     object->selectable = 1;
     object->givenIndex = -1;
     return object;
@@ -188,7 +188,7 @@ static SketchObject* BuildObject(int32_t objClass, int32_t (*hook)(SketchObject*
     *params = 0;
     if (record.row != 0 && record.row != kRowDerivative && object->parents == 0)
         object->row = 0;
-    object->kind = ResolveKind(object, RequestedKind(record.row, record.kind));
+    object->kind = static_cast<int16_t>(ResolveKind(object, RequestedKind(record.row, record.kind)));
     std::memset(&object->style, 0, sizeof object->style);
     object->styleHookWord = 0;
     if (kClassTable[objClass].textCategory != 7)
