@@ -65,8 +65,8 @@ static RealPoint ScaledPosition(const SketchObject* point)
     return {.x = (p.x + gPrintOffset.x) * gPrintScale, .y = (p.y + gPrintOffset.y) * gPrintScale};
 }
 
-// A point's record stays within 200 bytes, so a large sketch keeps its memory per object low.
-static_assert(sizeof(SketchObject) + sizeof(PointClassData) <= 200);
+// A point's record stays within 192 bytes, so a large sketch keeps its memory per object low.
+static_assert(sizeof(SketchObject) + sizeof(PointClassData) <= 192);
 
 void PointUpdatePixels(SketchObject* point)
 {

@@ -190,7 +190,6 @@ static SketchObject* BuildObject(int32_t objClass, int32_t (*hook)(SketchObject*
         object->row = 0;
     object->kind = static_cast<int16_t>(ResolveKind(object, RequestedKind(record.row, record.kind)));
     std::memset(&object->style, 0, sizeof object->style);
-    object->styleHookWord = 0;
     if (kClassTable[objClass].textCategory != 7)
         ObjDefaultStyle(object);
     bool labelGiven = *label != nullptr;

@@ -47,13 +47,12 @@ struct SketchObject {
     uint32_t handle;  // this object's entry in the handle table
     LabelBlock label;
     int32_t color;
-    int32_t styleHookWord;
-    uint32_t markFlags;
-    uint16_t traced;  // the stored form's 16-bit word
-    uint8_t selectable;
-    uint8_t tracePending;
-    TextStyle style;
+    uint16_t markFlags;  // mark bits 0..5 and 15
+    uint16_t traced;     // the stored form's 16-bit word
+    uint8_t selectable : 1;
+    uint8_t tracePending : 1;
     uint8_t objFlags;  // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
+    TextStyle style;
     SketchObject* next;
     SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
     SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
@@ -62,7 +61,7 @@ struct SketchObject {
 // The walk tests prev for being listed; next is followed only when the list is renumbered.
 static_assert(offsetof(SketchObject, prev) == 0 && offsetof(SketchObject, recomputeCount) + sizeof(int32_t) <= 64,
               "the walk's fields lie together at the front");
-static_assert(sizeof(SketchObject) <= 184, "the common part stays small");
+static_assert(sizeof(SketchObject) <= 176, "the common part stays small");
 
 // The "not linked" value of the list, selection and ring links.
 inline SketchObject* ObjUnlinked()
