@@ -60,6 +60,8 @@ SketchObject* ObjNew(int32_t objClass, const CreationRecord& record)
 // -1 when that is asked without a first parent or the class is unknown.
 static int32_t ResolveClass(int32_t row, int32_t recordClass, ListHandle parents)
 {
+    if (row < 0 || row >= kConstructionCount)
+        return -1;
     int32_t objClass = row == 0 ? recordClass : kConstructionTable[row].resultClass;
     if (objClass == kClassImageOfParent) {
         SketchObject* first = ObjFromHandle(ListGet(parents, 0));
@@ -68,6 +70,11 @@ static int32_t ResolveClass(int32_t row, int32_t recordClass, ListHandle parents
         objClass = kClassTable[first->objClass].imageClass;
     }
     return objClass >= 0 && objClass < kClassCount ? objClass : -1;
+}
+
+int32_t ObjResultClass(const CreationRecord& record, ListHandle parents)
+{
+    return ResolveClass(record.row, record.objClass, parents);
 }
 
 static int32_t RequestedKind(int32_t row, int32_t recordKind)
@@ -217,8 +224,7 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
 {
     *status = 0;
     const bool fits = ObjCheckRecord(record, parents) == kStatusOk;
-    const bool rowOk = record.row >= 0 && record.row < kConstructionCount;
-    int32_t objClass = rowOk ? ResolveClass(record.row, record.objClass, parents) : -1;
+    int32_t objClass = ResolveClass(record.row, record.objClass, parents);
     int32_t (*hook)(SketchObject*, void*) = objClass >= 0 ? kClassTable[objClass].onCreate : nullptr;
     if (!fits) {
         if (hook && extra)

@@ -48,7 +48,7 @@ struct SketchObject {
     LabelBlock label;
     int32_t color;
     uint16_t markFlags;  // mark bits 0..5 and 15
-    uint16_t traced;     // the stored form's 16-bit word
+    uint16_t traced;     // nonzero leaves traces; 16 bits, as files store it
     uint8_t selectable : 1;
     uint8_t tracePending : 1;
     uint8_t objFlags;  // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
@@ -150,6 +150,11 @@ SketchObject* CreateObjectWithStyle(const CreationRecord& record, void* extra, L
 SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, ListHandle parents,
                                      ListHandle params, LabelBlock* label, bool insert, bool recordUndo,
                                      uint16_t* status, bool searchDuplicates);
+
+// The class of the object that a creation from the record makes: the record's
+// own for free objects, else the row's, which may be the first parent's image
+// class; -1 when the row or the class is unknown or a needed parent is missing.
+int32_t ObjResultClass(const CreationRecord& record, ListHandle parents);
 
 // Whether objects of the class can have the kind (a free object's record must
 // name one).
