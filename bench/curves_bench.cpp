@@ -116,7 +116,7 @@ void FunctionPlot(benchmark::State& state)
     f->defined = 1;
     SketchObject* system = Make(0, kClassCoordSystem, 34, {});
     *CoordData(system) = {.origin = {.x = 300, .y = 300}, .xUnit = 20, .yUnit = 20, .xStep = 20, .yStep = 20,
-                          .gridType = kGridSquare, .restoreMark = 0, .lastDefined = 1};
+                          .gridType = kGridSquare, .restoreMark = 0, .lastDefined = 1, .outerBox = {}};
     system->defined = 1;
     SketchObject* plot = Construct(kRowFunctionPlot, {f, system});
     if (!plot || !CurveSetSampleCount(plot, samples)) {

@@ -141,7 +141,7 @@ struct ObjectBlock {
 SketchObject* NewObject(std::span<ObjectBlock> blocks, size_t i, int32_t objClass, ColorRef color)
 {
     auto* o = new (blocks[i].bytes) SketchObject{};
-    o->objClass = objClass;
+    o->objClass = static_cast<int8_t>(objClass);
     o->lineStyle = 1;
     o->color = static_cast<int32_t>(color);
     return o;

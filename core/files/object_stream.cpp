@@ -565,6 +565,14 @@ static void MarkCalcGiven(const SaveOptions& options, ObjectRead* read)
 
 static StatusCode CreateRead(ObjectRead* read)
 {
+    // The extension was read for the record's class; an object that the row
+    // makes of another class cannot take it.
+    if (read->extension && ObjResultClass(read->record, read->parents) != read->record.objClass) {
+        if (read->hasLabel)
+            LabelTextFree(&read->label);
+        read->hasLabel = false;
+        return kStatusMalformed;
+    }
     const StatusCode check = ObjCheckRecord(read->record, read->parents);
     const uint32_t failures = gMemFailures;
     uint16_t created = 0;

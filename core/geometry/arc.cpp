@@ -525,7 +525,7 @@ void ArcScaledDraw(GraphicsPort* port, SketchObject* arc)
     ArcClassData* a = ArcData(arc);
     const ArcClassData saved = *a;
     const IntRect bounds = arc->bounds;
-    const int32_t defined = arc->defined;
+    const uint8_t defined = arc->defined;
     a->centre = Scaled(saved.centre);
     if (a->direction == 0) {
         const RealPoint second = Scaled(SecondEnd(&saved));

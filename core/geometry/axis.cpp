@@ -199,8 +199,7 @@ void AxisScaledDraw(GraphicsPort* port, SketchObject* axis)
     AxisClassData* a = AxisData(axis);
     const AxisClassData saved = *a;
     const IntRect bounds = axis->bounds;
-    const IntRect outerBox = axis->outerBox;
-    const int32_t defined = axis->defined;
+    const uint8_t defined = axis->defined;
     StraightParams& line = a->straight.line;
     line.x1 = (saved.straight.line.x1 + gPrintOffset.x) * gPrintScale;
     line.y1 = (saved.straight.line.y1 + gPrintOffset.y) * gPrintScale;
@@ -214,7 +213,6 @@ void AxisScaledDraw(GraphicsPort* port, SketchObject* axis)
         kClassTable[kClassAxis].draw(port, axis);
     *a = saved;
     axis->bounds = bounds;
-    axis->outerBox = outerBox;
     axis->defined = defined;
 }
 

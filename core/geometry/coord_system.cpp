@@ -271,7 +271,7 @@ int32_t CoordCreateHook(SketchObject* system, void* extra)
     if (type < kGridPolar || type > kGridRectangular)
         return 0;
     CoordData(system)->gridType = static_cast<int32_t>(type);
-    system->outerBox = kRectEmpty;
+    CoordData(system)->outerBox = kRectEmpty;
     system->bounds = kWholePlane;
     return 1;
 }
@@ -480,7 +480,7 @@ static void SwapUnitPoint(SketchObject* point, GridUndoData* data, const DragEnt
 {
     const RealPoint position = data->position;
     data->position = PointPosition(point);
-    std::swap(point->row, data->unitRow);
+    ObjSwapField(&point->row, &data->unitRow);
     SetVisibility(point, &data->unitVisibility);
     if (point->row == kRowQuarterTurnUnit || point->row == kRowSquareUnitFromAxis) {
         RecomputeObject(point, nullptr, true);

@@ -38,6 +38,7 @@ struct CoordSystemClassData {
     int32_t gridType;     // a GridType
     int32_t restoreMark;  // mark again when put back into the sketch
     int32_t lastDefined;
+    IntRect outerBox;  // kept empty: the grid adds nothing to the page extent
 };
 
 CoordSystemClassData* CoordData(SketchObject* system);

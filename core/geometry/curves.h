@@ -40,6 +40,7 @@ struct CurveClassData {
     int32_t tracedClass;
     int32_t colorPerSample;
     int32_t workspace[2];  // the traced shape row's layout word and filler extra
+    IntRect outerBox;      // everything drawn; a locus of shapes with outer boxes takes theirs
 };
 
 // The first 32 bytes of the class part in memory order: the creation record.

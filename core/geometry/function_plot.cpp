@@ -255,7 +255,7 @@ int32_t PlotCompute(SketchObject* plot, std::span<const uint32_t> parents)
     if (!gPrintMode) {
         GrowBounds(&bounds);
         plot->bounds = bounds;
-        plot->outerBox = bounds;
+        CurveData(plot)->outerBox = bounds;
     }
     return 1;
 }

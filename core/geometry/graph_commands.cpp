@@ -647,7 +647,7 @@ StatusCode GraphSwapPlotValues(const UndoItem& item)
         return kStatusInternal;
     data.first = values[0];
     data.second = values[1];
-    std::swap(point->row, data.row);
+    ObjSwapField(&point->row, &data.row);
     std::memcpy(item.data, &data, sizeof data);
     SketchObject* head = point;
     ObjCollectDependents(&head, true);

@@ -436,12 +436,12 @@ static void RecordImages(IterWalk& w, int32_t level)
             continue;
         if (o->defined) {
             d->hasImage = 1;
-            const int32_t visibility = o->visibility;
+            const uint8_t visibility = o->visibility;
             o->visibility = kVisShown;
             ObjUnionBounds(&d->imagesBox, o);
             o->visibility = visibility;
-            if (kClassTable[o->objClass].usesOuterBox)
-                RectUnion(o->outerBox, &child->outerBox);
+            if (const IntRect* outer = ObjOuterBox(o))
+                RectUnion(*outer, &d->outerBox);
         }
         if (!d->store || !d->filler || w.imageCounter >= d->imageCount)
             continue;
@@ -503,7 +503,7 @@ static void PrepareChildren(SketchObject* rule)
         d->pending = 1;
         d->hasImage = 0;
         d->imagesBox = kRectEmpty;
-        child->outerBox = kRectEmpty;
+        d->outerBox = kRectEmpty;
     }
 }
 
@@ -532,8 +532,8 @@ static void FinishSecondBoxes(SketchObject* rule)
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* child = ObjFromHandle(ListGet(rule->children, i));
         SketchObject* o = child && child->objClass == kClassIteratedImage ? ObjParent(child, 0) : nullptr;
-        if (o && !kClassTable[o->objClass].usesOuterBox)
-            child->outerBox = IterImagesData(child)->imagesBox;
+        if (o && !ObjOuterBox(o))
+            IterImagesData(child)->outerBox = IterImagesData(child)->imagesBox;
     }
 }
 

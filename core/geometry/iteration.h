@@ -76,11 +76,12 @@ struct IterImagesClassData {
     int32_t context[2];  // the shape row's layout word and filler extra
     ShapeFiller filler;
     uint8_t* cursor;  // write position during a recompute
+    IntRect outerBox;  // the images' outer boxes, or imagesBox for shapes without one
 };
 
 // The scratch record of one saved object.
 struct IterState {
-    int32_t defined;
+    uint8_t defined;
     int32_t valid;
     double slot[2];
 };

@@ -111,7 +111,7 @@ int32_t IterImagesCompute(SketchObject* images, std::span<const uint32_t>)
         images->bounds = d->imagesBox;
         d->pending = 0;
     }
-    images->defined = d->hasImage;
+    images->defined = d->hasImage != 0;
     return images->defined;
 }
 

@@ -55,7 +55,7 @@ static void PlaceDriver(SketchObject* driver, RealPoint at, int32_t defined)
     PointClassData* d = PointData(driver);
     d->x = at.x;
     d->y = at.y;
-    driver->defined = defined;
+    driver->defined = defined != 0;
     if (defined)
         PointUpdatePixels(driver);
 }
@@ -113,7 +113,6 @@ struct LocusSampling {
     int32_t count;
     int32_t instanceSize;
     bool colorPerSample;
-    bool usesOuterBox;
     IntRect bounds;
     IntRect outer;
 };
@@ -133,8 +132,8 @@ static void LocusSampleStep(void* user, double t, RealPoint position, int32_t de
     if (!s->traced->defined)
         return;
     RectUnion(s->traced->bounds, &s->bounds);
-    if (s->usesOuterBox)
-        RectUnion(s->traced->outerBox, &s->outer);
+    if (const IntRect* outer = ObjOuterBox(s->traced))
+        RectUnion(*outer, &s->outer);
 }
 
 // On a ray- or line-like path the domain reaches the driver's own position.
@@ -175,7 +174,7 @@ int32_t LocusCompute(SketchObject* locus, std::span<const uint32_t> parents)
                     .filler = ShapeOf(traced)->filler(traced, true, &extra), .write = c->samples, .written = 0,
                     .count = c->count, .instanceSize = c->stride - (c->colorPerSample ? 4 : 0),
                     .colorPerSample = c->colorPerSample != 0,
-                    .usesOuterBox = kClassTable[traced->objClass].usesOuterBox != 0, .bounds = kRectEmpty,
+                    .bounds = kRectEmpty,
                     .outer = kRectEmpty};
     ++gTextUpdateMode;
     const double interval[2] = {c->tMin, c->tMax};
@@ -183,13 +182,13 @@ int32_t LocusCompute(SketchObject* locus, std::span<const uint32_t> parents)
     std::memset(s.write, 0, static_cast<size_t>(c->count - s.written) * c->stride);
     if (c->tracedClass == kClassPoint)
         CurveJoinSamples(locus, &s.bounds);
-    if (!s.usesOuterBox)
+    if (!ObjOuterBox(traced))
         s.outer = s.bounds;
     LocusRestoreDriver(locus, saved);
     --gTextUpdateMode;
     if (!gPrintMode) {
         locus->bounds = s.bounds;
-        locus->outerBox = s.outer;
+        c->outerBox = s.outer;
     }
     locus->defined = !RectIsEmpty(s.bounds);
     return locus->defined;

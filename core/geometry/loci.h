@@ -23,7 +23,7 @@ struct SketchObject;
 struct LocusDriverState {
     SketchObject* driver;
     RealPoint position;
-    int32_t defined;
+    uint8_t defined;
     IntRect bounds;
 };
 

@@ -95,9 +95,9 @@ static bool IsFlag(int32_t n)
     return n >= kMarkFirstFlag && n < kMarkSlotCount;
 }
 
-static uint32_t FlagBit(int32_t n)
+static uint16_t FlagBit(int32_t n)
 {
-    return 1u << (n - kMarkFirstFlag);
+    return static_cast<uint16_t>(1u << (n - kMarkFirstFlag));
 }
 
 static uint32_t Flags(int32_t n)
@@ -252,7 +252,7 @@ void MarkClear(MarkSlot* table, int32_t n, SketchObject* object)
         return;
     }
     if (IsFlag(n) && object && (object->markFlags & FlagBit(n))) {
-        object->markFlags &= ~FlagBit(n);
+        object->markFlags &= static_cast<uint16_t>(~FlagBit(n));
         --table[n].state;
     }
 }

@@ -68,7 +68,7 @@ enum : uint32_t {
     kMarkFamilyRatio = 0x10,
 };
 
-inline constexpr uint32_t kMarkHoldsBit = 0x8000;
+inline constexpr uint16_t kMarkHoldsBit = 0x8000;
 
 struct MarkSlotDef {
     int32_t kind;  // required object kind; 0 any

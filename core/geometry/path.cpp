@@ -106,7 +106,9 @@ static void PlaceAtStoredT(SketchObject* path, SketchObject* point)
     if (!LoadParam(point, 2, &param))
         return;
     RealPoint p;
-    PathInterfaceOf(path->kind)->pointAt(path, param.t, &p, &point->defined);
+    int32_t defined = 0;
+    PathInterfaceOf(path->kind)->pointAt(path, param.t, &p, &defined);
+    point->defined = defined != 0;
     SetPointPosition(point, p);
 }
 

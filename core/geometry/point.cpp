@@ -55,8 +55,8 @@ static RealPoint ScaledPosition(const SketchObject* point)
     return {.x = (p.x + gPrintOffset.x) * gPrintScale, .y = (p.y + gPrintOffset.y) * gPrintScale};
 }
 
-// Records are 64-byte aligned: a point's fills four cache lines.
-static_assert(sizeof(SketchObject) + sizeof(PointClassData) <= 256);
+// A point's record stays within 192 bytes, so a large sketch keeps its memory per object low.
+static_assert(sizeof(SketchObject) + sizeof(PointClassData) <= 192);
 
 bool PointLoadParams(const SketchObject* point, void* words, uint16_t count)
 {
@@ -148,7 +148,7 @@ static void SetOnPath(SketchObject* point, const double* t)
 int32_t PointSetPosition(SketchObject* point, double x, double y, int32_t defined, const double* t, bool label)
 {
     SetPosition(point, {.x = x, .y = y});
-    point->defined = defined;
+    point->defined = defined != 0;
     if (point->row == kRowPointOnPath)
         SetOnPath(point, t);
     else if (kConstructionTable[point->row].flags & kRowOnPath)

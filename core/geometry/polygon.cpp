@@ -87,7 +87,7 @@ static void SetKind(SketchObject* polygon, int32_t kind)
 {
     if (polygon->kind == kind)
         return;
-    polygon->kind = kind;
+    polygon->kind = static_cast<int16_t>(kind);
     if (LabelGetState(polygon) == kLabelStateDerived) {
         LabelSetState(polygon, kLabelStateNumbered);
         GetObjectLabel(polygon, kLabelLevelDerived, nullptr);
@@ -271,7 +271,7 @@ void PolygonScaledDraw(GraphicsPort* port, SketchObject* polygon)
         return;
     std::memcpy(saved, p->vertices, bytes);
     const IntRect bounds = polygon->bounds;
-    const int32_t defined = polygon->defined;
+    const uint8_t defined = polygon->defined;
     for (uint16_t i = 0; i < p->count; i++)
         p->vertices[i] = {.x = (saved[i].x + gPrintOffset.x) * gPrintScale,
                           .y = (saved[i].y + gPrintOffset.y) * gPrintScale};

@@ -137,7 +137,7 @@ void StraightUpdateGeometry(SketchObject* straight)
     s->nearTest = 16 * (line.dx * line.dx + line.dy * line.dy);
     UpdateVisibleSegment(straight);
     straight->bounds = BoxOf(s->visible[0], s->visible[1]);
-    straight->outerBox = BoxOf(ToPixel(line.x1, line.y1), ToPixel(line.x2, line.y2));
+    s->outerBox = BoxOf(ToPixel(line.x1, line.y1), ToPixel(line.x2, line.y2));
     if (straight->objClass == kClassAxis)
         AxisUpdateScale(straight);
     else
@@ -284,7 +284,7 @@ static void MoveToPrintPosition(SketchObject* straight)
 void StraightScaledDraw(GraphicsPort* port, SketchObject* straight)
 {
     const StraightParams saved = StraightData(straight)->line;
-    const int32_t defined = straight->defined;
+    const uint8_t defined = straight->defined;
     MoveToPrintPosition(straight);
     if (straight->defined && kClassTable[straight->objClass].draw)
         kClassTable[straight->objClass].draw(port, straight);

@@ -68,7 +68,7 @@ static IntRect ObjectBox(const SketchObject* object, IntRect* extent)
 {
     IntRect box = object->bounds;
     if (extent)
-        RectUnion(ClassOf(object).usesOuterBox ? object->outerBox : box, extent);
+        RectUnion(ObjOuterBoxOrBounds(object), extent);
     IntRect label;
     if (LabelGetRect(object, &label)) {
         if (extent)
@@ -93,7 +93,8 @@ static void DrawScaled(GraphicsPort* port, SketchObject* object)
 
 static void DrawPictureGroup(GraphicsPort* port, SketchObject* object, const IntRect& box)
 {
-    BeginMetafileGroup(port, object, ClassOf(object).usesOuterBox ? object->outerBox : box);
+    const IntRect* outer = ObjOuterBox(object);
+    BeginMetafileGroup(port, object, outer ? *outer : box);
     DrawScaled(port, object);
     EndMetafileGroup(port, object);
 }

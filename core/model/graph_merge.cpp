@@ -227,7 +227,7 @@ static void ApplyForward(std::span<const MergeEntry> entries, std::span<Reparent
         if (!merged)
             continue;
         if (replacement) {
-            SetObjectHiddenIfChanged(replacement, std::min(e.visibility, merged->visibility), false);
+            SetObjectHiddenIfChanged(replacement, std::min<int32_t>(e.visibility, merged->visibility), false);
             ForEachKeptChild(entries, merged, false, [&](SketchObject* child) {
                 RewireChild(child, merged->handle, replacement->handle, reparented);
                 return true;

@@ -336,8 +336,8 @@ StatusCode ApplySplitFrom(bool undo, const UndoItem& item)
     ++gCurrentSketch->structureCount;
     SkInvalidateObject(point);
     if (undo) {
-        point->row = saved.row;
-        point->kind = saved.kind;
+        point->row = static_cast<int16_t>(saved.row);
+        point->kind = static_cast<int16_t>(saved.kind);
         point->parents = saved.parents;
         point->params = saved.params;
         GraphRingRestore(point, saved.ringPlace);

@@ -41,16 +41,16 @@ SketchObject* ObjNew(int32_t objClass, const CreationRecord& record)
         ObjStoreGive(object, objClass);
         return nullptr;
     }
-    object->row = record.row;
-    object->traced = record.traced;
-    object->visibility = record.visibility;
-    object->objClass = objClass;
-    object->lineStyle = record.lineStyle;
+    // Creation checks the record first (ObjCheckRecord), so these fit their fields.
+    object->row = static_cast<int16_t>(record.row);
+    object->traced = static_cast<uint16_t>(record.traced);
+    object->visibility = static_cast<uint8_t>(record.visibility);
+    object->objClass = static_cast<int8_t>(objClass);
+    object->lineStyle = static_cast<uint8_t>(record.lineStyle);
     object->color = record.color;
     object->prev = object->next = ObjUnlinked();
     object->nextSelected = object->chain = ObjUnlinked();
     object->ringPrev = object->ringNext = ObjUnlinked();
-    object->motionLink = ObjUnlinked();
     object->selectable = 1;
     object->givenIndex = -1;
     return object;
@@ -60,6 +60,8 @@ SketchObject* ObjNew(int32_t objClass, const CreationRecord& record)
 // -1 when that is asked without a first parent or the class is unknown.
 static int32_t ResolveClass(int32_t row, int32_t recordClass, ListHandle parents)
 {
+    if (row < 0 || row >= kConstructionCount)
+        return -1;
     int32_t objClass = row == 0 ? recordClass : kConstructionTable[row].resultClass;
     if (objClass == kClassImageOfParent) {
         SketchObject* first = ObjFromHandle(ListGet(parents, 0));
@@ -68,6 +70,11 @@ static int32_t ResolveClass(int32_t row, int32_t recordClass, ListHandle parents
         objClass = kClassTable[first->objClass].imageClass;
     }
     return objClass >= 0 && objClass < kClassCount ? objClass : -1;
+}
+
+int32_t ObjResultClass(const CreationRecord& record, ListHandle parents)
+{
+    return ResolveClass(record.row, record.objClass, parents);
 }
 
 static int32_t RequestedKind(int32_t row, int32_t recordKind)
@@ -188,9 +195,8 @@ static SketchObject* BuildObject(int32_t objClass, int32_t (*hook)(SketchObject*
     *params = 0;
     if (record.row != 0 && record.row != kRowDerivative && object->parents == 0)
         object->row = 0;
-    object->kind = ResolveKind(object, RequestedKind(record.row, record.kind));
+    object->kind = static_cast<int16_t>(ResolveKind(object, RequestedKind(record.row, record.kind)));
     std::memset(&object->style, 0, sizeof object->style);
-    object->styleHookWord = 0;
     if (kClassTable[objClass].textCategory != 7)
         ObjDefaultStyle(object);
     bool labelGiven = *label != nullptr;
@@ -218,8 +224,7 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
 {
     *status = 0;
     const bool fits = ObjCheckRecord(record, parents) == kStatusOk;
-    const bool rowOk = record.row >= 0 && record.row < kConstructionCount;
-    int32_t objClass = rowOk ? ResolveClass(record.row, record.objClass, parents) : -1;
+    int32_t objClass = ResolveClass(record.row, record.objClass, parents);
     int32_t (*hook)(SketchObject*, void*) = objClass >= 0 ? kClassTable[objClass].onCreate : nullptr;
     if (!fits) {
         if (hook && extra)

@@ -23,9 +23,10 @@
 #include "core/text/styles.h"
 
 // The fields that the dependency walk and recompute read of every object come
-// first, so that they share the record's first cache line (records are 64-byte
-// aligned), with the parameters and label in the second; the rest follows
-// without padding, so that a point's record fills four lines.
+// first, side by side within the first 64 bytes; the rest follows without
+// padding. Records lie in creation order on 8-byte boundaries. Narrow fields
+// hold small codes: construction rows and kinds are table indices, classes
+// stay below kClassCount.
 struct SketchObject {
     SketchObject* prev;   // object list; prev and next kObjUnlinked while not listed
     SketchObject* chain;  // temporary update chain
@@ -33,38 +34,34 @@ struct SketchObject {
     uint32_t order;  // position in the object list, renumbered by the walk after changes
     ListHandle parents;
     ListHandle children;
-    int32_t row;  // construction row; 0 for free objects
-    int32_t objClass;
-    int32_t visibility;  // 0 shown, 1 hidden by the user (counted), 4 hidden by the program
-    int32_t defined;
+    int16_t row;  // construction row; 0 for free objects
+    int8_t objClass;
+    uint8_t visibility;  // 0 shown, 1 hidden by the user (counted), 4 hidden by the program
+    uint8_t defined;
+    uint8_t lineStyle;
+    int16_t kind;
+    IntRect bounds;
+    ListHandle params;
     int32_t givenIndex;
     int32_t recomputeCount;
-    IntRect bounds;
-    int32_t kind;
-    ListHandle params;
-    LabelBlock label;
-    int32_t traced;
-    int32_t lineStyle;
-    int32_t color;
-    int32_t styleHookWord;
-    uint32_t markFlags;
-    int32_t selectable;
-    int32_t tracePending;
     uint32_t handle;  // this object's entry in the handle table
-    TextStyle style;
+    LabelBlock label;
+    int32_t color;
+    uint16_t markFlags;  // mark bits 0..5 and 15
+    uint16_t traced;     // nonzero leaves traces; 16 bits, as files store it
+    uint8_t selectable : 1;
+    uint8_t tracePending : 1;
     uint8_t objFlags;  // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
+    TextStyle style;
     SketchObject* next;
     SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
     SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
     SketchObject* ringNext;
-    void* dragPlan;
-    void* motionLink;
-    IntRect outerBox;
 };
 // The walk tests prev for being listed; next is followed only when the list is renumbered.
-static_assert(offsetof(SketchObject, prev) == 0 && offsetof(SketchObject, bounds) + sizeof(IntRect) <= 64,
-              "the walk's fields fill one cache line");
-static_assert(offsetof(SketchObject, label) + sizeof(LabelBlock) <= 128, "parameters and label share the second line");
+static_assert(offsetof(SketchObject, prev) == 0 && offsetof(SketchObject, recomputeCount) + sizeof(int32_t) <= 64,
+              "the walk's fields lie together at the front");
+static_assert(sizeof(SketchObject) <= 176, "the common part stays small");
 
 // The "not linked" value of the list, selection and ring links.
 inline SketchObject* ObjUnlinked()
@@ -85,6 +82,36 @@ inline bool LabelIsShown(const SketchObject* object)
     if (object->label.shown)
         return true;
     return object->objClass == kClassPolygon && LabelShownByVertices(object);
+}
+
+// The box beside the bounds that straights, axes, plots and loci, coordinate
+// systems and iterated images keep in their class parts; null for other classes.
+inline IntRect* ObjOuterBox(SketchObject* object)
+{
+    const int32_t offset = kClassTable[object->objClass].outerBoxOffset;
+    return offset ? reinterpret_cast<IntRect*>(reinterpret_cast<uint8_t*>(object) + offset) : nullptr;
+}
+
+inline const IntRect* ObjOuterBox(const SketchObject* object)
+{
+    return ObjOuterBox(const_cast<SketchObject*>(object));
+}
+
+// The outer box where the class keeps one, otherwise the bounds.
+inline IntRect ObjOuterBoxOrBounds(const SketchObject* object)
+{
+    const IntRect* outer = ObjOuterBox(object);
+    return outer ? *outer : object->bounds;
+}
+
+// Exchanges a narrow field of an object with the 32-bit word that an undo
+// record keeps its other value in; that word was taken from such a field.
+template <typename Field>
+inline void ObjSwapField(Field* field, int32_t* kept)
+{
+    const int32_t value = *field;
+    *field = static_cast<Field>(*kept);
+    *kept = value;
 }
 
 enum : int32_t {
@@ -124,11 +151,17 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
                                      ListHandle params, LabelBlock* label, bool insert, bool recordUndo,
                                      uint16_t* status, bool searchDuplicates);
 
+// The class of the object that a creation from the record makes: the record's
+// own for free objects, else the row's, which may be the first parent's image
+// class; -1 when the row or the class is unknown or a needed parent is missing.
+int32_t ObjResultClass(const CreationRecord& record, ListHandle parents);
+
 // Whether objects of the class can have the kind (a free object's record must
 // name one).
 bool ObjClassHasKind(int32_t objClass, int32_t kind);
 // Whether a record and its parents fit the construction: 0; 9 when the row, the
-// class, a free object's kind or a parent handle is not recognised; 35 when the
+// class, a free object's kind or a parent handle is not recognised, or the
+// traced, visibility or line style word does not fit the object; 35 when the
 // parents do not fit the row in number or kind, a parent is not listed in the
 // sketch, or a free object's kind is not one of its class.
 StatusCode ObjCheckRecord(const CreationRecord& record, ListHandle parents);

@@ -160,14 +160,14 @@ int32_t SetObjectHidden(SketchObject* object, int32_t state, bool recordUndo)
 {
     Sketch* sketch = gCurrentSketch;
     if (object->next == ObjUnlinked()) {
-        object->visibility = state;
+        object->visibility = static_cast<uint8_t>(state);
         return 0;
     }
     if (gCurrentIsFront)
         CmdMarkDirty(12);
     SkInvalidateObject(object);
     int32_t old = object->visibility;
-    object->visibility = state;
+    object->visibility = static_cast<uint8_t>(state);
     if (old != kVisHiddenByUser && state == kVisHiddenByUser)
         ++sketch->hiddenCount;
     if (old == kVisHiddenByUser && state != kVisHiddenByUser)

@@ -19,7 +19,8 @@ int32_t ObjLinkLayer(SketchObject* object);
 int32_t ObjUnlinkLayer(SketchObject* object);
 void ObjRelinkLayer(SketchObject* object);
 
-// The result is the button synchronisation of the object's hidden children.
+// The state is a kVis value. The result is the button synchronisation of the
+// object's hidden children.
 int32_t SetObjectHidden(SketchObject* object, int32_t state, bool recordUndo);
 int32_t SetObjectHiddenIfChanged(SketchObject* object, int32_t state, bool recordUndo);
 

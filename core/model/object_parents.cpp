@@ -6,6 +6,7 @@
 // parent is listed before the new object is appended.
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
@@ -257,6 +258,20 @@ std::span<const uint32_t> Entries(ListHandle list)
     return {entries, count};
 }
 
+// Whether the value fits the object field that keeps it.
+template <typename Field>
+constexpr bool FitsField(int32_t value)
+{
+    return value >= std::numeric_limits<Field>::min() && value <= std::numeric_limits<Field>::max();
+}
+
+bool StateFitsFields(const CreationRecord& record)
+{
+    return FitsField<decltype(SketchObject::traced)>(record.traced) &&
+           FitsField<decltype(SketchObject::visibility)>(record.visibility) &&
+           FitsField<decltype(SketchObject::lineStyle)>(record.lineStyle);
+}
+
 }  // namespace
 
 bool ObjClassHasKind(int32_t objClass, int32_t kind)
@@ -267,7 +282,7 @@ bool ObjClassHasKind(int32_t objClass, int32_t kind)
 
 StatusCode ObjCheckRecord(const CreationRecord& record, ListHandle parents)
 {
-    if (record.row < 0 || record.row >= kConstructionCount)
+    if (record.row < 0 || record.row >= kConstructionCount || !StateFitsFields(record))
         return kStatusNotRecognised;
     const Construction& c = kConstructionTable[record.row];
     const bool ownKind = OwnKind(record.row);

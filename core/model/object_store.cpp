@@ -11,13 +11,14 @@
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "core/model/object.h"
 #include "core/model/sketch.h"
 
 static constexpr uint32_t kFirstBlockBytes = 4096;
 static constexpr uint32_t kLargestBlockBytes = 1 << 16;
-// Records start on cache lines, so that the fields the walk reads of every
-// object lie in one line.
-static constexpr uint32_t kRecordAlign = 64;
+// Records follow each other on 8-byte boundaries, which every class part needs.
+static constexpr uint32_t kRecordAlign = 8;
+static_assert(alignof(SketchObject) <= kRecordAlign);
 // The link to the previous block; records start at the first aligned byte after it.
 static constexpr uint32_t kBlockLinkBytes = sizeof(uint8_t*);
 

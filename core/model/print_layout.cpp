@@ -241,7 +241,7 @@ int32_t PrintPageCount(const Sketch* sketch, const PrintSettings& settings)
 
 static IntRect ExtentBox(const SketchObject* object)
 {
-    return ClassOf(object).usesOuterBox ? object->outerBox : object->bounds;
+    return ObjOuterBoxOrBounds(object);
 }
 
 // The union of the defined parents of every shown, defined coordinate system

@@ -165,7 +165,7 @@ void SkInvalidateRect(const IntRect* rect)
 static IntRect ExtentBox(const SketchObject* object, bool useOuterBox, bool clipLargeCurves)
 {
     const Sketch* sketch = gCurrentSketch;
-    IntRect box = useOuterBox && kClassTable[object->objClass].usesOuterBox ? object->outerBox : object->bounds;
+    IntRect box = useOuterBox ? ObjOuterBoxOrBounds(object) : object->bounds;
     int32_t limit = kLargeCurveFactor * gPreferences.screenResolution;
     bool large = box.right - box.left > limit || box.bottom - box.top > limit;
     if (clipLargeCurves && object->objClass == kClassCurve && large)

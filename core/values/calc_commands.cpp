@@ -60,7 +60,7 @@ void SwapEntry(FunctionEditEntry* e, SketchObject* o)
     std::swap(e->tokenCount, d->infixCount);
     std::swap(e->tokens, d->infix);
     std::swap(e->compiled, d->compiled);
-    std::swap(e->objectKind, o->kind);
+    ObjSwapField(&o->kind, &e->objectKind);
     d->memoValid = 0;
     d->definitionCurrent = 0;
 }
@@ -69,7 +69,7 @@ void SetRow(SketchObject* o)
 {
     if (o->row == kDerivativeRow)
         return;
-    const int32_t row = CalcData(o)->kind == kExprCalculation ? kRowCalculation : kRowFunctionDefinition;
+    const int16_t row = CalcData(o)->kind == kExprCalculation ? kRowCalculation : kRowFunctionDefinition;
     o->row = o->parents ? row : 0;
 }
 

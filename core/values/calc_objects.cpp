@@ -40,7 +40,7 @@ void CalcSetKindByDimension(SketchObject* object)
 {
     const bool literal = ParamExprIsLiteral(object);
     const CompiledExpr& c = CalcData(object)->compiled;
-    int32_t kind = literal ? kKindParameter : kKindMeasurement;
+    int16_t kind = literal ? kKindParameter : kKindMeasurement;
     if (!c.mixed && c.anglePower == 1 && c.distancePower == 0)
         kind = literal ? kKindAngleParameter : kKindAngleMeasurement;
     else if (!c.mixed && c.distancePower == 1 && c.anglePower == 0)

@@ -484,8 +484,8 @@ template <typename T>
 Record<T> MakeRecord(int32_t objClass, int32_t kind)
 {
     Record<T> r{};
-    r.common.objClass = objClass;
-    r.common.kind = kind;
+    r.common.objClass = static_cast<int8_t>(objClass);
+    r.common.kind = static_cast<int16_t>(kind);
     return r;
 }
 

@@ -117,7 +117,7 @@ public:
     SketchObject* Add(int32_t objClass, const TextStyle& style)
     {
         auto* o = static_cast<SketchObject*>(MemAlloc(sizeof(SketchObject) + sizeof(TextClassData), kMemZero));
-        o->objClass = objClass;
+        o->objClass = static_cast<int8_t>(objClass);
         o->style = style;
         TextData(o)->style = style;
         list.push_back(o);

@@ -104,6 +104,7 @@ std::vector<uint8_t> PointBody(double x, double y)
 }
 
 constexpr int32_t kRowSegment = 2;
+constexpr int32_t kRowLength = 40;
 const int32_t kPointKind = kConstructionTable[0].resultKind;
 const int32_t kSegmentKind = kConstructionTable[kRowSegment].resultKind;
 
@@ -308,6 +309,16 @@ TEST_F(SketchStreamTest, DamagedAndUnknownRecordsGiveTheirStatuses)
          [](Records& r) {
              FreePoint(FreePoint(r, 1, 2), 3, 4);
              r.Add(9005, {1, 0});
+         },
+         kStatusMalformed, 0},
+        // The extension goes with the header's class, which the row overrules.
+        {"length carrying a coordinate system's extension",
+         [](Records& r) {
+             Segment(FreePoint(FreePoint(r, 1, 2), 3, 4), 1, 2);
+             r.Add(2000, ObjectHeader(kRowLength, kClassCoordSystem, kConstructionTable[kRowLength].resultKind))
+                 .Add(2002, Words32({1, 3}))
+                 .Add(2300 + kClassCoordSystem, Words16({1}))
+                 .Add(2007);
          },
          kStatusMalformed, 0},
         {"parents record of 6 bytes",

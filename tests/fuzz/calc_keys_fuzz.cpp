@@ -23,7 +23,7 @@ static SketchObject* NewFree(int32_t kind)
                           .lineStyle = 0, .kind = kind, .color = 0};
     SketchObject* o = CreateObjectFromRecord(record, nullptr, 0, 0, nullptr, true, false, &status, false);
     if (o)
-        o->kind = kind;
+        o->kind = static_cast<int16_t>(kind);
     return o;
 }
 

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SketchObject* system = NewObject(0, kClassCoordSystem, 34, 0);
     if (f && system) {
         *CoordData(system) = {.origin = {.x = 200, .y = 200}, .xUnit = 20, .yUnit = 20, .xStep = 20,
-                              .yStep = 20, .gridType = kGridSquare, .restoreMark = 0, .lastDefined = 1};
+                              .yStep = 20, .gridType = kGridSquare, .restoreMark = 0, .lastDefined = 1, .outerBox = {}};
         system->defined = 1;
         ListHandle parents = 0;
         ListAppend(&parents, f->handle);

@@ -378,8 +378,8 @@ TEST_F(CoordTest, KindChangeTestsByTheAxesConstructions)
     SketchObject* a = ObjParent(b.system, 0);
     SketchObject* y = ObjParent(b.system, 1);
     for (const KindCase& c : cases) {
-        a->row = c.aRow;
-        y->row = c.bRow;
+        a->row = static_cast<int16_t>(c.aRow);
+        y->row = static_cast<int16_t>(c.bRow);
         CoordData(b.system)->gridType = c.current;
         EXPECT_EQ(CoordGridKindChange(b.system, c.target, true), c.possible)
             << c.aRow << " " << c.bRow << " " << c.current << "->" << c.target;

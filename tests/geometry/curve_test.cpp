@@ -192,7 +192,7 @@ TEST_F(CurveTest, PlotSamplesSitOnTheGraphAndJoin)
     EXPECT_EQ(plot->bounds.left, 0 - 5);
     EXPECT_EQ(plot->bounds.top, 100 - 5);
     EXPECT_EQ(plot->bounds.right, 400 + 8 + 1 + 5);
-    EXPECT_TRUE(SameRect(plot->bounds, plot->outerBox));
+    EXPECT_TRUE(SameRect(plot->bounds, CurveData(plot)->outerBox));
 }
 
 TEST_F(CurveTest, PoleIsRefinedAndNotJoinedAcross)

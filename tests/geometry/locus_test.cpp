@@ -162,7 +162,7 @@ TEST_F(LocusTest, LocusOfASegmentCoversTheFamily)
     EXPECT_EQ(CurveData(locus)->tracedClass, kClassStraight);
     EXPECT_TRUE(locus->defined);
     // Every segment from a point of the path to F lies inside both boxes.
-    for (const IntRect& box : {locus->bounds, locus->outerBox}) {
+    for (const IntRect& box : {locus->bounds, CurveData(locus)->outerBox}) {
         EXPECT_LE(box.left, 0);
         EXPECT_GE(box.right, 200);
         EXPECT_LE(box.top, 0);

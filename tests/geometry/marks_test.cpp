@@ -40,7 +40,7 @@ public:
                               .lineStyle = 0, .kind = kind, .color = 0};
         SketchObject* o = ObjNew(kClassMeasurement, record);
         EXPECT_NE(o, nullptr);
-        o->kind = kind;
+        o->kind = static_cast<int16_t>(kind);
         ObjInsertInList(o, ObjUnlinked());
         return o;
     }

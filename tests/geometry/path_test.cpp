@@ -59,7 +59,7 @@ protected:
     SketchObject* NewObject(int32_t kind)
     {
         auto* object = static_cast<SketchObject*>(MemAlloc(sizeof(SketchObject) + sizeof(T), kMemZero));
-        object->kind = kind;
+        object->kind = static_cast<int16_t>(kind);
         object->defined = 1;
         object->recomputeCount = 1;
         object->bounds = {.left = -30000, .top = -30000, .right = 30000, .bottom = 30000};

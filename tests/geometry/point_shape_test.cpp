@@ -37,7 +37,7 @@ CurveSample Sample(int16_t x, int16_t y, int32_t state)
 SketchObject OwnerOf(int32_t objClass)
 {
     SketchObject owner{};
-    owner.objClass = objClass;
+    owner.objClass = static_cast<int8_t>(objClass);
     return owner;
 }
 
@@ -89,7 +89,7 @@ TEST_F(PointShapeTest, LocusFillerDropsSamplesOutOfPixelRange)
     };
     for (const Case& c : cases) {
         SketchObject* p = Free(c.at.x, c.at.y);
-        p->defined = c.defined;
+        p->defined = static_cast<uint8_t>(c.defined);
         CurveSample s{};
         const double t = 0.75;
         EXPECT_EQ(fill(p, &s, &t), &s + 1);

@@ -290,8 +290,8 @@ protected:
     SketchObject* NewObject(int32_t objClass, int32_t row, size_t partSize)
     {
         auto* object = static_cast<SketchObject*>(MemAlloc(sizeof(SketchObject) + partSize, kMemZero));
-        object->objClass = objClass;
-        object->row = row;
+        object->objClass = static_cast<int8_t>(objClass);
+        object->row = static_cast<int16_t>(row);
         object->defined = 1;
         EXPECT_TRUE(ObjHandleAcquire(object));
         objects.push_back(object);

@@ -37,7 +37,8 @@ protected:
         EXPECT_NE(object, nullptr);
         object->defined = 1;
         object->bounds = bounds;
-        object->outerBox = bounds;
+        if (IntRect* outer = ObjOuterBox(object))
+            *outer = bounds;
         return object;
     }
 
@@ -121,7 +122,7 @@ TEST_F(DrawPass, DrawsWhatMeetsTheUpdateRectangleGrownBySeven)
 TEST_F(DrawPass, OuterBoxCountsForTheExtentButNotForMeetingTheRectangle)
 {
     SketchObject* straight = Add(kClassStraight, {500, 500, 510, 510});
-    straight->outerBox = {0, 0, 600, 600};
+    *ObjOuterBox(straight) = {0, 0, 600, 600};
     SkDraw(port, {0, 0, 100, 100});
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(sketch->pageRect.left, 0);
@@ -452,7 +453,7 @@ TEST_F(PrintPages, ExtentFallsBackToTheParentsOfACoordinateSystem)
     ASSERT_EQ(system->row, 65);
     system->defined = 1;
     system->bounds = {0, 0, 0, 0};
-    system->outerBox = {0, 0, 0, 0};
+    *ObjOuterBox(system) = {0, 0, 0, 0};
     xAxis->visibility = kVisHiddenByUser;
     yAxis->visibility = kVisHiddenByUser;
 

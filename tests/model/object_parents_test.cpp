@@ -257,6 +257,45 @@ TEST_F(ParentCheck, ResultKindsAreKindsOfTheirClasses)
     }
 }
 
+// The traced, visibility and line style words live in narrow fields: a value
+// that would be cut to another one is refused, the widest that fits is kept.
+TEST_F(ParentCheck, StateWordsThatDoNotFitTheObjectAreRefused)
+{
+    struct Case {
+        const char* name;
+        int32_t traced;
+        int32_t visibility;
+        int32_t lineStyle;
+        StatusCode expected;
+    };
+    const Case cases[] = {
+        {"widest that fit", 65535, kVisHiddenByProgram, 255, kStatusOk},
+        {"traced that 16 bits would cut to untraced", 65536, kVisShown, 1, kStatusNotRecognised},
+        {"negative traced", -1, kVisShown, 1, kStatusNotRecognised},
+        {"visibility that a byte would cut to hidden", 0, 256 + kVisHiddenByUser, 1, kStatusNotRecognised},
+        {"negative visibility", 0, -1, 1, kStatusNotRecognised},
+        {"line style that a byte would cut to thick", 0, kVisShown, 258, kStatusNotRecognised},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CreationRecord record = {0, c.traced, c.visibility, kClassPoint, c.lineStyle, 4, 0};
+        EXPECT_EQ(ObjCheckRecord(record, 0), c.expected);
+        const int32_t objects = ObjectCount();
+        uint16_t status = 7;
+        SketchObject* made = CreateObjectWithStyle(record, nullptr, 0, 0, nullptr, &status, false);
+        if (c.expected != kStatusOk) {
+            EXPECT_EQ(made, nullptr);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(ObjectCount(), objects);
+            continue;
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->traced, c.traced);
+        EXPECT_EQ(made->visibility, c.visibility);
+        EXPECT_EQ(made->lineStyle, c.lineStyle);
+    }
+}
+
 TEST_F(ParentCheck, ParentHeldOutByAnUndoStepIsRefused)
 {
     Build();

@@ -57,7 +57,6 @@ TEST_F(ObjectGraph, NewObjectStartsUnlinked)
     EXPECT_EQ(o->prev, ObjUnlinked());
     EXPECT_EQ(o->nextSelected, ObjUnlinked());
     EXPECT_EQ(o->ringNext, ObjUnlinked());
-    EXPECT_EQ(o->motionLink, ObjUnlinked());
     EXPECT_EQ(o->parents, 0u);
     EXPECT_EQ(o->selectable, 1);
     EXPECT_EQ(o->givenIndex, -1);

@@ -230,8 +230,8 @@ StatusCode CopyFour(void* destination, const void* source, bool, const TransferS
 TEST_F(Queries, ExtensionFieldsMoveByDirection)
 {
     SketchObject* p = Point();
-    p->markFlags = 0x01020304;
-    const uintptr_t offset = offsetof(SketchObject, markFlags);
+    p->color = 0x01020304;
+    const uintptr_t offset = offsetof(SketchObject, color);
     uint8_t stored[4] = {};
     TransferContext size{};
     size.operation = kTransferSize;

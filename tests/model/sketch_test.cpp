@@ -164,7 +164,7 @@ TEST_F(SketchTest, ExtentTakesDefinedShownAndSelectedObjects)
     b->bounds = {100, 100, 110, 110};
     c->bounds = {-50, -50, -40, -40};
     s->bounds = {0, 0, 110, 110};
-    s->outerBox = {-5, -5, 200, 200};
+    *ObjOuterBox(s) = {-5, -5, 200, 200};
     for (SketchObject* o : {a, b, c, s})
         o->defined = 1;
     SetObjectHidden(c, kVisHiddenByUser, false);

@@ -68,7 +68,7 @@ struct LocusOwner {
     {
         object.objClass = 6;
         object.color = static_cast<int32_t>(color);
-        object.lineStyle = lineStyle;
+        object.lineStyle = static_cast<uint8_t>(lineStyle);
         curve.tracedClass = 1;
         curve.startMarker = curve.endMarker = kMarkerNone;
     }

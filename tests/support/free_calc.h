@@ -15,7 +15,7 @@ inline SketchObject* NewFreeCalc(int32_t kind, double value = 0, bool valid = tr
     SketchObject* object = CreateObjectFromRecord(record, nullptr, 0, 0, nullptr, true, false, &status, false);
     if (!object)
         return nullptr;
-    object->kind = kind;
+    object->kind = static_cast<int16_t>(kind);
     CalcData(object)->meas.valid = valid;
     CalcData(object)->meas.value = value;
     return object;

@@ -181,7 +181,7 @@ TEST_F(DescriptionTest, SentenceChoiceByParentsAndClass)
     SketchObject* host = Free(0, 0);
     std::vector<SketchObject*> points = {Free(1, 1), Free(2, 2), Free(3, 3), Free(4, 4)};
     for (const Case& c : cases) {
-        host->row = c.row;
+        host->row = static_cast<int16_t>(c.row);
         host->parents = HandleList(std::vector<SketchObject*>(points.begin(), points.begin() + c.parents));
         SetParams(host, {c.firstWord});
         EXPECT_EQ(DescSentenceIndex(host, c.script), c.entry) << "row " << c.row << " parents " << c.parents;
