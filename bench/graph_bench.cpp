@@ -89,7 +89,9 @@ SketchObject* PlacedPoint()
     return root;
 }
 
-// Heap bytes in use, records, lists and the handle table alike.
+// Heap bytes in use: records, lists and label texts. The handle table (12 bytes
+// a slot) is the process's and outlives a run, so it counts only when it grows
+// during the run.
 double HeapInUse()
 {
     const struct mallinfo2 heap = mallinfo2();

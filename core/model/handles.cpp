@@ -18,7 +18,8 @@ static uint32_t sLastFree = 0;
 
 static bool GrowTable()
 {
-    uint32_t capacity = gObjHandleCapacity == 0 ? 256 : gObjHandleCapacity * 2;
+    // Growing by half keeps the unused end of a large table small.
+    uint32_t capacity = gObjHandleCapacity == 0 ? 256 : gObjHandleCapacity + gObjHandleCapacity / 2;
     if (capacity <= gObjHandleCapacity)
         return false;
     // A link column that grew alone is only larger than it needs to be.

@@ -40,7 +40,8 @@ static constexpr int32_t kCategoryText = 0;
 static constexpr int32_t kTextCategoryNone = 7;
 static constexpr int32_t kTextCategoryNamed = 5;
 static constexpr int32_t kFlagShowsName = 23;
-static constexpr int32_t kInlineMax = 4;
+// Texts that fit the pointer's bytes with their NUL stay inline.
+static constexpr int32_t kInlineMax = sizeof(LabelBlock::text.inlineText) - 1;
 
 static bool gRenameCascade = false;
 

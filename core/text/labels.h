@@ -25,7 +25,7 @@ struct SketchObject;
 
 struct LabelBlock {
     union {
-        char inlineText[8];  // up to 4 characters and the NUL
+        char inlineText[8];  // up to 7 characters and the NUL
         char* heapText;
     } text;
     uint16_t heapLength;  // 0 while the text is inline

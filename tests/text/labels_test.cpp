@@ -249,6 +249,24 @@ TEST_F(LabelTest, LongTextsAreHeldOnTheHeapAndCutAt255)
     EXPECT_EQ(Name(p, 0), "B");
 }
 
+// Up to seven characters fit the block with their NUL; a short text after a
+// long one leaves nothing of it behind.
+TEST_F(LabelTest, TextsUpToSevenCharactersStayInline)
+{
+    SketchObject* p = Point();
+    for (const char* text : {"ABCDEFG", "m[12]", "A''''", "P1234'"}) {
+        ASSERT_EQ(LabelSetUserText(p, text, false), kStatusOk) << text;
+        EXPECT_EQ(p->label.heapLength, 0) << text;
+        EXPECT_EQ(Name(p, 0), text);
+    }
+    LabelSetUserText(p, "m[12]", false);
+    EXPECT_EQ(p->label.subscript, 1);
+    LabelSetUserText(p, "ABCDEFGH", false);
+    EXPECT_EQ(p->label.heapLength, 8);
+    LabelSetUserText(p, "AB", false);
+    EXPECT_EQ(Name(p, 0), "AB");
+}
+
 TEST_F(LabelTest, SubscriptIsATrailingBracketNotFirstAndNotEmpty)
 {
     struct Case {
