@@ -34,7 +34,7 @@ SketchObject* ObjNew(int32_t objClass, const CreationRecord& record)
 {
     if (objClass < 0 || objClass >= kClassCount)
         return nullptr;
-    auto* object = static_cast<SketchObject*>(ObjStoreTake(objClass));
+    auto* object = static_cast<SketchObject*>(ObjStoreTake(objClass, record.row != 0));
     if (!object)
         return nullptr;
     if (!ObjHandleAcquire(object)) {

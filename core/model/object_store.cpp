@@ -1,6 +1,6 @@
 // Blocks double from kFirstBlockBytes up to kLargestBlockBytes, so a small
-// sketch keeps one small block and a large one leaves at most the end of one
-// block unused. Freed records and
+// sketch keeps a small block of each kind and a large one leaves at most the
+// end of one block of each kind unused. Freed records and
 // the uncut end of the newest block are poisoned for the address sanitizer, so
 // a read of a deleted object still shows up as one.
 #include "core/model/object_store.h"
@@ -28,23 +28,34 @@ static uint32_t RecordBytes(int32_t objClass)
     return (size + kRecordAlign - 1) / kRecordAlign * kRecordAlign;
 }
 
-static bool NewBlock(ObjectStore* store, uint32_t bytes)
+static bool NewBlock(RecordBlocks* blocks, uint32_t bytes)
 {
-    uint32_t size = store->size == 0 ? kFirstBlockBytes : std::min(store->size * 2, kLargestBlockBytes);
+    uint32_t size = blocks->size == 0 ? kFirstBlockBytes : std::min(blocks->size * 2, kLargestBlockBytes);
     size = std::max(size, 2 * kRecordAlign + bytes);
     auto* block = static_cast<uint8_t*>(MemAlloc(size, 0));
     if (!block)
         return false;
-    std::memcpy(block, &store->block, sizeof store->block);
+    std::memcpy(block, &blocks->block, sizeof blocks->block);
     ASAN_POISON_MEMORY_REGION(block + kBlockLinkBytes, size - kBlockLinkBytes);
     auto address = reinterpret_cast<uintptr_t>(block + kBlockLinkBytes);
-    store->block = block;
-    store->used = static_cast<uint32_t>(kBlockLinkBytes + (kRecordAlign - address % kRecordAlign) % kRecordAlign);
-    store->size = size;
+    blocks->block = block;
+    blocks->used = static_cast<uint32_t>(kBlockLinkBytes + (kRecordAlign - address % kRecordAlign) % kRecordAlign);
+    blocks->size = size;
     return true;
 }
 
-void* ObjStoreTake(int32_t objClass)
+// The next bytes of the newest block, after a new block when they do not fit.
+static void* Cut(RecordBlocks* blocks, uint32_t bytes)
+{
+    if ((!blocks->block || blocks->size - blocks->used < bytes) && !NewBlock(blocks, bytes))
+        return nullptr;
+    void* record = blocks->block + blocks->used;
+    blocks->used += bytes;
+    ASAN_UNPOISON_MEMORY_REGION(record, bytes);
+    return record;
+}
+
+void* ObjStoreTake(int32_t objClass, bool dependent)
 {
     if (!gCurrentSketch)
         return nullptr;
@@ -55,11 +66,9 @@ void* ObjStoreTake(int32_t objClass)
         ASAN_UNPOISON_MEMORY_REGION(record, bytes);
         std::memcpy(&store->freeRecords[objClass], record, sizeof record);
     } else {
-        if ((!store->block || store->size - store->used < bytes) && !NewBlock(store, bytes))
+        record = Cut(dependent ? &store->dependent : &store->parentless, bytes);
+        if (!record)
             return nullptr;
-        record = store->block + store->used;
-        store->used += bytes;
-        ASAN_UNPOISON_MEMORY_REGION(record, bytes);
     }
     return std::memset(record, 0, bytes);
 }
@@ -72,13 +81,19 @@ void ObjStoreGive(void* record, int32_t objClass)
     ASAN_POISON_MEMORY_REGION(record, RecordBytes(objClass));
 }
 
-void ObjStoreFree(ObjectStore* store)
+static void FreeBlocks(uint8_t* block)
 {
-    for (uint8_t* block = store->block; block;) {
+    while (block) {
         uint8_t* previous;
         std::memcpy(&previous, block, sizeof previous);
         MemFree(block);
         block = previous;
     }
+}
+
+void ObjStoreFree(ObjectStore* store)
+{
+    FreeBlocks(store->parentless.block);
+    FreeBlocks(store->dependent.block);
     *store = ObjectStore{};
 }
