@@ -2,11 +2,13 @@
 // layer; the previous sketch is current again afterwards.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 
 #include "core/base/list.h"
 #include "core/data/constructions.h"
 #include "core/geometry/point.h"
+#include "core/geometry/transform.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
@@ -33,7 +35,8 @@ struct BenchSketch {
 };
 
 // An object of the row on the parents, made without a duplicate search.
-inline SketchObject* BenchMake(int32_t row, std::initializer_list<const SketchObject*> parents)
+inline SketchObject* BenchMake(int32_t row, std::initializer_list<const SketchObject*> parents,
+                               ListHandle params = 0)
 {
     ListHandle list = 0;
     for (const SketchObject* p : parents)
@@ -42,7 +45,17 @@ inline SketchObject* BenchMake(int32_t row, std::initializer_list<const SketchOb
     CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass, .lineStyle = 0,
                           .kind = c.resultKind, .color = 0};
     uint16_t status = 0;
-    return CreateObjectFromRecord(record, nullptr, list, 0, nullptr, true, false, &status, false);
+    return CreateObjectFromRecord(record, nullptr, list, params, nullptr, true, false, &status, false);
+}
+
+// The parameters of a fixed translation by dx and dy pixels.
+inline ListHandle BenchTranslation(double dx, double dy)
+{
+    const FixedDistanceItem items[2] = {{dx, dx, 0, 0}, {dy, dy, 0, 0}};
+    ListHandle list = 0;
+    ListNew(sizeof items / 4, sizeof items / 4, &list);
+    std::memcpy(ListEntries(list), items, sizeof items);
+    return list;
 }
 
 inline SketchObject* BenchFree(double x, double y)
@@ -56,7 +69,5 @@ inline SketchObject* BenchFree(double x, double y)
 inline void BenchDrag(SketchObject* point, double x, double y)
 {
     PointSetPosition(point, x, y, 1, nullptr, false);
-    SketchObject* head = point;
-    ObjCollectDependents(&head, true);
-    ObjRecomputeChain(head->chain, true, nullptr);
+    ObjRecomputeDependents(point);
 }

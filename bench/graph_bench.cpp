@@ -49,24 +49,11 @@ void RecomputeFrom(SketchObject* root, benchmark::State& state, int64_t objects,
     for (auto _ : state) {
         if (afterChange)
             ++gCurrentSketch->structureCount;
-        SketchObject* head = root;
-        int32_t count = ObjCollectDependents(&head, true);
-        benchmark::DoNotOptimize(count);
-        ObjRecomputeChain(head, true, nullptr);
+        benchmark::DoNotOptimize(ObjRecomputeDependents(root));
     }
     state.SetItemsProcessed(state.iterations() * objects);
     state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * objects),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// A translation of a point by one pixel to the right.
-ListHandle OnePixelRight()
-{
-    const FixedDistanceItem items[2] = {{1.0, 1.0, 0, 0}, {0.0, 0.0, 0, 0}};
-    ListHandle list = 0;
-    ListNew(sizeof items / 4, sizeof items / 4, &list);
-    std::memcpy(ListEntries(list), items, sizeof items);
-    return list;
 }
 
 // A chain of n points, each the translation of the one before it; the last one.
@@ -77,7 +64,7 @@ SketchObject* BuildChain(int64_t n, SketchObject* root)
         ListHandle parents = 0;
         ListAppend(&parents, last->handle);
         uint16_t status = 0;
-        last = CreateObject(kRowTranslateFixed, nullptr, parents, OnePixelRight(), true, false, &status);
+        last = CreateObject(kRowTranslateFixed, nullptr, parents, BenchTranslation(1, 0), true, false, &status);
     }
     return last;
 }

@@ -1,55 +1,43 @@
 // Intersection points of one moving line with N fixed circles: each move of
-// the line collects its dependents and recomputes them in order. The circles
-// are computed once after the scene is built and are large enough that the
-// line meets every one of them, so every intersection is a real one; the run
-// fails when any point is left undefined. Times are per intersection point.
+// the line's first point recomputes its translation, the line and the
+// intersections, as a drag does. The circles are computed once after the scene
+// is built and are large enough that the line meets every one of them, so every
+// intersection is a real one; the run fails when any point is left undefined.
+// Times are per intersection point.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "bench_sketch.h"
-#include "core/base/list.h"
-#include "core/data/constructions.h"
-#include "core/geometry/point.h"
 #include "core/model/object.h"
-#include "core/model/sketch.h"
 #include "core/model/walk.h"
-#include "fake_motion_platform.h"
-#include "fake_platform.h"
 
 namespace {
 
 constexpr int32_t kRowCircle = 3;
 constexpr int32_t kRowStraightCircle = 11;
+constexpr int32_t kRowTranslateFixed = 21;
 constexpr int32_t kRowLine = 67;
 constexpr int32_t kColumns = 100;
 constexpr double kSpacing = 20;
 // Farther than any centre lies from the line in any of its positions.
 constexpr double kRadius = 16000;
 
-void SetLine(SketchObject* line, double y)
-{
-    StraightParams& s = reinterpret_cast<StraightClassData*>(line + 1)->line;
-    s = {.x1 = -10, .y1 = y, .x2 = 10, .y2 = y + 1, .dx = 20, .dy = 1, .slope = 1.0 / 20};
-    line->defined = 1;
-}
-
-// Rows of 100 circles and a nearly horizontal line across them.
+// Rows of 100 circles and a nearly horizontal line across them, through a
+// point and its translation.
 struct Scene {
-    Sketch* sketch = nullptr;
-    Sketch* previous = nullptr;
+    BenchSketch bench;
+    SketchObject* moving = nullptr;
+    SketchObject* translated = nullptr;
     SketchObject* line = nullptr;
     std::vector<SketchObject*> points;
 
     explicit Scene(int64_t circles)
     {
-        FakePlatformReset();
-        FakeMotionPlatformReset();
-        sketch = SkCreate(0, nullptr);
-        SetCurrentSketch(sketch, &previous);
-        line = BenchMake(kRowLine, {BenchFree(-10, 0), BenchFree(10, 0)});
+        moving = BenchFree(-10, 0);
+        translated = BenchMake(kRowTranslateFixed, {moving}, BenchTranslation(20, 1));
+        line = BenchMake(kRowLine, {moving, translated});
         for (int64_t i = 0; i < circles; ++i) {
             const double cx = static_cast<double>(i % kColumns) * kSpacing;
             const double cy = static_cast<double>(i / kColumns) * kSpacing;
@@ -57,13 +45,6 @@ struct Scene {
             points.push_back(BenchMake(kRowStraightCircle, {line, circle}));
         }
         SkRefreshAllObjects(false);
-        SetLine(line, 0);
-    }
-
-    ~Scene()
-    {
-        SkFree(sketch);
-        SetCurrentSketch(previous, nullptr);
     }
 
     int64_t DefinedPoints() const
@@ -75,9 +56,10 @@ struct Scene {
     }
 };
 
-double LineHeight(int64_t move)
+// Moves the line's first point to its next height.
+void MoveLine(const Scene& scene, int64_t move)
 {
-    return static_cast<double>(move % 1000) * 1.7;
+    PointSetPosition(scene.moving, -10, static_cast<double>(move % 1000) * 1.7, 1, nullptr, false);
 }
 
 void Report(benchmark::State& state, const Scene& scene)
@@ -94,12 +76,8 @@ void BM_IntersectionsFollowMovingLine(benchmark::State& state)
     Scene scene(state.range(0));
     int64_t move = 0;
     for (auto _ : state) {
-        SetLine(scene.line, LineHeight(move++));
-        SketchObject* head = scene.line;
-        ObjCollectDependents(&head, true);
-        for (SketchObject* o = head->chain; o; o = o->chain)
-            RecomputeObject(o, nullptr, true);
-        benchmark::DoNotOptimize(scene.points.back()->bounds);
+        MoveLine(scene, move++);
+        ObjRecomputeDependents(scene.moving);
     }
     Report(state, scene);
 }
@@ -110,7 +88,9 @@ void BM_IntersectionCompute(benchmark::State& state)
     Scene scene(state.range(0));
     int64_t move = 0;
     for (auto _ : state) {
-        SetLine(scene.line, LineHeight(move++));
+        MoveLine(scene, move++);
+        RecomputeObject(scene.translated, nullptr, true);
+        RecomputeObject(scene.line, nullptr, true);
         for (SketchObject* p : scene.points)
             RecomputeObject(p, nullptr, true);
         benchmark::DoNotOptimize(scene.points.back()->bounds);

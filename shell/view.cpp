@@ -99,9 +99,7 @@ void ViewMovePoint(SketchObject* point, RealPoint to)
     SkInvalidateObject(point);
     PointSetPosition(point, to.x, to.y, 1, nullptr, false);
     SkInvalidateObject(point);
-    SketchObject* head = point;
-    if (ObjCollectDependents(&head, true) > 0)
-        ObjRecomputeChain(head, true, nullptr);
+    ObjRecomputeDependents(point);
 }
 
 static bool IsPickable(const SketchObject* o)

@@ -338,13 +338,6 @@ StatusCode PlotDomainUndo(SketchObject* curve)
     return UndoCommit(record, false);
 }
 
-static void RecomputeWithDependents(SketchObject* curve)
-{
-    SketchObject* head = curve;
-    ObjCollectDependents(&head, true);
-    ObjRecomputeChain(head, true, nullptr);
-}
-
 StatusCode PlotDomainUndoSwap(const UndoItem& item)
 {
     PlotDomainUndoData data;
@@ -358,7 +351,7 @@ StatusCode PlotDomainUndoSwap(const UndoItem& item)
     std::swap(c->tMin, data.tMin);
     std::swap(c->tMax, data.tMax);
     std::memcpy(item.data, &data, sizeof data);
-    RecomputeWithDependents(curve);
+    ObjRecomputeDependents(curve);
     return kStatusOk;
 }
 

@@ -649,9 +649,7 @@ StatusCode GraphSwapPlotValues(const UndoItem& item)
     data.second = values[1];
     ObjSwapField(&point->row, &data.row);
     std::memcpy(item.data, &data, sizeof data);
-    SketchObject* head = point;
-    ObjCollectDependents(&head, true);
-    ObjRecomputeChain(head, true, nullptr);
+    ObjRecomputeDependents(point);
     if (point->defined && Shown(point))
         SelAdd(point);
     return kStatusOk;

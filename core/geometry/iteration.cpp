@@ -627,9 +627,7 @@ int32_t IterRuleComputeWithDepth(SketchObject* rule, std::span<const uint32_t> p
 void IterRulePropagate(SketchObject* rule, bool recompute)
 {
     if (recompute) {
-        SketchObject* head = rule;
-        ObjCollectDependents(&head, true);
-        ObjRecomputeChain(head, true, nullptr);
+        ObjRecomputeDependents(rule);
         return;
     }
     uint16_t count = 0;

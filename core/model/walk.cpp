@@ -193,23 +193,19 @@ static int32_t CollectFresh(Sketch* sketch, SketchObject** head, bool single)
     return count;
 }
 
-static bool CacheHolds(const WalkCache& cache, const Sketch* sketch, const SketchObject* root)
-{
-    return cache.root == root && cache.at == sketch->structureCount;
-}
-
-// Keeps the chain after root; with no memory for it nothing is kept.
+// Keeps the chain from root; with no memory for it nothing is kept.
 static void CacheKeep(WalkCache* cache, const Sketch* sketch, SketchObject* root, uint32_t count)
 {
     cache->root = nullptr;
-    if (count > cache->capacity) {
-        if (!MemReallocArray(&cache->objects, count, false))
+    if (count + 2 > cache->capacity) {
+        if (!MemReallocArray(&cache->objects, count + 2, false))
             return;
-        cache->capacity = count;
+        cache->capacity = count + 2;
     }
     uint32_t i = 0;
-    for (SketchObject* o = root->chain; o; o = o->chain)
+    for (SketchObject* o = root; o; o = o->chain)
         cache->objects[i++] = o;
+    cache->objects[i] = nullptr;
     cache->root = root;
     cache->at = sketch->structureCount;
     cache->count = count;
@@ -217,18 +213,27 @@ static void CacheKeep(WalkCache* cache, const Sketch* sketch, SketchObject* root
 
 [[maybe_unused]] static bool CacheMatchesChain(const WalkCache& cache, const SketchObject* root)
 {
-    uint32_t i = 0;
+    uint32_t i = 1;
     for (const SketchObject* o = root->chain; o; o = o->chain) {
-        if (i == cache.count || cache.objects[i++] != o)
+        if (i > cache.count || cache.objects[i++] != o)
             return false;
     }
-    return i == cache.count;
+    return i == cache.count + 1;
+}
+
+static bool CacheHolds(const WalkCache& cache, Sketch* sketch, SketchObject* root)
+{
+    if (cache.root != root || cache.at != sketch->structureCount)
+        return false;
+    // Every change of structure must move the counter; checked in debug builds.
+    assert((CollectFresh(sketch, &root, true), CacheMatchesChain(cache, root)));
+    return true;
 }
 
 static int32_t RelinkFromCache(const WalkCache& cache, SketchObject* root)
 {
     SketchObject* last = root;
-    for (uint32_t i = 0; i < cache.count; ++i) {
+    for (uint32_t i = 1; i <= cache.count; ++i) {
         last->chain = cache.objects[i];
         last = cache.objects[i];
     }
@@ -242,15 +247,24 @@ int32_t ObjCollectDependents(SketchObject** head, bool single)
     if (!*head)
         return 0;
     WalkCache* cache = &sketch->walk;
-    if (single && CacheHolds(*cache, sketch, *head)) {
-        // Every change of structure must move the counter; checked in debug builds.
-        assert((CollectFresh(sketch, head, true), CacheMatchesChain(*cache, *head)));
+    if (single && CacheHolds(*cache, sketch, *head))
         return RelinkFromCache(*cache, *head);
-    }
     const int32_t count = CollectFresh(sketch, head, single);
     if (single)
         CacheKeep(cache, sketch, *head, static_cast<uint32_t>(count - 1));
     return count;
+}
+
+int32_t ObjRecomputeDependents(SketchObject* object)
+{
+    Sketch* sketch = gCurrentSketch;
+    if (!object)
+        return 0;
+    // The cache's array spares the pass that would link the chain again.
+    if (CacheHolds(sketch->walk, sketch, object))
+        return ObjRecomputeChain(nullptr, false, sketch->walk.objects);
+    ObjCollectDependents(&object, true);
+    return ObjRecomputeChain(object, true, nullptr);
 }
 
 void WalkCacheFree(WalkCache* cache)

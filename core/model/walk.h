@@ -20,8 +20,8 @@
 
 struct SketchObject;
 
-// The last single walk's dependents in list order, valid while the sketch's
-// structure counter stays at `at`.
+// The last single walk: its root, then its count dependents in list order,
+// then null; valid while the sketch's structure counter stays at `at`.
 struct WalkCache {
     const SketchObject* root;
     uint32_t at;
@@ -46,6 +46,12 @@ int32_t ObjCollectDependents(SketchObject** head, bool single);
 // Over a chain from first (viaChain) or a null-terminated array; the last result,
 // 0 for an empty chain and 1 for an empty array.
 int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array);
+// ObjCollectDependents in single mode and ObjRecomputeChain over its chain in
+// one: the object and everything that depends on it are recomputed in list
+// order and their areas join the sketch's dirty area. A walk the cache holds is
+// followed from the cache and the chain links are left as they were. The
+// result is ObjRecomputeChain's, 0 for no object.
+int32_t ObjRecomputeDependents(SketchObject* object);
 void SkRefreshAllObjects(bool addOldBounds);
 
 // A new list of the objects linked from first through link, the last one first,

@@ -43,9 +43,7 @@ static LayoutNode* SwapIn(SketchObject* object, LayoutNode* tree)
     LayMarkSubtreeDirty(tree);
     TextObjectFitBox(object);
     SkInvalidateObject(object);
-    SketchObject* head = object;
-    if (ObjCollectDependents(&head, true) > 0)
-        ObjRecomputeChain(head, true, nullptr);
+    ObjRecomputeDependents(object);
     return old;
 }
 

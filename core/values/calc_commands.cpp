@@ -124,9 +124,7 @@ bool RefreshEntries(FunctionEditRecord* r)
 void RecomputeFirst(FunctionEditRecord* r)
 {
     SketchObject* first = ObjFromHandle(r->entries[0].object);
-    SketchObject* head = first;
-    ObjCollectDependents(&head, true);
-    ObjRecomputeChain(head, true, nullptr);
+    ObjRecomputeDependents(first);
     const MeasClassData* m = MeasData(first);
     if (r->entries[0].objectKind != first->kind || (m && m->nameMode == kMeasNameAuto))
         LabelPropagateRename(first);

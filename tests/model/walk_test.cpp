@@ -212,6 +212,33 @@ TEST_F(Walk, RefreshAllCountsEveryObjectOnceAndInvalidatesTheirAreas)
     EXPECT_EQ(sketch->dirty.bottom, 130);
 }
 
+// A drag recomputes the same dependents on every move: the walk kept from the
+// first move serves the next ones without linking the chain again, and a
+// change of the graph makes the next move walk afresh.
+TEST_F(Walk, RecomputingDependentsAgainFollowsTheKeptWalk)
+{
+    EXPECT_EQ(ObjRecomputeDependents(nullptr), 0);
+    sketch->dirty = {32767, 32767, -32768, -32768};
+    ObjRecomputeDependents(a);
+    EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 0, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(sketch->dirty.right, 20);  // the segment's area
+    EXPECT_EQ(sketch->dirty.bottom, 20);
+
+    // Links left by another walk are not followed.
+    s->chain = nullptr;
+    m->chain = c;
+    ObjRecomputeDependents(a);
+    EXPECT_EQ(Counts(), (std::vector<int32_t>{2, 0, 2, 2, 0, 0, 0}));
+
+    SketchObject* e = Point();
+    SketchObject* circle = Make(kRowCircle, {a, e});
+    ObjRecomputeDependents(a);
+    EXPECT_EQ(circle->recomputeCount, 1);
+    EXPECT_EQ(e->recomputeCount, 0);
+    EXPECT_EQ(c->recomputeCount, 0);
+    EXPECT_EQ(m->recomputeCount, 3);
+}
+
 TEST_F(Walk, ChainsAndListsConvert)
 {
     SketchObject* head = a;
