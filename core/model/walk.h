@@ -49,8 +49,9 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
 // ObjCollectDependents in single mode and ObjRecomputeChain over its chain in
 // one: the object and everything that depends on it are recomputed in list
 // order and their areas join the sketch's dirty area. A walk the cache holds is
-// followed from the cache and the chain links are left as they were. The
-// result is ObjRecomputeChain's, 0 for no object.
+// followed from the cache without linking the chain again, so the chain links
+// are not to be read after it. The result is ObjRecomputeChain's, 0 for no
+// object.
 int32_t ObjRecomputeDependents(SketchObject* object);
 void SkRefreshAllObjects(bool addOldBounds);
 
