@@ -3,13 +3,11 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 
 #include "core/base/list.h"
 #include "core/geometry/point.h"
-#include "core/geometry/transform.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

@@ -47,7 +47,7 @@ bool PointPositionsOf(std::span<const uint32_t> parents, std::span<RealPoint> ou
 // recompute of a point ends here.
 inline void PointUpdatePixels(SketchObject* point)
 {
-    // Four stores: building the rectangle first makes the compiler pack it by shifts.
+    // Stored edge by edge, which the compiler merges into one 8-byte store.
     const int16_t px = GeomToPixel(PointData(point)->x);
     const int16_t py = GeomToPixel(PointData(point)->y);
     point->bounds.left = static_cast<int16_t>(px - kPointHalfSize);

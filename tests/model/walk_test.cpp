@@ -213,8 +213,8 @@ TEST_F(Walk, RefreshAllCountsEveryObjectOnceAndInvalidatesTheirAreas)
 }
 
 // A drag recomputes the same dependents on every move: the walk kept from the
-// first move serves the next ones without linking the chain again, and a
-// change of the graph makes the next move walk afresh.
+// first move serves the next ones, and a change of the graph makes the next
+// move walk afresh.
 TEST_F(Walk, RecomputingDependentsAgainFollowsTheKeptWalk)
 {
     EXPECT_EQ(ObjRecomputeDependents(nullptr), 0);
