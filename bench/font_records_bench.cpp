@@ -20,14 +20,16 @@ static void BM_FontTableBuildForSave(benchmark::State& state)
     const auto count = static_cast<size_t>(state.range(0));
     const auto distinct = static_cast<size_t>(state.range(1));
     std::vector<SketchObject*> objects(count);
+    std::vector<ObjectDetail> details(count);
     for (size_t i = 0; i < count; ++i) {
         const auto size = static_cast<size_t>(kClassTable[kClassText].recordSize);  // with the text part styles read
         objects[i] = static_cast<SketchObject*>(MemAlloc(size, kMemZero));
         objects[i]->objClass = kClassText;
-        TextStyleInit(&objects[i]->style, 1);
+        objects[i]->detail = &details[i];
+        TextStyleInit(&objects[i]->detail->style, 1);
         const size_t style = i % distinct;
-        objects[i]->style.size = static_cast<int16_t>(8 + style % 100);
-        objects[i]->style.red = static_cast<int16_t>(1 + style / 100);
+        objects[i]->detail->style.size = static_cast<int16_t>(8 + style % 100);
+        objects[i]->detail->style.red = static_cast<int16_t>(1 + style / 100);
     }
     std::vector<uint16_t> indices(count);
     for (auto _ : state) {

@@ -136,11 +136,14 @@ namespace {
 
 struct ObjectBlock {
     alignas(SketchObject) unsigned char bytes[sizeof(SketchObject) + 256];
+    ObjectDetail detail;
 };
 
 SketchObject* NewObject(std::span<ObjectBlock> blocks, size_t i, int32_t objClass, ColorRef color)
 {
     auto* o = new (blocks[i].bytes) SketchObject{};
+    blocks[i].detail = {};
+    o->detail = &blocks[i].detail;
     o->objClass = static_cast<int8_t>(objClass);
     o->lineStyle = 1;
     o->color = static_cast<int32_t>(color);
@@ -211,8 +214,12 @@ void BM_ObjectRedraw(benchmark::State& state)
     CurveData(&locus)->startMarker = CurveData(&locus)->endMarker = kMarkerNone;
     CurveWalk walk;
     for (int32_t i = 0; i < 1000; ++i)
-        walk.samples.push_back({.x = static_cast<int16_t>(i * 1.9), .y = static_cast<int16_t>(540 + 300 * std::sin(i * 0.02)),
-                                .padding = 0, .t = 0, .state = i == 0 ? 1 : 2, .padding2 = 0});
+        walk.samples.push_back({.x = static_cast<int16_t>(i * 1.9),
+                                .y = static_cast<int16_t>(540 + 300 * std::sin(i * 0.02)),
+                                .padding = 0,
+                                .t = 0,
+                                .state = i == 0 ? 1 : 2,
+                                .padding2 = 0});
 
     Dc* back = QtDcCreate(kWidth, kHeight);
     GraphicsPort port{};

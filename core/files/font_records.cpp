@@ -156,7 +156,7 @@ static const TextOps* TextOpsOf(const SketchObject* object)
 TextStyle ObjGetTextStyle(const SketchObject* object)
 {
     const TextOps* ops = TextOpsOf(object);
-    return ops && ops->textStyle ? *ops->textStyle(const_cast<SketchObject*>(object)) : object->style;
+    return ops && ops->textStyle ? *ops->textStyle(const_cast<SketchObject*>(object)) : object->detail->style;
 }
 
 // Every font the object's text names, entered through FontCollectForSave.

@@ -104,7 +104,7 @@ static StatusCode ObjWriteTextStyle(StreamHandle stream, const SketchObject*, ui
 
 static StatusCode ObjReadTextStyle(StreamHandle stream, SketchObject* object)
 {
-    TextStyle style = object->style;
+    TextStyle style = object->detail->style;
     StatusCode status = StreamPeekRecordId(stream) == kRecordLegacyStyle ? ObjReadLegacyStyle(stream, &style)
                                                                          : ObjReadStyleIndex(stream, &style);
     if (StatusIsFailure(status))
@@ -112,7 +112,7 @@ static StatusCode ObjReadTextStyle(StreamHandle stream, SketchObject* object)
     if (const TextOps* ops = ClassRow(object->objClass).textOps; ops && ops->setTextStyle)
         ops->setTextStyle(object, style);
     else
-        object->style = style;
+        object->detail->style = style;
     return status;
 }
 

@@ -146,20 +146,20 @@ void OldDocApplyObjectStyle(const OldDocReader& reader, const uint8_t* oldStyle,
         .flags = static_cast<uint16_t>(StreamGetU16(oldStyle) & (kLegacyBold | kLegacyItalic | kLegacyUnderline)),
         .size = static_cast<uint16_t>(ConvertedSize(reader, StreamGetU16(oldStyle + 4))),
         .font = 0};
-    TextStyle style = object->style;
+    TextStyle style = object->detail->style;
     TextStyleFromLegacy(legacy, &style);
     const TextOps* ops = kClassTable[object->objClass].textOps;
     if (ops && ops->setTextStyle)
         ops->setTextStyle(object, style);
     else
-        object->style = style;
+        object->detail->style = style;
 }
 
 void OldDocCentreLabel(SketchObject* object)
 {
     object->defined = 1;
     LabelMeasure(object);
-    LabelBlock& label = object->label;
+    LabelBlock& label = object->detail->label;
     if (label.width < 0)
         return;
     label.offsetX = static_cast<int16_t>(label.offsetX - label.width / 2);
@@ -882,7 +882,8 @@ StatusCode OldDocConvertTransformParams(OldDocReader* reader, const OldDocObject
 {
     *params = 0;
     const int32_t row = object.header.row;
-    const uint16_t index = row >= 0 && row < kConstructionCount ? kConstructionTable[row].transformIndex : kTransformNone;
+    const uint16_t index =
+        row >= 0 && row < kConstructionCount ? kConstructionTable[row].transformIndex : kTransformNone;
     if (index >= kTransformCount || kTransformTable[index].blockWords == 0)
         return kStatusOk;
     const double a = GetF32(object.record + kOldRecRealA);

@@ -494,7 +494,7 @@ static StatusCode CreateFromBlock(OldDocReader* reader, const OldDocObject& obje
         return kStatusNoMemory;
     const ObjectClass& cls = kClassTable[(*made)->objClass];
     if (cls.hasLabel && !cls.hasLabel(*made))
-        (*made)->label.shown = 0;
+        ObjSetLabelShown(*made, false);
     return kStatusOk;
 }
 
@@ -625,7 +625,7 @@ static void ApplyFonts(const OldDocReader& reader, const OldFontMap& map)
     for (SketchObject* o = reader.page->firstObject; o; o = o->next) {
         if (kClassTable[o->objClass].textCategory == 7)
             continue;
-        o->style.font = map.found ? MapFont(map, o->style.font) : 1;
+        o->detail->style.font = map.found ? MapFont(map, o->detail->style.font) : 1;
         ObjRelayoutText(o, false);
     }
 }
@@ -688,7 +688,8 @@ StatusCode OldDocRead(StreamHandle stream, Sketch* page, Document* document, Lon
     status = ReadObjects(&reader, count, progress, &cut);
     if (!StatusIsFailure(status)) {
         if (cut) {
-            ApplyFonts(reader, {.entries = nullptr, .count = 0, .found = false});  // the trailer is not found after a cut
+            ApplyFonts(reader,
+                       {.entries = nullptr, .count = 0, .found = false});  // the trailer is not found after a cut
         } else {
             StatusKeepWorse(&status, OldDocReadTrailer(&reader));
         }

@@ -129,11 +129,11 @@ SketchObject* GraphNthSelected(int32_t pointFlag, int32_t n)
         return nullptr;
     auto matches = [pointFlag](const SketchObject* o) { return (o->objClass == kClassPoint) == (pointFlag != 0); };
     int32_t total = 0;
-    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected)
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
         total += matches(o);
     // The selection runs newest first.
     int32_t index = total - 1 - n;
-    for (SketchObject* o = gCurrentSketch->selection; o && index >= 0; o = o->nextSelected)
+    for (SketchObject* o = gCurrentSketch->selection; o && index >= 0; o = o->detail->nextSelected)
         if (matches(o) && index-- == 0)
             return o;
     return nullptr;
@@ -508,7 +508,7 @@ static ControlField Field(int32_t type)
 static SketchObject* SelectedPlottedPoint()
 {
     SketchObject* only = gCurrentSketch->selection;
-    return only && !only->nextSelected && IsPlotted(only) ? only : nullptr;
+    return only && !only->detail->nextSelected && IsPlotted(only) ? only : nullptr;
 }
 
 static void FillPlotRecord(ControlField* record, const SketchObject* system, SketchObject* editing)

@@ -298,7 +298,7 @@ static bool ScanSelection(LocusCheck* check)
 {
     SketchObject* selected[kCandidateCapacity];
     int32_t n = 0;
-    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected) {
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected) {
         if (n == kCandidateCapacity)
             return false;
         selected[n++] = o;

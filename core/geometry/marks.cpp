@@ -140,7 +140,8 @@ static void MarkUpdateHoldsBit(const MarkSlot* table, SketchObject* object)
         return;
     const bool holds = std::any_of(table, table + kMarkLastSlot + 1,
                                    [object](const MarkSlot& slot) { return slot.object == object; });
-    object->markFlags = holds ? object->markFlags | kMarkHoldsBit : object->markFlags & ~kMarkHoldsBit;
+    object->detail->markFlags =
+        holds ? object->detail->markFlags | kMarkHoldsBit : object->detail->markFlags & ~kMarkHoldsBit;
 }
 
 static void EmptySlot(MarkSlot* table, int32_t n)
@@ -204,8 +205,8 @@ static void MarkAnimateGroup(int32_t n)
 
 static int32_t SetFlag(int32_t n, SketchObject* object)
 {
-    if (!(object->markFlags & FlagBit(n))) {
-        object->markFlags |= FlagBit(n);
+    if (!(object->detail->markFlags & FlagBit(n))) {
+        object->detail->markFlags |= FlagBit(n);
         ++Table()[n].state;
     }
     return 1;
@@ -231,7 +232,7 @@ int32_t MarkSet(int32_t n, SketchObject* object, bool animate)
     if (table[n].object != object) {
         SketchObject* previous = table[n].object;
         table[n] = {object, kMarkPresent};
-        object->markFlags |= kMarkHoldsBit;
+        object->detail->markFlags |= kMarkHoldsBit;
         MarkUpdateHoldsBit(table, previous);
     }
     const uint32_t flags = Flags(n);
@@ -251,8 +252,8 @@ void MarkClear(MarkSlot* table, int32_t n, SketchObject* object)
         EmptySlot(table, n);
         return;
     }
-    if (IsFlag(n) && object && (object->markFlags & FlagBit(n))) {
-        object->markFlags &= static_cast<uint16_t>(~FlagBit(n));
+    if (IsFlag(n) && object && (object->detail->markFlags & FlagBit(n))) {
+        object->detail->markFlags &= static_cast<uint16_t>(~FlagBit(n));
         --table[n].state;
     }
 }
@@ -276,14 +277,14 @@ int32_t MarkForEachHolder(int32_t n, MarkHolderFn function, void* data)
     if (!IsFlag(n))
         return result;
     for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
-        if (o->markFlags & FlagBit(n))
+        if (o->detail->markFlags & FlagBit(n))
             result = function(o, data);
     return result;
 }
 
 bool MarkHasFlag(int32_t n, const SketchObject* object)
 {
-    return IsFlag(n) && object && (object->markFlags & FlagBit(n));
+    return IsFlag(n) && object && (object->detail->markFlags & FlagBit(n));
 }
 
 int32_t MarkSlotUsed(int32_t n)
@@ -342,13 +343,13 @@ static void UpdateSlotsOf(SketchObject* object, int32_t event)
         MarkGroupUpdate(n);
     }
     if (event == kMarkEventInserted && !found)
-        object->markFlags &= ~kMarkHoldsBit;
+        object->detail->markFlags &= ~kMarkHoldsBit;
 }
 
 static void ClearCountedFlags(SketchObject* object, int32_t event)
 {
     for (int32_t n = kMarkFirstFlag; n < kMarkSlotCount; ++n) {
-        if (!(object->markFlags & FlagBit(n)))
+        if (!(object->detail->markFlags & FlagBit(n)))
             continue;
         if (n == kCustomToolFlag && !ScriptStepCommand(object, event))
             continue;
@@ -362,7 +363,7 @@ void MarkOnObjectEvent(SketchObject* object, int32_t event)
         return;
     if (object->objClass == kClassCoordSystem)
         CoordSystemEvent(object, event);
-    if (object->markFlags) {
+    if (object->detail->markFlags) {
         if (Table()[kMarkCoordSystem].object == object)
             CoordSystemLeaves(object, event);
         UpdateSlotsOf(object, event);

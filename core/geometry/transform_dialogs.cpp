@@ -316,7 +316,7 @@ static SketchObject* TakeMarked(BuildState* b, int32_t slot, const ParamSource& 
 
 static bool IsOnlySelected(const SketchObject* o)
 {
-    return o && gCurrentSketch->selection == o && !o->nextSelected;
+    return o && gCurrentSketch->selection == o && !o->detail->nextSelected;
 }
 
 // Whether three marked points give the angle or the ratio they stand for.
@@ -674,7 +674,8 @@ static uint16_t PickHint(const ControlField* f, const SketchObject* o, bool* pic
         if (point)
             return Hint(pickable, !HoldsSlot(kSlotVectorHead, o), 30);
         if (KindIsA(o->kind, kKindDistanceMeasurement))
-            return Hint(pickable, Value(f, kXformTranslateMode) != kXformPolar || !HoldsSlot(kMarkFirstDistance, o), 32);
+            return Hint(pickable, Value(f, kXformTranslateMode) != kXformPolar || !HoldsSlot(kMarkFirstDistance, o),
+                        32);
         if (KindIsA(o->kind, kKindAngleMeasurement))
             return Hint(pickable, !HoldsSlot(kMarkAngleMeasure, o), 31);
         return 0;

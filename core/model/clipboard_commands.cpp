@@ -58,7 +58,7 @@ IntRect CopyRect(Sketch* sketch)
 SketchObject* LonePicture(const Sketch* sketch)
 {
     SketchObject* only = sketch->selection;
-    return only->objClass == kClassPicture && !only->nextSelected ? only : nullptr;
+    return only->objClass == kClassPicture && !only->detail->nextSelected ? only : nullptr;
 }
 
 // Every page of every open document: -1 for the copied-from sketch, else 0,

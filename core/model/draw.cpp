@@ -33,13 +33,13 @@ static const ObjectClass& ClassOf(const SketchObject* object)
 
 static bool IsSelected(const SketchObject* object)
 {
-    return object->nextSelected != ObjUnlinked();
+    return object->detail->nextSelected != ObjUnlinked();
 }
 
 // The next object of a circular ring after `object`, null after its last.
 static SketchObject* RingNext(const SketchObject* head, const SketchObject* object)
 {
-    return object->ringNext == head ? nullptr : object->ringNext;
+    return object->detail->ringNext == head ? nullptr : object->detail->ringNext;
 }
 
 static bool IsShownAndDefined(const SketchObject* object)

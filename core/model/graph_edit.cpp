@@ -53,7 +53,7 @@ static bool IsTextLike(const SketchObject* o)
 static int32_t SelectionCount()
 {
     int32_t n = 0;
-    for (const SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected)
+    for (const SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
         ++n;
     return n;
 }
@@ -102,7 +102,7 @@ static EditChoice ChooseMerge(SketchObject* newer, SketchObject* older)
 static EditChoice ChooseSplitFromParents()
 {
     SketchObject* point = nullptr;
-    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected) {
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected) {
         if (IsPoint(o))
             point = o;  // the oldest selected point
     }
@@ -111,7 +111,7 @@ static EditChoice ChooseSplitFromParents()
     uint16_t parents = 0;
     ListCount(point->parents, &parents);
     int32_t others = 0;
-    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected) {
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected) {
         if (o == point)
             continue;
         if (ListIndexOf(point->parents, o->handle) < 0)
@@ -134,7 +134,7 @@ static EditChoice ChooseEdit()
         if (count == 1 && IsPoint(head))
             choice = ChooseSingle(head);
         else if (count == 2)
-            choice = ChooseMerge(head, head->nextSelected);
+            choice = ChooseMerge(head, head->detail->nextSelected);
         if (choice.kind != EditKind::kNone)
             return choice;
     }

@@ -164,8 +164,8 @@ static void TakeOutMerged(SketchObject* object)
     SketchObject* predecessor = object->prev;
     const uint32_t place = GraphRingPlace(object);
     ObjRemoveFromList(object);
-    object->ringNext = predecessor;
-    object->ringPrev = place ? Obj(place) : object;
+    object->detail->ringNext = predecessor;
+    object->detail->ringPrev = place ? Obj(place) : object;
     MarkOnObjectEvent(object, kMarkEventTakenOut);
 }
 
@@ -173,9 +173,9 @@ static void TakeOutMerged(SketchObject* object)
 // parents list it already.
 static void PutBackMerged(SketchObject* object)
 {
-    SketchObject* predecessor = object->ringNext;
-    const uint32_t place = object->ringPrev == object ? 0 : object->ringPrev->handle;
-    object->ringPrev = object->ringNext = ObjUnlinked();
+    SketchObject* predecessor = object->detail->ringNext;
+    const uint32_t place = object->detail->ringPrev == object ? 0 : object->detail->ringPrev->handle;
+    object->detail->ringPrev = object->detail->ringNext = ObjUnlinked();
     object->stamp = 0;
     ++gCurrentSketch->structureCount;
     ObjInsertInList(object, predecessor);
@@ -640,7 +640,8 @@ static MergeStep BeginMergeStep(MergeBuild* build, const UndoDescriptor& descrip
 {
     const uint32_t toBytes = mergeTo ? kMergeToBytes : 0;
     const auto mapBytes = static_cast<uint32_t>(sizeof(MergeEntry)) * static_cast<uint32_t>(build->mapCount);
-    const auto reparentedBytes = static_cast<uint32_t>(sizeof(ReparentedEntry) * static_cast<size_t>(build->reparentedCount));
+    const auto reparentedBytes =
+        static_cast<uint32_t>(sizeof(ReparentedEntry) * static_cast<size_t>(build->reparentedCount));
     const auto flipBytes = static_cast<uint32_t>(sizeof(uint32_t) * static_cast<size_t>(build->flipCount));
     const int32_t items = (toBytes ? 1 : 0) + (mapBytes ? 1 : 0) + (reparentedBytes ? 1 : 0) + (flipBytes ? 1 : 0);
     MergeStep step{};
@@ -696,8 +697,8 @@ StatusCode GraphMergePoints(SketchObject* point, SketchObject* target)
     MergeStep step{};
     StatusCode status = kStatusNoMemory;
     if (BuildMergeMap(&build, point, target, {}))
-        step = BeginMergeStep(&build, {.verb = kUndoVerbMergePoints, .name = kUndoNameNone, .hidden = 0, .text = nullptr},
-                              nullptr);
+        step = BeginMergeStep(
+            &build, {.verb = kUndoVerbMergePoints, .name = kUndoNameNone, .hidden = 0, .text = nullptr}, nullptr);
     if (step.record) {
         status = ApplyMerge(false, {step.entries, static_cast<size_t>(build.mapCount)},
                             {step.reparented, static_cast<size_t>(build.reparentedCount)});

@@ -89,7 +89,7 @@ uint32_t GraphRingPlace(const SketchObject* object)
         if (head == object)
             return 0;
     }
-    return object->ringPrev->handle;
+    return object->detail->ringPrev->handle;
 }
 
 void GraphRingRestore(SketchObject* object, uint32_t place)
@@ -98,16 +98,16 @@ void GraphRingRestore(SketchObject* object, uint32_t place)
     ObjUnlinkLayer(object);
     SketchObject** head = &gCurrentSketch->rings[ObjLayerCategory(object)];
     if (!*head) {
-        object->ringPrev = object->ringNext = object;
+        object->detail->ringPrev = object->detail->ringNext = object;
         *head = object;
         return;
     }
-    if (!after || after->ringNext == ObjUnlinked())
-        after = (*head)->ringPrev;  // the head goes before the old head
-    object->ringPrev = after;
-    object->ringNext = after->ringNext;
-    after->ringNext->ringPrev = object;
-    after->ringNext = object;
+    if (!after || after->detail->ringNext == ObjUnlinked())
+        after = (*head)->detail->ringPrev;  // the head goes before the old head
+    object->detail->ringPrev = after;
+    object->detail->ringNext = after->detail->ringNext;
+    after->detail->ringNext->detail->ringPrev = object;
+    after->detail->ringNext = object;
     if (place == 0)
         *head = object;
 }

@@ -34,7 +34,7 @@ SketchObject* ObjNew(int32_t objClass, const CreationRecord& record)
 {
     if (objClass < 0 || objClass >= kClassCount)
         return nullptr;
-    auto* object = static_cast<SketchObject*>(ObjStoreTake(objClass, record.row != 0));
+    SketchObject* object = ObjStoreTake(objClass, record.row != 0);
     if (!object)
         return nullptr;
     if (!ObjHandleAcquire(object)) {
@@ -49,8 +49,8 @@ SketchObject* ObjNew(int32_t objClass, const CreationRecord& record)
     object->lineStyle = static_cast<uint8_t>(record.lineStyle);
     object->color = record.color;
     object->prev = object->next = ObjUnlinked();
-    object->nextSelected = object->chain = ObjUnlinked();
-    object->ringPrev = object->ringNext = ObjUnlinked();
+    object->detail->nextSelected = object->chain = ObjUnlinked();
+    object->detail->ringPrev = object->detail->ringNext = ObjUnlinked();
     object->selectable = 1;
     object->givenIndex = -1;
     return object;
@@ -196,12 +196,12 @@ static SketchObject* BuildObject(int32_t objClass, int32_t (*hook)(SketchObject*
     if (record.row != 0 && record.row != kRowDerivative && object->parents == 0)
         object->row = 0;
     object->kind = static_cast<int16_t>(ResolveKind(object, RequestedKind(record.row, record.kind)));
-    std::memset(&object->style, 0, sizeof object->style);
+    std::memset(&object->detail->style, 0, sizeof object->detail->style);
     if (kClassTable[objClass].textCategory != 7)
         ObjDefaultStyle(object);
     bool labelGiven = *label != nullptr;
     if (labelGiven)
-        object->label = **label;
+        ObjTakeLabel(object, **label);
     *label = nullptr;
     // Rows that choose their parents' kinds per object can be asked only now.
     bool refused = hook && !hook(object, extra);
@@ -280,15 +280,15 @@ void ObjDefaultStyle(SketchObject* object)
     int32_t category = cls.textCategory;
     if (category < 0 || category >= kTextCategoryCount)
         return;
-    object->style = gPreferences.textStyles[category];
+    object->detail->style = gPreferences.textStyles[category];
     if (category == 1 || category == 2)
-        StyleColorFromRGB(gCurrentSketch->prefs.colors[cls.colorIndex], &object->style);
+        StyleColorFromRGB(gCurrentSketch->prefs.colors[cls.colorIndex], &object->detail->style);
 }
 
 static int32_t CountSelected()
 {
     int32_t n = 0;
-    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected)
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
         ++n;
     return n;
 }
@@ -318,7 +318,7 @@ SketchObject* ObjRecordCreateUndo(SketchObject* object, bool listed, uint16_t st
     if (selected) {
         UndoPushWord(&cursor, kUndoItemSelection, 4 * static_cast<uint32_t>(selected));
         int32_t i = selected;
-        for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected)
+        for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
             cursor[--i] = o->handle;
     }
     UndoCommit(record, false);
@@ -329,7 +329,7 @@ void DeleteObject(SketchObject* object, bool listed, bool freeLists)
 {
     LabelClear(object);
     ObjUnlinkFromParents(object);
-    if (listed && object->nextSelected != ObjUnlinked())
+    if (listed && object->detail->nextSelected != ObjUnlinked())
         SelRemove(object);
     if (listed && object->next != ObjUnlinked()) {
         ObjRemoveFromList(object);

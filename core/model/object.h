@@ -22,6 +22,18 @@
 #include "core/text/labels.h"
 #include "core/text/styles.h"
 
+// What no walk reads of an object: its label, marks and text style and its
+// selection and layer links. It lies apart from the object's record, cut from
+// the sketch's store with it, so a walk streams only the records.
+struct ObjectDetail {
+    LabelBlock label;  // label.shown is mirrored in the record's labelShown
+    uint16_t markFlags;  // mark bits 0..5 and 15
+    TextStyle style;
+    SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
+    SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
+    SketchObject* ringNext;
+};
+
 // The fields that the dependency walk and recompute read of every object come
 // first, side by side within the first 64 bytes; the rest follows without
 // padding. Records lie in creation order on 8-byte boundaries. Narrow fields
@@ -45,23 +57,19 @@ struct SketchObject {
     int32_t givenIndex;
     int32_t recomputeCount;
     uint32_t handle;  // this object's entry in the handle table
-    LabelBlock label;
-    int32_t color;
-    uint16_t markFlags;  // mark bits 0..5 and 15
-    uint16_t traced;     // nonzero leaves traces; 16 bits, as files store it
+    SketchObject* next;
+    ObjectDetail* detail;
+    uint16_t traced;  // nonzero leaves traces; 16 bits, as files store it
     uint8_t selectable : 1;
     uint8_t tracePending : 1;
-    uint8_t objFlags;  // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
-    TextStyle style;
-    SketchObject* next;
-    SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
-    SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
-    SketchObject* ringNext;
+    uint8_t labelShown : 1;  // detail->label.shown, which the walk reads here; set with ObjSetLabelShown
+    uint8_t objFlags;        // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
+    int32_t color;
 };
 // The walk tests prev for being listed; next is followed only when the list is renumbered.
 static_assert(offsetof(SketchObject, prev) == 0 && offsetof(SketchObject, recomputeCount) + sizeof(int32_t) <= 64,
               "the walk's fields lie together at the front");
-static_assert(sizeof(SketchObject) <= 176, "the common part stays small");
+static_assert(sizeof(SketchObject) <= 88, "the common part stays small");
 
 // The "not linked" value of the list, selection and ring links.
 inline SketchObject* ObjUnlinked()
@@ -76,10 +84,34 @@ inline bool ObjIsListed(const SketchObject* object)
     return object && object->prev != ObjUnlinked();
 }
 
+// Shows or hides the object's label: the block's flag and the record's copy.
+inline void ObjSetLabelShown(SketchObject* object, bool shown)
+{
+    object->detail->label.shown = shown;
+    object->labelShown = shown;
+}
+
+// Gives the object the block, whose text it takes over, shown as the block says.
+inline void ObjTakeLabel(SketchObject* object, const LabelBlock& label)
+{
+    object->detail->label = label;
+    object->labelShown = label.shown != 0;
+}
+
+// The links that chain objects apart from the list: the update chain and the selection.
+inline SketchObject* ObjChainLink(const SketchObject* object)
+{
+    return object->chain;
+}
+inline SketchObject* ObjSelectionLink(const SketchObject* object)
+{
+    return object->detail->nextSelected;
+}
+
 // Shown on its own, or a polygon named by its vertices whose names all show.
 inline bool LabelIsShown(const SketchObject* object)
 {
-    if (object->label.shown)
+    if (object->labelShown)
         return true;
     return object->objClass == kClassPolygon && LabelShownByVertices(object);
 }

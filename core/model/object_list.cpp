@@ -90,10 +90,10 @@ static bool DrawnLate(const SketchObject* object)
 
 static void RingInsertAfter(SketchObject* at, SketchObject* object)
 {
-    object->ringPrev = at;
-    object->ringNext = at->ringNext;
-    at->ringNext->ringPrev = object;
-    at->ringNext = object;
+    object->detail->ringPrev = at;
+    object->detail->ringNext = at->detail->ringNext;
+    at->detail->ringNext->detail->ringPrev = object;
+    at->detail->ringNext = object;
 }
 
 int32_t ObjLinkLayer(SketchObject* object)
@@ -101,11 +101,11 @@ int32_t ObjLinkLayer(SketchObject* object)
     int32_t ring = ObjLayerCategory(object);
     SketchObject** head = &gCurrentSketch->rings[ring];
     if (!*head) {
-        object->ringPrev = object->ringNext = object;
+        object->detail->ringPrev = object->detail->ringNext = object;
         *head = object;
         return ring;
     }
-    SketchObject* last = (*head)->ringPrev;
+    SketchObject* last = (*head)->detail->ringPrev;
     if (DrawnOnTop(object)) {
         RingInsertAfter(last, object);
     } else if (DrawnLate(object) && DrawnLate(*head)) {
@@ -114,7 +114,7 @@ int32_t ObjLinkLayer(SketchObject* object)
     } else if (DrawnLate(object)) {
         SketchObject* at = last;
         while (at != *head && DrawnLate(at))
-            at = at->ringPrev;
+            at = at->detail->ringPrev;
         RingInsertAfter(at, object);
     } else {
         RingInsertAfter(last, object);
@@ -129,19 +129,19 @@ int32_t ObjUnlinkLayer(SketchObject* object)
 {
     Sketch* sketch = gCurrentSketch;
     int32_t ring = ObjLayerCategory(object);
-    if (object->ringNext == ObjUnlinked())
+    if (object->detail->ringNext == ObjUnlinked())
         return ring;
     for (int32_t r = 0; r < kRingCount; ++r) {
         if (sketch->rings[r] == object) {
-            sketch->rings[r] = object->ringNext == object ? nullptr : object->ringNext;
+            sketch->rings[r] = object->detail->ringNext == object ? nullptr : object->detail->ringNext;
             ring = r;
         }
         if (sketch->lastSelectedInRing[r] == object)
             sketch->lastSelectedInRing[r] = nullptr;
     }
-    object->ringPrev->ringNext = object->ringNext;
-    object->ringNext->ringPrev = object->ringPrev;
-    object->ringPrev = object->ringNext = ObjUnlinked();
+    object->detail->ringPrev->detail->ringNext = object->detail->ringNext;
+    object->detail->ringNext->detail->ringPrev = object->detail->ringPrev;
+    object->detail->ringPrev = object->detail->ringNext = ObjUnlinked();
     return ring;
 }
 

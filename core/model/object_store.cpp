@@ -18,15 +18,21 @@ static constexpr uint32_t kFirstBlockBytes = 4096;
 static constexpr uint32_t kLargestBlockBytes = 1 << 16;
 // Records follow each other on 8-byte boundaries, which every class part needs.
 static constexpr uint32_t kRecordAlign = 8;
-static_assert(alignof(SketchObject) <= kRecordAlign);
+static_assert(alignof(SketchObject) <= kRecordAlign && alignof(ObjectDetail) <= kRecordAlign);
 // The link to the previous block; records start at the first aligned byte after it.
 static constexpr uint32_t kBlockLinkBytes = sizeof(uint8_t*);
 
-static uint32_t RecordBytes(int32_t objClass)
+static constexpr uint32_t Aligned(uint32_t size)
 {
-    auto size = static_cast<uint32_t>(kClassTable[objClass].recordSize);
     return (size + kRecordAlign - 1) / kRecordAlign * kRecordAlign;
 }
+
+static uint32_t RecordBytes(int32_t objClass)
+{
+    return Aligned(static_cast<uint32_t>(kClassTable[objClass].recordSize));
+}
+
+static constexpr uint32_t kDetailBytes = Aligned(sizeof(ObjectDetail));
 
 static bool NewBlock(RecordBlocks* blocks, uint32_t bytes)
 {
@@ -55,30 +61,51 @@ static void* Cut(RecordBlocks* blocks, uint32_t bytes)
     return record;
 }
 
-void* ObjStoreTake(int32_t objClass, bool dependent)
+// A zeroed record from the free list, or cut from the blocks when the list is empty.
+static void* TakeFrom(void** freeList, RecordBlocks* blocks, uint32_t bytes)
 {
-    if (!gCurrentSketch)
-        return nullptr;
-    ObjectStore* store = &gCurrentSketch->records;
-    uint32_t bytes = RecordBytes(objClass);
-    void* record = store->freeRecords[objClass];
+    void* record = *freeList;
     if (record) {
         ASAN_UNPOISON_MEMORY_REGION(record, bytes);
-        std::memcpy(&store->freeRecords[objClass], record, sizeof record);
+        std::memcpy(freeList, record, sizeof record);
     } else {
-        record = Cut(dependent ? &store->dependent : &store->parentless, bytes);
+        record = Cut(blocks, bytes);
         if (!record)
             return nullptr;
     }
     return std::memset(record, 0, bytes);
 }
 
-void ObjStoreGive(void* record, int32_t objClass)
+static void GiveTo(void** freeList, void* record, uint32_t bytes)
+{
+    std::memcpy(record, freeList, sizeof record);
+    *freeList = record;
+    ASAN_POISON_MEMORY_REGION(record, bytes);
+}
+
+SketchObject* ObjStoreTake(int32_t objClass, bool dependent)
+{
+    if (!gCurrentSketch)
+        return nullptr;
+    ObjectStore* store = &gCurrentSketch->records;
+    auto* detail = static_cast<ObjectDetail*>(TakeFrom(&store->freeDetails, &store->details, kDetailBytes));
+    if (!detail)
+        return nullptr;
+    auto* object = static_cast<SketchObject*>(TakeFrom(
+        &store->freeRecords[objClass], dependent ? &store->dependent : &store->parentless, RecordBytes(objClass)));
+    if (!object) {
+        GiveTo(&store->freeDetails, detail, kDetailBytes);
+        return nullptr;
+    }
+    object->detail = detail;
+    return object;
+}
+
+void ObjStoreGive(SketchObject* object, int32_t objClass)
 {
     ObjectStore* store = &gCurrentSketch->records;
-    std::memcpy(record, &store->freeRecords[objClass], sizeof record);
-    store->freeRecords[objClass] = record;
-    ASAN_POISON_MEMORY_REGION(record, RecordBytes(objClass));
+    GiveTo(&store->freeDetails, object->detail, kDetailBytes);
+    GiveTo(&store->freeRecords[objClass], object, RecordBytes(objClass));
 }
 
 static void FreeBlocks(uint8_t* block)
@@ -95,5 +122,6 @@ void ObjStoreFree(ObjectStore* store)
 {
     FreeBlocks(store->parentless.block);
     FreeBlocks(store->dependent.block);
+    FreeBlocks(store->details.block);
     *store = ObjectStore{};
 }

@@ -19,7 +19,7 @@ static void MarkSelectionChanged()
 
 bool SelIsSelected(const SketchObject* object)
 {
-    return object->nextSelected != ObjUnlinked();
+    return object->detail->nextSelected != ObjUnlinked();
 }
 
 int32_t SelAdd(SketchObject* object)
@@ -27,7 +27,7 @@ int32_t SelAdd(SketchObject* object)
     if (SelIsSelected(object))
         return 0;
     Sketch* sketch = gCurrentSketch;
-    object->nextSelected = sketch->selection;
+    object->detail->nextSelected = sketch->selection;
     sketch->selection = object;
     MarkSelectionChanged();
     ObjUnionBounds(&sketch->dirty, object);
@@ -44,10 +44,10 @@ void SelRemove(SketchObject* object)
     Sketch* sketch = gCurrentSketch;
     SketchObject** link = &sketch->selection;
     while (*link && *link != object)
-        link = &(*link)->nextSelected;
+        link = &(*link)->detail->nextSelected;
     if (*link)
-        *link = object->nextSelected;
-    object->nextSelected = ObjUnlinked();
+        *link = object->detail->nextSelected;
+    object->detail->nextSelected = ObjUnlinked();
     ObjUnionBounds(&sketch->dirty, object);
     MarkSelectionChanged();
     ++sketch->selectionCount;
@@ -62,8 +62,8 @@ void SelClear()
     ++sketch->selectionCount;
     SketchObject* o = sketch->selection;
     while (o) {
-        SketchObject* next = o->nextSelected;
-        o->nextSelected = ObjUnlinked();
+        SketchObject* next = o->detail->nextSelected;
+        o->detail->nextSelected = ObjUnlinked();
         ObjUnionBounds(&sketch->dirty, o);
         o = next;
     }
@@ -74,12 +74,12 @@ void SelClear()
 
 bool SelToList(uint16_t* count, ListHandle* list, uint16_t extra)
 {
-    return ObjLinksToList(gCurrentSketch->selection, &SketchObject::nextSelected, count, list, extra);
+    return ObjLinksToList(gCurrentSketch->selection, ObjSelectionLink, count, list, extra);
 }
 
 SketchObject* SelToChain()
 {
-    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected)
-        o->chain = o->nextSelected;
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
+        o->chain = o->detail->nextSelected;
     return gCurrentSketch->selection;
 }

@@ -88,7 +88,7 @@ static void ApplyToText(SketchObject* object, const TextStyle& change, bool step
     if (data->root)
         TextStyleOverride(&data->style, change);
     if (stepped)
-        data->style.size = object->style.size;
+        data->style.size = object->detail->style.size;
     if (!data->root)
         return;
     if (wholeText) {
@@ -103,12 +103,12 @@ static void ApplyToText(SketchObject* object, const TextStyle& change, bool step
 void ObjApplyTextStyle(SketchObject* object, const TextStyle& change, int32_t sizeStep)
 {
     SkInvalidateObject(object);
-    TextStyleOverride(&object->style, change);
+    TextStyleOverride(&object->detail->style, change);
     if (sizeStep != 0)
-        object->style.size = TextStyleStepSize(object->style.size, sizeStep);
+        object->detail->style.size = TextStyleStepSize(object->detail->style.size, sizeStep);
     int32_t category = TextCategory(object);
     if (category == 1 || category == 2) {
-        int32_t rgb = StyleColorToRGB(object->style);
+        int32_t rgb = StyleColorToRGB(object->detail->style);
         if (rgb != kStyleNoColor)
             object->color = rgb;
         ApplyToText(object, change, sizeStep != 0, category == 1);
@@ -132,7 +132,7 @@ void SkApplyTextStyle(const TextStyle& change, int32_t sizeStep, bool objectsOnl
 {
     bool any = false, sameSize = true;
     int16_t size = 0;
-    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected) {
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected) {
         if (!ShowsStyledText(o))
             continue;
         ObjApplyTextStyle(o, change, sizeStep);
@@ -140,12 +140,12 @@ void SkApplyTextStyle(const TextStyle& change, int32_t sizeStep, bool objectsOnl
             TextStyle& defaults = gPreferences.textStyles[TextCategory(o)];
             TextStyleMerge(&defaults, change, defaults);
         }
-        sameSize = sameSize && (!any || o->style.size == size);
-        size = o->style.size;
+        sameSize = sameSize && (!any || o->detail->style.size == size);
+        size = o->detail->style.size;
         any = true;
     }
     if (!objectsOnly && sizeStep != 0 && any && sameSize) {
-        for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected) {
+        for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected) {
             int32_t category = TextCategory(o);
             if (category >= 0 && category < kTextCategoryCount)
                 gPreferences.textStyles[category].size = size;
@@ -159,7 +159,7 @@ void SelSetColor(int32_t rgb, bool objectsOnly)
     TextStyle change;
     TextStyleInit(&change, 0);
     StyleColorFromRGB(rgb, &change);
-    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected) {
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected) {
         o->color = rgb;
         int32_t category = TextCategory(o);
         if (category == 1 || category == 2)

@@ -104,11 +104,11 @@ static int16_t KindNameEntry(int32_t kind, int32_t count)
 }
 
 // The name entry of the objects linked from first through the given link.
-static int16_t CommonKindName(SketchObject* first, SketchObject* SketchObject::*link)
+static int16_t CommonKindName(SketchObject* first, ObjLink link)
 {
     int32_t kind = 0;
     int32_t count = 0;
-    for (SketchObject* object = first; object && object != ObjUnlinked(); object = object->*link) {
+    for (SketchObject* object = first; object && object != ObjUnlinked(); object = link(object)) {
         kind = count == 0 ? object->kind : CommonKind(kind, object->kind);
         ++count;
     }
@@ -127,7 +127,7 @@ UndoRecord* UndoBegin(const UndoDescriptor& descriptor, int32_t itemCount, uint3
         return nullptr;
     int16_t name = static_cast<int16_t>(descriptor.name);
     if (name == kUndoNameFromObjects)
-        name = CommonKindName(gCurrentSketch->selection, &SketchObject::nextSelected);
+        name = CommonKindName(gCurrentSketch->selection, ObjSelectionLink);
     const uint16_t verb = static_cast<uint16_t>(descriptor.verb) | (descriptor.hidden ? kUndoHiddenBit : 0);
     *record = {.tag = kUndoTagHeader << 24 | static_cast<uint32_t>(sizeof(UndoRecord) - 4),
                .verb = descriptor.text ? uint16_t{0} : verb,
@@ -212,7 +212,7 @@ StatusCode UndoRecordObjects(const UndoDescriptor& descriptor, SketchObject* cha
     const int32_t count = ChainLength(chain);
     UndoDescriptor named = descriptor;
     if (named.name == kUndoNameFromObjects)
-        named.name = CommonKindName(chain, &SketchObject::chain);
+        named.name = CommonKindName(chain, ObjChainLink);
     uint32_t* cursor = nullptr;
     UndoRecord* record = UndoBegin(named, 1, 4 * static_cast<uint32_t>(count), &cursor);
     if (!record)
@@ -479,7 +479,7 @@ void ObjTakeOut(SketchObject* object, int32_t event)
     SketchObject* predecessor = object->prev;
     if (ObjIsListed(object))
         ObjRemoveFromList(object);
-    object->ringNext = predecessor;
+    object->detail->ringNext = predecessor;
     MarkOnObjectEvent(object, event);
 }
 
@@ -517,8 +517,8 @@ static StatusCode RestoreAfter(SketchObject* object, SketchObject* after)
 {
     if (!AttachToParents(object))
         return kStatusNoMemory;
-    object->ringPrev = ObjUnlinked();
-    object->ringNext = ObjUnlinked();
+    object->detail->ringPrev = ObjUnlinked();
+    object->detail->ringNext = ObjUnlinked();
     object->stamp = 0;
     ObjInsertInList(object, after);
     RefreshRestoredNames(object);
@@ -528,7 +528,7 @@ static StatusCode RestoreAfter(SketchObject* object, SketchObject* after)
 
 StatusCode UndoRestoreObject(SketchObject* object)
 {
-    return RestoreAfter(object, object->ringNext);
+    return RestoreAfter(object, object->detail->ringNext);
 }
 
 static SketchObject* FirstListedChild(const SketchObject* object)

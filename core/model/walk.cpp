@@ -32,8 +32,9 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
     object->defined = (c.flags & kRowAllParentsDefined) ? ParentsDefined(parents) : 1;
     if (object->defined && c.compute)
         c.compute(object, parents);
-    // Only the label of a defined, shown object moves; those two are read first,
-    // from the record's first line.
+    // Only the label of a defined, shown object moves; all three are read from
+    // the record, not its detail.
+    assert(object->labelShown == (object->detail->label.shown != 0));
     const ObjectClass& cls = kClassTable[object->objClass];
     if (counted && object->defined && object->visibility == kVisShown && LabelIsShown(object) && cls.hasLabel &&
         cls.hasLabel(object))
@@ -301,11 +302,10 @@ void SkRefreshAllObjects(bool addOldBounds)
     SkInvalidateRect(&area);
 }
 
-bool ObjLinksToList(SketchObject* first, SketchObject* SketchObject::*link, uint16_t* count, ListHandle* list,
-                    uint16_t extra)
+bool ObjLinksToList(SketchObject* first, ObjLink link, uint16_t* count, ListHandle* list, uint16_t extra)
 {
     uint32_t n = 0;
-    for (SketchObject* o = first; o; o = o->*link)
+    for (SketchObject* o = first; o; o = link(o))
         ++n;
     *count = 0;
     *list = 0;
@@ -315,7 +315,7 @@ bool ObjLinksToList(SketchObject* first, SketchObject* SketchObject::*link, uint
         return false;
     uint32_t* entries = ListEntries(*list);
     uint32_t i = n;
-    for (SketchObject* o = first; o; o = o->*link)
+    for (SketchObject* o = first; o; o = link(o))
         entries[--i] = o->handle;
     *count = static_cast<uint16_t>(n);
     return true;
@@ -323,7 +323,7 @@ bool ObjLinksToList(SketchObject* first, SketchObject* SketchObject::*link, uint
 
 bool ChainToList(SketchObject* first, uint16_t* count, ListHandle* list, uint16_t extra)
 {
-    return ObjLinksToList(first, &SketchObject::chain, count, list, extra);
+    return ObjLinksToList(first, ObjChainLink, count, list, extra);
 }
 
 SketchObject* ListToChain(ListHandle list)

@@ -55,9 +55,11 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
 int32_t ObjRecomputeDependents(SketchObject* object);
 void SkRefreshAllObjects(bool addOldBounds);
 
+// Follows one link from an object to the next it chains (see ObjChainLink).
+using ObjLink = SketchObject* (*)(const SketchObject*);
+
 // A new list of the objects linked from first through link, the last one first,
 // with room for extra more; handle 0 when there is nothing and no room is asked.
-bool ObjLinksToList(SketchObject* first, SketchObject* SketchObject::*link, uint16_t* count, ListHandle* list,
-                    uint16_t extra);
+bool ObjLinksToList(SketchObject* first, ObjLink link, uint16_t* count, ListHandle* list, uint16_t extra);
 bool ChainToList(SketchObject* first, uint16_t* count, ListHandle* list, uint16_t extra);
 SketchObject* ListToChain(ListHandle list);

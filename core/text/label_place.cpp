@@ -47,7 +47,7 @@ static uint16_t ParentCount(const SketchObject* object)
 static bool NamedByVertices(const SketchObject* object)
 {
     return object->objClass == kClassPolygon && LabelIsVertexNamed(object) &&
-           object->label.state < kLabelRequested && !object->label.shown;
+           object->detail->label.state < kLabelRequested && !object->labelShown;
 }
 
 bool LabelShownByVertices(const SketchObject* object)
@@ -57,7 +57,7 @@ bool LabelShownByVertices(const SketchObject* object)
     const uint16_t count = ParentCount(object);
     for (uint16_t i = 0; i < count; ++i) {
         const SketchObject* vertex = ObjParent(object, i);
-        if (!vertex || !IsVisible(vertex) || !vertex->label.shown)
+        if (!vertex || !IsVisible(vertex) || !vertex->labelShown)
             return false;
     }
     return count > 0;
@@ -73,10 +73,10 @@ static void ClampOffset(LabelBlock* label)
 
 static void MeasureNow(SketchObject* object)
 {
-    LabelBlock& label = object->label;
+    LabelBlock& label = object->detail->label;
     int32_t length = 0;
     const char* text = LabelText(label, &length);
-    LayDrawContext ctx{.port = nullptr, .style = object->style, .x = 0, .y = 0};
+    LayDrawContext ctx{.port = nullptr, .style = object->detail->style, .x = 0, .y = 0};
     GdiBeginContextFont(&ctx);
     GdiSelectStyle(&ctx);
     int32_t width = 0;
@@ -99,16 +99,16 @@ static void MeasureNow(SketchObject* object)
 
 static void MeasureIfNeeded(SketchObject* object)
 {
-    if (object->label.width < 0)
+    if (object->detail->label.width < 0)
         MeasureNow(object);
 }
 
 int32_t LabelMeasure(SketchObject* object)
 {
-    if (IsVisible(object) && object->label.shown && object->defined)
+    if (IsVisible(object) && object->labelShown && object->defined)
         MeasureNow(object);
     else
-        object->label.width = -1;
+        object->detail->label.width = -1;
     return 0;
 }
 
@@ -123,7 +123,8 @@ static RealPoint BoundsCentre(const SketchObject* object)
 
 static IntPoint TopLeft(const SketchObject* object)
 {
-    return {Clamp16(object->bounds.left + object->label.left), Clamp16(object->bounds.top + object->label.top)};
+    return {Clamp16(object->bounds.left + object->detail->label.left),
+            Clamp16(object->bounds.top + object->detail->label.top)};
 }
 
 static RealPoint ToReal(IntPoint p)
@@ -161,7 +162,7 @@ static double DefaultAnchor(SketchObject* object, const PathInterface& path)
 // label's last corner.
 static RealPoint AnchorPoint(SketchObject* object)
 {
-    LabelBlock& label = object->label;
+    LabelBlock& label = object->detail->label;
     const PathInterface* path = PathInterfaceOf(object->kind);
     if (!path) {
         label.anchor = 0;
@@ -179,14 +180,14 @@ static RealPoint AnchorPoint(SketchObject* object)
 
 static void PlaceFromAnchor(SketchObject* object, RealPoint anchor)
 {
-    LabelBlock& label = object->label;
+    LabelBlock& label = object->detail->label;
     label.left = Clamp16(GeomToPixel(anchor.x) + label.offsetX - object->bounds.left);
     label.top = Clamp16(GeomToPixel(anchor.y) + label.offsetY - object->bounds.top);
 }
 
 void LabelUpdatePosition(SketchObject* object)
 {
-    if (!IsVisible(object) || !object->defined || !object->label.shown || !AllowsLabel(object))
+    if (!IsVisible(object) || !object->defined || !object->labelShown || !AllowsLabel(object))
         return;
     MeasureIfNeeded(object);
     PlaceFromAnchor(object, AnchorPoint(object));
@@ -194,7 +195,7 @@ void LabelUpdatePosition(SketchObject* object)
 
 void LabelPlaceAt(SketchObject* object, IntPoint topLeft)
 {
-    LabelBlock& label = object->label;
+    LabelBlock& label = object->detail->label;
     RealPoint anchor = BoundsCentre(object);
     if (const PathInterface* path = PathInterfaceOf(object->kind))
         path->nearestParam(object, ToReal(topLeft), &anchor, &label.anchor, nullptr);
@@ -211,12 +212,13 @@ void LabelPlaceAt(SketchObject* object, IntPoint topLeft)
 
 bool LabelGetRect(const SketchObject* object, IntRect* rect)
 {
-    if (!object->label.shown)
+    if (!object->labelShown)
         return false;
     // Measuring only fills the block's cached extent.
     MeasureIfNeeded(const_cast<SketchObject*>(object));
     const IntPoint corner = TopLeft(object);
-    *rect = {corner.x, corner.y, Clamp16(corner.x + object->label.width), Clamp16(corner.y + object->label.height)};
+    *rect = {corner.x, corner.y, Clamp16(corner.x + object->detail->label.width),
+             Clamp16(corner.y + object->detail->label.height)};
     return true;
 }
 
@@ -239,10 +241,10 @@ bool LabelHitTest(IntPoint point, const SketchObject* object)
 // letter followed by a digit or a prime.
 static bool IsSimpleName(SketchObject* vertex)
 {
-    if (vertex->label.state != kLabelTyped)
+    if (vertex->detail->label.state != kLabelTyped)
         return true;
     int32_t length = 0;
-    const char* name = LabelText(vertex->label, &length);
+    const char* name = LabelText(vertex->detail->label, &length);
     if (length != 2)
         return length == 1;
     const auto c = static_cast<unsigned char>(name[1]);
@@ -266,7 +268,7 @@ static bool ShowVerticesInstead(SketchObject* object, bool show, const IntPoint*
 
 void LabelSetVisible(SketchObject* object, bool show, const IntPoint* point, bool invalidate)
 {
-    LabelBlock& label = object->label;
+    LabelBlock& label = object->detail->label;
     const bool finalInvalidate = IsVisible(object) && invalidate && show && !label.shown;
     if (ShowVerticesInstead(object, show, point, invalidate))
         return;
@@ -284,7 +286,7 @@ void LabelSetVisible(SketchObject* object, bool show, const IntPoint* point, boo
         LabelInvalidate(object);
     }
     if (label.shown != static_cast<int32_t>(show)) {
-        label.shown = show;
+        ObjSetLabelShown(object, show);
         SetDocumentModified(static_cast<Document*>(gCurrentDocument), 1);
     }
     if (label.shown && IsVisible(object))
@@ -303,7 +305,7 @@ void LabelShowParents(SketchObject* object)
             continue;
         const bool derived = (parent->row != 0 && (ConstructionRow(parent->row).flags & kRowDerivedName)) ||
                              LabelIsVertexNamed(parent);
-        if (derived && parent->label.state < kLabelRequested)
+        if (derived && parent->detail->label.state < kLabelRequested)
             LabelShowParents(parent);
         else if (AllowsLabel(parent))
             LabelSetVisible(parent, true, nullptr, true);
@@ -338,7 +340,8 @@ void LabelClear(SketchObject* object)
 {
     if (gDragObject == object)
         gDragObject = nullptr;
-    LabelTextFree(&object->label);
+    LabelTextFree(&object->detail->label);
+    object->labelShown = 0;
 }
 
 // ---- Drawing
@@ -361,14 +364,14 @@ static void DrawRun(LayDrawContext* ctx, int32_t x, int32_t y, const char* text,
 void LabelDraw(GraphicsPort* port, SketchObject* object)
 {
     // A polygon that counts as shown through its vertices draws nothing itself.
-    if (!object->label.shown)
+    if (!object->labelShown)
         return;
     int32_t length = 0;
     const char* text = GetObjectLabel(object, kLabelDerived, &length);
     MeasureIfNeeded(object);
-    const LabelBlock& label = object->label;
+    const LabelBlock& label = object->detail->label;
     const IntPoint corner = TopLeft(object);
-    LayDrawContext ctx{.port = port, .style = object->style, .x = 0, .y = 0};
+    LayDrawContext ctx{.port = port, .style = object->detail->style, .x = 0, .y = 0};
     GdiBeginText(&ctx);
     GdiSelectStyle(&ctx);
     const int32_t s = label.subscript;

@@ -14,7 +14,7 @@ static constexpr uint32_t kLengthAt = 22;
 
 void LabelRecordWrite(SketchObject* object, uint8_t* body, uint32_t* size)
 {
-    const LabelBlock& label = object->label;
+    const LabelBlock& label = object->detail->label;
     int32_t length = 0;
     const char* text = GetObjectLabel(object, kLabelProvisional, &length);
     length = std::clamp(length, 0, kLabelTextMax);

@@ -226,7 +226,7 @@ int32_t LabelNameRange(SketchObject* object, int32_t* first, int32_t* last, int3
         *source = 0;
         return *last;
     }
-    const int32_t state = parent->label.state;
+    const int32_t state = parent->detail->label.state;
     if (state == kLabelDerived || state == kLabelDerivedImage)
         return LabelNameRange(parent, first, last, source);
     *source = 0;
@@ -267,7 +267,8 @@ static void JoinParentNames(SketchObject* object, char* text)
         if (!parent)
             continue;
         LabelMake(parent, kLabelDerived, nullptr, false, image);
-        AppendName(text, &length, BlockText(parent->label), BlockLength(parent->label), image, derivative);
+        AppendName(text, &length, BlockText(parent->detail->label), BlockLength(parent->detail->label), image,
+                   derivative);
     }
     text[length] = 0;
 }
@@ -275,8 +276,8 @@ static void JoinParentNames(SketchObject* object, char* text)
 // The derived name into a 256-byte buffer; the object is in state 8 meanwhile.
 static void DeriveName(SketchObject* object, char* text, int32_t* level)
 {
-    const int32_t saved = object->label.state;
-    object->label.state = kLabelTransient;
+    const int32_t saved = object->detail->label.state;
+    object->detail->label.state = kLabelTransient;
     text[0] = 0;
     if (IsFunctionPlot(object))
         CurvePlotEquationText(text, kLabelTextMax + 1, object);
@@ -284,7 +285,7 @@ static void DeriveName(SketchObject* object, char* text, int32_t* level)
         ButtonDefaultCaption(object, text, kLabelTextMax + 1, level);
     else
         JoinParentNames(object, text);
-    object->label.state = saved;
+    object->detail->label.state = saved;
 }
 
 // ---- The state machine
@@ -336,7 +337,7 @@ static int32_t MakeText(SketchObject* object, int32_t level, const char* typedTe
         }
         return state;
     default: {
-        const char* source = typedText ? typedText : BlockText(object->label);
+        const char* source = typedText ? typedText : BlockText(object->detail->label);
         const size_t n = strnlen(source, kLabelTextMax);
         std::memmove(text, source, n);
         text[n] = 0;
@@ -349,10 +350,10 @@ StatusCode LabelMake(SketchObject* object, int32_t level, const char* typedText,
 {
     if (imageParent && !IsTransformation(object) && level < kLabelAutomatic)
         level = kLabelAutomatic;
-    if (object->label.state >= level)
+    if (object->detail->label.state >= level)
         return kStatusOk;
     char text[kLabelTextMax + 1];
-    object->label.state = MakeText(object, level, typedText, imageParent, text);
+    object->detail->label.state = MakeText(object, level, typedText, imageParent, text);
     return LabelStore(object, text, propagate);
 }
 
@@ -360,7 +361,7 @@ void LabelAssignDefault(SketchObject* object, const char* typedText)
 {
     const bool named = ClassRow(object->objClass).textCategory < kTextCategoryNamed &&
                        (object->visibility == kVisShown || object->visibility == kVisHiddenByUser);
-    LabelBlock& label = object->label;
+    LabelBlock& label = object->detail->label;
     // A creation hook may have named the object already (axes are "x" and "y").
     if (label.state == kLabelProvisional && BlockLength(label) == 0)
         label.state = kLabelUnnamed;
@@ -373,11 +374,11 @@ void LabelAssignDefault(SketchObject* object, const char* typedText)
 
 const char* GetObjectLabel(SketchObject* object, int32_t level, int32_t* length)
 {
-    if (object->label.state < level)
+    if (object->detail->label.state < level)
         LabelMake(object, level, nullptr, false, false);
     if (length)
-        *length = BlockLength(object->label);
-    return BlockText(object->label);
+        *length = BlockLength(object->detail->label);
+    return BlockText(object->detail->label);
 }
 
 int32_t LabelGetTypedName(SketchObject* object, int32_t level, char* buffer, int32_t capacity, bool terminate)
@@ -403,18 +404,18 @@ StatusCode LabelSetUserText(SketchObject* object, const char* text, bool invalid
 {
     if (invalidateFirst)
         LabelInvalidate(object);
-    object->label.state = kLabelTyped;
+    object->detail->label.state = kLabelTyped;
     return LabelStore(object, text, true);
 }
 
 int32_t LabelGetState(const SketchObject* object)
 {
-    return object->label.state;
+    return object->detail->label.state;
 }
 
 void LabelSetState(SketchObject* object, int32_t state)
 {
-    object->label.state = state;
+    object->detail->label.state = state;
 }
 
 bool LabelBlockSetText(LabelBlock* block, const char* text, int32_t length)
@@ -441,7 +442,7 @@ bool LabelBlockSetText(LabelBlock* block, const char* text, int32_t length)
 
 StatusCode LabelStore(SketchObject* object, const char* text, bool propagate)
 {
-    LabelBlock& label = object->label;
+    LabelBlock& label = object->detail->label;
     const auto length = static_cast<int32_t>(strnlen(text, kLabelTextMax));
     if (length == BlockLength(label) && std::memcmp(text, BlockText(label), static_cast<size_t>(length)) == 0)
         return kStatusOk;
@@ -490,7 +491,7 @@ static bool HasDerivedChild(const SketchObject* object)
 {
     for (uint16_t i = 0; i < ChildCount(object); ++i) {
         const SketchObject* child = Child(object, i);
-        if (child && (child->label.state == kLabelDerived || child->label.state == kLabelDerivedImage))
+        if (child && (child->detail->label.state == kLabelDerived || child->detail->label.state == kLabelDerivedImage))
             return true;
     }
     return false;
@@ -502,13 +503,13 @@ static void RenameChildren(SketchObject* object)
         SketchObject* child = Child(object, i);
         if (!child)
             continue;
-        const int32_t state = child->label.state;
+        const int32_t state = child->detail->label.state;
         if (state == kLabelDerived || state == kLabelDerivedImage) {
-            child->label.state = kLabelProvisional;
+            child->detail->label.state = kLabelProvisional;
             LabelMake(child, kLabelDerived, nullptr, true, false);
-            child->label.state = state;
+            child->detail->label.state = state;
         } else if (state == kLabelRequested) {
-            child->label.state = kLabelProvisional;
+            child->detail->label.state = kLabelProvisional;
             LabelMake(child, kLabelRequested, nullptr, true, false);
         }
         if (ShowsNames(child, 1))
@@ -551,12 +552,12 @@ void LabelPropagateRename(SketchObject* object)
     gRenameCascade = true;
     if (outermost && ObjIsListed(object) && ShowsNames(object, 0))
         FlagShowsName(object);
-    if (object->label.state < kLabelDerived && HasDerivedChild(object))
+    if (object->detail->label.state < kLabelDerived && HasDerivedChild(object))
         LabelMake(object, kLabelDerived, nullptr, false, false);
-    const int32_t state = object->label.state;
-    object->label.state = kLabelTransient;
+    const int32_t state = object->detail->label.state;
+    object->detail->label.state = kLabelTransient;
     RenameChildren(object);
-    object->label.state = state;
+    object->detail->label.state = state;
     if (!outermost)
         return;
     RefreshFlaggedTexts();

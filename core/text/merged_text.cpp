@@ -53,7 +53,7 @@ static LayoutNode* DefaultPartLayout(SketchObject* object, int32_t part, int32_t
     *stacksAsRows = 0;
     *fresh = 1;
     if (style)
-        *style = object->style;
+        *style = object->detail->style;
     return LayBuildObjectLabel(object, nullptr, 0, 0);
 }
 

@@ -364,8 +364,8 @@ static SketchObject* CreateMergedText(int32_t row, ListHandle parents, TextInitR
     init->root = nullptr;
     if (!object)
         return nullptr;
-    object->style = TextData(object)->style;
-    int32_t rgb = StyleColorToRGB(object->style);
+    object->detail->style = TextData(object)->style;
+    int32_t rgb = StyleColorToRGB(object->detail->style);
     if (rgb != kStyleNoColor)
         object->color = rgb;
     return object;
@@ -450,7 +450,8 @@ StatusCode CaptionMergeToPoint(SketchObject* value, SketchObject* point)
     }
     IntPoint at{};
     PlaceNewTextObject(&at, kClassText);
-    TextInitRecord init = {.root = CaptionNewValueRef(value, 2, 0), .style = value->style, .x = at.x, .y = at.y};
+    TextInitRecord init = {
+        .root = CaptionNewValueRef(value, 2, 0), .style = value->detail->style, .x = at.x, .y = at.y};
     if (!init.root) {
         ListFree(&parents);
         return kStatusNoMemory;
@@ -469,8 +470,8 @@ StatusCode CaptionMergeToPoint(SketchObject* value, SketchObject* point)
 static StatusCode MergeSelectionToPoint()
 {
     SketchObject* newer = gCurrentSketch->selection;
-    SketchObject* older = newer ? newer->nextSelected : nullptr;
-    if (!older || older->nextSelected)
+    SketchObject* older = newer ? newer->detail->nextSelected : nullptr;
+    if (!older || older->detail->nextSelected)
         return 2;
     if (!KindIsA(newer->kind, kKindPoint))
         std::swap(newer, older);

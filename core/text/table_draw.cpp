@@ -116,7 +116,7 @@ void TableDraw(GraphicsPort* port, SketchObject* table, int32_t bottomLimit)
     if (bottomLimit >= kTableBottomLimit && table->bounds.bottom == kTableBottomLimit)
         bottomLimit = kTableBottomLimit - PrintLength(kCutOffMargin);
     GraphicsPort* got = GdiGetDrawDC(gCurrentSketch, port);
-    LayDrawContext ctx = {.port = got, .style = table->style, .x = 0, .y = 0};
+    LayDrawContext ctx = {.port = got, .style = table->detail->style, .x = 0, .y = 0};
     GdiBeginText(&ctx);
     GdiEraseRect(&ctx, table->bounds);
     DrawCells(table, &ctx, bottomLimit);

@@ -87,7 +87,8 @@ int32_t TableGrowCells(SketchObject* table, int32_t capacity, int32_t columns)
     if (!cells)
         return 0;
     if (t->cells)
-        std::memcpy(cells, t->cells, static_cast<size_t>(t->capacity) * static_cast<size_t>(columns) * sizeof(TableCell));
+        std::memcpy(cells, t->cells,
+                    static_cast<size_t>(t->capacity) * static_cast<size_t>(columns) * sizeof(TableCell));
     MemFree(t->cells);
     t->cells = cells;
     t->capacity = capacity;
@@ -136,7 +137,7 @@ static CellExtent TableCellExtent(SketchObject* table, const TableCell& cell)
         return {2 * PaddingX(), 2 * PaddingY()};
     if (node->dirty) {
         GraphicsPort* port = GdiGetDrawDC(gCurrentSketch, nullptr);
-        LayDrawContext ctx = {.port = port, .style = table->style, .x = 0, .y = 0};
+        LayDrawContext ctx = {.port = port, .style = table->detail->style, .x = 0, .y = 0};
         LayNodeLayout(node, &ctx);
         GdiReleaseDrawDC(gCurrentSketch, nullptr, port);
     }
@@ -723,7 +724,7 @@ bool TableCanTabulate(const SketchObject* object)
 
 TextStyle* TableTextStyle(SketchObject* table)
 {
-    return &table->style;
+    return &table->detail->style;
 }
 
 // The fonts of the stored cells, so that the document's font list holds them.
@@ -744,7 +745,7 @@ static size_t TableCollectFonts(SketchObject* table, const LayWriteOptions* opti
 void TableSetTextStyle(SketchObject* table, const TextStyle& style)
 {
     SkInvalidateObject(table);
-    table->style = style;
+    table->detail->style = style;
     TableRelayout(table);
     SkInvalidateObject(table);
 }

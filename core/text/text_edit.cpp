@@ -144,7 +144,7 @@ static void TakeTextStyle(SketchObject* object)
     TextStyle common{};
     LayRangeStyle(&data->root, &ctx, 0, data->root->charCount, &common);
     TextStyleOverride(&data->style, common);
-    TextStyleOverride(&object->style, common);
+    TextStyleOverride(&object->detail->style, common);
     int32_t rgb = StyleColorToRGB(common);
     if (rgb != kStyleNoColor)
         object->color = rgb;

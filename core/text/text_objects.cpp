@@ -92,8 +92,8 @@ int32_t TextObjectCreate(SketchObject* object, void* extra)
         if (init) {
             init->x = at.x;
             init->y = at.y;
-            init->style = object->style;
-        } else if (TextInitRecordMake(&made, object->style, at.x, at.y)) {
+            init->style = object->detail->style;
+        } else if (TextInitRecordMake(&made, object->detail->style, at.x, at.y)) {
             init = &made;
         } else {
             return 0;
@@ -254,7 +254,7 @@ void TextSetStyle(SketchObject* object, const TextStyle& style)
 {
     TextClassData* data = TextData(object);
     data->style = style;
-    object->style = style;
+    object->detail->style = style;
     if (data->root)
         LayMarkSubtreeDirty(data->root);
 }
@@ -329,7 +329,7 @@ static LayoutNode* TextPartLayout(SketchObject* object, int32_t part, int32_t* d
     *wrapInStyle = part != 0;
     *fresh = 0;
     if (style)
-        *style = object->style;
+        *style = object->detail->style;
     LayoutNode* root = TextData(object)->root;
     if (object->kind != kKindAnalyticMeasure || !root || root->nodeClass != kLayChoice)
         return root;

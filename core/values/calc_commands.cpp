@@ -558,7 +558,7 @@ bool CalcBuildCandidates(ListHandle* candidates, SketchObject* edited, bool* vis
     ListCount(edited ? edited->parents : 0, &count);
     for (uint16_t i = 0; i < count && ok; ++i)
         ok = ListAppend(candidates, ListGet(edited->parents, i));
-    for (SketchObject* o = gCurrentSketch->selection; o && o != ObjUnlinked() && ok; o = o->nextSelected)
+    for (SketchObject* o = gCurrentSketch->selection; o && o != ObjUnlinked() && ok; o = o->detail->nextSelected)
         if (MarkHasFlag(kMarkCandidate, o) && ListIndexOf(*candidates, o->handle) < 0)
             ok = ListAppend(candidates, o->handle);
     if (!ok) {
@@ -591,7 +591,8 @@ SketchObject* CalcCreateStep(int32_t index, void* state, uint16_t* status)
     const bool function = s->record->expr.kind != kExprCalculation;
     SketchObject* o = nullptr;
     if (s->parents) {
-        o = CreateObject(function ? kRowFunctionDefinition : kRowCalculation, s->record, s->parents, 0, true, false, status);
+        o = CreateObject(function ? kRowFunctionDefinition : kRowCalculation, s->record, s->parents, 0, true, false,
+                         status);
     } else {
         const CreationRecord free{.row = 0, .traced = 0, .visibility = 0, .objClass = kClassCalculation,
                                   .lineStyle = 0, .kind = function ? kKindFunction : kKindFreeCalculation, .color = 0};
@@ -735,7 +736,7 @@ int32_t EditCalculationCommand(int32_t flags)
 void PlotSelectedFunctionsCommand()
 {
     static constexpr int32_t kPlotProgram = 111;
-    for (SketchObject* o = gCurrentSketch->selection; o && o != ObjUnlinked(); o = o->nextSelected) {
+    for (SketchObject* o = gCurrentSketch->selection; o && o != ObjUnlinked(); o = o->detail->nextSelected) {
         if (!FuncIsFunction(o))
             continue;
         const ExprRecord record = {.kind = CalcData(o)->kind, .tokenCount = CalcData(o)->infixCount,

@@ -255,7 +255,7 @@ static LayoutNode* CalcPartLayout(SketchObject* object, int32_t part, int32_t* d
     if (IsCalculation(object))
         return kMeasValueInterface.partLayout(object, part, dropFontAndSize, stacksAsRows, wrapInStyle, style, fresh);
     if (style)
-        *style = object->style;
+        *style = object->detail->style;
     const bool plain = part == 0 || part == 2;
     *dropFontAndSize = plain ? 1 : 0;
     *stacksAsRows = 0;

@@ -376,7 +376,7 @@ LayoutNode* MeasValuePartNode(SketchObject* object, int32_t part, int32_t* dropF
     *dropFontAndSize = *stacksAsRows = *wrapInStyle = 0;
     *fresh = 1;
     if (style)
-        *style = object->style;
+        *style = object->detail->style;
     if (!MeasData(object))
         return nullptr;
     switch (part) {

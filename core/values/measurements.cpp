@@ -545,7 +545,7 @@ int32_t MeasCreateHook(SketchObject* object, void* extra)
         PlaceNewTextObject(&at, kClassMeasurement);
         init.text.x = at.x;
         init.text.y = at.y;
-        init.text.style = object->style;
+        init.text.style = object->detail->style;
     }
     MeasClassData* m = MeasData(object);
     m->customName = nullptr;

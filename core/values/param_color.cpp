@@ -254,7 +254,7 @@ int32_t ParamColorCollect(ParamColorValues* values, bool deselect)
     int32_t colourable = 0;
     SketchObject* next = nullptr;
     for (SketchObject* o = gCurrentSketch->selection; o; o = next) {
-        next = o->nextSelected;
+        next = o->detail->nextSelected;
         if (IsColourable(o)) {
             ++colourable;
             continue;

@@ -341,7 +341,7 @@ static SketchObject* SelectedParameters(int32_t* count)
 {
     SketchObject* head = nullptr;
     *count = 0;
-    for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected) {
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected) {
         if (o->objClass != kCalcClass || !ParamIsParameter(o))
             continue;
         o->chain = head;

@@ -220,7 +220,7 @@ void DrawAxisTicks(GraphicsPort* port, const SketchObject* object, bool horizont
     if (!(std::fabs(m) < 1e6) || !(count < 1e6))
         return;
     TextStyle style{};
-    TextStyleMerge(&style, object->style, DefaultTextStyle(0));
+    TextStyleMerge(&style, object->detail->style, DefaultTextStyle(0));
     const TickLabelFonts fonts = {.number = CreateTextStyleFont(style), .exponent = TextFontOfDc(UiFont(1))};
     const bool absolute = AxisNumbersAbsolute(object);
     const int32_t tickPeriod = axis->minorPerMajor;
@@ -360,7 +360,8 @@ void RenderGridPolar(GraphicsPort* port, const CoordSystemClassData* grid, int32
     auto nearest = [](int32_t lo, int32_t hi) { return lo > 0 ? lo : (hi < 0 ? -hi : 0); };
     const int32_t nx = nearest(area.left, area.right), ny = nearest(area.bottom, area.top);
     const int32_t smallest =
-        containsOrigin ? 1 : std::max(1, static_cast<int32_t>(std::floor(std::sqrt(double(nx) * nx + double(ny) * ny))));
+        containsOrigin ? 1
+                       : std::max(1, static_cast<int32_t>(std::floor(std::sqrt(double(nx) * nx + double(ny) * ny))));
     const DcPoint origin = {PixelRound(grid->origin.x), PixelRound(grid->origin.y)};
     const bool lines = lineStyle != kLineDotted;
     const bool dots = lineStyle != kLineThin;

@@ -95,7 +95,7 @@ void InsideFrame(Dc* dc, const DcRect& r, int32_t width, ColorRef color)
 ButtonLook ButtonLookOf(const SketchObject* object)
 {
     int32_t length = 0;
-    const char* text = LabelText(object->label, &length);
+    const char* text = LabelText(object->detail->label, &length);
     return {.text = {text, static_cast<size_t>(std::max(length, 0))}, .runState = ButtonIsRunning(object) ? 1 : 0};
 }
 
@@ -209,7 +209,7 @@ void RenderButtonBody(GraphicsPort* port, SketchObject* object, const ButtonLook
     BevelLine(dc, pressed ? light : dark, lower);
     if (!look.text.empty()) {
         TextStyle style{};
-        TextStyleMerge(&style, object->style, DefaultTextStyle(kTextCategoryButton));
+        TextStyleMerge(&style, object->detail->style, DefaultTextStyle(kTextCategoryButton));
         DcSetBkMode(dc, kBkTransparent);
         DcSetTextColor(dc, GdiStyleColor(style));
         const int32_t shift = pressed ? 1 : 0;

@@ -20,6 +20,7 @@
 #include "core/text/text_objects.h"
 #include "fail_heap.h"
 #include "fake_prefs_platform.h"
+#include "loose_detail.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ public:
     {
         auto* o = static_cast<SketchObject*>(MemAlloc(sizeof(SketchObject) + sizeof(TextClassData), kMemZero));
         o->objClass = static_cast<int8_t>(objClass);
-        o->style = style;
+        o->detail = LooseDetail();
+        o->detail->style = style;
         TextData(o)->style = style;
         list.push_back(o);
         return o;
@@ -316,7 +318,7 @@ TEST_F(FontRecordsTest, TablesRoundTripByteExact)
         ASSERT_EQ(ReadStream(image, c.sectionLevel, &styles), kStatusOk);
         ASSERT_EQ(styles.size(), objects.list.size());
         for (size_t i = 0; i < styles.size(); ++i)
-            EXPECT_TRUE(TextStyleEqual(styles[i], objects.list[i]->style)) << i;
+            EXPECT_TRUE(TextStyleEqual(styles[i], objects.list[i]->detail->style)) << i;
         FontTableFree();
 
         Objects again;

@@ -329,7 +329,7 @@ TEST_F(OldDocumentTest, PointsSegmentMeasurementAndCalculationOpen)
     ASSERT_TRUE(MeasGetValue(r.objects[3], &value));
     EXPECT_DOUBLE_EQ(value, 100);
     int32_t length = 0;
-    EXPECT_EQ(std::string(LabelText(r.objects[3]->label, &length)), "Distance");
+    EXPECT_EQ(std::string(LabelText(r.objects[3]->detail->label, &length)), "Distance");
     EXPECT_EQ(r.objects[4]->objClass, kClassCalculation);
     ASSERT_TRUE(MeasGetValue(r.objects[4], &value));
     EXPECT_DOUBLE_EQ(value, 5);
@@ -485,7 +485,7 @@ TEST_F(OldDocumentTest, FontsFollowTheOldFontTableOrBecomeFont1)
         ASSERT_EQ(r.status, kStatusOk) << c.what;
         ASSERT_EQ(r.objects.size(), 2u);
         for (const SketchObject* o : r.objects)
-            EXPECT_EQ(o->style.font, c.font) << c.what;
+            EXPECT_EQ(o->detail->style.font, c.font) << c.what;
     }
 }
 

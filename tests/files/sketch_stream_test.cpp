@@ -241,12 +241,12 @@ struct StreamCase {
 TEST_F(SketchStreamTest, DamagedAndUnknownRecordsGiveTheirStatuses)
 {
     const StreamCase cases[] = {
-        {"two points and their segment",
-         [](Records& r) { Segment(FreePoint(FreePoint(r, 1, 2), 3, 4), 1, 2); }, kStatusOk, 3},
-        {"parent number 0", [](Records& r) { Segment(FreePoint(FreePoint(r, 1, 2), 3, 4), 0, 2); },
+        {"two points and their segment", [](Records& r) { Segment(FreePoint(FreePoint(r, 1, 2), 3, 4), 1, 2); },
+         kStatusOk, 3},
+        {"parent number 0", [](Records& r) { Segment(FreePoint(FreePoint(r, 1, 2), 3, 4), 0, 2); }, kStatusMalformed,
+         0},
+        {"parent number past the table", [](Records& r) { Segment(FreePoint(FreePoint(r, 1, 2), 3, 4), 1, 9); },
          kStatusMalformed, 0},
-        {"parent number past the table",
-         [](Records& r) { Segment(FreePoint(FreePoint(r, 1, 2), 3, 4), 1, 9); }, kStatusMalformed, 0},
         {"parent not read yet: the object is skipped",
          [](Records& r) { Segment(FreePoint(FreePoint(r, 1, 2), 3, 4), 1, 3); }, kStatusNotRecognised, 2},
         {"unknown construction code skips the object and its child",
@@ -261,20 +261,29 @@ TEST_F(SketchStreamTest, DamagedAndUnknownRecordsGiveTheirStatuses)
              FreePoint(r, 1, 2);
              std::vector<uint8_t> label = Words16({9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
              label.insert(label.end(), {'A', 0});
-             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind)).Add(2005, label).Add(2201, PointBody(0, 0)).Add(2007);
+             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind))
+                 .Add(2005, label)
+                 .Add(2201, PointBody(0, 0))
+                 .Add(2007);
          },
          kStatusNotRecognised, 1},
         {"label text without its NUL",
          [](Records& r) {
              std::vector<uint8_t> label = Words16({3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2});
              label.insert(label.end(), {'A', 'B'});
-             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind)).Add(2005, label).Add(2201, PointBody(0, 0)).Add(2007);
+             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind))
+                 .Add(2005, label)
+                 .Add(2201, PointBody(0, 0))
+                 .Add(2007);
              FreePoint(r, 1, 2);
          },
          kStatusMalformed, 0},
         {"unknown 8500 before the end record",
          [](Records& r) {
-             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind)).Add(2201, PointBody(0, 0)).Add(8500, {1, 2}).Add(2007);
+             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind))
+                 .Add(2201, PointBody(0, 0))
+                 .Add(8500, {1, 2})
+                 .Add(2007);
              FreePoint(r, 1, 2);
          },
          kStatusLong, 2},
@@ -291,8 +300,11 @@ TEST_F(SketchStreamTest, DamagedAndUnknownRecordsGiveTheirStatuses)
              FreePoint(r, 3, 4);
          },
          kStatusLong, 2},
-        {"object header of 10 bytes", [](Records& r) { r.Add(2000, Words16({0, 0, 0, 1, 4})); }, kStatusMalformed,
-         0},
+        {"object header of 10 bytes",
+         [](Records& r) {
+             r.Add(2000, Words16({0, 0, 0, 1, 4}));
+         },
+         kStatusMalformed, 0},
         {"missing end record of an object",
          [](Records& r) {
              r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind)).Add(2201, PointBody(0, 0));
@@ -324,7 +336,9 @@ TEST_F(SketchStreamTest, DamagedAndUnknownRecordsGiveTheirStatuses)
         {"parents record of 6 bytes",
          [](Records& r) {
              FreePoint(FreePoint(r, 1, 2), 3, 4);
-             r.Add(2000, ObjectHeader(kRowSegment, kClassStraight, kSegmentKind)).Add(2002, {1, 0, 0, 0, 1, 0}).Add(2007);
+             r.Add(2000, ObjectHeader(kRowSegment, kClassStraight, kSegmentKind))
+                 .Add(2002, {1, 0, 0, 0, 1, 0})
+                 .Add(2007);
          },
          kStatusMalformed, 0},
     };
@@ -461,7 +475,7 @@ TEST_F(SketchStreamTest, HandheldFormLeavesOutWhatItCannotStore)
     ASSERT_EQ(Read(bytes, handheld), kStatusOk);
     ASSERT_EQ(ObjectCount(read), 4);
     EXPECT_EQ(read->selection, read->lastObject);
-    EXPECT_EQ(read->selection->nextSelected, nullptr);
+    EXPECT_EQ(read->selection->detail->nextSelected, nullptr);
     // At level 4 the arc is stored.
     const std::vector<uint8_t> full = Write(page, true, false);
     ASSERT_EQ(Read(full, kPageValues), kStatusOk);

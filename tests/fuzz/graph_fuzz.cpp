@@ -86,8 +86,8 @@ void CheckGraph(const Sketch* sketch)
         const SketchObject* o = head;
         do {
             Require(position.count(o) == 1 && ObjLayerCategory(o) == ring);
-            Require(o->ringNext->ringPrev == o);
-            o = o->ringNext;
+            Require(o->detail->ringNext->detail->ringPrev == o);
+            o = o->detail->ringNext;
             Require(++ringed <= position.size());
         } while (o != head);
     }

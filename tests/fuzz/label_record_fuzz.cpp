@@ -59,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(length <= kLabelTextMax && strnlen(text, kLabelTextMax + 1) == static_cast<size_t>(length));
         Check(block.subscript == 0 || (block.subscript < length && text[block.subscript] == '['));
         Check(block.state >= 0 && block.state <= kLabelTransient);
-        LabelTextFree(&point->label);
-        point->label = block;
+        LabelTextFree(&point->detail->label);
+        ObjTakeLabel(point, block);
         LabelUpdatePosition(point);
         const std::vector<uint8_t> first = Written(point);
         LabelBlock again;
         Check(LabelRecordRead(first, &again) == kStatusOk);
-        LabelTextFree(&point->label);
-        point->label = again;
+        LabelTextFree(&point->detail->label);
+        ObjTakeLabel(point, again);
         Check(Written(point) == first);
     } else {
         LabelTextFree(&block);

@@ -341,7 +341,7 @@ TEST_F(CoordTest, SquareToRectangularShowsAndSelectsTheUnitPoint)
     EXPECT_EQ(b.yUnit->row, kRowOtherAxisOwn);
     EXPECT_EQ(b.yUnit->visibility, kVisShown);
     EXPECT_EQ(sketch->selection, b.yUnit);
-    EXPECT_EQ(b.yUnit->nextSelected, nullptr);
+    EXPECT_EQ(b.yUnit->detail->nextSelected, nullptr);
 }
 
 TEST_F(CoordTest, SameKindOnlyShowsAHiddenSystem)

@@ -498,7 +498,7 @@ TEST_F(GraphTest, PlotPointsPlotsInANewSystemWhenNoneExists)
     EXPECT_EQ(record[kPlotFieldSecond].value.real, 1);
     SketchObject* point = sketch->selection;
     ASSERT_NE(point, nullptr);
-    EXPECT_EQ(point->nextSelected, nullptr);
+    EXPECT_EQ(point->detail->nextSelected, nullptr);
     EXPECT_EQ(point->row, kRowPlotRect);
     SketchObject* system = Marked();
     ASSERT_NE(system, nullptr);

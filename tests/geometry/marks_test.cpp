@@ -49,7 +49,7 @@ public:
 
     const MarkSlot& Slot(int32_t n) const { return sketch->marks[n]; }
 
-    static bool Holds(const SketchObject* o) { return (o->markFlags & kMarkHoldsBit) != 0; }
+    static bool Holds(const SketchObject* o) { return (o->detail->markFlags & kMarkHoldsBit) != 0; }
 };
 
 // Objects of a sequence: points A to F, segments S and T, measurements.

@@ -13,6 +13,7 @@
 #include "core/data/kinds.h"
 #include "core/model/object.h"
 #include "fail_heap.h"
+#include "loose_detail.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ protected:
     SketchObject* NewObject(int32_t kind)
     {
         auto* object = static_cast<SketchObject*>(MemAlloc(sizeof(SketchObject) + sizeof(T), kMemZero));
+        object->detail = LooseDetail();
         object->kind = static_cast<int16_t>(kind);
         object->defined = 1;
         object->recomputeCount = 1;

@@ -7,6 +7,7 @@
 #include "core/geometry/shape_table.h"
 #include "core/model/print_layout.h"
 #include "point_fixture.h"
+#include "loose_detail.h"
 
 namespace {
 
@@ -34,10 +35,17 @@ CurveSample Sample(int16_t x, int16_t y, int32_t state)
     return s;
 }
 
-SketchObject OwnerOf(int32_t objClass)
+// A record with a zeroed class part behind it, as the store lays records out.
+struct Owner {
+    SketchObject object;
+    alignas(8) uint8_t part[256];
+};
+
+Owner OwnerOf(int32_t objClass)
 {
-    SketchObject owner{};
-    owner.objClass = static_cast<int8_t>(objClass);
+    Owner owner{};
+    owner.object.detail = LooseDetail();
+    owner.object.objClass = static_cast<int8_t>(objClass);
     return owner;
 }
 
@@ -127,7 +135,7 @@ TEST_F(PointShapeTest, FillersScaleWhilePrinting)
 
 TEST(PointShapeHit, ConnectedLocusIsHitAtChainStartsAndAlongJoinedSegments)
 {
-    SketchObject locus = OwnerOf(kClassCurve);
+    Owner locus = OwnerOf(kClassCurve);
     Instances<CurveSample> samples{{Sample(0, 0, 1), Sample(0, 0, 2), Sample(20, 0, 2), Sample(40, 0, 0),
                                     Sample(60, 0, 2), Sample(60, 40, 1)}};
     struct Case {
@@ -145,38 +153,38 @@ TEST(PointShapeHit, ConnectedLocusIsHitAtChainStartsAndAlongJoinedSegments)
         {{61, 38}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Row().hitTest(c.probe, &locus, Walk<CurveSample>, &samples), c.hit ? 1 : 0)
+        EXPECT_EQ(Row().hitTest(c.probe, &locus.object, Walk<CurveSample>, &samples), c.hit ? 1 : 0)
             << c.probe.x << " " << c.probe.y;
 }
 
 TEST(PointShapeHit, ImagesAreHitInTheirBoxesEdgesIncluded)
 {
-    SketchObject images = OwnerOf(kClassIteratedImage);
+    Owner images = OwnerOf(kClassIteratedImage);
     Instances<PointShapeInstance> items{{{10, 10, 1}, {100, 100, 0}}};
     const std::pair<IntPoint, bool> cases[] = {
         {{7, 7}, true}, {{14, 14}, true}, {{15, 10}, false}, {{6, 10}, false}, {{100, 100}, false},
     };
     for (const auto& [probe, hit] : cases)
-        EXPECT_EQ(Row().hitTest(probe, &images, Walk<PointShapeInstance>, &items), hit ? 1 : 0)
+        EXPECT_EQ(Row().hitTest(probe, &images.object, Walk<PointShapeInstance>, &items), hit ? 1 : 0)
             << probe.x << " " << probe.y;
 }
 
 TEST(PointShapeHit, MarqueeTakesJoinedSegmentsOrContainedImages)
 {
-    SketchObject locus = OwnerOf(kClassCurve);
+    Owner locus = OwnerOf(kClassCurve);
     Instances<CurveSample> lone{{Sample(0, 0, 1)}};
     Instances<CurveSample> joined{{Sample(0, 0, 1), Sample(20, 0, 2)}};
     const IntRect aroundStart = {-2, -2, 2, 2};
     const IntRect acrossSegment = {5, -5, 10, 5};
-    EXPECT_EQ(Row().marqueeTest(&aroundStart, &locus, Walk<CurveSample>, &lone), 0);
-    EXPECT_EQ(Row().marqueeTest(&acrossSegment, &locus, Walk<CurveSample>, &joined), 1);
+    EXPECT_EQ(Row().marqueeTest(&aroundStart, &locus.object, Walk<CurveSample>, &lone), 0);
+    EXPECT_EQ(Row().marqueeTest(&acrossSegment, &locus.object, Walk<CurveSample>, &joined), 1);
 
-    SketchObject images = OwnerOf(kClassIteratedImage);
+    Owner images = OwnerOf(kClassIteratedImage);
     Instances<PointShapeInstance> items{{{10, 10, 1}, {50, 50, 0}}};
     const IntRect onImage = {10, 10, 12, 12};
     const IntRect onUndefined = {45, 45, 55, 55};
-    EXPECT_EQ(Row().marqueeTest(&onImage, &images, Walk<PointShapeInstance>, &items), 1);
-    EXPECT_EQ(Row().marqueeTest(&onUndefined, &images, Walk<PointShapeInstance>, &items), 0);
+    EXPECT_EQ(Row().marqueeTest(&onImage, &images.object, Walk<PointShapeInstance>, &items), 1);
+    EXPECT_EQ(Row().marqueeTest(&onUndefined, &images.object, Walk<PointShapeInstance>, &items), 0);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ public:
     static std::vector<SketchObject*> Selected()
     {
         std::vector<SketchObject*> out;
-        for (SketchObject* o = gCurrentSketch->selection; o; o = o->nextSelected)
+        for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
             out.push_back(o);
         return out;
     }

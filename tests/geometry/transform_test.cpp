@@ -19,6 +19,7 @@
 #include "core/model/sketch.h"
 #include "core/base/units.h"
 #include "core/values/measurements.h"
+#include "loose_detail.h"
 
 namespace {
 
@@ -290,6 +291,7 @@ protected:
     SketchObject* NewObject(int32_t objClass, int32_t row, size_t partSize)
     {
         auto* object = static_cast<SketchObject*>(MemAlloc(sizeof(SketchObject) + partSize, kMemZero));
+        object->detail = LooseDetail();
         object->objClass = static_cast<int8_t>(objClass);
         object->row = static_cast<int16_t>(row);
         object->defined = 1;

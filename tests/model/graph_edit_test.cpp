@@ -82,7 +82,7 @@ Snapshot Take(const Sketch* sketch)
     }
     for (SketchObject* head : sketch->rings) {
         std::vector<SketchObject*> ring;
-        for (SketchObject* o = head; o; o = o->ringNext == head ? nullptr : o->ringNext)
+        for (SketchObject* o = head; o; o = o->detail->ringNext == head ? nullptr : o->detail->ringNext)
             ring.push_back(o);
         s.rings.push_back(ring);
     }
@@ -215,7 +215,7 @@ TEST_F(GraphEditTest, MergeOntoPointTakesTheExistingSegment)
     EXPECT_DOUBLE_EQ(PointPosition(onAc).x, 40);
     EXPECT_DOUBLE_EQ(PointPosition(onAc).y, 25);
     EXPECT_EQ(sketch->selection, b);
-    EXPECT_EQ(b->nextSelected, nullptr);
+    EXPECT_EQ(b->detail->nextSelected, nullptr);
     ExpectUndoRedo(before, Take(sketch));
 }
 
@@ -358,7 +358,8 @@ TEST_F(GraphEditTest, SplitPointCopiesShowTheirLabelsAndRenameTheirChildren)
     SketchObject* copy = ParentsOf(pb)[0];
     ASSERT_NE(copy, p);
     EXPECT_TRUE(LabelIsShown(copy));
-    EXPECT_EQ(GetObjectLabel(pb, 2, nullptr), std::string(GetObjectLabel(copy, 2, nullptr)) + GetObjectLabel(b, 2, nullptr));
+    EXPECT_EQ(GetObjectLabel(pb, 2, nullptr),
+              std::string(GetObjectLabel(copy, 2, nullptr)) + GetObjectLabel(b, 2, nullptr));
     EXPECT_NE(GetObjectLabel(pb, 2, nullptr), before);
 }
 

@@ -11,7 +11,7 @@ constexpr int32_t kRowSegment = 2;
 
 class ObjectStoreTest : public GraphTest {};
 
-ptrdiff_t Distance(const SketchObject* from, const SketchObject* to)
+ptrdiff_t Distance(const void* from, const void* to)
 {
     return reinterpret_cast<const char*>(to) - reinterpret_cast<const char*>(from);
 }
@@ -56,6 +56,23 @@ TEST_F(ObjectStoreTest, AFreedRecordServesTheNextObjectOfItsClass)
     DeleteObject(segment, true, true);
     EXPECT_EQ(Make(kRowSegment, {b, a}), cut);
     EXPECT_EQ(Distance(cut, Make(kRowSegment, {a, again})), RecordBytes(kClassStraight));
+}
+
+// Each record's detail lies apart, next to the detail of the record cut
+// before it, and goes and comes back with its record, cleared.
+TEST_F(ObjectStoreTest, ADetailGoesAndComesBackWithItsRecord)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(Distance(a->detail, b->detail), static_cast<ptrdiff_t>((sizeof(ObjectDetail) + 7) / 8 * 8));
+    ObjectDetail* const freed = b->detail;
+    b->detail->markFlags = 5;
+    DeleteObject(b, true, true);
+    SketchObject* again = Point();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->detail, freed);
+    EXPECT_EQ(again->detail->markFlags, 0);
 }
 
 }  // namespace

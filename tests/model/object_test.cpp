@@ -31,7 +31,7 @@ std::vector<SketchObject*> Ring(const Sketch* sketch, int32_t ring)
 {
     std::vector<SketchObject*> order;
     SketchObject* head = sketch->rings[ring];
-    for (SketchObject* o = head; o; o = o->ringNext == head ? nullptr : o->ringNext)
+    for (SketchObject* o = head; o; o = o->detail->ringNext == head ? nullptr : o->detail->ringNext)
         order.push_back(o);
     return order;
 }
@@ -55,8 +55,8 @@ TEST_F(ObjectGraph, NewObjectStartsUnlinked)
     EXPECT_EQ(o->color, 0x123);
     EXPECT_EQ(o->defined, 0);
     EXPECT_EQ(o->prev, ObjUnlinked());
-    EXPECT_EQ(o->nextSelected, ObjUnlinked());
-    EXPECT_EQ(o->ringNext, ObjUnlinked());
+    EXPECT_EQ(o->detail->nextSelected, ObjUnlinked());
+    EXPECT_EQ(o->detail->ringNext, ObjUnlinked());
     EXPECT_EQ(o->parents, 0u);
     EXPECT_EQ(o->selectable, 1);
     EXPECT_EQ(o->givenIndex, -1);

@@ -104,11 +104,11 @@ TEST_F(Queries, TextObjectsTakeTheClassColourInTheirStyle)
 {
     sketch->prefs.colors[9] = 0x030201;
     SketchObject* caption = Make(kRowMergedText, {Point()});
-    EXPECT_EQ(caption->style.red, 2);
-    EXPECT_EQ(caption->style.green, 3);
-    EXPECT_EQ(caption->style.blue, 4);
+    EXPECT_EQ(caption->detail->style.red, 2);
+    EXPECT_EQ(caption->detail->style.green, 3);
+    EXPECT_EQ(caption->detail->style.blue, 4);
     SketchObject* p = Point();
-    EXPECT_EQ(p->style.red, 0);  // a label style keeps inheriting its colour
+    EXPECT_EQ(p->detail->style.red, 0);  // a label style keeps inheriting its colour
 }
 
 TEST_F(Queries, RecomputingAButtonChangesNothing)

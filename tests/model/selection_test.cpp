@@ -27,7 +27,7 @@ protected:
 std::vector<SketchObject*> SelectionOrder(const Sketch* sketch)
 {
     std::vector<SketchObject*> order;
-    for (SketchObject* o = sketch->selection; o; o = o->nextSelected)
+    for (SketchObject* o = sketch->selection; o; o = o->detail->nextSelected)
         order.push_back(o);
     return order;
 }
@@ -40,8 +40,8 @@ TEST_F(Selection, AddingTwiceKeepsOneEntry)
     EXPECT_EQ(SelAdd(a), 0);
     EXPECT_EQ(sketch->selectionCount, count + 1);
     EXPECT_EQ(SelectionOrder(sketch), std::vector<SketchObject*>{a});
-    EXPECT_EQ(a->nextSelected, nullptr);  // the oldest selected ends the chain
-    EXPECT_EQ(b->nextSelected, ObjUnlinked());
+    EXPECT_EQ(a->detail->nextSelected, nullptr);  // the oldest selected ends the chain
+    EXPECT_EQ(b->detail->nextSelected, ObjUnlinked());
     EXPECT_EQ(sketch->lastSelectedInRing[10], a);
 }
 
@@ -73,12 +73,12 @@ TEST_F(Selection, RemoveUnlinksAndKeepsTheRingEntry)
     uint32_t count = sketch->selectionCount;
     SelRemove(b);
     EXPECT_EQ(SelectionOrder(sketch), (std::vector<SketchObject*>{c, a}));
-    EXPECT_EQ(b->nextSelected, ObjUnlinked());
+    EXPECT_EQ(b->detail->nextSelected, ObjUnlinked());
     EXPECT_EQ(sketch->selectionCount, count + 1);
     SelRemove(b);  // not selected: nothing changes
     EXPECT_EQ(sketch->selectionCount, count + 1);
     SelRemove(a);
-    EXPECT_EQ(c->nextSelected, nullptr);
+    EXPECT_EQ(c->detail->nextSelected, nullptr);
     EXPECT_EQ(sketch->lastSelectedInRing[10], c);
 }
 
@@ -90,8 +90,8 @@ TEST_F(Selection, ClearResetsEveryLinkOnce)
     gCmdDirtyMask = 0;
     SelClear();
     EXPECT_EQ(sketch->selection, nullptr);
-    EXPECT_EQ(a->nextSelected, ObjUnlinked());
-    EXPECT_EQ(b->nextSelected, ObjUnlinked());
+    EXPECT_EQ(a->detail->nextSelected, ObjUnlinked());
+    EXPECT_EQ(b->detail->nextSelected, ObjUnlinked());
     EXPECT_EQ(sketch->selectionCount, count + 1);
     EXPECT_EQ(sketch->lastSelectedInRing[10], nullptr);
     EXPECT_EQ(gCmdDirtyMask, kSelectionBuckets);

@@ -51,11 +51,11 @@ Snapshot Take(const Sketch* sketch)
     }
     for (SketchObject* head : sketch->rings) {
         std::vector<SketchObject*> ring;
-        for (SketchObject* o = head; o; o = o->ringNext == head ? nullptr : o->ringNext)
+        for (SketchObject* o = head; o; o = o->detail->ringNext == head ? nullptr : o->detail->ringNext)
             ring.push_back(o);
         s.rings.push_back(ring);
     }
-    for (SketchObject* o = sketch->selection; o; o = o->nextSelected)
+    for (SketchObject* o = sketch->selection; o; o = o->detail->nextSelected)
         s.selection.push_back(o);
     s.hiddenCount = sketch->hiddenCount;
     return s;
@@ -632,7 +632,7 @@ TEST_F(UndoTest, TakenOutObjectReturnsToItsPlace)
     SelAdd(b);
     const Snapshot before = Take(sketch);
     ObjTakeOut(b, kMarkEventTakenOut);
-    EXPECT_EQ(b->ringNext, a);  // the place it returns to
+    EXPECT_EQ(b->detail->ringNext, a);  // the place it returns to
     EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{a, c}));
     EXPECT_EQ(sketch->selection, nullptr);
     ASSERT_EQ(UndoRestoreObject(b), kStatusOk);

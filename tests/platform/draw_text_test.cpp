@@ -26,6 +26,7 @@
 #include "platform/qt/qt_dc.h"
 #include "image_ink.h"
 #include "sketch_fixture.h"
+#include "loose_detail.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ protected:
 
     static SketchObject Object(int16_t l, int16_t t, int16_t r, int16_t b, ColorRef color, uint8_t flags = 0)
     {
-        SketchObject o{};
+        SketchObject o = LooseObject();
         o.bounds = {l, t, r, b};
         o.color = static_cast<int32_t>(color);
         o.objFlags = flags;

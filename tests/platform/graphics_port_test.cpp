@@ -64,7 +64,8 @@ constexpr ViewOwnerMethods kOwnerMethods = {
             ++ViewOf(owner)->fadeSteps;
             PortFadeTraces(&ViewOf(owner)->port);
         },
-    .forEachPort = [](void* owner, void (*visit)(GraphicsPort*, void*), void* data) { visit(&ViewOf(owner)->port, data); },
+    .forEachPort = [](void* owner, void (*visit)(GraphicsPort*, void*),
+                      void* data) { visit(&ViewOf(owner)->port, data); },
     .currentPort = [](void* owner) { return &ViewOf(owner)->port; },
     .invalidateViews = [](void* owner) { ++ViewOf(owner)->invalidations; },
 };
@@ -103,7 +104,9 @@ public:
         QtDcFree(v->port.windowDc);
         v->port.windowDc = nullptr;
     }
-    static void Save(const Dc* dc, const char* name) { QtDcSavePng(dc, (std::string("port_") + name + ".png").c_str()); }
+    static void Save(const Dc* dc, const char* name) {
+        QtDcSavePng(dc, (std::string("port_") + name + ".png").c_str());
+    }
     static void FillTrace(GraphicsPort* port, DcRect r, ColorRef color)
     {
         DcFillRect(port->traceDc, r, DcSolidBrush(color));
@@ -338,9 +341,10 @@ TEST_F(PortTest, ColouredBackgroundsPrepaintTheInteriorRing)
     SketchObject* hidden = CreateFromRow(0, 0);
     ASSERT_TRUE(shown && hidden);
     SketchObject* const savedHead = sketch->rings[2];
-    SketchObject* const links[4] = {shown->ringPrev, shown->ringNext, hidden->ringPrev, hidden->ringNext};
-    shown->ringNext = shown->ringPrev = hidden;
-    hidden->ringNext = hidden->ringPrev = shown;
+    SketchObject* const links[4] = {shown->detail->ringPrev, shown->detail->ringNext, hidden->detail->ringPrev,
+                                    hidden->detail->ringNext};
+    shown->detail->ringNext = shown->detail->ringPrev = hidden;
+    hidden->detail->ringNext = hidden->detail->ringPrev = shown;
     sketch->rings[2] = shown;
     shown->defined = hidden->defined = 1;
     hidden->visibility = 1;
@@ -372,10 +376,10 @@ TEST_F(PortTest, ColouredBackgroundsPrepaintTheInteriorRing)
     EXPECT_EQ(QtDcPixel(port().backDc, 10, 10), kColorWhite);
 
     sketch->rings[2] = savedHead;
-    shown->ringPrev = links[0];
-    shown->ringNext = links[1];
-    hidden->ringPrev = links[2];
-    hidden->ringNext = links[3];
+    shown->detail->ringPrev = links[0];
+    shown->detail->ringNext = links[1];
+    hidden->detail->ringPrev = links[2];
+    hidden->detail->ringNext = links[3];
 }
 
 TEST_F(PortTest, ScrollFillsTheUncoveredStrips)

@@ -47,16 +47,16 @@ TEST_F(LabelDrawTest, SubscriptDrawsSmallerRightOfAndBelowTheBase)
     RecomputeObject(p, nullptr, true);
     LabelSetUserText(p, "A[7]", false);
     LabelSetVisible(p, true, nullptr, false);
-    p->style.font = static_cast<int16_t>(FindFontByName("DejaVu Sans"));
-    p->style.size = 24;
-    ASSERT_GT(p->style.font, 1);
+    p->detail->style.font = static_cast<int16_t>(FindFontByName("DejaVu Sans"));
+    p->detail->style.size = 24;
+    ASSERT_GT(p->detail->style.font, 1);
     LabelMeasure(p);
     IntRect rect{};
     ASSERT_TRUE(LabelGetRect(p, &rect));
     LabelDraw(&port_, p);
     QtDcSavePng(dc_, "label_subscript.png");
 
-    const int32_t split = rect.left + p->label.baseWidth;
+    const int32_t split = rect.left + p->detail->label.baseWidth;
     const Ink base = InkIn(dc_, rect.left, rect.top, split, rect.bottom);
     const Ink subscript = InkIn(dc_, split, rect.top, rect.right + 4, rect.bottom + 4);
     ASSERT_FALSE(base.Empty());

@@ -124,8 +124,8 @@ protected:
     // A calculation over the selected values, typed into the Calculator: each
     // word is a value of a selected object ("v0"), the square root ("sqrt("),
     // a closing parenthesis, or characters typed as they are.
-    static SketchObject* Calculate(std::initializer_list<SketchObject*> values, std::initializer_list<const char*> words)
-    {
+    static SketchObject* Calculate(std::initializer_list<SketchObject*> values,
+                                   std::initializer_list<const char*> words) {
         SelClear();
         for (SketchObject* v : values)
             SelAdd(v);
@@ -380,10 +380,10 @@ TEST_F(ObjectImagesTest, Button)
     ASSERT_NE(button, nullptr);
     const char caption[] = "Animate Point";
     ASSERT_EQ(LabelSetUserText(button, caption, false), kStatusOk);
-    button->style = Style("DejaVu Sans", 16);
+    button->detail->style = Style("DejaVu Sans", 16);
     button->color = static_cast<int32_t>(0x00A000);
     int32_t w = 0, h = 0;
-    MeasureCaptionText(caption, static_cast<int32_t>(sizeof caption - 1), button->style, &w, &h);
+    MeasureCaptionText(caption, static_cast<int32_t>(sizeof caption - 1), button->detail->style, &w, &h);
     const UIMetrics& m = gUIMetrics;
     const int16_t left = 30, top = 40;
     button->bounds = {left, top, static_cast<int16_t>(left + m.e29 + 2 * m.e33 + m.e35 + w + m.e32),

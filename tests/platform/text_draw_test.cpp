@@ -23,6 +23,7 @@
 #include "platform/qt/symbol_font.h"
 #include "platform/qt/text_draw.h"
 #include "image_ink.h"
+#include "loose_detail.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST_F(TextDrawTest, NestedFontUseSelectsEachStyleOnceAndRestoresTheFirstFont)
     GdiEndText(&ctx);
     EXPECT_EQ(recording.state.font, before);
     EXPECT_EQ(recording.state.pen, DcDefaultState().pen);
-    const auto fonts = std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SelectFont", 0) == 0; });
+    const auto fonts =
+        std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SelectFont", 0) == 0; });
     EXPECT_EQ(fonts, 3);  // two styles and the restore
     EXPECT_EQ(log.front(), "SelectFont -12 400 0");
 }
@@ -338,7 +340,7 @@ TEST_F(TextDrawTest, StyleColourDimsWithTheDimmedObject)
     TextStyle style{};
     EXPECT_EQ(GdiStyleColor(style), kColorBlack);
     StyleColorFromRGB(0x000000, &style);
-    SketchObject object{};
+    SketchObject object = LooseObject();
     gDimObject = &object;
     const int32_t weight = gBlendWeight;
     gBlendWeight = 10;

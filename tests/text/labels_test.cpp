@@ -137,7 +137,7 @@ TEST_F(LabelTest, ShownPointsAndCirclesTakeTheirLettersInOrder)
     EXPECT_EQ(Name(points[0], 0), "A");
     EXPECT_EQ(Name(points[26], 0), "A[1]");
     EXPECT_EQ(Name(points[52], 0), "A[2]");
-    EXPECT_EQ(points[26]->label.subscript, 1);
+    EXPECT_EQ(points[26]->detail->label.subscript, 1);
     EXPECT_EQ(LabelGetState(points[26]), kLabelAutomatic);
 
     SketchObject* c1 = Make(kRowCircle, {points[0], points[1]});
@@ -160,9 +160,9 @@ TEST_F(LabelTest, NewObjectsStartNumberedOrProvisional)
     EXPECT_EQ(Name(segment, 0), "#1");  // each category counts on its own
     EXPECT_EQ(Name(hidden, 0), "#");    // the provisional alphabet's first entry
     EXPECT_EQ(LabelGetState(hidden), kLabelProvisional);
-    EXPECT_EQ(hidden->label.anchor, kLabelAnchorUnset);
-    EXPECT_EQ(hidden->label.offsetX, 8);
-    EXPECT_EQ(hidden->label.offsetY, 5);
+    EXPECT_EQ(hidden->detail->label.anchor, kLabelAnchorUnset);
+    EXPECT_EQ(hidden->detail->label.offsetX, 8);
+    EXPECT_EQ(hidden->detail->label.offsetY, 5);
 }
 
 // ---- Derived names
@@ -239,13 +239,13 @@ TEST_F(LabelTest, LongTextsAreHeldOnTheHeapAndCutAt255)
     SketchObject* p = Point();
     LabelSetUserText(p, "Apex[12]", false);
     EXPECT_EQ(Name(p, 0), "Apex[12]");
-    EXPECT_EQ(p->label.heapLength, 8);
-    EXPECT_EQ(p->label.subscript, 4);
+    EXPECT_EQ(p->detail->label.heapLength, 8);
+    EXPECT_EQ(p->detail->label.subscript, 4);
     const std::string tooLong(300, 'x');
     LabelSetUserText(p, tooLong.c_str(), false);
     EXPECT_EQ(Name(p, 0), std::string(255, 'x'));
     LabelSetUserText(p, "B", false);
-    EXPECT_EQ(p->label.heapLength, 0);
+    EXPECT_EQ(p->detail->label.heapLength, 0);
     EXPECT_EQ(Name(p, 0), "B");
 }
 
@@ -256,13 +256,13 @@ TEST_F(LabelTest, TextsUpToSevenCharactersStayInline)
     SketchObject* p = Point();
     for (const char* text : {"ABCDEFG", "m[12]", "A''''", "P1234'"}) {
         ASSERT_EQ(LabelSetUserText(p, text, false), kStatusOk) << text;
-        EXPECT_EQ(p->label.heapLength, 0) << text;
+        EXPECT_EQ(p->detail->label.heapLength, 0) << text;
         EXPECT_EQ(Name(p, 0), text);
     }
     LabelSetUserText(p, "m[12]", false);
-    EXPECT_EQ(p->label.subscript, 1);
+    EXPECT_EQ(p->detail->label.subscript, 1);
     LabelSetUserText(p, "ABCDEFGH", false);
-    EXPECT_EQ(p->label.heapLength, 8);
+    EXPECT_EQ(p->detail->label.heapLength, 8);
     LabelSetUserText(p, "AB", false);
     EXPECT_EQ(Name(p, 0), "AB");
 }
@@ -366,8 +366,8 @@ TEST_F(LabelTest, TriangleLabelCountsAsShownWhileItsVerticesAreLabelled)
     SketchObject* triangle = Make(kRowPolygon, {a, b, c});
     EXPECT_EQ(Name(triangle, kLabelDerived), "ABC");
     LabelSetVisible(triangle, true, nullptr, false);  // shows the vertices instead
-    EXPECT_FALSE(triangle->label.shown);
-    EXPECT_TRUE(a->label.shown && b->label.shown && c->label.shown);
+    EXPECT_FALSE(triangle->detail->label.shown);
+    EXPECT_TRUE(a->detail->label.shown && b->detail->label.shown && c->detail->label.shown);
     EXPECT_TRUE(LabelIsShown(triangle));
     gFakeText.calls.clear();
     LabelDraw(nullptr, triangle);  // the vertices draw the name
@@ -383,9 +383,9 @@ TEST_F(LabelTest, ShowingParentsLabelsTheVerticesOfADerivedName)
     SketchObject* segment = Make(kRowSegment, {a, b});
     SketchObject* midpoint = Make(kRowMidpoint, {segment});
     LabelShowParents(midpoint);
-    EXPECT_FALSE(segment->label.shown);  // its name is made of its endpoints'
-    EXPECT_TRUE(a->label.shown);
-    EXPECT_TRUE(b->label.shown);
+    EXPECT_FALSE(segment->detail->label.shown);  // its name is made of its endpoints'
+    EXPECT_TRUE(a->detail->label.shown);
+    EXPECT_TRUE(b->detail->label.shown);
 }
 
 // ---- Record 2005
@@ -418,11 +418,11 @@ TEST_F(LabelTest, RecordRoundTripIsByteExact)
     for (const Case& c : cases) {
         SketchObject* p = Point();
         LabelSetUserText(p, c.text, false);
-        p->label.shown = c.shown;
-        p->label.assumed = c.assumed;
-        p->label.offsetX = c.dx;
-        p->label.offsetY = c.dy;
-        p->label.anchor = c.anchor;
+        ObjSetLabelShown(p, c.shown);
+        p->detail->label.assumed = c.assumed;
+        p->detail->label.offsetX = c.dx;
+        p->detail->label.offsetY = c.dy;
+        p->detail->label.anchor = c.anchor;
         const std::vector<uint8_t> written = Record(p);
         const size_t length = std::strlen(c.text);
         EXPECT_EQ(written.size(), 26 + 2 * (length / 2)) << c.text;
@@ -432,12 +432,12 @@ TEST_F(LabelTest, RecordRoundTripIsByteExact)
         LabelBlock block;
         ASSERT_EQ(LabelRecordRead(written, &block), kStatusOk) << c.text;
         SketchObject* q = Point();
-        LabelTextFree(&q->label);
-        q->label = block;
+        LabelTextFree(&q->detail->label);
+        ObjTakeLabel(q, block);
         EXPECT_EQ(Record(q), written) << c.text;
         EXPECT_EQ(Name(q, 0), c.text);
-        EXPECT_EQ(q->label.subscript, LabelSubscriptPosition(c.text, static_cast<int32_t>(length)));
-        EXPECT_LT(q->label.width, 0);
+        EXPECT_EQ(q->detail->label.subscript, LabelSubscriptPosition(c.text, static_cast<int32_t>(length)));
+        EXPECT_LT(q->detail->label.width, 0);
     }
 }
 
@@ -530,13 +530,13 @@ TEST_F(LabelTest, MeasuringSubscriptedLabelsAndClampingTheOffset)
         LabelSetUserText(p, c.text, false);
         LabelSetVisible(p, true, nullptr, false);
         LabelMeasure(p);
-        EXPECT_EQ(p->label.width, c.width) << c.text;
-        EXPECT_EQ(p->label.height, c.height) << c.text;
-        EXPECT_EQ(p->label.baseWidth, c.baseWidth) << c.text;
+        EXPECT_EQ(p->detail->label.width, c.width) << c.text;
+        EXPECT_EQ(p->detail->label.height, c.height) << c.text;
+        EXPECT_EQ(p->detail->label.baseWidth, c.baseWidth) << c.text;
     }
     SketchObject* hidden = Point(0, 0, kVisHiddenByUser);
     LabelMeasure(hidden);
-    EXPECT_LT(hidden->label.width, 0);
+    EXPECT_LT(hidden->detail->label.width, 0);
 }
 
 TEST_F(LabelTest, PointLabelHangsAtItsOffsetAndIsHitWithItsEdges)
@@ -580,8 +580,8 @@ TEST_F(LabelTest, DraggedLabelKeepsTouchingItsAnchor)
         LabelDragBegin(p, {static_cast<int16_t>(rect.left + 2), static_cast<int16_t>(rect.top + 3)});
         LabelDragMove({static_cast<int16_t>(c.to.x + 2), static_cast<int16_t>(c.to.y + 3)});
         LabelDragEnd({static_cast<int16_t>(c.to.x + 2), static_cast<int16_t>(c.to.y + 3)});
-        EXPECT_EQ(p->label.offsetX, c.dx);
-        EXPECT_EQ(p->label.offsetY, c.dy);
+        EXPECT_EQ(p->detail->label.offsetX, c.dx);
+        EXPECT_EQ(p->detail->label.offsetY, c.dy);
         ASSERT_TRUE(LabelGetRect(p, &rect));
         EXPECT_EQ(rect.left, 100 + c.dx);
         EXPECT_EQ(rect.top, 50 + c.dy);
@@ -607,7 +607,7 @@ TEST_F(LabelTest, PathLabelsHangAlongThePath)
     SketchObject* segment = Make(kRowSegment, {a, b});
     LabelSetUserText(segment, "s", false);
     LabelSetVisible(segment, true, nullptr, false);
-    EXPECT_DOUBLE_EQ(segment->label.anchor, 0.25);
+    EXPECT_DOUBLE_EQ(segment->detail->label.anchor, 0.25);
     IntRect rect{};
     ASSERT_TRUE(LabelGetRect(segment, &rect));
     EXPECT_EQ(rect.left, 50 + 8);
@@ -615,7 +615,7 @@ TEST_F(LabelTest, PathLabelsHangAlongThePath)
     // Dragging along the path moves the anchor, not only the offset.
     LabelDragBegin(segment, {rect.left, rect.top});
     LabelDragEnd({150, 90});
-    EXPECT_NEAR(segment->label.anchor, 0.75, 1e-9);
+    EXPECT_NEAR(segment->detail->label.anchor, 0.75, 1e-9);
     ASSERT_TRUE(LabelGetRect(segment, &rect));
     EXPECT_EQ(rect.left, 150);
     EXPECT_EQ(rect.top, 90);
@@ -628,7 +628,7 @@ TEST_F(LabelTest, DrawsTheBaseThenASmallerLowerSubscript)
     SketchObject* p = Point(100, 50);
     LabelSetUserText(p, "A[12]", false);
     LabelSetVisible(p, true, nullptr, false);
-    p->style.size = 20;
+    p->detail->style.size = 20;
     gFakeText.calls.clear();
     LabelDraw(nullptr, p);
     const std::vector<FakeTextCall> runs = FakeTextCallsOf("GdiDrawTextAt");

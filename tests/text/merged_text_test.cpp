@@ -185,7 +185,7 @@ TEST_F(MergedText, ClassesWithoutTheirOwnInterfaceQuoteTheirNames)
         EXPECT_EQ(wrap, part != 0);
         EXPECT_EQ(stacks, 0);
         EXPECT_EQ(fresh, 1);
-        EXPECT_EQ(style.size, point->style.size);
+        EXPECT_EQ(style.size, point->detail->style.size);
     }
     SketchObject* caption = Caption("<T1xa>");
     EXPECT_EQ(CaptionValueOps(caption), &kTextValueInterface);
@@ -479,7 +479,8 @@ TEST_F(MergedText, PartsThatKeepTheirTextAreBuiltOnceUntilNamesChange)
     CaptionRefreshValueRefs(merged, false);
     EXPECT_NE(ShownAlternative(merged, 0), nullptr);
     EXPECT_EQ(LayChoiceCount(EntryChoice(merged, 1)), 1);
-    EXPECT_EQ(Shown(merged), std::string(GetObjectLabel(point, 2, nullptr)) + "a");  // the point's name, then the caption's
+    EXPECT_EQ(Shown(merged),
+              std::string(GetObjectLabel(point, 2, nullptr)) + "a");  // the point's name, then the caption's
 }
 
 TEST_F(MergedText, OnlyChoicesThatQuoteAParentsPartAreReferences)

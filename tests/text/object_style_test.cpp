@@ -56,15 +56,15 @@ TEST_F(ObjectStyles, BoldGoesOnlyToObjectsShowingText)
     SketchObject* point = Make(kClassPoint, 10);  // its label is hidden
     ASSERT_NE(caption, nullptr);
     ASSERT_NE(point, nullptr);
-    caption->style.weight = 1;
-    point->style.weight = 1;
+    caption->detail->style.weight = 1;
+    point->detail->style.weight = 1;
     SelAdd(caption);
     SelAdd(point);
     TextStyle bold{};
     bold.weight = 2;
     SkApplyTextStyle(bold, 0, false);
-    EXPECT_EQ(caption->style.weight, 2);
-    EXPECT_EQ(point->style.weight, 1);
+    EXPECT_EQ(caption->detail->style.weight, 2);
+    EXPECT_EQ(point->detail->style.weight, 1);
     EXPECT_EQ(gPreferences.textStyles[1].weight, 2);
     EXPECT_NE(gCmdDirtyMask & (1u << 14), 0u);
 }
@@ -73,21 +73,21 @@ TEST_F(ObjectStyles, SteppedSizesBecomeTheDefaultWhenAllAgree)
 {
     SketchObject* first = Make(kClassText, 19);
     SketchObject* second = Make(kClassText, 19);
-    first->style.size = 11;
-    second->style.size = 12;
+    first->detail->style.size = 11;
+    second->detail->style.size = 12;
     SelAdd(first);
     SelAdd(second);
     TextStyle none{};
     SkApplyTextStyle(none, 1, false);
-    EXPECT_EQ(first->style.size, 12);
-    EXPECT_EQ(second->style.size, 14);
+    EXPECT_EQ(first->detail->style.size, 12);
+    EXPECT_EQ(second->detail->style.size, 14);
     int16_t before = gPreferences.textStyles[1].size;
     EXPECT_EQ(before, savedPreferences.textStyles[1].size);  // they disagree: the default stays
     SkApplyTextStyle(none, -1, false);
     SkApplyTextStyle(none, -1, false);
-    EXPECT_EQ(first->style.size, 9);
-    EXPECT_EQ(second->style.size, 10);
-    first->style.size = 10;
+    EXPECT_EQ(first->detail->style.size, 9);
+    EXPECT_EQ(second->detail->style.size, 10);
+    first->detail->style.size = 10;
     SkApplyTextStyle(none, 1, false);
     EXPECT_EQ(gPreferences.textStyles[1].size, 12);
     SkApplyTextStyle(none, 1, true);  // objects only: the defaults stay
@@ -101,7 +101,7 @@ TEST_F(ObjectStyles, ColourOfACaptionGoesIntoItsStyle)
     sketch->prefs.autoUpdateColors = 1;
     SelSetColor(0x00123456, false);
     EXPECT_EQ(caption->color, 0x00123456);
-    EXPECT_EQ(StyleColorToRGB(caption->style), 0x00123456);
+    EXPECT_EQ(StyleColorToRGB(caption->detail->style), 0x00123456);
     EXPECT_EQ(sketch->prefs.colors[9], 0x00123456);
     EXPECT_NE(gCmdDirtyMask & (1u << 1), 0u);
 }
@@ -109,13 +109,13 @@ TEST_F(ObjectStyles, ColourOfACaptionGoesIntoItsStyle)
 TEST_F(ObjectStyles, ApplyMergesOnlySetFields)
 {
     SketchObject* caption = Make(kClassText, 19);
-    caption->style = {1, 12, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+    caption->detail->style = {1, 12, 1, 1, 1, 1, 1, 1, 1, 1, 0};
     TextStyle change{};
     change.slant = 2;
     change.level = 3;  // the level is not taken over
     ObjApplyTextStyle(caption, change, 1);
     TextStyle expected = {1, 14, 1, 2, 1, 1, 1, 1, 1, 1, 0};
-    EXPECT_TRUE(TextStyleEqual(caption->style, expected));
+    EXPECT_TRUE(TextStyleEqual(caption->detail->style, expected));
     EXPECT_EQ(caption->color, 0);  // colour fields 1, 1, 1: black
 }
 
@@ -132,9 +132,9 @@ TEST_F(ObjectStyles, ChangesReachTheStyleTheTextIsLaidOutIn)
     ObjApplyTextStyle(caption, change, 0);
     EXPECT_EQ(TextData(caption)->style.font, 3);
     EXPECT_EQ(TextData(caption)->style.size, 20);
-    EXPECT_EQ(caption->style.font, 3);
+    EXPECT_EQ(caption->detail->style.font, 3);
     ObjApplyTextStyle(caption, TextStyle{}, 1);
-    EXPECT_EQ(caption->style.size, 24);
+    EXPECT_EQ(caption->detail->style.size, 24);
     EXPECT_EQ(TextData(caption)->style.size, 24);
     gFakeText.calls.clear();
     LayDrawObjectText(nullptr, caption);

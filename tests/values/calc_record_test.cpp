@@ -113,8 +113,8 @@ std::vector<double> AnimationFacts(const ParamAnimation& a)
 class CalcRecordTest : public CalcFixture {
 public:
     // A calculation of form 4 with the animation settings, or a function.
-    static SketchObject* MakeAnimated(int32_t form, const std::string& words, const std::vector<SketchObject*>& candidates = {})
-    {
+    static SketchObject* MakeAnimated(int32_t form, const std::string& words,
+                                      const std::vector<SketchObject*>& candidates = {}) {
         SketchObject* o = Make(form, words, candidates);
         if (o)
             CalcData(o)->animation = kAnimation;
@@ -382,7 +382,7 @@ TEST_F(CalcRecordTest, FunctionQuotesItsDefinitionAndLabel)
         EXPECT_EQ(rows, 0) << k.part;
         EXPECT_EQ(wrap, k.wrapInStyle) << k.part;
         EXPECT_EQ(fresh, k.fresh) << k.part;
-        EXPECT_EQ(std::memcmp(&style, &f->style, sizeof style), 0) << k.part;
+        EXPECT_EQ(std::memcmp(&style, &f->detail->style, sizeof style), 0) << k.part;
         if (fresh)
             LayNodeFree(node);
         else

@@ -417,7 +417,8 @@ TEST_F(MeasCaptionTest, ValueInterfaceParts)
         int32_t part;
         std::string text;
         int32_t fresh, wrap;
-    } parts[] = {{0, "3.00 cm", 1, 0}, {1, LengthName(s) + " = 3.00 cm", 0, 1}, {2, LengthName(s), 1, 0}, {3, Label(m), 1, 0}};
+    } parts[] = {
+        {0, "3.00 cm", 1, 0}, {1, LengthName(s) + " = 3.00 cm", 0, 1}, {2, LengthName(s), 1, 0}, {3, Label(m), 1, 0}};
     for (const auto& p : parts) {
         int32_t a = -1, b = -1, wrap = -1, fresh = -1;
         TextStyle style{};
@@ -428,7 +429,7 @@ TEST_F(MeasCaptionTest, ValueInterfaceParts)
         EXPECT_EQ(wrap, p.wrap) << p.part;
         EXPECT_EQ(a, 0);
         EXPECT_EQ(b, 0);
-        EXPECT_TRUE(TextStyleEqual(style, m->style));
+        EXPECT_TRUE(TextStyleEqual(style, m->detail->style));
         if (fresh)
             LayNodeFree(node);
     }
