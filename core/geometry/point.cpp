@@ -55,8 +55,8 @@ static RealPoint ScaledPosition(const SketchObject* point)
     return {.x = (p.x + gPrintOffset.x) * gPrintScale, .y = (p.y + gPrintOffset.y) * gPrintScale};
 }
 
-// A point's record stays within 192 bytes, so a large sketch keeps its memory per object low.
-static_assert(sizeof(SketchObject) + sizeof(PointClassData) <= 192);
+// A point's record stays within 104 bytes: a walk over many points streams little.
+static_assert(sizeof(SketchObject) + sizeof(PointClassData) <= 104);
 
 bool PointLoadParams(const SketchObject* point, void* words, uint16_t count)
 {
