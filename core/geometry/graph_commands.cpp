@@ -272,8 +272,7 @@ static SketchObject* MakeOrigin(uint16_t* status)
     if (!origin)
         return nullptr;
     origin->kind = kKindOriginPoint;
-    PointSetPosition(origin, (int64_t{w.left} + w.right) / 2.0, (int64_t{w.top} + w.bottom) / 2.0, 1, nullptr,
-                     false);
+    PointSetPosition(origin, (w.left + w.right) / 2.0, (w.top + w.bottom) / 2.0, 1, nullptr, false);
     return origin;
 }
 

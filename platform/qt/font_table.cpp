@@ -34,10 +34,9 @@ struct DefaultChoice {
 };
 DefaultChoice gDefaultChoice;
 
-// The Windows defaults, matched through the platform's substitutes (a metric
+// The Windows default, matched through the platform's substitutes (a metric
 // alias such as Liberation Sans for Arial where one is installed).
 constexpr const char* kPreferredFace = "Arial";
-constexpr const char* kFallbackFace = "System";
 
 constexpr uint16_t kCloserBits[] = {kFontSymbol, kFontFixedPitch, kFontScript, kFontRoman, kFontItalic};
 constexpr uint16_t kWeightBits = kFontLight | kFontBold;

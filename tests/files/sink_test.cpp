@@ -390,7 +390,8 @@ TEST(GlobalBlock, CopiesAndOwnsItsBytes)
     EXPECT_NE(copy.Bytes(), source.Bytes());
     EXPECT_EQ(std::memcmp(copy.Bytes(), "abcde", 5), 0);
 
-    copy = copy;
+    const mrq_CGlobalBlock& same = copy;
+    copy = same;
     EXPECT_EQ(std::memcmp(copy.Bytes(), "abcde", 5), 0);
 
     copy.Resize(3000);

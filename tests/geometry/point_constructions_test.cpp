@@ -22,7 +22,6 @@ constexpr int32_t kRowCircles2 = 14;
 constexpr int32_t kRowOnPathPoint = 15;
 constexpr int32_t kRowFinalIterated = 19;
 constexpr int32_t kRowTranslateFixed = 21;
-constexpr int32_t kRowLength = 40;
 constexpr int32_t kRowUnitX = 56;
 constexpr int32_t kRowUnitY = 57;
 constexpr int32_t kRowQuarterTurn = 58;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kRowLength = 40;
 constexpr int32_t kRowAbscissa = 69;
 
 struct Rgb {
