@@ -56,10 +56,10 @@ struct Scene {
     }
 };
 
-// Moves the line's first point to its next height.
-void MoveLine(const Scene& scene, int64_t move)
+// The height of the line's first point at the move.
+double LineHeight(int64_t move)
 {
-    PointSetPosition(scene.moving, -10, static_cast<double>(move % 1000) * 1.7, 1, nullptr, false);
+    return static_cast<double>(move % 1000) * 1.7;
 }
 
 void Report(benchmark::State& state, const Scene& scene)
@@ -76,8 +76,7 @@ void BM_IntersectionsFollowMovingLine(benchmark::State& state)
     Scene scene(state.range(0));
     int64_t move = 0;
     for (auto _ : state) {
-        MoveLine(scene, move++);
-        ObjRecomputeDependents(scene.moving);
+        BenchDrag(scene.moving, -10, LineHeight(move++));
     }
     Report(state, scene);
 }
@@ -88,7 +87,7 @@ void BM_IntersectionCompute(benchmark::State& state)
     Scene scene(state.range(0));
     int64_t move = 0;
     for (auto _ : state) {
-        MoveLine(scene, move++);
+        PointSetPosition(scene.moving, -10, LineHeight(move++), 1, nullptr, false);
         RecomputeObject(scene.translated, nullptr, true);
         RecomputeObject(scene.line, nullptr, true);
         for (SketchObject* p : scene.points)
