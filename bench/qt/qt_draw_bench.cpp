@@ -214,12 +214,8 @@ void BM_ObjectRedraw(benchmark::State& state)
     CurveData(&locus)->startMarker = CurveData(&locus)->endMarker = kMarkerNone;
     CurveWalk walk;
     for (int32_t i = 0; i < 1000; ++i)
-        walk.samples.push_back({.x = static_cast<int16_t>(i * 1.9),
-                                .y = static_cast<int16_t>(540 + 300 * std::sin(i * 0.02)),
-                                .padding = 0,
-                                .t = 0,
-                                .state = i == 0 ? 1 : 2,
-                                .padding2 = 0});
+        walk.samples.push_back({.x = static_cast<int16_t>(i * 1.9), .y = static_cast<int16_t>(540 + 300 * std::sin(i * 0.02)),
+                                .padding = 0, .t = 0, .state = i == 0 ? 1 : 2, .padding2 = 0});
 
     Dc* back = QtDcCreate(kWidth, kHeight);
     GraphicsPort port{};

@@ -882,8 +882,7 @@ StatusCode OldDocConvertTransformParams(OldDocReader* reader, const OldDocObject
 {
     *params = 0;
     const int32_t row = object.header.row;
-    const uint16_t index =
-        row >= 0 && row < kConstructionCount ? kConstructionTable[row].transformIndex : kTransformNone;
+    const uint16_t index = row >= 0 && row < kConstructionCount ? kConstructionTable[row].transformIndex : kTransformNone;
     if (index >= kTransformCount || kTransformTable[index].blockWords == 0)
         return kStatusOk;
     const double a = GetF32(object.record + kOldRecRealA);

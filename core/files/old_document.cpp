@@ -688,8 +688,7 @@ StatusCode OldDocRead(StreamHandle stream, Sketch* page, Document* document, Lon
     status = ReadObjects(&reader, count, progress, &cut);
     if (!StatusIsFailure(status)) {
         if (cut) {
-            ApplyFonts(reader,
-                       {.entries = nullptr, .count = 0, .found = false});  // the trailer is not found after a cut
+            ApplyFonts(reader, {.entries = nullptr, .count = 0, .found = false});  // the trailer is not found after a cut
         } else {
             StatusKeepWorse(&status, OldDocReadTrailer(&reader));
         }

@@ -90,9 +90,7 @@ static bool MetafileSize(std::span<const uint8_t> bytes, int32_t* width, int32_t
     if (bytes.size() < kMetafileHeaderMinimum || StreamGetU32(bytes.data()) != kMetafileHeaderType)
         return false;
     const uint8_t* frame = bytes.data() + kMetafileFrameOffset;
-    const auto edge = [frame](int32_t i) {
-        return static_cast<double>(static_cast<int32_t>(StreamGetU32(frame + 4 * i)));
-    };
+    const auto edge = [frame](int32_t i) { return static_cast<double>(static_cast<int32_t>(StreamGetU32(frame + 4 * i))); };
     const double perHundredth = gPreferences.screenResolution / kHundredthsOfMmPerInch;
     *width = static_cast<int32_t>(std::lround(std::clamp((edge(2) - edge(0)) * perHundredth, 0.0, kPixelLimit)));
     *height = static_cast<int32_t>(std::lround(std::clamp((edge(3) - edge(1)) * perHundredth, 0.0, kPixelLimit)));
@@ -133,8 +131,8 @@ StatusCode RenderWritePicture(StreamHandle stream, SketchObject* picture)
 {
     const PictureImage& image = PictureData(picture)->image;
     StatusCode status = kStatusOk;
-    if (image.metafile && StatusKeepWorse(&status, StreamWriteRecord(stream, image.metafileBytes,
-                                                                     kRecordPictureMetafile, image.metafile)))
+    if (image.metafile &&
+        StatusKeepWorse(&status, StreamWriteRecord(stream, image.metafileBytes, kRecordPictureMetafile, image.metafile)))
         return status;
     if (image.bitmap)
         StatusKeepWorse(&status, DibWritePicture(stream, {image.bitmap, image.bitmapBytes}));

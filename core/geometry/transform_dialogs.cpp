@@ -674,8 +674,7 @@ static uint16_t PickHint(const ControlField* f, const SketchObject* o, bool* pic
         if (point)
             return Hint(pickable, !HoldsSlot(kSlotVectorHead, o), 30);
         if (KindIsA(o->kind, kKindDistanceMeasurement))
-            return Hint(pickable, Value(f, kXformTranslateMode) != kXformPolar || !HoldsSlot(kMarkFirstDistance, o),
-                        32);
+            return Hint(pickable, Value(f, kXformTranslateMode) != kXformPolar || !HoldsSlot(kMarkFirstDistance, o), 32);
         if (KindIsA(o->kind, kKindAngleMeasurement))
             return Hint(pickable, !HoldsSlot(kMarkAngleMeasure, o), 31);
         return 0;

@@ -640,8 +640,7 @@ static MergeStep BeginMergeStep(MergeBuild* build, const UndoDescriptor& descrip
 {
     const uint32_t toBytes = mergeTo ? kMergeToBytes : 0;
     const auto mapBytes = static_cast<uint32_t>(sizeof(MergeEntry)) * static_cast<uint32_t>(build->mapCount);
-    const auto reparentedBytes =
-        static_cast<uint32_t>(sizeof(ReparentedEntry) * static_cast<size_t>(build->reparentedCount));
+    const auto reparentedBytes = static_cast<uint32_t>(sizeof(ReparentedEntry) * static_cast<size_t>(build->reparentedCount));
     const auto flipBytes = static_cast<uint32_t>(sizeof(uint32_t) * static_cast<size_t>(build->flipCount));
     const int32_t items = (toBytes ? 1 : 0) + (mapBytes ? 1 : 0) + (reparentedBytes ? 1 : 0) + (flipBytes ? 1 : 0);
     MergeStep step{};
@@ -697,8 +696,8 @@ StatusCode GraphMergePoints(SketchObject* point, SketchObject* target)
     MergeStep step{};
     StatusCode status = kStatusNoMemory;
     if (BuildMergeMap(&build, point, target, {}))
-        step = BeginMergeStep(
-            &build, {.verb = kUndoVerbMergePoints, .name = kUndoNameNone, .hidden = 0, .text = nullptr}, nullptr);
+        step = BeginMergeStep(&build, {.verb = kUndoVerbMergePoints, .name = kUndoNameNone, .hidden = 0, .text = nullptr},
+                              nullptr);
     if (step.record) {
         status = ApplyMerge(false, {step.entries, static_cast<size_t>(build.mapCount)},
                             {step.reparented, static_cast<size_t>(build.reparentedCount)});

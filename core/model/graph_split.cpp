@@ -242,8 +242,7 @@ static void AssignGroups(SketchObject* point, uint32_t base, SplitPlan* plan)
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* child = ObjFromHandle(ListGet(point->children, i));
         SplitPair* end = plan->pairs + plan->pairCount;
-        if (!child ||
-            std::find_if(plan->pairs, end, [&](const SplitPair& p) { return p.child == child->handle; }) != end)
+        if (!child || std::find_if(plan->pairs, end, [&](const SplitPair& p) { return p.child == child->handle; }) != end)
             continue;
         const SplitPair* same = std::find_if(plan->pairs, end, [&](const SplitPair& p) {
             return GraphSameChildGroup(ObjFromHandle(p.child), child, base);
@@ -276,8 +275,7 @@ static StatusCode SplitPoint(SketchObject* point)
     if (!plan.points || !plan.pairs || !MakeGroupPoints(centre, groups, LabelIsShown(point), &plan))
         return kStatusNoMemory;
     AssignGroups(point, base, &plan);
-    const auto bytes =
-        static_cast<uint32_t>(kSplitPointHeaderBytes + sizeof(SplitPair) * static_cast<size_t>(plan.pairCount));
+    const auto bytes = static_cast<uint32_t>(kSplitPointHeaderBytes + sizeof(SplitPair) * static_cast<size_t>(plan.pairCount));
     uint32_t* cursor = nullptr;
     UndoRecord* record = UndoBegin(
         {.verb = kUndoVerbSplitPoint, .name = kUndoNameNone, .hidden = 0, .text = nullptr}, 1, bytes, &cursor);
@@ -286,8 +284,7 @@ static StatusCode SplitPoint(SketchObject* point)
     UndoPushWord(&cursor, kUndoItemSplitPoint, bytes);
     cursor[0] = point->handle;
     WritePosition(cursor + 1, ArrangedPosition(centre, 0, groups));
-    std::memcpy(cursor + kSplitPointHeaderBytes / 4, plan.pairs,
-                sizeof(SplitPair) * static_cast<size_t>(plan.pairCount));
+    std::memcpy(cursor + kSplitPointHeaderBytes / 4, plan.pairs, sizeof(SplitPair) * static_cast<size_t>(plan.pairCount));
     plan.made = 0;  // the step owns the new points now
     return UndoCommit(record, true);
 }

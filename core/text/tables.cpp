@@ -87,8 +87,7 @@ int32_t TableGrowCells(SketchObject* table, int32_t capacity, int32_t columns)
     if (!cells)
         return 0;
     if (t->cells)
-        std::memcpy(cells, t->cells,
-                    static_cast<size_t>(t->capacity) * static_cast<size_t>(columns) * sizeof(TableCell));
+        std::memcpy(cells, t->cells, static_cast<size_t>(t->capacity) * static_cast<size_t>(columns) * sizeof(TableCell));
     MemFree(t->cells);
     t->cells = cells;
     t->capacity = capacity;

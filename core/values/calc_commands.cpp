@@ -591,8 +591,7 @@ SketchObject* CalcCreateStep(int32_t index, void* state, uint16_t* status)
     const bool function = s->record->expr.kind != kExprCalculation;
     SketchObject* o = nullptr;
     if (s->parents) {
-        o = CreateObject(function ? kRowFunctionDefinition : kRowCalculation, s->record, s->parents, 0, true, false,
-                         status);
+        o = CreateObject(function ? kRowFunctionDefinition : kRowCalculation, s->record, s->parents, 0, true, false, status);
     } else {
         const CreationRecord free{.row = 0, .traced = 0, .visibility = 0, .objClass = kClassCalculation,
                                   .lineStyle = 0, .kind = function ? kKindFunction : kKindFreeCalculation, .color = 0};

@@ -360,8 +360,7 @@ void RenderGridPolar(GraphicsPort* port, const CoordSystemClassData* grid, int32
     auto nearest = [](int32_t lo, int32_t hi) { return lo > 0 ? lo : (hi < 0 ? -hi : 0); };
     const int32_t nx = nearest(area.left, area.right), ny = nearest(area.bottom, area.top);
     const int32_t smallest =
-        containsOrigin ? 1
-                       : std::max(1, static_cast<int32_t>(std::floor(std::sqrt(double(nx) * nx + double(ny) * ny))));
+        containsOrigin ? 1 : std::max(1, static_cast<int32_t>(std::floor(std::sqrt(double(nx) * nx + double(ny) * ny))));
     const DcPoint origin = {PixelRound(grid->origin.x), PixelRound(grid->origin.y)};
     const bool lines = lineStyle != kLineDotted;
     const bool dots = lineStyle != kLineThin;

@@ -242,9 +242,8 @@ void FadeDissolve(GraphicsPort* port, const IntRect& r)
         std::array<ColorRef, 64> colors{};
         if (DcReadPixels(tile, {0, 0, 8, 8}, words)) {
             for (size_t i = 0; i < 64; ++i)
-                colors[i] =
-                    ColorRgb(static_cast<int32_t>((words[i] >> 16) & 0xFF),
-                             static_cast<int32_t>((words[i] >> 8) & 0xFF), static_cast<int32_t>(words[i] & 0xFF));
+                colors[i] = ColorRgb(static_cast<int32_t>((words[i] >> 16) & 0xFF),
+                                     static_cast<int32_t>((words[i] >> 8) & 0xFF), static_cast<int32_t>(words[i] & 0xFF));
             DcScope scope(dc);
             DcSelectBrush(dc, DcColorPatternBrush(colors));
             DcPatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, kRopPatOrDst);
@@ -378,8 +377,7 @@ void PortEraseBackground(GraphicsPort* port, const IntRect* rect)
     port->dc = port->backDc;
     const bool traces = gCurrentSketch && !RectIsEmpty(gCurrentSketch->traceRect);
     if (traces && port->fadeStepsLeft > 0 && port->traceDc)
-        DcBitBlt(port->dc, r.left, r.top, r.right - r.left, r.bottom - r.top, port->traceDc, r.left, r.top,
-                 kRopSrcCopy);
+        DcBitBlt(port->dc, r.left, r.top, r.right - r.left, r.bottom - r.top, port->traceDc, r.left, r.top, kRopSrcCopy);
     else
         FillWithColor(port->dc, r, background);
     const bool dark = ColorIsDark(background);
@@ -576,9 +574,9 @@ void PortPaintExportBackground(GraphicsPort* port, Sketch* sketch, bool forExpor
         return;
     const double scale = gPrintScale > 0 ? gPrintScale : 1.0;
     const DcRect& p = port->pageRect;
-    const DcRect from = {
-        Clamp30000(p.left / scale - gPrintOffset.x + 0.5), Clamp30000(p.top / scale - gPrintOffset.y + 0.5),
-        Clamp30000(p.right / scale - gPrintOffset.x + 0.5), Clamp30000(p.bottom / scale - gPrintOffset.y + 0.5)};
+    const DcRect from = {Clamp30000(p.left / scale - gPrintOffset.x + 0.5), Clamp30000(p.top / scale - gPrintOffset.y + 0.5),
+                         Clamp30000(p.right / scale - gPrintOffset.x + 0.5),
+                         Clamp30000(p.bottom / scale - gPrintOffset.y + 0.5)};
     DcStretchBlt(port->dc, p, port->traceDc, from, dark ? kRopSrcPaint : kRopSrcAnd);
 }
 

@@ -261,29 +261,20 @@ TEST_F(SketchStreamTest, DamagedAndUnknownRecordsGiveTheirStatuses)
              FreePoint(r, 1, 2);
              std::vector<uint8_t> label = Words16({9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
              label.insert(label.end(), {'A', 0});
-             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind))
-                 .Add(2005, label)
-                 .Add(2201, PointBody(0, 0))
-                 .Add(2007);
+             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind)).Add(2005, label).Add(2201, PointBody(0, 0)).Add(2007);
          },
          kStatusNotRecognised, 1},
         {"label text without its NUL",
          [](Records& r) {
              std::vector<uint8_t> label = Words16({3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2});
              label.insert(label.end(), {'A', 'B'});
-             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind))
-                 .Add(2005, label)
-                 .Add(2201, PointBody(0, 0))
-                 .Add(2007);
+             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind)).Add(2005, label).Add(2201, PointBody(0, 0)).Add(2007);
              FreePoint(r, 1, 2);
          },
          kStatusMalformed, 0},
         {"unknown 8500 before the end record",
          [](Records& r) {
-             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind))
-                 .Add(2201, PointBody(0, 0))
-                 .Add(8500, {1, 2})
-                 .Add(2007);
+             r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind)).Add(2201, PointBody(0, 0)).Add(8500, {1, 2}).Add(2007);
              FreePoint(r, 1, 2);
          },
          kStatusLong, 2},
@@ -300,11 +291,8 @@ TEST_F(SketchStreamTest, DamagedAndUnknownRecordsGiveTheirStatuses)
              FreePoint(r, 3, 4);
          },
          kStatusLong, 2},
-        {"object header of 10 bytes",
-         [](Records& r) {
-             r.Add(2000, Words16({0, 0, 0, 1, 4}));
-         },
-         kStatusMalformed, 0},
+        {"object header of 10 bytes", [](Records& r) { r.Add(2000, Words16({0, 0, 0, 1, 4})); }, kStatusMalformed,
+         0},
         {"missing end record of an object",
          [](Records& r) {
              r.Add(2000, ObjectHeader(0, kClassPoint, kPointKind)).Add(2201, PointBody(0, 0));
@@ -336,9 +324,7 @@ TEST_F(SketchStreamTest, DamagedAndUnknownRecordsGiveTheirStatuses)
         {"parents record of 6 bytes",
          [](Records& r) {
              FreePoint(FreePoint(r, 1, 2), 3, 4);
-             r.Add(2000, ObjectHeader(kRowSegment, kClassStraight, kSegmentKind))
-                 .Add(2002, {1, 0, 0, 0, 1, 0})
-                 .Add(2007);
+             r.Add(2000, ObjectHeader(kRowSegment, kClassStraight, kSegmentKind)).Add(2002, {1, 0, 0, 0, 1, 0}).Add(2007);
          },
          kStatusMalformed, 0},
     };

@@ -358,8 +358,7 @@ TEST_F(GraphEditTest, SplitPointCopiesShowTheirLabelsAndRenameTheirChildren)
     SketchObject* copy = ParentsOf(pb)[0];
     ASSERT_NE(copy, p);
     EXPECT_TRUE(LabelIsShown(copy));
-    EXPECT_EQ(GetObjectLabel(pb, 2, nullptr),
-              std::string(GetObjectLabel(copy, 2, nullptr)) + GetObjectLabel(b, 2, nullptr));
+    EXPECT_EQ(GetObjectLabel(pb, 2, nullptr), std::string(GetObjectLabel(copy, 2, nullptr)) + GetObjectLabel(b, 2, nullptr));
     EXPECT_NE(GetObjectLabel(pb, 2, nullptr), before);
 }
 

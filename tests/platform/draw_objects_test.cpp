@@ -332,48 +332,28 @@ TEST_F(DrawTest, RecordingContextGetsTheCallsOfEachClass)
     a->horizontal = 1;
     a->minorSpacing = 0;  // no ticks
     const Entry entries[] = {
-        {"point",
-         RenderPoint,
-         Point(20, 20, kGreen),
+        {"point", RenderPoint, Point(20, 20, kGreen),
          {"SetROP2 13", "SelectBrush 0 65280 0", "SelectPen 0 0 0", "Ellipse 18 18 23 23"}},
-        {"point selection",
-         RenderPointSelection,
-         Point(20, 20, kGreen),
+        {"point selection", RenderPointSelection, Point(20, 20, kGreen),
          {"SetROP2 13", "SelectBrush 0 65280 0", "SelectPen 0 0 16711680", "Ellipse 16 16 25 25"}},
         {"segment", RenderStraight, Segment(10, 40, 50, 40), {"SelectPen 0 0 0", "Polyline 10,40 50,40"}},
-        {"segment selection",
-         RenderStraightSelection,
-         Segment(10, 40, 50, 40),
+        {"segment selection", RenderStraightSelection, Segment(10, 40, 50, 40),
          {"SelectPen 0 0 16711680", "Polyline 10,42 50,42", "Polyline 10,38 50,38"}},
-        {"axis without ticks",
-         RenderAxis,
-         axis,
+        {"axis without ticks", RenderAxis, axis,
          {"SelectPen 0 0 0", "MoveTo 0 70", "LineTo 200 70", "SelectPen 0 0 0", "SetBkMode 1", "SetTextColor 0"}},
-        {"circle",
-         RenderCircle,
-         Circle(3, 40, 100, 15, kColorBlack),
+        {"circle", RenderCircle, Circle(3, 40, 100, 15, kColorBlack),
          {"SelectBrush 1 0 0", "SelectPen 0 0 0", "Ellipse 25 85 56 116"}},
-        {"circle interior",
-         RenderCircleInterior,
-         Circle(5, 80, 100, 10, kYellow),
+        {"circle interior", RenderCircleInterior, Circle(5, 80, 100, 10, kYellow),
          {"SelectBrush 0 65535 0", "SelectPen 0 0 65535", "SetROP2 9", "Ellipse 70 90 91 111"}},
-        {"polygon interior",
-         RenderPolygonInterior,
-         Polygon({{85, 95}, {105, 95}, {105, 115}}, kCyan),
+        {"polygon interior", RenderPolygonInterior, Polygon({{85, 95}, {105, 95}, {105, 115}}, kCyan),
          {"SelectBrush 0 16776960 0", "SelectPen 0 0 16776960", "SetROP2 9", "SetPolyFillMode 2",
           "Polygon 85,95 105,95 105,115"}},
-        {"polygon interior selection",
-         RenderPolygonInteriorSelection,
-         Polygon({{85, 95}, {105, 95}, {105, 115}}, kCyan),
+        {"polygon interior selection", RenderPolygonInteriorSelection, Polygon({{85, 95}, {105, 95}, {105, 115}}, kCyan),
          {"SetROP2 9", "SelectBrush 2 16711680 5", "SetBrushOrg 85 95", "SelectPen 5 0 0", "SetPolyFillMode 2",
           "Polygon 85,95 105,95 105,115"}},
-        {"arc",
-         RenderArc,
-         Arc(12, 24, 140, 100, 15, 0, kHalfPi, kColorBlack),
+        {"arc", RenderArc, Arc(12, 24, 140, 100, 15, 0, kHalfPi, kColorBlack),
          {"SelectBrush 1 0 0", "SelectPen 0 0 0", "Arc 125 85 155 115 140 115 155 100"}},
-        {"sector",
-         RenderArcInterior,
-         Arc(13, 26, 100, 140, 15, 0, kHalfPi, kMagenta),
+        {"sector", RenderArcInterior, Arc(13, 26, 100, 140, 15, 0, kHalfPi, kMagenta),
          {"SelectBrush 0 16711935 0", "SelectPen 0 0 16711935", "SetROP2 9", "Pie 85 125 115 155 100 155 115 140"}},
         {"large circle is stepped", RenderCircle, Circle(3, 100, 100, 1000, kColorBlack), {}},
     };
@@ -676,26 +656,12 @@ TEST_F(DrawTest, SelectedLocusPairReachesOverItsEndMarkers)
     };
     // Copies 2 px above and below y = 20; a marked end reaches 2 px further out.
     const Case cases[] = {
-        {"no markers",
-         kMarkerNone,
-         kMarkerNone,
-         false,
-         {"MoveTo 20 18", "LineTo 81 18", "MoveTo 20 22", "LineTo 81 22"}},
-        {"arrow at the end",
-         kMarkerNone,
-         kMarkerArrow,
-         false,
+        {"no markers", kMarkerNone, kMarkerNone, false, {"MoveTo 20 18", "LineTo 81 18", "MoveTo 20 22", "LineTo 81 22"}},
+        {"arrow at the end", kMarkerNone, kMarkerArrow, false,
          {"MoveTo 20 18", "LineTo 83 18", "MoveTo 20 22", "LineTo 83 22"}},
-        {"both ends",
-         kMarkerEnd,
-         kMarkerArrow,
-         false,
-         {"MoveTo 18 18", "LineTo 83 18", "MoveTo 18 22", "LineTo 83 22"}},
+        {"both ends", kMarkerEnd, kMarkerArrow, false, {"MoveTo 18 18", "LineTo 83 18", "MoveTo 18 22", "LineTo 83 22"}},
         // A run cut in two by a gap keeps its inner ends where they are.
-        {"cut by a gap",
-         kMarkerArrow,
-         kMarkerArrow,
-         true,
+        {"cut by a gap", kMarkerArrow, kMarkerArrow, true,
          {"MoveTo 18 18", "LineTo 41 18", "MoveTo 18 22", "LineTo 41 22", "MoveTo 60 18", "LineTo 83 18",
           "MoveTo 60 22", "LineTo 83 22"}},
     };
@@ -744,8 +710,7 @@ TEST_F(DrawTest, PrintedGridOfTheDefaultColourIsGreyAndDotted)
             RenderCoordSystem(&port, grid);
             gPrintValue = 0;
         }
-        const auto pen =
-            std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SelectPen", 0) == 0; });
+        const auto pen = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SelectPen", 0) == 0; });
         ASSERT_NE(pen, log.end()) << c.what;
         EXPECT_EQ(*pen, c.pen) << c.what;
         EXPECT_TRUE(dc.state == DcDefaultState()) << c.what;

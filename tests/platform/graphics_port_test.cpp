@@ -64,8 +64,7 @@ constexpr ViewOwnerMethods kOwnerMethods = {
             ++ViewOf(owner)->fadeSteps;
             PortFadeTraces(&ViewOf(owner)->port);
         },
-    .forEachPort = [](void* owner, void (*visit)(GraphicsPort*, void*),
-                      void* data) { visit(&ViewOf(owner)->port, data); },
+    .forEachPort = [](void* owner, void (*visit)(GraphicsPort*, void*), void* data) { visit(&ViewOf(owner)->port, data); },
     .currentPort = [](void* owner) { return &ViewOf(owner)->port; },
     .invalidateViews = [](void* owner) { ++ViewOf(owner)->invalidations; },
 };
@@ -104,9 +103,7 @@ public:
         QtDcFree(v->port.windowDc);
         v->port.windowDc = nullptr;
     }
-    static void Save(const Dc* dc, const char* name) {
-        QtDcSavePng(dc, (std::string("port_") + name + ".png").c_str());
-    }
+    static void Save(const Dc* dc, const char* name) { QtDcSavePng(dc, (std::string("port_") + name + ".png").c_str()); }
     static void FillTrace(GraphicsPort* port, DcRect r, ColorRef color)
     {
         DcFillRect(port->traceDc, r, DcSolidBrush(color));

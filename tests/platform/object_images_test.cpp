@@ -124,8 +124,8 @@ protected:
     // A calculation over the selected values, typed into the Calculator: each
     // word is a value of a selected object ("v0"), the square root ("sqrt("),
     // a closing parenthesis, or characters typed as they are.
-    static SketchObject* Calculate(std::initializer_list<SketchObject*> values,
-                                   std::initializer_list<const char*> words) {
+    static SketchObject* Calculate(std::initializer_list<SketchObject*> values, std::initializer_list<const char*> words)
+    {
         SelClear();
         for (SketchObject* v : values)
             SelAdd(v);

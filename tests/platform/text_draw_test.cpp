@@ -88,8 +88,7 @@ TEST_F(TextDrawTest, NestedFontUseSelectsEachStyleOnceAndRestoresTheFirstFont)
     GdiEndText(&ctx);
     EXPECT_EQ(recording.state.font, before);
     EXPECT_EQ(recording.state.pen, DcDefaultState().pen);
-    const auto fonts =
-        std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SelectFont", 0) == 0; });
+    const auto fonts = std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SelectFont", 0) == 0; });
     EXPECT_EQ(fonts, 3);  // two styles and the restore
     EXPECT_EQ(log.front(), "SelectFont -12 400 0");
 }

@@ -479,8 +479,7 @@ TEST_F(MergedText, PartsThatKeepTheirTextAreBuiltOnceUntilNamesChange)
     CaptionRefreshValueRefs(merged, false);
     EXPECT_NE(ShownAlternative(merged, 0), nullptr);
     EXPECT_EQ(LayChoiceCount(EntryChoice(merged, 1)), 1);
-    EXPECT_EQ(Shown(merged),
-              std::string(GetObjectLabel(point, 2, nullptr)) + "a");  // the point's name, then the caption's
+    EXPECT_EQ(Shown(merged), std::string(GetObjectLabel(point, 2, nullptr)) + "a");  // the point's name, then the caption's
 }
 
 TEST_F(MergedText, OnlyChoicesThatQuoteAParentsPartAreReferences)

@@ -113,8 +113,8 @@ std::vector<double> AnimationFacts(const ParamAnimation& a)
 class CalcRecordTest : public CalcFixture {
 public:
     // A calculation of form 4 with the animation settings, or a function.
-    static SketchObject* MakeAnimated(int32_t form, const std::string& words,
-                                      const std::vector<SketchObject*>& candidates = {}) {
+    static SketchObject* MakeAnimated(int32_t form, const std::string& words, const std::vector<SketchObject*>& candidates = {})
+    {
         SketchObject* o = Make(form, words, candidates);
         if (o)
             CalcData(o)->animation = kAnimation;

@@ -417,8 +417,7 @@ TEST_F(MeasCaptionTest, ValueInterfaceParts)
         int32_t part;
         std::string text;
         int32_t fresh, wrap;
-    } parts[] = {
-        {0, "3.00 cm", 1, 0}, {1, LengthName(s) + " = 3.00 cm", 0, 1}, {2, LengthName(s), 1, 0}, {3, Label(m), 1, 0}};
+    } parts[] = {{0, "3.00 cm", 1, 0}, {1, LengthName(s) + " = 3.00 cm", 0, 1}, {2, LengthName(s), 1, 0}, {3, Label(m), 1, 0}};
     for (const auto& p : parts) {
         int32_t a = -1, b = -1, wrap = -1, fresh = -1;
         TextStyle style{};
