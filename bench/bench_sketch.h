@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "core/base/list.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/geometry/point.h"
 #include "core/geometry/transform.h"
 #include "core/model/object.h"

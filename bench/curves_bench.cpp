@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "core/base/list.h"
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/loci.h"

@@ -6,7 +6,7 @@
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/font_records.h"
 #include "core/files/param_stream.h"
 #include "core/geometry/transform.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/list.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/files/preferences.h"
 #include "core/geometry/iteration.h"
 #include "core/geometry/point.h"

@@ -9,7 +9,7 @@
 
 #include "bench_sketch.h"
 #include "core/base/list.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/geometry/point.h"
 #include "core/model/object.h"
 #include "core/model/walk.h"

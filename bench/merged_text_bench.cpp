@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_sketch.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/object.h"
 #include "core/model/walk.h"
 #include "core/text/layout.h"

@@ -126,3 +126,10 @@ size_t TransferConvertDoubles(void* destination, const void* source, size_t byte
 // as PutPString writes them; null when the entry's NUL is missing before end
 // or the next entry would begin at or after end.
 const uint8_t* TransferNextPaddedString(const uint8_t* entry, const uint8_t* end);
+
+// Moves an extension record's field for the class slot-15 methods: from object
+// memory at the field, into object memory at its base (from the stored form),
+// otherwise cursor to cursor. Sizes answer a size query; an exchange is not
+// supported. 35 when the source cursor holds too little, 101 for the destination.
+int32_t ObjIoExchange(TransferContext* context, uintptr_t fieldOffset, uint32_t storedSize, uint32_t nativeSize,
+                      TransferConverter convert);

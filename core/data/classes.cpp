@@ -251,32 +251,3 @@ void RelayoutAfterRescale(SketchObject* object)
 {
     ObjRelayoutText(object, false);
 }
-
-// Only the side that the converter reads or writes through a cursor needs room.
-static bool CursorHolds(const TransferSide& side, uint32_t bytes)
-{
-    return side.mode == kTransferObject || (side.cursor && side.length >= bytes);
-}
-
-int32_t ObjIoExchange(TransferContext* context, uintptr_t fieldOffset, uint32_t storedSize, uint32_t nativeSize,
-                      TransferConverter convert)
-{
-    TransferSide& source = context->source;
-    TransferSide& destination = context->destination;
-    auto sideSize = [&](const TransferSide& side) { return side.mode == kTransferStored ? storedSize : nativeSize; };
-    if (context->operation == kTransferSize) {
-        destination.length = destination.mode == kTransferObject ? nativeSize : storedSize;
-        return kStatusOk;
-    }
-    if (context->operation != kTransferMove)
-        return kStatusInternal;
-    if (!CursorHolds(source, sideSize(source)))
-        return kStatusMalformed;
-    if (!CursorHolds(destination, sideSize(destination)))
-        return kStatusInternal;
-    if (source.mode == kTransferObject)
-        return convert(destination.cursor, TransferFieldAddress(&source, fieldOffset), false, &destination);
-    if (destination.mode == kTransferObject)
-        return convert(destination.base, source.cursor, true, &source);
-    return convert(destination.cursor, source.cursor, source.mode == kTransferStored, &source);
-}

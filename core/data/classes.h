@@ -1,87 +1,10 @@
-// The class table: the method table of object records. Row c describes class c.
-// A null method slot is empty and callers test it; slots whose functions belong
-// to class Parts that are not built yet stay null until those Parts fill them.
+// Method implementations that several rows of the class table share.
 #pragma once
 
 #include <cstdint>
 
-#include "core/base/record_transfer.h"
+#include "core/model/classes.h"
 
-#include "core/base/rect.h"
-
-struct SketchObject;
-struct GraphicsPort;
-struct TransferContext;
-struct XformParams;
-struct ValueInterface;
-struct TextOps;
-
-using XformKernel = void (*)(const double* source, double* destination, int32_t count, const XformParams* params);
-
-struct ObjectClass {
-    int32_t id;
-    int32_t recordSize;  // common part plus class part: the allocation size
-    int32_t shape;       // 0 point, 1 straight, 2 circle, 3 polygon, 4 arc, 6 none
-    void (*draw)(GraphicsPort* port, SketchObject* object) = nullptr;
-    void (*drawSelection)(GraphicsPort* port, SketchObject* object) = nullptr;  // null: never selected by a batch
-    void (*drawScaled)(GraphicsPort* port, SketchObject* object) = nullptr;
-    void (*rescale)(SketchObject* object) = nullptr;
-    int32_t (*hitTest)(SketchObject* object, IntPoint point) = nullptr;
-    int32_t (*marqueeTest)(SketchObject* object, const IntRect* marquee) = nullptr;
-    // Called with a null object only to release the extra data; 0 refuses the object.
-    int32_t (*onCreate)(SketchObject* object, void* extra) = nullptr;
-    void (*onDestroy)(SketchObject* object) = nullptr;
-    int32_t (*transferRecord)(TransferContext* context) = nullptr;
-    void (*copyValues)(SketchObject* to, const SketchObject* from) = nullptr;
-    int32_t (*transform)(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel) = nullptr;
-    int32_t imageClass;
-    int32_t (*transferExtension)(TransferContext* context) = nullptr;
-    // 1: the creation hook takes the extension's one 32-bit field by value, not its native record.
-    int32_t extensionIsValue = 0;
-    int32_t (*hasLabel)(const SketchObject* object) = nullptr;
-    int32_t layer;  // ring 0..10; 12: the object decides
-    int32_t traceable;
-    int32_t hasLineStyle;
-    int32_t textBearing;
-    int32_t outerBoxOffset;  // where the class part keeps a box beside the bounds; 0 none
-    int32_t textCategory;   // 0 geometric, 1 text, 2 value, 3 button, 4 table, 7 none
-    int32_t intersectable;  // 0 no, -1 yes, 1 ask intersectTest
-    int32_t placement;      // 0 text-like, 1 button or picture, 3 geometric
-    const ValueInterface* valueOps = nullptr;
-    const TextOps* textOps = nullptr;
-    int32_t colorIndex;
-    int32_t (*intersectTest)(const SketchObject* object) = nullptr;
-};
-
-inline constexpr int32_t kClassCount = 18;
-inline constexpr int32_t kClassUnknown = 19;
-inline constexpr int32_t kClassImageOfParent = 20;  // construction rows: the first parent's image class
-inline constexpr int32_t kLayerByObject = 12;
-
-enum : int32_t {
-    kClassText = 0,
-    kClassPoint = 1,
-    kClassStraight = 2,
-    kClassCircle = 3,
-    kClassPolygon = 4,
-    kClassCircleInterior = 5,
-    kClassCurve = 6,
-    kClassMeasurement = 7,
-    kClassCoordSystem = 8,
-    kClassAxis = 9,
-    kClassButton = 10,
-    kClassCalculation = 11,
-    kClassArc = 12,
-    kClassArcInterior = 13,
-    kClassIterationRule = 14,
-    kClassIteratedImage = 15,
-    kClassPicture = 16,
-    kClassDataTable = 17,
-};
-
-extern const ObjectClass kClassTable[kClassCount];
-
-// Shared method implementations of the table.
 int32_t AlwaysHit(SketchObject* object, IntPoint point);
 int32_t AlwaysInMarquee(SketchObject* object, const IntRect* marquee);
 int32_t NeverHit(SketchObject* object, IntPoint point);
@@ -92,12 +15,5 @@ int32_t HasLabelNo(const SketchObject* object);
 void RelayoutAfterRescale(SketchObject* object);
 // The class record of the text-like classes: the bounds, 8 bytes in both forms.
 int32_t BoxRecordTransfer(TransferContext* context);
-// Moves an extension record's field for the class slot-15 methods: from object
-// memory at the field, into object memory at its base (from the stored form),
-// otherwise cursor to cursor. Sizes answer a size query; an exchange is not
-// supported. 35 when the source cursor holds too little, 101 for the destination.
-int32_t ObjIoExchange(TransferContext* context, uintptr_t fieldOffset, uint32_t storedSize, uint32_t nativeSize,
-                      TransferConverter convert);
 // Moves the image's bounds so that their centre is the mapped centre of the pre-image's.
 int32_t MoveBoxTransform(SketchObject* preImage, SketchObject* image, const XformParams* params, XformKernel kernel);
-

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "core/data/classes.h"
-#include "core/data/kinds.h"
+#include "core/model/classes.h"
+#include "core/model/kind_table.h"
 #include "core/base/record_transfer.h"
 #include "core/files/object_records.h"
 #include "core/geometry/arc.h"

@@ -1,8 +1,8 @@
 #include "core/data/old_document_tables.h"
 
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
-#include "core/data/kinds.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
+#include "core/model/kind_table.h"
 
 constexpr int32_t kOldClassTable[kOldClassCount] = {
     kClassText,          // 0

@@ -12,7 +12,7 @@
 #include "core/base/long_operation.h"
 #include "core/base/memory.h"
 #include "core/base/strings.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/data/string_lists.h"
 #include "core/files/old_document.h"
 #include "core/files/preferences.h"

@@ -13,7 +13,7 @@
 
 #include "core/base/chunk_array.h"
 #include "core/base/memory.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/text/font_lookup.h"

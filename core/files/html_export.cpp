@@ -7,7 +7,7 @@
 
 #include "core/base/list.h"
 #include "core/base/memory.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/point.h"

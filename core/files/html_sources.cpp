@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/html_export.h"
 #include "core/model/object.h"
 #include "core/text/layout.h"

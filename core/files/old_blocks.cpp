@@ -10,9 +10,9 @@
 
 #include "core/base/memory.h"
 #include "core/base/text.h"
-#include "core/data/classes.h"
-#include "core/data/kinds.h"
-#include "core/data/constructions.h"
+#include "core/model/classes.h"
+#include "core/model/kind_table.h"
+#include "core/model/constructions.h"
 #include "core/files/old_document.h"
 #include "core/files/old_document_read.h"
 #include "core/files/param_stream.h"

@@ -12,7 +12,7 @@
 #include "core/base/chunk_array.h"
 #include "core/base/memory.h"
 #include "core/base/units.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/files/old_document_read.h"
 #include "core/model/handles.h"
 #include "core/model/object_list.h"

@@ -10,7 +10,7 @@
 
 #include "core/base/long_operation.h"
 #include "core/base/memory.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/font_records.h"
 #include "core/files/old_document.h"
 #include "core/files/preferences.h"

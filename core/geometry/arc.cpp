@@ -12,7 +12,7 @@
 #include "core/base/file_util.h"
 #include "core/base/record_transfer.h"
 #include "core/base/stream.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/point.h"
 #include "core/geometry/straight.h"

@@ -11,7 +11,7 @@
 
 #include "core/base/record_transfer.h"
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/point.h"
 #include "core/model/handles.h"

@@ -10,7 +10,7 @@
 #include "core/base/file_util.h"
 #include "core/base/record_transfer.h"
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/point.h"
 #include "core/geometry/straight.h"
 #include "core/model/handles.h"

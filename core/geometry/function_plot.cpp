@@ -21,7 +21,7 @@
 #include "core/base/strings.h"
 #include "core/base/text.h"
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/data/string_lists.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"

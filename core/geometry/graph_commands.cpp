@@ -10,7 +10,7 @@
 #include "core/base/geom.h"
 #include "core/base/list.h"
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/document_file.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/coord_system.h"

@@ -15,7 +15,7 @@
 #include "core/base/random.h"
 #include "core/base/record_transfer.h"
 #include "core/base/stream.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/preferences.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"

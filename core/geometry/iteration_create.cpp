@@ -3,8 +3,8 @@
 // Nothing is left behind when a step fails.
 #include <cstring>
 
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
 #include "core/geometry/iteration.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/base/memory.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/preferences.h"
 #include "core/geometry/iteration.h"
 #include "core/model/object.h"

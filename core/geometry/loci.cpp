@@ -9,7 +9,7 @@
 #include "core/base/alert.h"
 #include "core/base/idle.h"
 #include "core/base/strings.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"

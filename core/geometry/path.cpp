@@ -14,7 +14,7 @@
 #include "core/base/list.h"
 #include "core/base/random.h"
 #include "core/base/record_transfer.h"
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/geometry/curves.h"
 #include "core/model/object.h"
 

@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "core/base/memory.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/data_sink.h"
 #include "core/files/picture_records.h"
 #include "core/files/preferences.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/iteration.h"

@@ -11,8 +11,8 @@
 
 #include "core/base/file_util.h"
 #include "core/base/record_transfer.h"
-#include "core/data/classes.h"
-#include "core/data/kinds.h"
+#include "core/model/classes.h"
+#include "core/model/kind_table.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/point.h"
 #include "core/model/handles.h"

@@ -11,7 +11,7 @@
 #include "core/base/memory.h"
 #include "core/base/rect.h"
 #include "core/base/stream.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/paste.h"
 #include "core/geometry/picture.h"
 #include "core/interaction/commands.h"

@@ -12,7 +12,7 @@
 #include "core/base/memory.h"
 #include "core/base/random.h"
 #include "core/base/strings.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/document_file.h"
 #include "core/interaction/buttons.h"
 #include "core/interaction/palette.h"

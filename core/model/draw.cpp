@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/sketch_listeners.h"
 #include "core/interaction/commands.h"
 #include "core/model/host_calls.h"

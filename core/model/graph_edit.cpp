@@ -2,8 +2,8 @@
 // handlers, and the undo item types of the edits.
 #include "core/model/graph_edit.h"
 
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"

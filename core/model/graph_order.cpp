@@ -2,7 +2,7 @@
 // grouping of a point's children, and the list helpers of the edits.
 #include <algorithm>
 
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/model/graph_edit.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"

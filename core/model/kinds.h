@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
-#include "core/data/kinds.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
+#include "core/model/kind_table.h"
 
 struct SketchObject;
 

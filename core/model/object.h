@@ -17,7 +17,7 @@
 #include "core/base/list.h"
 #include "core/base/status.h"
 #include "core/base/rect.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/handles.h"
 #include "core/text/labels.h"
 #include "core/text/styles.h"

@@ -1,6 +1,6 @@
 #include "core/model/object_list.h"
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/marks.h"
 #include "core/interaction/buttons.h"

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <limits>
 
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
-#include "core/data/kinds.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
+#include "core/model/kind_table.h"
 #include "core/geometry/transform.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 
 struct SketchObject;
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/base/list.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/preferences.h"
 #include "core/model/draw.h"
 #include "core/model/object.h"

@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/preferences.h"
 #include "core/interaction/commands.h"
 #include "core/model/motion_platform.h"

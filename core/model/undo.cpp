@@ -18,7 +18,7 @@
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/text.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/geometry/marks.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/motion.h"

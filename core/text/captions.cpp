@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/preferences.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"

@@ -1,7 +1,7 @@
 // Every escape expands into a 256-byte work buffer first, so a caller that
 // measures and then fills sees the same text; only ^Z, whose expression text
 // has no bound, is measured and copied on its own.
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/text/descriptions.h"
 
 #include <algorithm>

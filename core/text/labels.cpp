@@ -5,7 +5,7 @@
 // The cascade joins nested renames: only the outermost call collects the texts
 // that show a changed name (counted mark flag 23) and rebuilds them, parents
 // before children, once every name has settled.
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/text/labels.h"
 
 #include <algorithm>

@@ -1,14 +1,14 @@
 // Merged text: value references in text trees, their slot entries and
 // refresh, the compute functions of merged text and of text merged to a
 // point, and the default value interface.
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/text/merged_text.h"
 
 #include <charconv>
 #include <cstring>
 
 #include "core/base/geom.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/point.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"

@@ -2,7 +2,7 @@
 // label, so that a kind's decoration (a bar, an arc, a circle sign) wraps the
 // name however it is made. Builders make their node parentless and link it to
 // the parent only when it is whole, so a failure frees exactly what it made.
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/text/name_layout.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"

@@ -1,7 +1,7 @@
 // Tables: the cell grid, its measures, the two compute functions, rows added
 // and removed, the commands on the selected table and the text operations.
 // Drawing is in table_draw.cpp, the stored record in table_records.cpp.
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/text/tables.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include "core/base/alert.h"
 #include "core/base/memory.h"
 #include "core/base/strings.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/iteration.h"
 #include "core/interaction/commands.h"
 #include "core/model/dialog_host.h"

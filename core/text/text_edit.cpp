@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/document_file.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/motion.h"

@@ -1,6 +1,6 @@
 // Text objects: the class part's life, drawing, fitting, the text operations,
 // the value interface of class 0 and the stored text chunk.
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/text/text_objects.h"
 
 #include <algorithm>
@@ -12,8 +12,8 @@
 #include "core/base/record_transfer.h"
 #include "core/base/rect.h"
 #include "core/base/stream.h"
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
 #include "core/files/font_records.h"
 #include "core/files/preferences.h"
 #include "core/model/kinds.h"

@@ -1,7 +1,7 @@
 // Edits of definitions through the undo log. The step's item owns a heap
 // record of swap entries; both replay directions swap, and releasing the step
 // frees whatever definitions the entries hold at that moment.
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/values/calc_commands.h"
 
 #include <algorithm>
@@ -13,8 +13,8 @@
 #include "core/base/memory.h"
 #include "core/base/text.h"
 #include "core/base/units.h"
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
 #include "core/data/string_lists.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"

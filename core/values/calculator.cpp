@@ -2,7 +2,7 @@
 // display and their place in the wrapped lines; selection indices count
 // tokens (a caret when both ends are equal). Only a drawn buffer has places,
 // so clicks and vertical moves need a draw first.
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/values/calculator.h"
 
 #include <algorithm>

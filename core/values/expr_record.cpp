@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/base/file_util.h"
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/base/strings.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/data/string_lists.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

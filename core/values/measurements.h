@@ -22,7 +22,7 @@
 #include <span>
 
 #include "core/base/status.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/text/text_objects.h"
 
 struct SketchObject;

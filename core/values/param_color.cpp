@@ -9,7 +9,7 @@
 #include "core/base/file_util.h"
 #include "core/base/list.h"
 #include "core/base/record_transfer.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/transform.h"
 #include "core/model/batch.h"
 #include "core/model/handles.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/preferences.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/coord_system.h"

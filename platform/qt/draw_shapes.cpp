@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/arc.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/curves.h"

@@ -12,7 +12,7 @@
 #include "core/base/clock.h"
 #include "core/base/host.h"
 #include "core/base/idle.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/draw.h"
 #include "core/model/host_calls.h"
 #include "core/model/motion_platform.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/path.h"
 #include "core/geometry/straight.h"

@@ -22,7 +22,7 @@
 #include "core/model/object.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/sketch.h"
 #include "core_fixture.h"
 #include "doc_builder.h"

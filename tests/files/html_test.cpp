@@ -9,7 +9,7 @@
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "../text/caption_fixture.h"
 #include "core/files/html_export.h"
 #include "core/geometry/point.h"

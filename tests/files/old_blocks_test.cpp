@@ -10,7 +10,7 @@
 #include "core/base/memory.h"
 #include "core/base/stream.h"
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/old_document_read.h"
 #include "core/files/preferences.h"
 #include "core/geometry/curves.h"

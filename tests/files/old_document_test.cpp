@@ -8,7 +8,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/document_file.h"
 #include "core/files/old_document_read.h"
 #include "core/files/preferences.h"

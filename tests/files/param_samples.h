@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/units.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/files/param_stream.h"
 #include "core/geometry/transform.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/base/memory.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/text/text_platform.h"

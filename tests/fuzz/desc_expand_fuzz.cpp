@@ -10,7 +10,7 @@
 
 #include "core/base/list.h"
 #include "core/base/text.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"

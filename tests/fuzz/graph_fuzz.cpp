@@ -13,8 +13,8 @@
 
 #include "core/base/list.h"
 #include "core/base/memory.h"
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/point.h"
 #include "core/model/batch.h"

@@ -10,8 +10,8 @@
 
 #include "core/base/list.h"
 #include "core/base/record_transfer.h"
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
 #include "core/files/preferences.h"
 #include "core/geometry/iteration.h"
 #include "core/geometry/point.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/object.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"

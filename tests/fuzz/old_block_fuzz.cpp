@@ -9,7 +9,7 @@
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/old_document_read.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

@@ -15,7 +15,7 @@
 #include "core/base/list.h"
 #include "core/base/record_transfer.h"
 #include "core/base/stream.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/files/font_records.h"
 #include "core/files/param_stream.h"
 #include "core/geometry/transform.h"

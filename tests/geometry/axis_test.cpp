@@ -12,7 +12,7 @@
 #include "core/base/list.h"
 #include "core/base/record_transfer.h"
 #include "core/base/units.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/geometry/circle.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"

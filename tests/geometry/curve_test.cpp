@@ -7,7 +7,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/function_plot.h"
 #include "core/model/selection.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/marks.h"
 #include "core/model/dialog_host.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/base/idle.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/loci.h"
 #include "core/model/selection.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/geometry/coord_system.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/object.h"
 #include "core/model/object_list.h"
 #include "core/model/undo.h"

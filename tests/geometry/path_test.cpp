@@ -10,7 +10,7 @@
 #include "core/base/memory.h"
 #include "core/base/random.h"
 #include "core/base/record_transfer.h"
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/model/object.h"
 #include "fail_heap.h"
 #include "loose_detail.h"

@@ -12,7 +12,7 @@
 #include "core/base/record_transfer.h"
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/sketch_stream.h"
 #include "core/geometry/picture.h"
 #include "core/model/clipboard_platform.h"

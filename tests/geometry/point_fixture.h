@@ -10,7 +10,7 @@
 #include <initializer_list>
 
 #include "core/base/list.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/point.h"
 #include "core/geometry/straight.h"

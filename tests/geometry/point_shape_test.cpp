@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/point.h"
 #include "core/geometry/shape_table.h"
 #include "core/model/print_layout.h"

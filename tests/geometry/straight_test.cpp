@@ -9,7 +9,7 @@
 
 #include "core/base/list.h"
 #include "core/base/record_transfer.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/print_layout.h"
 #include "core/model/selection.h"
 #include "fake_draw.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/data/classes.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 

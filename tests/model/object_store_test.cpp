@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "graph_fixture.h"
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
+#include "core/data/classes.h"
+#include "core/data/constructions.h"
 #include "core/geometry/transform.h"
 #include "core/model/object_query.h"
 #include "core/model/walk.h"

@@ -7,7 +7,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/text.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/interaction/commands.h"
 #include "core/model/clipboard_commands.h"
 #include "core/model/document.h"

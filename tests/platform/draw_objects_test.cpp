@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/preferences.h"
 #include "core/geometry/arc.h"
 #include "core/geometry/axis.h"

@@ -16,7 +16,7 @@
 #include "../geometry/point_fixture.h"
 #include "../values/expr_fixture.h"
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/preferences.h"
 #include "core/model/text_style.h"
 #include "core/model/undo.h"

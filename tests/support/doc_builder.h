@@ -7,7 +7,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/files/document_file.h"
 #include "core/files/sketch_stream.h"
 #include "core/geometry/point.h"

@@ -11,7 +11,7 @@
 
 #include "core/base/list.h"
 #include "core/base/record_transfer.h"
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 #include "core/geometry/path.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

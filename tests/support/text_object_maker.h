@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/base/list.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/object.h"
 #include "core/text/text_objects.h"
 

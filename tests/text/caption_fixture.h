@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/object.h"
 #include "core/text/text_objects.h"
 #include "text_fixture.h"

@@ -12,7 +12,7 @@
 
 #include "../geometry/point_fixture.h"
 #include "caption_fixture.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/handles.h"
 #include "core/model/object_list.h"
 #include "core/model/selection.h"

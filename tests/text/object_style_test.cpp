@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/preferences.h"
 #include "core/interaction/commands.h"
 #include "core/model/selection.h"

@@ -12,7 +12,7 @@
 #include "core/base/stream.h"
 #include "core/base/text.h"
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/old_document.h"
 #include "core/files/object_records.h"
 #include "core/files/sketch_stream.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/interaction/motion.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

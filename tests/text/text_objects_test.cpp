@@ -8,7 +8,7 @@
 
 #include "core/base/record_transfer.h"
 #include "core/base/stream.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
 #include "core/model/ui_metrics.h"

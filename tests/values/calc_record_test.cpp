@@ -13,7 +13,7 @@
 #include "../files/every_row_sketch.h"
 #include "core/base/record_transfer.h"
 #include "core/base/stream.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/sketch_stream.h"
 #include "core/model/document.h"
 #include "core/text/layout.h"

@@ -9,7 +9,7 @@
 
 #include "../geometry/point_fixture.h"
 #include "core/base/units.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/files/preferences.h"
 #include "core/geometry/polygon.h"
 #include "core/model/walk.h"

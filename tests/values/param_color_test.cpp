@@ -9,7 +9,7 @@
 #include "../geometry/point_fixture.h"
 #include "core/base/colors.h"
 #include "core/base/record_transfer.h"
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/values/measurements.h"

@@ -1,4 +1,4 @@
-#include "core/data/kinds.h"
+#include "core/model/kind_table.h"
 
 #include <iterator>
 
