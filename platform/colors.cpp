@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/base/memory.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // highlight colour that clashes least with a sketch's background and selection
 // colours, the byte packings, the default object colours and the remembered
 // colour menu choice. Colours are 0x00BBGGRR; the text-style packings are the
-// core's (core/text/styles.h).
+// core's (core/model/styles.h).
 #pragma once
 
 #include <array>

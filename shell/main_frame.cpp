@@ -13,7 +13,7 @@
 
 #include "core/base/alert.h"
 #include "core/base/strings.h"
-#include "core/data/string_lists.h"
+#include "core/base/string_lists.h"
 #include "core/model/document.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/base/status.h"
-#include "core/data/alert_table.h"
+#include "core/base/alert_table.h"
 
 // The row of the code, or null.
 const AlertRow* AlertFindRow(StatusCode code);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/data/string_lists.h"
+#include "core/base/string_lists.h"
 
 std::string_view ListString(uint32_t list, uint16_t entry);
 

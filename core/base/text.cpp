@@ -7,7 +7,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/strings.h"
-#include "core/data/legacy_charset.h"
+#include "core/base/legacy_charset.h"
 #include "core/values/expr.h"
 
 char gDecimalSeparator = '.';

@@ -13,7 +13,7 @@
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/model/classes.h"
-#include "core/data/string_lists.h"
+#include "core/base/string_lists.h"
 #include "core/files/old_document.h"
 #include "core/files/preferences.h"
 #include "core/files/sketch_stream.h"

@@ -19,7 +19,7 @@
 
 #include "core/base/status.h"
 #include "core/base/stream.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 struct SketchObject;
 struct LayWriteOptions;

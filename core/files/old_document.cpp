@@ -16,7 +16,7 @@
 #include "core/base/long_operation.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
-#include "core/data/old_document_tables.h"
+#include "core/files/old_document_tables.h"
 #include "core/files/old_document_read.h"
 #include "core/files/version_records.h"
 #include "core/geometry/point.h"

@@ -10,7 +10,7 @@
 #include "core/base/status.h"
 #include "core/base/stream.h"
 #include "core/model/object.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 #include "core/values/expr.h"
 
 struct Document;

@@ -21,7 +21,7 @@
 #include "core/base/status.h"
 #include "core/base/stream.h"
 #include "core/text/font_lookup.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 inline constexpr int32_t kPrefColorCount = 12;
 inline constexpr size_t kPrefTextSize = 256;

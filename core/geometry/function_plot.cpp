@@ -22,7 +22,7 @@
 #include "core/base/text.h"
 #include "core/base/units.h"
 #include "core/model/classes.h"
-#include "core/data/string_lists.h"
+#include "core/base/string_lists.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
 #include "core/model/handles.h"

@@ -6,7 +6,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/strings.h"
-#include "core/data/string_lists.h"
+#include "core/base/string_lists.h"
 #include "core/interaction/script_view.h"
 #include "core/model/sketch.h"
 

@@ -20,7 +20,7 @@
 #include "core/model/classes.h"
 #include "core/model/handles.h"
 #include "core/text/labels.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 // What no walk reads of an object: its label, marks and text style and its
 // selection and layer links. It lies apart from the object's record, cut from

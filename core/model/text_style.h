@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 struct SketchObject;
 

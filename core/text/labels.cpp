@@ -15,7 +15,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/strings.h"
-#include "core/data/string_lists.h"
+#include "core/base/string_lists.h"
 #include "core/geometry/function_plot.h"
 #include "core/geometry/marks.h"
 #include "core/interaction/buttons.h"

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "core/base/rect.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 #include "core/text/text_platform.h"
 
 struct LayoutNode {

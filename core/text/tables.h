@@ -23,7 +23,7 @@
 #include "core/base/clock.h"
 #include "core/base/status.h"
 #include "core/base/stream.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 struct GraphicsPort;
 struct LayoutNode;

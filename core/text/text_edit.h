@@ -9,7 +9,7 @@
 
 #include "core/base/rect.h"
 #include "core/base/status.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 struct SketchObject;
 struct LayoutEditor;

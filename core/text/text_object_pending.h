@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 struct SketchObject;
 struct LayoutNode;

@@ -21,7 +21,7 @@
 #include "core/base/list.h"
 #include "core/base/rect.h"
 #include "core/base/status.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 struct GraphicsPort;
 struct SketchObject;

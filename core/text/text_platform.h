@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/base/rect.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 struct GraphicsPort;
 

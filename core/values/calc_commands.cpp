@@ -15,7 +15,7 @@
 #include "core/base/units.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
-#include "core/data/string_lists.h"
+#include "core/base/string_lists.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/marks.h"

@@ -13,7 +13,7 @@
 
 #include "core/base/strings.h"
 #include "core/model/classes.h"
-#include "core/data/string_lists.h"
+#include "core/base/string_lists.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/model/text_style.h"

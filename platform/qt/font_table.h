@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 inline constexpr size_t kFaceSize = 32;
 inline constexpr int32_t kFontTypeTrueType = 4;

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "core/base/rect.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 #include "core/text/editor_platform.h"
 #include "core/text/text_platform.h"
 #include "platform/dc.h"

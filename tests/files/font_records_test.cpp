@@ -16,7 +16,7 @@
 #include "core/model/object.h"
 #include "core/text/layout.h"
 #include "core/text/markup.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 #include "core/text/text_objects.h"
 #include "fail_heap.h"
 #include "fake_prefs_platform.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 #include "fail_heap.h"
 #include "platform/colors.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/base/rect.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 struct FakeTextCall {
     std::string entry;  // "GdiDrawTextAt"

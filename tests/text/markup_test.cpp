@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/data/string_lists.h"
+#include "core/base/string_lists.h"
 #include "core/text/layout_row.h"
 #include "core/text/layout_symbol.h"
 #include "fail_heap.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/print_layout.h"
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/data/legacy_charset.h"
+#include "core/base/legacy_charset.h"
 
 constexpr std::array<uint8_t, 128> gLegacyCharset = {
     0xC4, 0xC5, 0xC7, 0xC9, 0xD1, 0xD6, 0xDC, 0xE1,

@@ -1,7 +1,7 @@
 // The texts of the string lists as rows of {list, entry, text}, in order of list
 // and entry. The lists are assembled from the rows at compile time; entries
 // without a row are empty.
-#include "core/data/string_lists.h"
+#include "core/base/string_lists.h"
 
 namespace {
 

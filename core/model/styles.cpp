@@ -1,5 +1,5 @@
 // Text style operations and the pixel size of a style.
-#include "core/text/styles.h"
+#include "core/model/styles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/data/old_document_tables.h"
+#include "core/files/old_document_tables.h"
 
 #include "core/model/classes.h"
 #include "core/model/constructions.h"

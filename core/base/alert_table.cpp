@@ -1,4 +1,4 @@
-#include "core/data/alert_table.h"
+#include "core/base/alert_table.h"
 
 #include "core/base/host.h"
 
