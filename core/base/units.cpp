@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/geometry/shape_table.h"
 #include "core/model/kinds.h"
 #include "core/model/sketch.h"

@@ -9,12 +9,13 @@
 #include <cstring>
 
 #include "core/base/memory.h"
+#include "core/base/file_util.h"
 #include "core/base/random.h"
 #include "core/base/record_transfer.h"
 #include "core/base/units.h"
 #include "core/model/classes.h"
 #include "core/model/kind_table.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/geometry/function_plot.h"
 #include "core/geometry/loci.h"
 #include "core/model/host_calls.h"

@@ -15,7 +15,7 @@
 #include "core/base/strings.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/geometry/marks.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"

@@ -16,7 +16,7 @@
 #include "core/base/record_transfer.h"
 #include "core/base/stream.h"
 #include "core/model/classes.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
 #include "core/model/handles.h"

@@ -7,7 +7,7 @@
 
 #include "core/base/memory.h"
 #include "core/model/classes.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/geometry/iteration.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

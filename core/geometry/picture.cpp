@@ -14,7 +14,7 @@
 #include "core/model/classes.h"
 #include "core/files/data_sink.h"
 #include "core/files/picture_records.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/geometry/point.h"
 #include "core/model/batch.h"
 #include "core/model/clipboard_platform.h"

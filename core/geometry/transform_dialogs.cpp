@@ -18,7 +18,7 @@
 #include "core/base/units.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/point.h"
 #include "core/geometry/transform.h"

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "core/base/memory.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/interaction/buttons.h"
 #include "core/model/motion_platform.h"
 #include "core/model/object.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/geometry/marks.h"
 #include "core/interaction/buttons.h"
 #include "core/interaction/motion.h"

@@ -9,7 +9,7 @@
 
 #include "core/base/list.h"
 #include "core/model/classes.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/model/draw.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

@@ -10,7 +10,7 @@
 
 #include "core/base/list.h"
 #include "core/base/status.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/transform_dialogs.h"
 #include "core/interaction/motion.h"

@@ -21,6 +21,7 @@
 #include "core/model/graph_edit.h"
 #include "core/model/print_layout.h"
 #include "core/model/undo.h"
+#include "core/files/preferences.h"
 #include "core/text/captions.h"
 #include "core/text/merged_text.h"
 #include "core/values/calc_commands.h"

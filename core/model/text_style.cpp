@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "core/model/classes.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/interaction/commands.h"
 #include "core/model/motion_platform.h"
 #include "core/model/object.h"

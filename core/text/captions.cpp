@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/model/classes.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

@@ -5,7 +5,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/strings.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/text/layout.h"
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"

@@ -14,7 +14,7 @@
 #include "core/base/alert.h"
 #include "core/base/memory.h"
 #include "core/model/classes.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"

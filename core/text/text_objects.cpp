@@ -15,7 +15,7 @@
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
 #include "core/files/font_records.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"

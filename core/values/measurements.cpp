@@ -18,7 +18,7 @@
 #include "core/geometry/point.h"
 #include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
-#include "core/files/preferences.h"
+#include "core/model/preferences.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"
 #include "core/model/sketch.h"
