@@ -19,8 +19,8 @@
 #include "core/files/sketch_stream.h"
 #include "core/files/version_records.h"
 #include "core/interaction/buttons.h"
-#include "core/interaction/commands.h"
-#include "core/interaction/tool_list.h"
+#include "core/model/hooks.h"
+#include "core/model/tool_list.h"
 #include "core/model/document.h"
 #include "core/model/document_host.h"
 #include "core/model/object.h"
@@ -76,33 +76,6 @@ static DocMenuStream* DocMenus(const Document* document)
     return static_cast<DocMenuStream*>(document->slots[kDocSlotMenus].items);
 }
 
-void SetDocumentModified(Document* document, int32_t flag)
-{
-    if (!document)
-        return;
-    document->modified = flag;
-    if (document == gFrontDocument)
-        CmdMarkDirty(kBucketModified);
-}
-
-bool DocumentNeedsSave(const Document* document)
-{
-    if (!document)
-        return false;
-    if (document->modified)
-        return true;
-    for (int32_t i = 0; i < DocPageCount(document); ++i) {
-        if (UndoIsModified(GetPage(document, i)))
-            return true;
-    }
-    const ToolList* tools = DocTools(document);
-    for (int32_t i = 0; i < ToolListCount(tools); ++i) {
-        if (ToolListTestFlags(tools, i, kToolAddedSinceSave | kToolChangedSinceSave))
-            return true;
-    }
-    return false;
-}
-
 void DocMapLinkButtonPages(Document* document, Sketch* page, bool toFile)
 {
     for (SketchObject* o = page->firstObject; o; o = o->next) {
@@ -118,18 +91,6 @@ void DocMapLinkButtonPages(Document* document, Sketch* page, bool toFile)
         const Sketch* linked = GetPage(document, target);
         ButtonSetLinkPage(o, linked ? linked->pageId : target);
     }
-}
-
-void DocCommitSave(Document* document)
-{
-    for (int32_t i = 0; i < DocPageCount(document); ++i) {
-        Sketch* page = GetPage(document, i);
-        page->undoAtSave = page->undoNewest;
-    }
-    ToolList* tools = DocTools(document);
-    for (int32_t i = 0; i < ToolListCount(tools); ++i)
-        ToolListClearFlags(tools, i, kToolAddedSinceSave | kToolChangedSinceSave);
-    SetDocumentModified(document, 0);
 }
 
 // ---- Writing ----
@@ -258,7 +219,7 @@ static StatusCode WriteSections(StreamHandle stream, Document* document, bool ha
 StatusCode DocFileWrite(StreamHandle stream, Document* document, bool handheld)
 {
     if (document == gFrontDocument)
-        CmdMarkDirty(kBucketModified);
+        kCoreHooks.markCommandsDirty(kBucketModified);
     LongOperation* progress = BeginLongOperation(kCaptionSaving, 0, 0);
     const StatusCode status = WriteSections(stream, document, handheld, progress);
     EndLongOperation(progress);

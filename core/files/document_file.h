@@ -37,16 +37,9 @@ StatusCode DocFileRead(StreamHandle stream, Document** document, int32_t* opened
 // Writes the whole document, or the reduced level-1 handheld form (pages only,
 // notice 8). Marks nothing saved.
 StatusCode DocFileWrite(StreamHandle stream, Document* document, bool handheld);
-// Marks the document saved: its pages' undo positions, its tools' flags 1 and
-// 4 and its modified flag.
-void DocCommitSave(Document* document);
 // Writes a temporary file beside the target, replaces the target with it and
 // commits the save when the write ended with 0; the target is untouched on failure.
 StatusCode DocFileSave(const char* path, Document* document, bool handheld);
 
-bool DocumentNeedsSave(const Document* document);
-// Stores the flag; for the front document also marks command bucket 4 dirty.
-// Nothing for a null document.
-void SetDocumentModified(Document* document, int32_t flag);
 // Link buttons of the page: page ids to page indexes (toFile) or back.
 void DocMapLinkButtonPages(Document* document, Sketch* page, bool toFile);

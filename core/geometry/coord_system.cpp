@@ -16,7 +16,7 @@
 #include "core/geometry/axis.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/point.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/interaction/drag.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
@@ -75,7 +75,7 @@ static void MarkDirtyIfFront(std::initializer_list<int32_t> buckets)
     if (!gCurrentIsFront)
         return;
     for (int32_t bucket : buckets)
-        CmdMarkDirty(bucket);
+        kCoreHooks.markCommandsDirty(bucket);
 }
 
 static bool IsMarked(const SketchObject* system)

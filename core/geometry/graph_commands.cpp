@@ -11,12 +11,12 @@
 #include "core/base/list.h"
 #include "core/base/units.h"
 #include "core/model/classes.h"
-#include "core/files/document_file.h"
+#include "core/model/document.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/point.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/model/batch.h"
 #include "core/model/dialog_host.h"
 #include "core/model/handles.h"
@@ -422,7 +422,7 @@ void GraphShowHideCommand(int32_t flags)
             SelRemove(system);
         SetObjectHiddenIfChanged(system, hide ? kVisHiddenByUser : kVisShown, true);
     }
-    CmdMarkDirty(kBucketShowHide);
+    kCoreHooks.markCommandsDirty(kBucketShowHide);
 }
 
 void GraphSnapToggle()
@@ -431,7 +431,7 @@ void GraphSnapToggle()
         return;
     gCurrentSketch->snapPoints = !gCurrentSketch->snapPoints;
     SetDocumentModified(static_cast<Document*>(gFrontDocument), 1);
-    CmdMarkDirty(kBucketSnap);
+    kCoreHooks.markCommandsDirty(kBucketSnap);
 }
 
 bool GraphSnapState(const void*, int32_t, int32_t* text, int32_t* state, int32_t* execute, int32_t* argument)

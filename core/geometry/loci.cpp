@@ -14,7 +14,7 @@
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
 #include "core/geometry/shape_table.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/model/graph_edit.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
@@ -324,7 +324,7 @@ static int32_t CheckDone(LocusCheck* check, bool available)
 {
     check->available = available;
     if (!available)
-        CmdSetState(check->record, false, ListString(1, 44).data(), 0, 0, 0);
+        kCoreHooks.setCommandState(check->record, false, ListString(1, 44).data(), 0, 0, 0);
     return 0;
 }
 

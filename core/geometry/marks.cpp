@@ -13,7 +13,7 @@
 #include "core/geometry/point.h"
 #include "core/geometry/straight.h"
 #include "core/geometry/transform_dialogs.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/interaction/script_view.h"
 #include "core/model/host_calls.h"
 #include "core/model/kinds.h"
@@ -128,9 +128,9 @@ static void DirtyGridBuckets()
 {
     if (!gCurrentIsFront)
         return;
-    CmdMarkDirty(kBucketGridForms);
-    CmdMarkDirty(kBucketSelection);
-    CmdMarkDirty(kBucketShowGrid);
+    kCoreHooks.markCommandsDirty(kBucketGridForms);
+    kCoreHooks.markCommandsDirty(kBucketSelection);
+    kCoreHooks.markCommandsDirty(kBucketShowGrid);
 }
 
 // MarkUpdateHoldsBit: bit 15 set exactly while some slot refers to the object.

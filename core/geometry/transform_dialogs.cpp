@@ -17,6 +17,7 @@
 #include "core/base/text.h"
 #include "core/base/units.h"
 #include "core/model/classes.h"
+#include "core/model/hooks.h"
 #include "core/model/constructions.h"
 #include "core/model/preferences.h"
 #include "core/geometry/marks.h"
@@ -590,7 +591,7 @@ static void ReturnRedo(XformPreviewState* preview, const UndoRecord* base)
     if (sketch->undoNewest != base)
         UndoDiscardRedo(sketch, nullptr);
     if (gCurrentIsFront)
-        CmdMarkDirty(kBucketUndo);
+        kCoreHooks.markCommandsDirty(kBucketUndo);
 }
 
 int32_t XformDialogRun(int32_t dialogKind, int32_t kind)

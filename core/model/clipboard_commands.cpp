@@ -14,7 +14,7 @@
 #include "core/model/classes.h"
 #include "core/files/paste.h"
 #include "core/geometry/picture.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/document.h"
@@ -136,7 +136,7 @@ void CoreSetPasteFormats(int32_t fragment, int32_t text, int32_t editorFormat, i
     if (std::equal(std::begin(formats), std::end(formats), gPasteFormats))
         return;
     std::copy(std::begin(formats), std::end(formats), gPasteFormats);
-    CmdMarkDirty(kBucketPaste);
+    kCoreHooks.markCommandsDirty(kBucketPaste);
 }
 
 bool PasteUpdate(const void*, int32_t, int32_t* text, int32_t* state, int32_t* execute, int32_t* argument)
@@ -170,7 +170,7 @@ void CopyCommand()
 void CutCommand()
 {
     if (CopyOrCut(true))
-        CmdDeleteSelection();
+        kCoreHooks.deleteSelection();
 }
 
 void PasteCommand()
@@ -183,7 +183,7 @@ void PasteCommand()
 void ClearCommand()
 {
     if (!EditorOpen(gFrontSketch))
-        CmdDeleteSelection();
+        kCoreHooks.deleteSelection();
 }
 
 void ColorOtherCommand(int32_t)

@@ -13,11 +13,11 @@
 #include "core/base/random.h"
 #include "core/base/strings.h"
 #include "core/model/classes.h"
-#include "core/files/document_file.h"
+#include "core/model/hooks.h"
 #include "core/interaction/buttons.h"
 #include "core/interaction/palette.h"
 #include "core/interaction/tool_create.h"
-#include "core/interaction/tool_list.h"
+#include "core/model/tool_list.h"
 #include "core/model/document_host.h"
 #include "core/model/host_calls.h"
 #include "core/model/motion_tick.h"
@@ -28,6 +28,9 @@
 int32_t gUntitledCounter = 0;
 bool gMenusFromCore = false;
 std::span<const uint8_t> gAltMenuStream;
+
+// The command bucket of the Save command.
+static constexpr int32_t kBucketModified = 4;
 
 struct SlotShape {
     size_t elementSize;
@@ -496,4 +499,45 @@ void MakeCopyName(char* name, int32_t capacity)
     for (int32_t number = 2; fits && !IsDocumentNameFree(result); ++number)
         fits = FormatCopyName(result, room, base, extension, number);
     std::snprintf(name, static_cast<size_t>(capacity), "%s", result);
+}
+
+// ---- Modified state ----
+
+void SetDocumentModified(Document* document, int32_t flag)
+{
+    if (!document)
+        return;
+    document->modified = flag;
+    if (document == gFrontDocument)
+        kCoreHooks.markCommandsDirty(kBucketModified);
+}
+
+bool DocumentNeedsSave(const Document* document)
+{
+    if (!document)
+        return false;
+    if (document->modified)
+        return true;
+    for (int32_t i = 0; i < DocPageCount(document); ++i) {
+        if (UndoIsModified(GetPage(document, i)))
+            return true;
+    }
+    const ToolList* tools = Tools(document);
+    for (int32_t i = 0; i < ToolListCount(tools); ++i) {
+        if (ToolListTestFlags(tools, i, kToolAddedSinceSave | kToolChangedSinceSave))
+            return true;
+    }
+    return false;
+}
+
+void DocCommitSave(Document* document)
+{
+    for (int32_t i = 0; i < DocPageCount(document); ++i) {
+        Sketch* page = GetPage(document, i);
+        page->undoAtSave = page->undoNewest;
+    }
+    ToolList* tools = Tools(document);
+    for (int32_t i = 0; i < ToolListCount(tools); ++i)
+        ToolListClearFlags(tools, i, kToolAddedSinceSave | kToolChangedSinceSave);
+    SetDocumentModified(document, 0);
 }

@@ -93,3 +93,11 @@ StatusCode DocReadProgress(StreamHandle stream, LongOperation* progress);
 void MakeUntitledName(char* buffer, int32_t capacity);
 // The result always fits the capacity: the name is cut, never the buffer.
 void MakeCopyName(char* name, int32_t capacity);
+
+bool DocumentNeedsSave(const Document* document);
+// Stores the flag; for the front document also marks command bucket 4 dirty.
+// Nothing for a null document.
+void SetDocumentModified(Document* document, int32_t flag);
+// Marks the document saved: its pages' undo positions, its tools' flags 1 and
+// 4 and its modified flag.
+void DocCommitSave(Document* document);

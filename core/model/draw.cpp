@@ -13,7 +13,7 @@
 
 #include "core/model/classes.h"
 #include "core/geometry/sketch_listeners.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/model/host_calls.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
@@ -229,5 +229,5 @@ void SkTraceObject(GraphicsPort* port, SketchObject* object)
     const bool wasEmpty = RectIsEmpty(sketch->traceRect);
     RectUnion(traced, &sketch->traceRect);
     if (wasEmpty && gCurrentIsFront)
-        CmdMarkDirty(kTraceBucket);
+        kCoreHooks.markCommandsDirty(kTraceBucket);
 }

@@ -4,7 +4,7 @@
 #include "core/geometry/curves.h"
 #include "core/geometry/marks.h"
 #include "core/interaction/buttons.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/interaction/motion.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -36,7 +36,7 @@ void ObjInsertInList(SketchObject* object, SketchObject* after)
     if (object->visibility == kVisHiddenByUser)
         ++sketch->hiddenCount;
     if (gCurrentIsFront)
-        CmdMarkDirty(12);
+        kCoreHooks.markCommandsDirty(12);
 }
 
 void ObjRemoveFromList(SketchObject* object)
@@ -164,7 +164,7 @@ int32_t SetObjectHidden(SketchObject* object, int32_t state, bool recordUndo)
         return 0;
     }
     if (gCurrentIsFront)
-        CmdMarkDirty(12);
+        kCoreHooks.markCommandsDirty(12);
     SkInvalidateObject(object);
     int32_t old = object->visibility;
     object->visibility = static_cast<uint8_t>(state);

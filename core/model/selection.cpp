@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/model/object.h"
 #include "core/model/object_list.h"
 #include "core/model/object_query.h"
@@ -14,7 +14,7 @@ static void MarkSelectionChanged()
     if (!gCurrentIsFront)
         return;
     for (int32_t bucket : {1, 7, 8, 14})
-        CmdMarkDirty(bucket);
+        kCoreHooks.markCommandsDirty(bucket);
 }
 
 bool SelIsSelected(const SketchObject* object)

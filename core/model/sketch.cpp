@@ -5,9 +5,8 @@
 #include "core/base/clock.h"
 #include "core/base/memory.h"
 #include "core/geometry/loci.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/interaction/motion.h"
-#include "core/interaction/script_view.h"
 #include "core/model/kinds.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
@@ -81,7 +80,7 @@ void ActivateSketch()
         SetDeadline(&gFrontSketch->motion.frameDeadline, 0);  // its next frame runs at once
     gCurrentIsFront = gCurrentSketch != nullptr;
     for (int32_t bucket = 1; bucket <= 15; ++bucket)
-        CmdMarkDirty(bucket);
+        kCoreHooks.markCommandsDirty(bucket);
     LocusAvailabilityStart(nullptr, 0);
 }
 
@@ -145,7 +144,7 @@ StatusCode SkSetName(Sketch* sketch, const char* text)
         else
             status = kStatusNoMemory;
     }
-    ScriptSetTitle(sketch, sketch->name);
+    kCoreHooks.setScriptTitle(sketch, sketch->name);
     return status;
 }
 

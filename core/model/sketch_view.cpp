@@ -1,6 +1,6 @@
 #include "core/model/sketch_view.h"
 
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/model/host_calls.h"
 #include "core/base/rect.h"
 #include "core/model/sketch.h"
@@ -18,7 +18,7 @@ void SkUpdateViewRect(bool clipLargeCurves)
 void SkResetView(Sketch* sketch)
 {
     if (sketch == gFrontSketch)
-        CmdMarkDirty(13);
+        kCoreHooks.markCommandsDirty(13);
     {
         SketchScope scope(sketch);
         EraseDocumentTraces(sketch->viewOwner);

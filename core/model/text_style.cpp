@@ -5,7 +5,7 @@
 
 #include "core/model/classes.h"
 #include "core/model/preferences.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/model/motion_platform.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
@@ -151,7 +151,7 @@ void SkApplyTextStyle(const TextStyle& change, int32_t sizeStep, bool objectsOnl
                 gPreferences.textStyles[category].size = size;
         }
     }
-    CmdMarkDirty(kBucketTextStyle);
+    kCoreHooks.markCommandsDirty(kBucketTextStyle);
 }
 
 void SelSetColor(int32_t rgb, bool objectsOnly)
@@ -170,6 +170,6 @@ void SelSetColor(int32_t rgb, bool objectsOnly)
             gCurrentSketch->prefs.colors[index] = rgb;
         }
     }
-    CmdMarkDirty(kBucketColors);
+    kCoreHooks.markCommandsDirty(kBucketColors);
     FlushSketchWindow(false);
 }

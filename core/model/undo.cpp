@@ -20,7 +20,7 @@
 #include "core/base/text.h"
 #include "core/model/constructions.h"
 #include "core/geometry/marks.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/interaction/motion.h"
 #include "core/model/handles.h"
 #include "core/model/host_calls.h"
@@ -163,7 +163,7 @@ void UndoPushObjects(uint32_t** cursor, int32_t count, SketchObject* chain, uint
 static void MarkDirtyIfFront(int32_t bucket)
 {
     if (gCurrentIsFront)
-        CmdMarkDirty(bucket);
+        kCoreHooks.markCommandsDirty(bucket);
 }
 
 bool UndoIsModified(const Sketch* sketch)

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/base/geom.h"
-#include "core/files/document_file.h"
+#include "core/model/document.h"
 #include "core/geometry/path.h"
 #include "core/model/host_calls.h"
 #include "core/model/kinds.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/base/memory.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/model/clipboard_platform.h"
 #include "core/text/editor_platform.h"
 #include "core/text/layout_edit.h"
@@ -724,7 +724,7 @@ void LayEditSaveUndo(LayoutEditor* editor, int32_t keepOpen)
     editor->undoSelStart = editor->selStart;
     editor->undoSelEnd = editor->selEnd;
     editor->undoIsBefore = 1;
-    CmdMarkDirty(kUndoBucket);
+    kCoreHooks.markCommandsDirty(kUndoBucket);
 }
 
 int32_t LayEditCanUndo(const LayoutEditor* editor, int32_t redo)
@@ -747,7 +747,7 @@ StatusCode LayEditUndo(LayoutEditor* editor, bool undo)
     UpdatePen(editor);
     Changed(editor);
     ShowCaretIfEmpty(editor);
-    CmdMarkDirty(kUndoBucket);
+    kCoreHooks.markCommandsDirty(kUndoBucket);
     LayEditNotifyStyle(editor);
     return kStatusOk;
 }

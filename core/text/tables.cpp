@@ -13,7 +13,7 @@
 #include "core/base/strings.h"
 #include "core/model/classes.h"
 #include "core/geometry/iteration.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/model/dialog_host.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
@@ -551,7 +551,7 @@ int32_t TableAddRow(SketchObject* table)
 int32_t TableAddRowCommand(SketchObject* table)
 {
     if (!TableHasData(table))
-        CmdMarkDirty(kBucketTableData);
+        kCoreHooks.markCommandsDirty(kBucketTableData);
     if (TableAddRow(table))
         return 1;
     ReportAlert(kStatusNoMemory, 0);
@@ -589,7 +589,7 @@ int32_t TableRemoveRow(SketchObject* table)
     if (t->rowsToAdd > 0)
         SetDeadline(&t->deadline, t->interval);
     if (!TableHasData(table))
-        CmdMarkDirty(kBucketTableData);
+        kCoreHooks.markCommandsDirty(kBucketTableData);
     return 1;
 }
 
@@ -660,7 +660,7 @@ void TableRemoveDataCommand()
     if (!t->live && t->rows > kFirstDataRow) {
         TableDropLastRow(table);
         ObjRecomputeAndRedraw(table);
-        CmdMarkDirty(kBucketTableData);
+        kCoreHooks.markCommandsDirty(kBucketTableData);
     }
 }
 

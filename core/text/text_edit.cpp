@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "core/model/classes.h"
-#include "core/files/document_file.h"
-#include "core/interaction/commands.h"
+#include "core/model/document.h"
+#include "core/model/hooks.h"
 #include "core/interaction/motion.h"
 #include "core/model/motion_platform.h"
 #include "core/model/motion_tick.h"
@@ -109,8 +109,8 @@ StatusCode TextEditBegin(SketchObject* object, bool isNew)
     SkInvalidateRect(&box);
     SetObjectHidden(object, kVisHiddenByProgram, false);
     SkStartMotion(sketch);
-    CmdMarkDirty(kBucketUndo);
-    CmdMarkDirty(kBucketPaste);
+    kCoreHooks.markCommandsDirty(kBucketUndo);
+    kCoreHooks.markCommandsDirty(kBucketPaste);
     if (sketch->prefs.textPaletteOnEdit)
         CmdToggleTextPalette(1);
     return kStatusOk;
@@ -158,7 +158,7 @@ static SketchObject* CommitCaption(SketchObject* object, LayoutNode* tree)
     if (gTextEditIsNew && empty) {
         LayNodeFree(tree);
         DeleteObject(object, ObjIsListed(object), true);
-        CmdMarkDirty(kBucketUndo);
+        kCoreHooks.markCommandsDirty(kBucketUndo);
         return nullptr;
     }
     if (gTextEditIsNew) {
@@ -168,7 +168,7 @@ static SketchObject* CommitCaption(SketchObject* object, LayoutNode* tree)
         SetObjectHidden(object, kVisShown, false);
         SelAdd(object);
         CmdAnalyzeSelection();
-        CmdDeleteSelection();
+        kCoreHooks.deleteSelection();
         return ObjIsListed(object) ? object : nullptr;
     } else {
         CaptionRecordTextUndo(object, tree);
@@ -182,7 +182,7 @@ void TextEditEnd(LayoutEditor* editor, int32_t commit)
     Sketch* sketch = gCurrentSketch;
     SketchObject* object = gTextEditObject;
     SkListenerRemove(&gTextEditListener);
-    CmdMarkDirty(kBucketPaste);
+    kCoreHooks.markCommandsDirty(kBucketPaste);
     HostShowSymbolBar(0);
     gModeFlags &= ~static_cast<uint32_t>(kModeTextEditing);
     SkInvalidateRect(&editor->box);
@@ -193,7 +193,7 @@ void TextEditEnd(LayoutEditor* editor, int32_t commit)
     if (object && commit && kClassTable[object->objClass].textCategory == kCategoryCaption) {
         LayNodeLayout(tree, &editor->ctx);
         object = CommitCaption(object, tree);
-        CmdMarkDirty(kBucketTextStyle);
+        kCoreHooks.markCommandsDirty(kBucketTextStyle);
     } else {
         LayNodeFree(tree);
     }
@@ -243,7 +243,7 @@ void TextEditTick()
 
 void TextEditStyleReport(LayoutEditor*, const TextStyle& style)
 {
-    CmdMarkDirty(kBucketTextStyle);
+    kCoreHooks.markCommandsDirty(kBucketTextStyle);
     int32_t rgb = StyleColorToRGB(style);
     ColorSetMenuChoice(rgb == kStyleNoColor ? nullptr : &rgb);
 }

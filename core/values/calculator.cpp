@@ -16,7 +16,7 @@
 #include "core/base/clock.h"
 #include "core/base/memory.h"
 #include "core/base/strings.h"
-#include "core/interaction/commands.h"
+#include "core/model/hooks.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -218,7 +218,7 @@ void TakeSnapshot()
     gCalc.snapshotStart = gCalc.selStart;
     gCalc.snapshotEnd = gCalc.selEnd;
     gCalc.snapshotState = true;
-    CmdMarkDirty(kUndoMenuBucket);
+    kCoreHooks.markCommandsDirty(kUndoMenuBucket);
 }
 
 // ---- Cells

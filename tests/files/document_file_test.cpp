@@ -16,7 +16,7 @@
 #include "core/files/sketch_stream.h"
 #include "core/files/version_records.h"
 #include "core/geometry/point.h"
-#include "core/interaction/tool_list.h"
+#include "core/model/tool_list.h"
 #include "core/model/document.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"

@@ -1,4 +1,4 @@
-#include "core/interaction/tool_list.h"
+#include "core/model/tool_list.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "core/base/random.h"
 #include "core/base/stream.h"
 #include "core/interaction/commands.h"
-#include "core/interaction/tool_list.h"
+#include "core/model/tool_list.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "fail_heap.h"

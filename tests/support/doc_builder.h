@@ -11,7 +11,7 @@
 #include "core/files/document_file.h"
 #include "core/files/sketch_stream.h"
 #include "core/geometry/point.h"
-#include "core/interaction/tool_list.h"
+#include "core/model/tool_list.h"
 #include "core/model/document.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

@@ -1,4 +1,4 @@
-#include "core/interaction/tool_list.h"
+#include "core/model/tool_list.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/string_lists.h"
-#include "core/interaction/script_view.h"
+#include "core/model/hooks.h"
 #include "core/model/sketch.h"
 
 inline constexpr int32_t kToolListGrowth = 5;
@@ -28,7 +28,7 @@ static void FreeTool(Sketch* tool)
 {
     if (!tool)
         return;
-    ScriptForgetTool(tool);
+    kCoreHooks.forgetScriptTool(tool);
     SkFree(tool);
 }
 
