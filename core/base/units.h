@@ -1,7 +1,6 @@
 // Units: inside the core distances are pixels and angles radians; the current
-// sketch's distance and angle units apply only to what the user sees and types.
-// The pixels per centimetre and per inch come from the preferences record. Also
-// the default sample count of a new locus or function plot.
+// sketch's distance and angle units apply only to what the user sees and types
+// (core/model/units.h converts into them).
 #pragma once
 
 #include <cstdint>
@@ -26,12 +25,3 @@ inline constexpr double kRadiansPerDegree = kPi / 180;
 
 // Any unit other than the three gives 0.
 double UnitsAngleToRadians(double value, int32_t unit);
-// Into the current sketch's angle unit; signed shows degrees as directed degrees.
-double UnitsAngleFromRadians(double value, bool isSigned);
-// Into the current sketch's distance unit.
-double UnitsFromPixels(double value);
-// A unit other than centimetres and inches converts as pixels, unchanged.
-double UnitsFromPixelsIn(double value, int32_t unit);
-double UnitsToPixels(double value, int32_t unit);
-// For the shape row of the traced object (0 a point) and the kind that decides.
-int32_t CurveDefaultSampleCount(int32_t shape, int32_t kind);

@@ -17,7 +17,7 @@
 #include "core/base/file_util.h"
 #include "core/base/list.h"
 #include "core/base/stream.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/constructions.h"
 #include "core/model/kind_table.h"
 #include "core/files/object_records.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/base/record_transfer.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/classes.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/point.h"

@@ -9,7 +9,7 @@
 
 #include "core/base/file_util.h"
 #include "core/base/record_transfer.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/classes.h"
 #include "core/geometry/point.h"
 #include "core/geometry/straight.h"

@@ -18,7 +18,9 @@
 #include "core/model/preferences.h"
 #include "core/geometry/function_plot.h"
 #include "core/geometry/loci.h"
+#include "core/geometry/shape_table.h"
 #include "core/model/host_calls.h"
+#include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"
 #include "core/model/print_layout.h"
@@ -192,6 +194,17 @@ static int32_t DefaultCount(const SketchObject* curve)
         return gPreferences.plotSamples;
     const SketchObject* traced = ObjParent(curve, 0);
     return CurveDefaultSampleCount(kClassTable[CurveData(curve)->tracedClass].shape, traced ? traced->kind : 0);
+}
+
+static constexpr int32_t kKindFunctionPlot = 55;
+
+int32_t CurveDefaultSampleCount(int32_t shape, int32_t kind)
+{
+    if (shape <= kShapePoint || shape >= kShapeRowCount)
+        return KindIsA(kind, kKindFunctionPlot) ? gPreferences.plotSamples : gPreferences.locusSamples;
+    const ShapeRow& row = kShapeTable[shape];
+    const int32_t count = gPreferences.locusSamples * row.sampleWeight / 16;
+    return KindIsA(kind, row.tracedKind) ? count / 4 : count;
 }
 
 int32_t CurveCreateHook(SketchObject* curve, void* record)

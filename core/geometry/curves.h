@@ -138,3 +138,6 @@ int32_t CurvePathDistance(SketchObject* curve, double a, double b, double interv
 // Platform layer: maps the traced class's layer category to the curve's
 // drawing layer in place and returns the old value.
 int32_t PlatLocusLayerCategory(int32_t* category, int32_t filled);
+
+// For the shape row of the traced object (0 a point) and the kind that decides.
+int32_t CurveDefaultSampleCount(int32_t shape, int32_t kind);

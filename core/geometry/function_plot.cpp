@@ -20,7 +20,7 @@
 #include "core/base/rect.h"
 #include "core/base/strings.h"
 #include "core/base/text.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/classes.h"
 #include "core/base/string_lists.h"
 #include "core/geometry/coord_system.h"

@@ -9,7 +9,7 @@
 #include "core/base/alert.h"
 #include "core/base/geom.h"
 #include "core/base/list.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/classes.h"
 #include "core/model/document.h"
 #include "core/geometry/axis.h"

@@ -13,7 +13,7 @@
 
 #include "core/base/geom.h"
 #include "core/base/list.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
 #include "core/geometry/path.h"

@@ -15,7 +15,7 @@
 #include "core/base/geom.h"
 #include "core/base/strings.h"
 #include "core/base/text.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/classes.h"
 #include "core/model/hooks.h"
 #include "core/model/constructions.h"

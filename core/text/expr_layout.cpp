@@ -7,7 +7,7 @@
 #include <span>
 
 #include "core/base/strings.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/handles.h"
 #include "core/model/sketch.h"
 #include "core/text/layout_symbol.h"

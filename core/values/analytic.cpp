@@ -14,7 +14,7 @@
 
 #include "core/base/list.h"
 #include "core/base/strings.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/circle.h"
 #include "core/geometry/coord_system.h"

@@ -10,7 +10,7 @@
 // once keeps such a definition from calling itself exponentially often.
 #include <cmath>
 
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

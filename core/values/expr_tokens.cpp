@@ -6,7 +6,7 @@
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/text.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/values/expr.h"
 
 static constexpr double kExprPiValue = 3.1415926535898;

@@ -10,7 +10,7 @@
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/text.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"

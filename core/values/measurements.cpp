@@ -8,7 +8,7 @@
 #include "core/base/geom.h"
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/classes.h"
 #include "core/model/kind_table.h"
 #include "core/geometry/arc.h"

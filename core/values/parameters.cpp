@@ -9,7 +9,7 @@
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/base/strings.h"
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/interaction/drag.h"
 #include "core/interaction/motion.h"
 #include "core/model/dialog_host.h"

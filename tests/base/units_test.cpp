@@ -1,8 +1,9 @@
-#include "core/base/units.h"
+#include "core/model/units.h"
 
 #include <gtest/gtest.h>
 
 #include "core/files/preferences.h"
+#include "core/geometry/curves.h"
 #include "core/model/sketch.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/classes.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/marks.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/files/preferences.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/transform_dialogs.h"
