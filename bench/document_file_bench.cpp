@@ -9,7 +9,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 #include "doc_builder.h"
 #include "fake_platform.h"
 

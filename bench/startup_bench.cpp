@@ -4,7 +4,7 @@
 
 #include "core/base/memory.h"
 #include "core/model/clipboard_commands.h"
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 
 // One start of the core and its shut-down, with no preferences file.
 static void BM_CoreStartupShutdown(benchmark::State& state)

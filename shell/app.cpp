@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 #include "platform/qt/font_table.h"
 #include "platform/qt/platform_init.h"
 #include "shell/document.h"

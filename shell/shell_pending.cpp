@@ -12,7 +12,7 @@
 #include "core/model/document_host.h"
 #include "core/model/draw.h"
 #include "core/model/host_calls.h"
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 #include "core/text/editor_platform.h"
 #include "core/values/calculator.h"
 

@@ -1,8 +1,13 @@
-// The calls of the lower floors into the command layer and the tool engine.
+// The calls of the lower floors into the command layer, the tool engine, the
+// motion engine, buttons and the palette.
 #include "core/model/hooks.h"
 
+#include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/motion.h"
+#include "core/interaction/palette.h"
 #include "core/interaction/script_view.h"
+#include "core/interaction/tool_create.h"
 
 constinit const CoreHooks kCoreHooks = {
     .markCommandsDirty = CmdMarkDirty,
@@ -10,4 +15,11 @@ constinit const CoreHooks kCoreHooks = {
     .setCommandState = CmdSetState,
     .forgetScriptTool = ScriptForgetTool,
     .setScriptTitle = ScriptSetTitle,
+    .stopMotionOf = MotionStopForObject,
+    .detachButton = ButtonDetach,
+    .syncButtonChildren = ButtonSyncHideShowChildren,
+    .performButton = ButtonPerform,
+    .buttonId = ButtonGetId,
+    .forgetToolList = ToolForgetList,
+    .refreshCustomToolButton = PaletteRefreshCustomButton,
 };

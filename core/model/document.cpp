@@ -14,9 +14,6 @@
 #include "core/base/strings.h"
 #include "core/model/classes.h"
 #include "core/model/hooks.h"
-#include "core/interaction/buttons.h"
-#include "core/interaction/palette.h"
-#include "core/interaction/tool_create.h"
 #include "core/model/tool_list.h"
 #include "core/model/document_host.h"
 #include "core/model/host_calls.h"
@@ -108,11 +105,11 @@ static void ClearTools(Document* document)
     ToolList* tools = Tools(document);
     if (!tools)
         return;
-    const bool forgot = ToolForgetList(tools);
+    const bool forgot = kCoreHooks.forgetToolList(tools);
     ToolListFree(tools);
     document->slots[kDocSlotTools].items = nullptr;
     if (forgot)
-        PaletteRefreshCustomButton();
+        kCoreHooks.refreshCustomToolButton();
 }
 
 void DocClearSlot(Document* document, int32_t slot)
@@ -386,7 +383,7 @@ StatusCode GoToPage(Document* document, int32_t index)
 static SketchObject* FindButton(const Sketch* page, int32_t buttonId)
 {
     for (SketchObject* o = page->firstObject; o; o = o->next) {
-        if (o->objClass == kClassButton && ButtonGetId(o) == buttonId)
+        if (o->objClass == kClassButton && kCoreHooks.buttonId(o) == buttonId)
             return o;
     }
     return nullptr;
@@ -404,7 +401,7 @@ StatusCode GoToPageForLink(int32_t pageIndex, int32_t buttonId)
     if (!button)
         return kStatusButtonMissing;
     SketchScope scope(GetPage(document, pageIndex));
-    return ButtonPerform(button);
+    return kCoreHooks.performButton(button);
 }
 
 int32_t DocApplyMenus(Document* document, bool force)

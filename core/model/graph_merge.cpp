@@ -26,7 +26,7 @@
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
 #include "core/geometry/polygon.h"
-#include "core/interaction/motion.h"
+#include "core/model/hooks.h"
 #include "core/model/graph_edit.h"
 #include "core/model/handles.h"
 #include "core/model/host_calls.h"
@@ -689,7 +689,7 @@ static void PlacePoint(SketchObject* point, RealPoint at)
 
 StatusCode GraphMergePoints(SketchObject* point, SketchObject* target)
 {
-    MotionStopForObject(point, 1, 1);
+    kCoreHooks.stopMotionOf(point, 1, 1);
     const RealPoint start = PointPosition(point);
     MergeAnimate(point, PointPosition(target));
     MergeBuild build{};
@@ -788,7 +788,7 @@ StatusCode GraphMergeToPath(SketchObject* point, SketchObject* path)
     const PathInterface* row = PathInterfaceOf(path->kind);
     if (!row || !row->nearestParam)
         return kStatusInternal;
-    MotionStopForObject(point, 1, 1);
+    kCoreHooks.stopMotionOf(point, 1, 1);
     const MergeToItem saved = {
         .point = point->handle, .path = path->handle, .position = PointPosition(point), .ringPlace = 0, .unused = 0};
     RealPoint nearest{};

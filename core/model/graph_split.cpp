@@ -20,7 +20,7 @@
 #include "core/geometry/curves.h"
 #include "core/geometry/point.h"
 #include "core/geometry/polygon.h"
-#include "core/interaction/motion.h"
+#include "core/model/hooks.h"
 #include "core/model/graph_edit.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
@@ -415,7 +415,7 @@ static SketchObject* LociUsingPoint(SketchObject* point, int32_t* count)
 
 static StatusCode SplitFrom(SketchObject* point)
 {
-    MotionStopForObject(point, 1, 1);
+    kCoreHooks.stopMotionOf(point, 1, 1);
     int32_t doomed = 0;
     SketchObject* loci = LociUsingPoint(point, &doomed);
     uint32_t* cursor = nullptr;

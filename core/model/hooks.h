@@ -1,13 +1,14 @@
 // Calls from the floors below core/interaction up into it. The table is
-// declared here so that the model and the object classes can reach the command
-// layer and the tool engine without including them; core/data/hooks.cpp fills
-// every slot, so no slot is ever empty.
+// declared here so that the model, the object classes and the file layer can
+// reach the command layer, tools, motions and buttons without including them;
+// core/data/hooks.cpp fills every slot, so no slot is ever empty.
 #pragma once
 
 #include <cstdint>
 
 struct Sketch;
 struct SketchObject;
+struct ToolList;
 
 struct CoreHooks {
     // Marks a bucket of command states for recomputing.
@@ -21,6 +22,20 @@ struct CoreHooks {
     void (*forgetScriptTool)(Sketch* tool);
     // Retitles the script view of a tool sketch.
     void (*setScriptTitle)(Sketch* sketch, const char* text);
+    // Stops the motions that act on the object.
+    void (*stopMotionOf)(SketchObject* object, int32_t stopOther, int32_t stopValue);
+    // Before an object leaves the sketch: buttons let go of it.
+    int32_t (*detachButton)(SketchObject* object);
+    // A hide/show button's children follow its state.
+    int32_t (*syncButtonChildren)(SketchObject* object);
+    // Performs one action button; 0 when done.
+    int32_t (*performButton)(SketchObject* button);
+    // The id by which a page link names a button; 0 for none.
+    int32_t (*buttonId)(const SketchObject* button);
+    // True when the current tool belonged to the list; it is then forgotten.
+    bool (*forgetToolList)(ToolList* list);
+    // The palette's custom-tool button shows the current tool again.
+    void (*refreshCustomToolButton)();
 };
 
 extern const CoreHooks kCoreHooks;

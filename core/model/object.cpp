@@ -4,8 +4,7 @@
 
 #include "core/model/preferences.h"
 #include "core/geometry/marks.h"
-#include "core/interaction/buttons.h"
-#include "core/interaction/motion.h"
+#include "core/model/hooks.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object_list.h"
@@ -334,8 +333,8 @@ void DeleteObject(SketchObject* object, bool listed, bool freeLists)
     if (listed && object->next != ObjUnlinked()) {
         ObjRemoveFromList(object);
     } else {
-        MotionStopForObject(object, 1, 1);
-        ButtonDetach(object);
+        kCoreHooks.stopMotionOf(object, 1, 1);
+        kCoreHooks.detachButton(object);
     }
     MarkOnObjectEvent(object, kMarkEventDeleted);
     if (kClassTable[object->objClass].onDestroy)

@@ -3,9 +3,7 @@
 #include "core/model/classes.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/marks.h"
-#include "core/interaction/buttons.h"
 #include "core/model/hooks.h"
-#include "core/interaction/motion.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
@@ -42,8 +40,8 @@ void ObjInsertInList(SketchObject* object, SketchObject* after)
 void ObjRemoveFromList(SketchObject* object)
 {
     Sketch* sketch = gCurrentSketch;
-    MotionStopForObject(object, 1, 1);
-    ButtonDetach(object);
+    kCoreHooks.stopMotionOf(object, 1, 1);
+    kCoreHooks.detachButton(object);
     if (object->next == ObjUnlinked())
         return;
     if (object->prev)
@@ -188,7 +186,7 @@ int32_t SetObjectHidden(SketchObject* object, int32_t state, bool recordUndo)
                                      .text = nullptr};
         UndoRecordObjects(descriptor, object, false);
     }
-    return ButtonSyncHideShowChildren(object);
+    return kCoreHooks.syncButtonChildren(object);
 }
 
 int32_t SetObjectHiddenIfChanged(SketchObject* object, int32_t state, bool recordUndo)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/units.h"
+#include "core/model/units.h"
 #include "core/model/constructions.h"
 #include "core/files/param_stream.h"
 #include "core/geometry/transform.h"

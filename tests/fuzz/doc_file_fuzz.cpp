@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/base/memory.h"
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 #include "doc_builder.h"
 #include "fake_platform.h"
 

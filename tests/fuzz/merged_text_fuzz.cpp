@@ -15,7 +15,7 @@
 #include "core/model/object.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
 #include "core/text/markup.h"

@@ -9,7 +9,7 @@
 #include "core/files/old_document.h"
 #include "core/model/document.h"
 #include "core/model/sketch.h"
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 #include "doc_builder.h"
 #include "fake_platform.h"
 

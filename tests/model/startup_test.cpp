@@ -14,7 +14,7 @@
 #include "core/model/object.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 #include "core/model/undo.h"
 #include "core_fixture.h"
 #include "fail_heap.h"

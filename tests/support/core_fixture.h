@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 #include "fake_clipboard.h"
 
 struct CoreScope {

@@ -6,7 +6,7 @@
 #include "core/base/memory.h"
 #include "core/geometry/picture.h"
 #include "core/model/clipboard_platform.h"
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 
 FakeClipboard gFakeClipboard;
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/model/preferences.h"
+#include "core/files/preferences.h"
 
 // The Quit command's request: the flag, value A (save the preferences file at
 // shut-down) and value B (handed back to the shell).

@@ -2,7 +2,7 @@
 // path serves every failure: the steps are undone in reverse order of being
 // taken. Steps that cannot fail (the string globals, the registrations) come
 // after the last one that can.
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 
 #include <cstdlib>
 
