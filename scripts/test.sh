@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the core with the sanitizers and runs every test.
+# Installs what is missing, checks the floors of the core, builds it with the
+# sanitizers and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/setup.sh
+
+scripts/check-layers.sh
 
 build=${PLANIMOND_BUILD_DIR:-build-test}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPLANIMOND_SANITIZE=ON </dev/null
