@@ -2,8 +2,8 @@
 // writes what was read back out again, as opening and saving a damaged file
 // would. A document that reads must write into one that reads back equal:
 // the same pages and tools, and in each the same objects with their kinds,
-// parents, parameters, labels and styles. Anything else is a fault, as is a
-// crash, a sanitizer report or a leak.
+// parents, parameters, labels and the styles the file keeps. Anything else is
+// a fault, as is a crash, a sanitizer report or a leak.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "core/base/memory.h"
 #include "core/files/font_records.h"
 #include "core/interaction/tool_list.h"
+#include "core/model/kinds.h"
 #include "core/model/startup.h"
 #include "core/text/labels.h"
 #include "doc_builder.h"
@@ -54,8 +55,12 @@ std::vector<int32_t> SketchFacts(Sketch* sketch)
         const uint32_t* params = ListEntriesAndCount(o->params, &count);
         facts.push_back(count);
         facts.insert(facts.end(), params, params + count);
-        const TextStyle style = ObjGetTextStyle(o);
-        AddWords(&facts, &style, sizeof style);
+        // A geometric object's style is its label's, stored only with the label.
+        const int32_t category = ClassRow(o->objClass).textCategory;
+        if ((category >= 1 && category <= 4) || (category == 0 && LabelGetState(o) >= kLabelRequested)) {
+            const TextStyle style = ObjGetTextStyle(o);
+            AddWords(&facts, &style, sizeof style);
+        }
     }
     return facts;
 }
