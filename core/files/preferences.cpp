@@ -1,7 +1,7 @@
 #include "core/files/preferences.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string_view>
