@@ -109,6 +109,10 @@ static StatusCode ObjReadTextStyle(StreamHandle stream, SketchObject* object)
                                                                          : ObjReadStyleIndex(stream, &style);
     if (StatusIsFailure(status))
         return status;
+    // A style naming no font (an index past the style table) draws with the
+    // first installed font, which is also all that saving it can keep.
+    if (style.font < 1)
+        style.font = 1;
     if (const TextOps* ops = ClassRow(object->objClass).textOps; ops && ops->setTextStyle)
         ops->setTextStyle(object, style);
     else

@@ -13,6 +13,7 @@
 #include "core/base/stream.h"
 #include "core/data/classes.h"
 #include "core/data/constructions.h"
+#include "core/files/font_records.h"
 #include "core/files/object_records.h"
 #include "core/files/version_records.h"
 #include "core/geometry/point.h"
@@ -24,6 +25,7 @@
 #include "core/values/measurements.h"
 #include "../text/caption_fixture.h"
 #include "core/text/markup.h"
+#include "core/text/styles.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
 #include "fail_heap.h"
@@ -266,6 +268,33 @@ TEST_F(SketchStreamTest, PageAnnouncingMoreObjectsThanItHoldsKeepsWhatWasRead)
         ASSERT_NE(read, nullptr) << c.cut;
         EXPECT_EQ(ObjectCount(read), c.objects) << c.cut;
     }
+}
+
+// A style index past the style table inherits everything, but a style of no
+// font cannot be saved: the object takes the first installed font it draws with.
+TEST_F(SketchStreamTest, StyleIndexPastTheTableReadsBackTheSameAfterSaving)
+{
+    std::vector<uint8_t> label = Words16({7, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    label.insert(label.end(), {'A', 0});
+    Records r;
+    r.Add(1000, SketchHeader(1))
+        .Add(2000, ObjectHeader(0, kClassPoint, kPointKind))
+        .Add(2005, label)
+        .Add(2008, Words16({40}))
+        .Add(2201, PointBody(1, 2))
+        .Add(2007)
+        .Add(1001);
+    ASSERT_EQ(Read(r.bytes, kPageValues), kStatusOk);
+    ASSERT_NE(read->firstObject, nullptr);
+    const TextStyle first = ObjGetTextStyle(read->firstObject);
+    EXPECT_EQ(first.font, 1);
+    EXPECT_EQ(first.size, 0);
+    Sketch* once = read;
+    read = nullptr;
+    ASSERT_EQ(Read(Write(once, true, false), kPageValues), kStatusOk);
+    const TextStyle again = ObjGetTextStyle(read->firstObject);
+    EXPECT_TRUE(TextStyleEqual(again, first));
+    SkFree(once);
 }
 
 TEST_F(SketchStreamTest, TraceFadingSurvivesSaveAndReopen)
