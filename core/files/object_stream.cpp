@@ -109,6 +109,10 @@ static StatusCode ObjReadTextStyle(StreamHandle stream, SketchObject* object)
                                                                          : ObjReadStyleIndex(stream, &style);
     if (StatusIsFailure(status))
         return status;
+    // A style naming no font (an index past the style table) draws with the
+    // first installed font, which is also all that saving it can keep.
+    if (style.font < 1)
+        style.font = 1;
     if (const TextOps* ops = ClassRow(object->objClass).textOps; ops && ops->setTextStyle)
         ops->setTextStyle(object, style);
     else
@@ -144,7 +148,9 @@ static TransferSide StoredSide(const uint8_t* body, uint32_t length, const SaveO
     side.cursor = const_cast<uint8_t*>(body);
     side.length = length;
     side.version = options.sectionLevel;
-    side.option = options.context;
+    // The converters' format option is the format level: 1 the handheld
+    // form (plain texts, older curve and grid forms), 3 and above markup.
+    side.option = options.formatLevel;
     return side;
 }
 
@@ -566,8 +572,11 @@ static void MarkCalcGiven(const SaveOptions& options, ObjectRead* read)
 static StatusCode CreateRead(ObjectRead* read)
 {
     // The extension was read for the record's class; an object that the row
-    // makes of another class cannot take it.
-    if (read->extension && ObjResultClass(read->record, read->parents) != read->record.objClass) {
+    // makes of another class cannot take it, nor be made without the
+    // extension its own class needs.
+    const int32_t made = ObjResultClass(read->record, read->parents);
+    const bool needsExtension = made >= 0 && ClassRow(made).transferExtension;
+    if (made != read->record.objClass && (read->extension || needsExtension)) {
         if (read->hasLabel)
             LabelTextFree(&read->label);
         read->hasLabel = false;

@@ -1,6 +1,8 @@
 #include "core/files/preferences.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -90,7 +92,12 @@ struct PrefField {
     uint32_t id;
     PrefFieldKind kind;
     uint16_t offset;  // in the per-document block or in the record
+    int32_t low = INT32_MIN;  // a value read outside low..high keeps the field's value
+    int32_t high = INT32_MAX;
 };
+
+constexpr int32_t kPrecisionMax = 5;
+constexpr int32_t kSamplesLow = 10;
 
 constexpr PrefField kDocFields[] = {
     {10002, kFieldFlag, offsetof(SketchDefaults, autoLabelMeasured)},
@@ -99,7 +106,7 @@ constexpr PrefField kDocFields[] = {
     {10020, kFieldColors, offsetof(SketchDefaults, colors)},
     {10021, kFieldFading, offsetof(SketchDefaults, traceFading)},
     {10022, kFieldFlag, offsetof(SketchDefaults, autoUpdateColors)},
-    {10040, kFieldPrecisions, offsetof(SketchDefaults, precisions)},
+    {10040, kFieldPrecisions, offsetof(SketchDefaults, precisions), 0, kPrecisionMax},
     {10041, kFieldUnit, offsetof(SketchDefaults, distanceUnit)},
     {10042, kFieldUnit, offsetof(SketchDefaults, angleUnit)},
 };
@@ -109,14 +116,14 @@ constexpr PrefField kAppFields[] = {
     {20003, kFieldReal, offsetof(Preferences, motionSpeed)},
     {20004, kFieldResolution, offsetof(Preferences, nextResolution)},
     {20013, kFieldStyles, offsetof(Preferences, textStyles)},
-    {20006, kFieldU32, offsetof(Preferences, locusSamples)},
-    {20007, kFieldU32, offsetof(Preferences, plotSamples)},
-    {20008, kFieldU32, offsetof(Preferences, maxSamples)},
-    {20018, kFieldU32, offsetof(Preferences, maxIterations)},
+    {20006, kFieldU32, offsetof(Preferences, locusSamples), kSamplesLow, 200000},
+    {20007, kFieldU32, offsetof(Preferences, plotSamples), kSamplesLow, 200000},
+    {20008, kFieldU32, offsetof(Preferences, maxSamples), kSamplesLow, 200000},
+    {20018, kFieldU32, offsetof(Preferences, maxIterations), kSamplesLow, 100000},
     {20012, kFieldColorMenu, 0},
     {20014, kFieldFlag, offsetof(Preferences, printArrowheads)},
-    {20015, kFieldU16, offsetof(Preferences, exportQuality)},
-    {20016, kFieldU16, offsetof(Preferences, clipboardScale)},
+    {20015, kFieldU16, offsetof(Preferences, exportQuality), 1, 10},
+    {20016, kFieldU16, offsetof(Preferences, clipboardScale), 1, 8},
     {20017, kFieldText, offsetof(Preferences, symbolFont)},
     {20019, kFieldText, offsetof(Preferences, linkBase)},
 };
@@ -273,6 +280,11 @@ void ReadColorMenu(const uint8_t* body, uint32_t length)
     SetCustomColors(table);
 }
 
+bool InRange(const PrefField& field, int64_t value)
+{
+    return value >= field.low && value <= field.high;
+}
+
 // Applies one record whose length suits its field; anything else changes nothing.
 void ApplyField(const PrefField& field, uint8_t* base, const uint8_t* body, uint32_t length)
 {
@@ -283,7 +295,7 @@ void ApplyField(const PrefField& field, uint8_t* base, const uint8_t* body, uint
             SetI32(base, field.offset, u16 != 0);
         break;
     case kFieldU16:
-        if (length == 2)
+        if (length == 2 && InRange(field, u16))
             SetI32(base, field.offset, u16);
         break;
     case kFieldUnit:
@@ -291,17 +303,24 @@ void ApplyField(const PrefField& field, uint8_t* base, const uint8_t* body, uint
             SetI32(base, field.offset, u16);
         break;
     case kFieldFading:
-        if (length == 2)
+        // 0 says fading is off; a value already 0 or below (a page header's)
+        // keeps the speed it remembers.
+        if (length == 2 && (u16 > 0 || GetI32(base, field.offset) > 0))
             SetI32(base, field.offset, std::min(u16, kFadingLimit));
         break;
     case kFieldU32:
-        if (length == 4)
+        if (length == 4 && InRange(field, StreamGetU32(body)))
             SetI32(base, field.offset, static_cast<int32_t>(StreamGetU32(body)));
         break;
-    case kFieldReal:
+    case kFieldReal: {
+        // The motion speed: a finite speed above 0.
+        double value = 0;
         if (length == 8)
-            GetReals(base + field.offset, body, 1);
+            GetReals(&value, body, 1);
+        if (std::isfinite(value) && value > 0)
+            std::memcpy(base + field.offset, &value, sizeof value);
         break;
+    }
     case kFieldText: {
         char* text = reinterpret_cast<char*>(base + field.offset);
         const size_t n = std::min<size_t>(length, kPrefTextSize - 1);
@@ -315,7 +334,7 @@ void ApplyField(const PrefField& field, uint8_t* base, const uint8_t* body, uint
             SetI32(base, static_cast<uint16_t>(field.offset + 4 * u16), body[2] | body[3] << 8 | body[4] << 16);
         break;
     case kFieldPrecisions:
-        if (length == 2 && (u16 >> 8) < 3)
+        if (length == 2 && (u16 >> 8) < 3 && InRange(field, u16 & 0xFF))
             SetI32(base, static_cast<uint16_t>(field.offset + 4 * (u16 >> 8)), u16 & 0xFF);
         break;
     case kFieldResolution:

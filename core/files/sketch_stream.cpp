@@ -427,14 +427,17 @@ static void SetCounter(LabelCounter* counter, const uint8_t* at)
 static StatusCode ReadCounter(StreamHandle stream, Sketch* sketch, uint32_t id)
 {
     uint8_t body[kCounterSize] = {};
-    StatusCode status = StreamReadRecordInto(stream, nullptr, nullptr, body, kCounterSize);
+    uint32_t length = 0;
+    StatusCode status = StreamReadRecordInto(stream, nullptr, &length, body, kCounterSize);
     if (StatusIsFailure(status))
         return status;
     const int32_t entry =
         id == kRecordSharedCounter ? kSharedCounter : FileClassCode(static_cast<int32_t>(id - kRecordCounterBase));
+    if (length < kCounterSize)
+        return kStatusMalformed;
     if (entry < kLabelCounterCount)
         SetCounter(&sketch->labelCounters[entry], body);
-    return status == kStatusShort ? kStatusOk : status;
+    return status;
 }
 
 // Taken only as a whole and only when every entry is in range.
@@ -445,7 +448,7 @@ static StatusCode ReadHandheldCounters(StreamHandle stream, Sketch* sketch)
     if (StatusCode status = StreamReadRecord(stream, nullptr, &length, &body); StatusIsFailure(status))
         return status;
     if (length < kHandheldCounterCount * kCounterSize)
-        return kStatusOk;
+        return kStatusMalformed;
     for (int32_t code = 0; code < kHandheldCounterCount; ++code) {
         const uint8_t* at = body + kCounterSize * code;
         if (StreamGetU16(at) > kCounterPositionMax || StreamGetU16(at + 2) > kCounterSubscriptMax)
@@ -627,10 +630,10 @@ static StatusCode ReadObjects(StreamHandle stream, const SaveOptions& values, bo
     int64_t at = 0;
     StreamGetSize(stream, &size);
     StreamTell(stream, &at);
-    // Each object takes at least one record header.
-    if (count > static_cast<uint64_t>(std::max<int64_t>(size - at, 0)) / kRecordHeaderSize)
-        return kStatusMalformed;
-    if (StatusKeepWorse(&status, ObjReadTableCreate(count)))
+    // Each object takes at least one record header, so a count beyond what
+    // the bytes left can hold only means the stream ends early.
+    const uint64_t room = static_cast<uint64_t>(std::max<int64_t>(size - at, 0)) / kRecordHeaderSize;
+    if (StatusKeepWorse(&status, ObjReadTableCreate(static_cast<uint32_t>(std::min<uint64_t>(count, room)))))
         return status;
     for (uint32_t i = 1; i <= count; ++i) {
         if (!PollLongOperation(false, progress))

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "core/base/file_util.h"
 #include "core/base/stream.h"
 #include "core/files/preferences.h"
 #include "fail_heap.h"
@@ -288,6 +290,60 @@ TEST_F(PrefsTest, RecordsAreAppliedOnlyInTheirOwnForm)
         gPreferences = defaults;
         Load(c.records);
         c.check(gPreferences);
+    }
+}
+
+Bytes Real(double v)
+{
+    Bytes b(8);
+    PutReals(b.data(), &v, 1);
+    return b;
+}
+
+// A value outside its field's range is skipped as an unknown record is: the
+// field keeps what it held, and the records after it still apply.
+TEST_F(PrefsTest, FieldsOutOfRangeKeepTheirValues)
+{
+    struct Case {
+        const char* what;
+        Record record;
+        std::function<void(const Preferences&)> check;
+    };
+    const Case cases[] = {
+        {"distance precision 6", {10040, U16(0x0006)},
+         [](const Preferences& p) { EXPECT_EQ(p.sketch.precisions[0], 2); }},
+        {"other precision 255", {10040, U16(0x02FF)},
+         [](const Preferences& p) { EXPECT_EQ(p.sketch.precisions[2], 2); }},
+        {"precision 0 is in range", {10040, U16(0x0100)},
+         [](const Preferences& p) { EXPECT_EQ(p.sketch.precisions[1], 0); }},
+        {"speed NaN", {20003, Real(std::numeric_limits<double>::quiet_NaN())},
+         [](const Preferences& p) { EXPECT_EQ(p.motionSpeed, 0.6); }},
+        {"speed infinite", {20003, Real(std::numeric_limits<double>::infinity())},
+         [](const Preferences& p) { EXPECT_EQ(p.motionSpeed, 0.6); }},
+        {"speed 0", {20003, Real(0)}, [](const Preferences& p) { EXPECT_EQ(p.motionSpeed, 0.6); }},
+        {"speed negative", {20003, Real(-2)}, [](const Preferences& p) { EXPECT_EQ(p.motionSpeed, 0.6); }},
+        {"speed 2.5", {20003, Real(2.5)}, [](const Preferences& p) { EXPECT_EQ(p.motionSpeed, 2.5); }},
+        {"iteration samples of -1", {20018, U32(0xFFFFFFFF)},
+         [](const Preferences& p) { EXPECT_EQ(p.maxIterations, 2500); }},
+        {"iteration samples above 100000", {20018, U32(100001)},
+         [](const Preferences& p) { EXPECT_EQ(p.maxIterations, 2500); }},
+        {"iteration samples 100000", {20018, U32(100000)},
+         [](const Preferences& p) { EXPECT_EQ(p.maxIterations, 100000); }},
+        {"maximum samples above 200000", {20008, U32(200001)},
+         [](const Preferences& p) { EXPECT_EQ(p.maxSamples, 10000); }},
+        {"locus samples below 10", {20006, U32(9)}, [](const Preferences& p) { EXPECT_EQ(p.locusSamples, 250); }},
+        {"export quality 0", {20015, U16(0)}, [](const Preferences& p) { EXPECT_EQ(p.exportQuality, 5); }},
+        {"export quality 11", {20015, U16(11)}, [](const Preferences& p) { EXPECT_EQ(p.exportQuality, 5); }},
+        {"export quality 10", {20015, U16(10)}, [](const Preferences& p) { EXPECT_EQ(p.exportQuality, 10); }},
+        {"clipboard scale 9", {20016, U16(9)}, [](const Preferences& p) { EXPECT_EQ(p.clipboardScale, 1); }},
+        {"clipboard scale 8", {20016, U16(8)}, [](const Preferences& p) { EXPECT_EQ(p.clipboardScale, 8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gPreferences = defaults;
+        Load({c.record, {10041, U16(0)}});
+        c.check(gPreferences);
+        EXPECT_EQ(gPreferences.sketch.distanceUnit, 0);
     }
 }
 

@@ -11,17 +11,21 @@
 #include "core/base/file_util.h"
 #include "core/base/memory.h"
 #include "core/base/stream.h"
+#include "core/files/font_records.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
 #include "core/files/object_records.h"
+#include "core/files/version_records.h"
 #include "core/geometry/point.h"
 #include "core/model/document.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
+#include "core/values/measurements.h"
 #include "../text/caption_fixture.h"
 #include "core/text/markup.h"
+#include "core/model/styles.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
 #include "fail_heap.h"
@@ -105,6 +109,8 @@ std::vector<uint8_t> PointBody(double x, double y)
 
 constexpr int32_t kRowSegment = 2;
 constexpr int32_t kRowLength = 40;
+constexpr int32_t kRowIterationRule = 16;
+constexpr int32_t kRowDistance = 41;
 const int32_t kPointKind = kConstructionTable[0].resultKind;
 const int32_t kSegmentKind = kConstructionTable[kRowSegment].resultKind;
 
@@ -230,6 +236,76 @@ TEST_F(SketchStreamTest, PageCutAfterItsThirdObjectKeepsThreeWithNotice9)
     EXPECT_EQ(ObjectCount(read), 3);
 }
 
+// A header that announces more objects than the bytes left could hold is
+// the same cut: what was read stays.
+TEST_F(SketchStreamTest, PageAnnouncingMoreObjectsThanItHoldsKeepsWhatWasRead)
+{
+    {
+        SketchScope scope(page);
+        BuilderPoints(5);
+    }
+    std::vector<uint8_t> bytes = Write(page, true, false);
+    StreamPutU32(bytes.data() + 8 + 24, 100);
+    std::vector<size_t> headers;
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8 + StreamGetU32(bytes.data() + at))
+        if (StreamGetU32(bytes.data() + at + 4) == 2000)
+            headers.push_back(at);
+    ASSERT_EQ(headers.size(), 5u);
+    const struct {
+        size_t cut;
+        StatusCode expected;
+        int32_t objects;
+    } cases[] = {
+        {headers[3], kStatusNotRecognised, 3},
+        {bytes.size(), kStatusNotRecognised, 5},  // the end record where a sixth object should be
+        {headers[0], kStatusSectionSkipped, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.cut));
+        if (c.cut == bytes.size())
+            cut.resize(cut.size() - 8);  // without its end record
+        EXPECT_EQ(Read(cut, kPageValues), c.expected) << c.cut;
+        ASSERT_NE(read, nullptr) << c.cut;
+        EXPECT_EQ(ObjectCount(read), c.objects) << c.cut;
+    }
+}
+
+// A style index past the style table inherits everything, but a style of no
+// font cannot be saved: the object takes the first installed font it draws with.
+TEST_F(SketchStreamTest, StyleIndexPastTheTableReadsBackTheSameAfterSaving)
+{
+    std::vector<uint8_t> label = Words16({7, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    label.insert(label.end(), {'A', 0});
+    Records r;
+    r.Add(1000, SketchHeader(1))
+        .Add(2000, ObjectHeader(0, kClassPoint, kPointKind))
+        .Add(2005, label)
+        .Add(2008, Words16({40}))
+        .Add(2201, PointBody(1, 2))
+        .Add(2007)
+        .Add(1001);
+    ASSERT_EQ(Read(r.bytes, kPageValues), kStatusOk);
+    ASSERT_NE(read->firstObject, nullptr);
+    const TextStyle first = ObjGetTextStyle(read->firstObject);
+    EXPECT_EQ(first.font, 1);
+    EXPECT_EQ(first.size, 0);
+    Sketch* once = read;
+    read = nullptr;
+    ASSERT_EQ(Read(Write(once, true, false), kPageValues), kStatusOk);
+    const TextStyle again = ObjGetTextStyle(read->firstObject);
+    EXPECT_TRUE(TextStyleEqual(again, first));
+    SkFree(once);
+}
+
+TEST_F(SketchStreamTest, TraceFadingSurvivesSaveAndReopen)
+{
+    for (int32_t fading : {-3, -16, 0, 5, 16}) {
+        page->prefs.traceFading = fading;
+        ASSERT_EQ(Read(Write(page, true, false), kPageValues), kStatusOk);
+        EXPECT_EQ(read->prefs.traceFading, fading);
+    }
+}
+
 struct StreamCase {
     const char* what;
     void (*build)(Records& r);
@@ -321,6 +397,39 @@ TEST_F(SketchStreamTest, DamagedAndUnknownRecordsGiveTheirStatuses)
                  .Add(2007);
          },
          kStatusMalformed, 0},
+        // A rule made without its counts could be saved but never read again.
+        {"iteration rule whose header names a point gets no extension",
+         [](Records& r) {
+             FreePoint(FreePoint(r, 1, 2), 3, 4);
+             r.Add(2000, ObjectHeader(kRowIterationRule, kClassPoint, kConstructionTable[kRowIterationRule].resultKind))
+                 .Add(2002, Words32({2, 1, 2}))
+                 .Add(2007);
+         },
+         kStatusMalformed, 0},
+        {"label counter record of 4 bytes",
+         [](Records& r) {
+             FreePoint(r, 1, 2);
+             r.Add(2401, Words16({3, 1}));
+         },
+         kStatusMalformed, 0},
+        {"shared label counter record of 0 bytes",
+         [](Records& r) {
+             FreePoint(r, 1, 2);
+             r.Add(2399);
+         },
+         kStatusMalformed, 0},
+        {"label counter record of 6 bytes",
+         [](Records& r) {
+             FreePoint(r, 1, 2);
+             r.Add(2401, Words16({3, 1, 0}));
+         },
+         kStatusOk, 1},
+        {"label counter record of 8 bytes",
+         [](Records& r) {
+             FreePoint(r, 1, 2);
+             r.Add(2401, Words16({3, 1, 0, 0}));
+         },
+         kStatusLong, 1},
         {"parents record of 6 bytes",
          [](Records& r) {
              FreePoint(FreePoint(r, 1, 2), 3, 4);
@@ -399,6 +508,48 @@ TEST_F(SketchStreamTest, CaptionStylesRoundTripThroughTheStyleTable)
     EXPECT_EQ(Write(read, true, false), bytes);
 }
 
+std::string Markup(const LayoutNode* root)
+{
+    if (!root)
+        return "(none)";
+    std::string text(LayNodeToTemplate(root, nullptr, nullptr), '\0');
+    LayNodeToTemplate(root, text.data(), nullptr);
+    return text;
+}
+
+// The text of a caption, or a measurement's own name: what the stream carries.
+std::string StoredText(const SketchObject* o)
+{
+    if (o->objClass == kClassText)
+        return Markup(TextData(o)->root);
+    if (o->objClass == kClassMeasurement)
+        return Markup(MeasData(o)->customName);
+    return "";
+}
+
+TEST_F(SketchStreamTest, StoredTextsReadBackToTheSameTree)
+{
+    const char* texts[] = {"<0>", "<T4xside>", "<SW2<T2xab>>"};
+    {
+        SketchScope scope(page);
+        SketchObject* a = BuilderPoint(0, 0);
+        SketchObject* b = BuilderPoint(30, 40);
+        for (const char* text : texts) {
+            ASSERT_NE(MakeCaption(text), nullptr) << text;
+            SketchObject* m = BuilderMake(kRowDistance, {a, b});
+            ASSERT_NE(m, nullptr);
+            MeasSetNameMode(m, kMeasNameCustom, ParseTree(text).release());
+        }
+    }
+    ASSERT_EQ(Read(Write(page, true, false), kPageValues), kStatusOk);
+    ASSERT_EQ(ObjectCount(read), ObjectCount(page));
+    for (const SketchObject *o = page->firstObject, *r = read->firstObject; o; o = o->next, r = r->next) {
+        SCOPED_TRACE(StoredText(o));
+        EXPECT_NE(StoredText(o), "(none)");
+        EXPECT_EQ(StoredText(r), StoredText(o));
+    }
+}
+
 TEST_F(SketchStreamTest, ToolGivensMustListEveryFreeObject)
 {
     Sketch* tool = BuilderTool(3, "T");
@@ -432,6 +583,16 @@ TEST_F(SketchStreamTest, HandheldCountersTakeOneRecord)
     EXPECT_EQ(read->labelCounters[18].position, 7);
     // From a level-4 writer the record is damage.
     EXPECT_EQ(Read(bytes, kPageValues), kStatusMalformed);
+    // So is one too short for its 13 counters.
+    const struct {
+        size_t length;
+        StatusCode expected;
+    } lengths[] = {{0, kStatusMalformed}, {77, kStatusMalformed}, {78, kStatusOk}, {80, kStatusOk}};
+    for (const auto& c : lengths) {
+        Records r;
+        r.Add(1000, SketchHeader(0)).Add(1200, std::vector<uint8_t>(c.length, 0)).Add(1001);
+        EXPECT_EQ(Read(r.bytes, handheld), c.expected) << c.length;
+    }
 }
 
 // An arc (construction code above the handheld range) in the middle of a page:

@@ -380,8 +380,8 @@ TEST(DocumentNames, CopyNames)
         {"Plan.txt", 32, {"Plan copy.txt", "Plan copy 2.txt"}, "Plan copy 3.txt"},
         {"Plan", 32, {}, "Plan copy"},                   // four characters: no extension
         {".txt", 32, {}, ".txt copy"},
-        {"Geometry.gsp", 16, {}, "Geomet copy.gsp"},      // cut to capacity - 10
-        {"Geometry.gsp", 16, {"Geomet copy.gsp"}, "Geom copy 2.gsp"},   // capacity - 12 with a number
+        {"Geometry.vk4", 16, {}, "Geomet copy.vk4"},      // cut to capacity - 10
+        {"Geometry.vk4", 16, {"Geomet copy.vk4"}, "Geom copy 2.vk4"},   // capacity - 12 with a number
     };
     for (const auto& c : cases) {
         FakeDocumentHostReset();
