@@ -291,10 +291,9 @@ DcRect DrawableRect(const QtDc* q, const DcState& s)
 
 // Solid lines of a thin pen are written into the image rows with the pixels the
 // painter gives them (see raster_line.h), under any binary raster mode: a line
-// sets each of its pixels once. A line running backward is drawn as below with
-// its start pixel, without its end's column or row. False leaves the line to
-// the painter.
-bool ThinLineDirect(Dc* dc, DcPoint from, DcPoint to)
+// sets each of its pixels once. False, with target and rop untouched, when the
+// painter has to draw them.
+bool ThinPenDirect(Dc* dc, RasterTarget* target, RasterRop* rop)
 {
     const DcState& s = dc->state;
     QtDc* q = Self(dc);
@@ -302,9 +301,20 @@ bool ThinLineDirect(Dc* dc, DcPoint from, DcPoint to)
     if (!q->direct || !solid || DcDevicePenWidth(dc) > 1 || s.rop2 < kR2Black || s.rop2 > kR2White ||
         q->painter.worldTransform().type() != QTransform::TxNone)
         return false;
-    RasterTarget target = {q->image.bits(), q->image.bytesPerLine(), DrawableRect(q, s)};
-    const RasterRop rop = RasterRopMake(s.rop2, RgbOf(s.pen.color));
-    const int32_t w = q->image.width(), h = q->image.height();
+    *target = {q->image.bits(), q->image.bytesPerLine(), DrawableRect(q, s)};
+    *rop = RasterRopMake(s.rop2, RgbOf(s.pen.color));
+    return true;
+}
+
+// A line running backward is drawn as below, with its start pixel and without
+// its end's column or row.
+bool ThinLineDirect(Dc* dc, DcPoint from, DcPoint to)
+{
+    RasterTarget target;
+    RasterRop rop;
+    if (!ThinPenDirect(dc, &target, &rop))
+        return false;
+    const int32_t w = dc->width, h = dc->height;
     if (!RunsBackward(from, to)) {
         RasterThinLine(target, w, h, from, to, rop);
         return true;
@@ -319,6 +329,19 @@ bool ThinLineDirect(Dc* dc, DcPoint from, DcPoint to)
         uint32_t& p = reinterpret_cast<uint32_t*>(target.bits + from.y * target.stride)[from.x];
         p = RasterRopApply(rop, p);
     }
+    return true;
+}
+
+// A polyline of one segment, the form segments are drawn in, is the painter's
+// line whichever way it runs. Longer ones join their segments as the painter
+// does, and stay with it.
+bool ThinSegmentDirect(Dc* dc, std::span<const DcPoint> points)
+{
+    RasterTarget target;
+    RasterRop rop;
+    if (points.size() != 2 || points[0] == points[1] || !ThinPenDirect(dc, &target, &rop))
+        return false;
+    RasterThinLine(target, dc->width, dc->height, points[0], points[1], rop);
     return true;
 }
 
@@ -347,7 +370,7 @@ void QtLine(Dc* dc, DcPoint from, DcPoint to)
 
 void QtPolyline(Dc* dc, std::span<const DcPoint> points)
 {
-    if (!Apply(dc))
+    if (dc->state.rop2 == kR2Nop || ThinSegmentDirect(dc, points) || !Apply(dc))
         return;
     Self(dc)->painter.drawPolyline(ToQPolygon(points));
 }

@@ -97,6 +97,27 @@ void Walk(int32_t m1, int32_t n1, int32_t m2, int32_t n2, const DcRect& clip, bo
     }
 }
 
+// A mode whose result does not depend on the destination (copy, black, white,
+// not-copy) stores its one colour without reading the pixel first.
+void WalkWithMode(int32_t m1, int32_t n1, int32_t m2, int32_t n2, const RasterTarget& target, bool xMajor,
+                  RasterRop rop)
+{
+    uint8_t* bits = target.bits;
+    const int64_t stride = target.stride;
+    const auto at = [=](int32_t m, int32_t n) -> uint32_t& {
+        return xMajor ? reinterpret_cast<uint32_t*>(bits + n * stride)[m] : reinterpret_cast<uint32_t*>(bits + m * stride)[n];
+    };
+    if (rop.set == rop.clear) {
+        const uint32_t colour = RasterRopApply(rop, 0);
+        Walk(m1, n1, m2, n2, target.clip, xMajor, [&](int32_t m, int32_t n) { at(m, n) = colour; });
+        return;
+    }
+    Walk(m1, n1, m2, n2, target.clip, xMajor, [&](int32_t m, int32_t n) {
+        uint32_t& p = at(m, n);
+        p = RasterRopApply(rop, p);
+    });
+}
+
 }  // namespace
 
 void RasterThinLine(const RasterTarget& target, int32_t imageWidth, int32_t imageHeight, DcPoint a, DcPoint b,
@@ -109,21 +130,17 @@ void RasterThinLine(const RasterTarget& target, int32_t imageWidth, int32_t imag
     if (!ClipRough(&l, box))
         return;
     int32_t x1 = To26Dot6(l.x1), y1 = To26Dot6(l.y1), x2 = To26Dot6(l.x2), y2 = To26Dot6(l.y2);
-    const auto put = [&](int32_t x, int32_t y) {
-        uint32_t& p = reinterpret_cast<uint32_t*>(target.bits + y * target.stride)[x];
-        p = RasterRopApply(rop, p);
-    };
     if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
         if (y1 > y2) {
             std::swap(x1, x2);
             std::swap(y1, y2);
         }
-        Walk(y1, x1, y2, x2, target.clip, false, [&](int32_t y, int32_t x) { put(x, y); });
+        WalkWithMode(y1, x1, y2, x2, target, false, rop);
         return;
     }
     if (x1 > x2) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    Walk(x1, y1, x2, y2, target.clip, true, put);
+    WalkWithMode(x1, y1, x2, y2, target, true, rop);
 }

@@ -1,7 +1,7 @@
 // Thin segments the Qt context writes into the image rows itself against the
 // same segments drawn through the painter, pixel for pixel: random segments in
 // every direction, inside the image, beyond its edges and far outside it, under
-// clips and raster modes. (Ellipses written directly are compared with the
+// clips and raster modes, drawn with LineTo and as polylines of one segment. (Ellipses written directly are compared with the
 // painter's in draw_raster_test.) The first comparison is written as
 // draw_direct_segments.png.
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@ struct Segment {
 
 // One drawing of a case: the pen, mode and clip, then the shapes.
 struct Scene {
+    bool polyline;
     int32_t rop2;
     bool clipped;
     DcRect clip;
@@ -53,6 +54,11 @@ Dc* Draw(const Scene& scene, bool direct)
         DcSetClipRect(dc, &scene.clip);
     DcSelectPen(dc, DcSolidPen(ColorRgb(20, 200, 90)));
     for (const Segment& s : scene.segments) {
+        if (scene.polyline) {
+            const DcPoint points[2] = {s.from, s.to};
+            DcPolyline(dc, points);
+            continue;
+        }
         DcMoveTo(dc, s.from.x, s.from.y);
         DcLineTo(dc, s.to.x, s.to.y);
     }
@@ -126,7 +132,8 @@ TEST(DirectDrawing, SegmentsMatchThePainter)
     bool saved = false;
     for (const Case& c : cases) {
         for (int32_t round = 0; round < 25; ++round) {
-            Scene scene{.rop2 = c.rop2, .clipped = c.clipped, .clip = RandomClip(random), .segments = {}};
+            Scene scene{.polyline = round % 2 == 1,
+                        .rop2 = c.rop2, .clipped = c.clipped, .clip = RandomClip(random), .segments = {}};
             scene.segments = c.reach < 0 ? AxisSegments() : Segments(random, 30, c.reach);
             Dc* direct = Draw(scene, true);
             Dc* general = Draw(scene, false);
