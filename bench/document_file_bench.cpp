@@ -44,11 +44,13 @@ struct BenchDocument {
                 BuilderPoints(static_cast<int32_t>(objects));
             else
                 built = BenchBuildShape(static_cast<BenchShapeKind>(shape - 1),
-                                        objects / kBenchShapeObjects[shape - 1]).built;
+                                        (objects - 1) / kBenchShapeObjects[shape - 1]).built;
             count = BenchObjectCount();
         });
-        // A shape's units are whole: up to two objects short of the size.
-        if (!page || !built || count > objects || count < objects - 2)
+        // A shape's units are whole: its moving point and whole units come to
+        // less than one unit short of the size.
+        const int64_t unit = shape == kPoints ? 1 : kBenchShapeObjects[shape - 1];
+        if (!page || !built || count > objects || count <= objects - unit)
             state.SkipWithError("the document does not hold the objects it names");
     }
     ~BenchDocument() { FreeDocument(document); }
