@@ -1,42 +1,82 @@
-// Writing and reading whole documents of free points and of midpoint chains,
-// to and from a memory stream and a file. Both directions must grow linearly.
+// Writing and reading whole documents of free points and of the shapes a drag
+// moves (chains, stars, circle-line intersections), to and from a memory stream
+// and a file. Both directions must grow linearly. Times per object; every run
+// checks that the document holds the objects it names and that every command
+// succeeds.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/base/memory.h"
 #include "core/base/stream.h"
+#include "bench_sketch.h"
 #include "core/data/startup.h"
 #include "doc_builder.h"
 #include "fake_platform.h"
 
 namespace {
 
-enum Shape : int64_t { kPoints = 0, kChain = 1 };
+// Points, or a shape of bench_sketch.h one below its kind.
+enum Shape : int64_t { kPoints = 0 };
+
+constexpr const char* kShapeNames[] = {"points", "chain", "star", "intersections"};
 
 struct BenchDocument {
-    explicit BenchDocument(Shape shape, int32_t count)
+    BenchDocument(benchmark::State& state)
     {
         static const bool started = CoreStartup(nullptr, nullptr);
         (void)started;
         FakePlatformReset();
-        NewDocument(&document, nullptr);
-        BuilderPage(document, [&](Sketch*) {
+        const int64_t shape = state.range(0);
+        const int64_t objects = state.range(1);
+        state.SetLabel(kShapeNames[shape]);
+        if (NewDocument(&document, nullptr) != kStatusOk) {
+            state.SkipWithError("no document");
+            return;
+        }
+        bool built = true;
+        const Sketch* page = BuilderPage(document, [&](Sketch*) {
             if (shape == kPoints)
-                BuilderPoints(count);
+                BuilderPoints(static_cast<int32_t>(objects));
             else
-                BuilderMidpointChain(count);
+                built = BenchBuildShape(static_cast<BenchShapeKind>(shape - 1),
+                                        (objects - 1) / kBenchShapeObjects[shape - 1]).built;
+            count = BenchObjectCount();
         });
+        // A shape's units are whole: its moving point and whole units come to
+        // less than one unit short of the size.
+        const int64_t unit = shape == kPoints ? 1 : kBenchShapeObjects[shape - 1];
+        if (!page || !built || count > objects || count <= objects - unit)
+            state.SkipWithError("the document does not hold the objects it names");
     }
     ~BenchDocument() { FreeDocument(document); }
     BenchDocument(const BenchDocument&) = delete;
     BenchDocument& operator=(const BenchDocument&) = delete;
 
+    void Report(benchmark::State& state) const
+    {
+        state.counters["objects"] = static_cast<double>(count);
+        state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * count),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
     Document* document = nullptr;
+    int64_t count = 0;
 };
+
+// The objects of the first page of a document read back.
+int64_t PageObjects(const Document* document)
+{
+    Sketch* page = document ? GetPage(document, 0) : nullptr;
+    if (!page)
+        return -1;
+    SketchScope scope(page);
+    return BenchObjectCount();
+}
 
 std::string BenchPath()
 {
@@ -45,66 +85,101 @@ std::string BenchPath()
 
 void BM_DocumentWriteMemory(benchmark::State& state)
 {
-    BenchDocument doc(static_cast<Shape>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    BenchDocument doc(state);
     for (auto _ : state) {
         StatusCode status = kStatusOk;
         benchmark::DoNotOptimize(BuilderWrite(doc.document, false, &status));
+        if (status != kStatusOk) {
+            state.SkipWithError("the document was not written");
+            break;
+        }
     }
-    state.SetItemsProcessed(state.iterations() * state.range(1));
+    doc.Report(state);
+}
+
+// A document read back must hold what was written.
+bool ReadBack(benchmark::State& state, StatusCode status, Document* read, int64_t objects)
+{
+    const bool whole = status == kStatusOk && PageObjects(read) == objects;
+    FreeDocument(read);
+    if (!whole)
+        state.SkipWithError("the document was not read back whole");
+    return whole;
 }
 
 void BM_DocumentReadMemory(benchmark::State& state)
 {
-    BenchDocument doc(static_cast<Shape>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    BenchDocument doc(state);
     StatusCode status = kStatusOk;
     const std::vector<uint8_t> bytes = BuilderWrite(doc.document, false, &status);
+    if (status != kStatusOk)
+        state.SkipWithError("the document was not written");
     for (auto _ : state) {
         Document* read = nullptr;
-        BuilderRead(bytes, &read);
-        FreeDocument(read);
+        status = BuilderRead(bytes, &read);
+        state.PauseTiming();
+        const bool whole = ReadBack(state, status, read, doc.count);
+        state.ResumeTiming();
+        if (!whole)
+            break;
     }
-    state.SetItemsProcessed(state.iterations() * state.range(1));
+    doc.Report(state);
+}
+
+StatusCode WriteFile(const std::string& path, Document* document)
+{
+    StreamHandle stream = 0;
+    StatusCode status = StreamOpenFileWrite(path.c_str(), &stream);
+    if (status != kStatusOk)
+        return status;
+    status = DocFileWrite(stream, document, false);
+    const StatusCode closed = StreamClose(stream, nullptr);
+    return status != kStatusOk ? status : closed;
 }
 
 void BM_DocumentWriteFile(benchmark::State& state)
 {
-    BenchDocument doc(static_cast<Shape>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    BenchDocument doc(state);
     const std::string path = BenchPath();
     for (auto _ : state) {
-        StreamHandle stream = 0;
-        StreamOpenFileWrite(path.c_str(), &stream);
-        DocFileWrite(stream, doc.document, false);
-        StreamClose(stream, nullptr);
+        if (WriteFile(path, doc.document) != kStatusOk) {
+            state.SkipWithError("the document was not written");
+            break;
+        }
     }
-    state.SetItemsProcessed(state.iterations() * state.range(1));
+    doc.Report(state);
 }
 
 void BM_DocumentReadFile(benchmark::State& state)
 {
-    BenchDocument doc(static_cast<Shape>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    BenchDocument doc(state);
     const std::string path = BenchPath();
-    StreamHandle stream = 0;
-    StreamOpenFileWrite(path.c_str(), &stream);
-    DocFileWrite(stream, doc.document, false);
-    StreamClose(stream, nullptr);
+    if (WriteFile(path, doc.document) != kStatusOk)
+        state.SkipWithError("the document was not written");
     for (auto _ : state) {
-        StreamOpenFileRead(path.c_str(), &stream);
+        StreamHandle stream = 0;
+        StatusCode status = StreamOpenFileRead(path.c_str(), &stream);
         Document* read = nullptr;
-        int32_t copy = 0;
-        DocFileRead(stream, &read, &copy, nullptr, nullptr, false);
-        StreamClose(stream, nullptr);
-        FreeDocument(read);
+        if (status == kStatusOk) {
+            int32_t copy = 0;
+            status = DocFileRead(stream, &read, &copy, nullptr, nullptr, false);
+            StreamClose(stream, nullptr);
+        }
+        state.PauseTiming();
+        const bool whole = ReadBack(state, status, read, doc.count);
+        state.ResumeTiming();
+        if (!whole)
+            break;
     }
-    state.SetItemsProcessed(state.iterations() * state.range(1));
+    doc.Report(state);
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"chain", "objects"});
-    for (int64_t n : {1000, 10000, 100000})
-        b->Args({kPoints, n});
-    for (int64_t n : {10000, 100000})
-        b->Args({kChain, n});
+    b->ArgNames({"shape", "objects"});
+    for (int64_t shape = 0; shape < static_cast<int64_t>(std::size(kShapeNames)); ++shape)
+        for (int64_t n : {1000, 10000, 65000})
+            b->Args({shape, n});
     b->Unit(benchmark::kMillisecond);
 }
 

@@ -24,8 +24,7 @@ constexpr int32_t kRowTranslateFixed = 21;
 
 SketchObject* FreePoint()
 {
-    uint16_t status = 0;
-    return CreateObject(0, nullptr, 0, 0, true, false, &status);
+    return BenchCreate(0, {});
 }
 
 // A construction of the row on the parents, without the duplicate search.
@@ -36,7 +35,8 @@ SketchObject* Construct(int32_t row, std::initializer_list<const SketchObject*> 
         ListAppend(&list, p->handle);
     CreationRecord record = {row, 0, 0, kConstructionTable[row].resultClass, 1, 4, 0};
     uint16_t status = 0;
-    return CreateObjectWithStyle(record, nullptr, list, 0, nullptr, &status, false);
+    SketchObject* o = CreateObjectWithStyle(record, nullptr, list, 0, nullptr, &status, false);
+    return status == 0 ? o : nullptr;
 }
 
 // A drag: every move walks the same root again. With afterChange the
@@ -59,10 +59,9 @@ SketchObject* BuildChain(int64_t n, SketchObject* root)
 {
     SketchObject* last = root;
     for (int64_t i = 1; i < n; ++i) {
-        ListHandle parents = 0;
-        ListAppend(&parents, last->handle);
-        uint16_t status = 0;
-        last = CreateObject(kRowTranslateFixed, nullptr, parents, BenchTranslation(1, 0), true, false, &status);
+        last = BenchCreate(kRowTranslateFixed, {last}, BenchTranslation(1, 0));
+        if (!last)
+            return nullptr;
     }
     return last;
 }
@@ -89,6 +88,10 @@ void BM_RecomputeChain(benchmark::State& state)
     SketchObject* root = PlacedPoint();
     const double before = HeapInUse();
     SketchObject* last = BuildChain(state.range(0), root);
+    if (!last) {
+        state.SkipWithError("the chain was not built");
+        return;
+    }
     const double bytes = (HeapInUse() - before) / static_cast<double>(state.range(0));
     RecomputeFrom(root, state, state.range(0));
     state.counters["last_defined"] = last->defined;
@@ -101,23 +104,26 @@ void BM_RecomputeChainAfterChange(benchmark::State& state)
 {
     BenchSketch bench;
     SketchObject* root = PlacedPoint();
-    BuildChain(state.range(0), root);
+    if (!BuildChain(state.range(0), root)) {
+        state.SkipWithError("the chain was not built");
+        return;
+    }
     RecomputeFrom(root, state, state.range(0), true);
 }
 BENCHMARK(BM_RecomputeChainAfterChange)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
-// Creation alone, as reading a document does it: a fresh sketch per round. The
-// heap is told to keep what the previous round freed, so that a round measures
-// creation and not the kernel handing out fresh pages (which, on a virtual
-// machine, costs more than creating the objects that fill them).
+// Creation alone, as reading a document does it: a fresh sketch per round, the
+// heap keeping what the previous round freed.
 void BM_BuildChain(benchmark::State& state)
 {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const BenchHeapKeepsPages keep;
     // One untimed round first: a large chain runs a single timed round.
     {
         BenchSketch warm;
-        BuildChain(state.range(0), PlacedPoint());
+        if (!BuildChain(state.range(0), PlacedPoint())) {
+            state.SkipWithError("the chain was not built");
+            return;
+        }
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -135,16 +141,93 @@ void BM_BuildChain(benchmark::State& state)
 BENCHMARK(BM_BuildChain)->Arg(10000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
 // One free point with every other object its child (a unit point without its
-// unit distance, which is undefined: the walk alone); a child list holds at most 65535.
-void BM_RecomputeStar(benchmark::State& state)
+// unit distance, which is undefined): the walk alone, no geometry computed. A
+// child list holds at most 65535.
+void BM_RecomputeStarWalkOnly(benchmark::State& state)
 {
     BenchSketch bench;
     SketchObject* root = FreePoint();
-    for (int64_t i = 1; i < state.range(0); ++i)
-        Construct(kRowUnitPoint, {root});
+    for (int64_t i = 1; i < state.range(0); ++i) {
+        if (!Construct(kRowUnitPoint, {root})) {
+            state.SkipWithError("the star was not built");
+            return;
+        }
+    }
     RecomputeFrom(root, state, state.range(0));
 }
-BENCHMARK(BM_RecomputeStar)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecomputeStarWalkOnly)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// A drag of the moving point of a shape (see bench_sketch.h): its dependents
+// are collected and computed, all of them defined. Times per dependent and per
+// unit (a segment or line and its point, or one image).
+void BM_RecomputeShape(benchmark::State& state)
+{
+    BenchSketch bench;
+    const auto kind = static_cast<BenchShapeKind>(state.range(0));
+    const BenchShape shape = BenchBuildShape(kind, state.range(1));
+    if (!shape.built) {
+        state.SkipWithError("the shape was not built");
+        return;
+    }
+    int64_t frame = 0;
+    for (auto _ : state) {
+        const RealPoint at = BenchMovingAt(++frame);
+        BenchDrag(shape.moving, at.x, at.y);
+    }
+    if (shape.UndefinedEnds() != 0)
+        state.SkipWithError("points left undefined");
+    state.SetLabel(kBenchShapeNames[kind]);
+    state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * shape.dependents),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_unit"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(1)),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void ShapeSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"shape", "units"});
+    for (int64_t kind : {kBenchChain, kBenchStar, kBenchIntersections, kBenchDilations})
+        for (int64_t n : {1000, 10000, 65000})
+            b->Args({kind, n});
+    b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_RecomputeShape)->Apply(ShapeSizes);
+
+// Building a shape through CreateObject on a fresh sketch, as a user's
+// commands do. Times per object made.
+void BM_BuildShape(benchmark::State& state)
+{
+    const BenchHeapKeepsPages keep;
+    const auto kind = static_cast<BenchShapeKind>(state.range(0));
+    const int64_t units = state.range(1) / kBenchShapeObjects[kind];
+    int64_t objects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = std::make_unique<BenchSketch>();
+        state.ResumeTiming();
+        const BenchShape shape = BenchBuildShape(kind, units);
+        state.PauseTiming();
+        objects = BenchObjectCount();
+        if (!shape.built)
+            state.SkipWithError("the shape was not built");
+        bench.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(kBenchShapeNames[kind]);
+    state.counters["objects"] = static_cast<double>(objects);
+    state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * objects),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BuildSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"shape", "objects"});
+    for (int64_t kind : {kBenchChain, kBenchStar, kBenchIntersections})
+        for (int64_t n : {1000, 10000, 65000})
+            b->Args({kind, n});
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_BuildShape)->Apply(BuildSizes);
 
 // Closing a sketch whose objects all hang on one point: children leave their
 // parent's list newest first.
@@ -154,8 +237,10 @@ void BM_FreeStar(benchmark::State& state)
         state.PauseTiming();
         auto bench = std::make_unique<BenchSketch>();
         SketchObject* root = FreePoint();
-        for (int64_t i = 1; i < state.range(0); ++i)
-            Construct(kRowUnitPoint, {root});
+        for (int64_t i = 1; i < state.range(0); ++i) {
+            if (!Construct(kRowUnitPoint, {root}))
+                state.SkipWithError("the star was not built");
+        }
         state.ResumeTiming();
         bench.reset();
     }
@@ -194,6 +279,10 @@ void BM_CreateSearchMiss(benchmark::State& state)
     for (auto _ : state) {
         uint16_t status = 0;
         SketchObject* made = CreateObject(kRowSegment, nullptr, Pair(crowd.root, crowd.fresh), 0, true, false, &status);
+        if (!made || status != 0) {
+            state.SkipWithError("the segment was not made");
+            break;
+        }
         DeleteObject(made, true, true);
     }
 }
@@ -208,7 +297,10 @@ void BM_CreateSearchHit(benchmark::State& state)
     for (auto _ : state) {
         uint16_t status = 0;
         SketchObject* found = CreateObject(kRowSegment, nullptr, Pair(crowd.root, end), 0, true, false, &status);
-        benchmark::DoNotOptimize(found);
+        if (found != crowd.last || !(status & kCreateReused)) {
+            state.SkipWithError("the segment was not found");
+            break;
+        }
     }
 }
 BENCHMARK(BM_CreateSearchHit)->Unit(benchmark::kMicrosecond);

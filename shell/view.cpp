@@ -1,12 +1,14 @@
 #include "shell/view.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/base/alert.h"
+#include "core/base/rect.h"
 #include "core/geometry/point.h"
 #include "core/model/draw.h"
 #include "core/model/object.h"
@@ -66,7 +68,7 @@ IntRect CVRKView::VisibleSketchRect() const
             edge(m_port.scrollY + height())};
 }
 
-const QImage* CVRKView::OnDraw()
+const QImage* CVRKView::OnDraw(const QRect* area)
 {
     Sketch* page = m_pDocument->CurrentPage();
     MakeWindowDc();
@@ -75,18 +77,20 @@ const QImage* CVRKView::OnDraw()
     SketchScope scope(page);
     m_port.drawBounds = {0, 0, width(), height()};
     m_port.pageRect = m_port.drawBounds;
-    BeginViewDrawing(&m_port);
-    SkDraw(&m_port, VisibleSketchRect());
+    const QRect part = area ? *area & rect() : rect();
+    PortDrawSketch(&m_port, {part.left(), part.top(), part.right() + 1, part.bottom() + 1});
     return QtDcImage(m_port.dc);
 }
 
-void CVRKView::paintEvent(QPaintEvent*)
+// Only the part the event asks for is drawn and copied.
+void CVRKView::paintEvent(QPaintEvent* event)
 {
+    const QRect area = event->rect();
     QPainter painter(this);
-    if (const QImage* image = OnDraw())
-        painter.drawImage(0, 0, *image);
+    if (const QImage* image = OnDraw(&area))
+        painter.drawImage(area.topLeft(), *image, area);
     else
-        painter.fillRect(rect(), Qt::white);
+        painter.fillRect(area, Qt::white);
 }
 
 void CVRKView::resizeEvent(QResizeEvent*)
@@ -138,12 +142,20 @@ void CVRKView::mousePressEvent(QMouseEvent* event)
     m_dragOffset = {m_dragStart.x - at.x, m_dragStart.y - at.y};
 }
 
+// A drag repaints the sketch's dirty area alone (what moved, before and after)
+// in every view of the document, and empties it.
 void CVRKView::MoveDraggedPoint(QPointF client)
 {
     SketchScope scope(m_pDocument->CurrentPage());
     const RealPoint at = ClientToSketch(client);
     ViewMovePoint(m_dragPoint, {at.x + m_dragOffset.x, at.y + m_dragOffset.y});
-    m_pDocument->UpdateAllViews();
+    IntRect& dirty = gCurrentSketch->dirty;
+    for (CVRKView* view : m_pDocument->m_views) {
+        const DcRect a = PortDirtyArea(&view->m_port, {0, 0, view->width(), view->height()}, dirty);
+        if (a.right > a.left)
+            view->update(a.left, a.top, a.right - a.left, a.bottom - a.top);
+    }
+    RectSetEmpty(&dirty);
 }
 
 void CVRKView::mouseMoveEvent(QMouseEvent* event)

@@ -26,9 +26,10 @@ public:
     RealPoint ClientToSketch(QPointF point) const;
     // The client area in sketch coordinates.
     IntRect VisibleSketchRect() const;
-    // Redraws the current page into the back buffer; the image it gives stays
-    // valid until the next draw or resize. Null when nothing could be drawn.
-    const QImage* OnDraw();
+    // Redraws the current page into the back buffer, within area (client
+    // pixels) when it is given; the image it gives stays valid until the next
+    // draw or resize. Null when nothing could be drawn.
+    const QImage* OnDraw(const QRect* area = nullptr);
 
     // The port's window: the methods, then the way back to the view.
     struct Window {

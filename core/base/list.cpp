@@ -249,9 +249,14 @@ void ListFree(ListHandle* handle)
     *handle = 0;
 }
 
+// Small lists double, then grow by 32 words, so their words are the same as
+// ever; from 64 on, where adding 32 and adding half give the same 96, a list
+// grows by half its capacity, so that appends cost a constant amount each and
+// a long child list is not copied again every 32 entries.
 static uint32_t ListGrownCapacity(uint32_t capacity)
 {
-    return std::min(capacity <= 30 ? capacity + capacity : capacity + 32, kListMaxCapacity);
+    const uint32_t step = capacity <= 30 ? capacity : std::max<uint32_t>(32, capacity / 2);
+    return std::min(capacity + step, kListMaxCapacity);
 }
 
 // Copies a full list into a larger one; the old block is freed only after the

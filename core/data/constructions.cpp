@@ -137,7 +137,7 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(20, 16, 20, 76, 1, 0x6, 16, 0, 18, 20, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 2, 2, 0, 0, 1, 3, 3, 0, 0, 1, 3, 3, 0, 0}),
     // 21: translation by fixed horizontal and vertical amounts (compute T, parameters t1)
-    WithParamsStream(Row(21, 17, 20, 76, 3, 0, 19, 1, 18, 21, 0, XformComputeFixedTranslation, 0x101, 0, 65535, 1,
+    WithParamsStream(Row(21, 17, 20, 76, 3, 0, 19, 1, 18, 21, 0, XformCompute, 0x101, 0, 65535, 1,
         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}), TransformParamsStream1),
     // 22: translation by fixed horizontal, measured vertical amount (compute T, parameters t2)
     WithParamsStream(Row(22, 18, 20, 76, 2, 0, 20, 2, 18, 22, 0, XformCompute, 0x141, 0, 65535, 4,

@@ -579,41 +579,47 @@ int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> 
     return ComputeParams(*row, image, parents, out);
 }
 
-// Out of line: the fixed translation below falls back to it without its frame.
-[[gnu::noinline]] int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents)
-{
-    XformParams params;
-    SketchObject* preImage = ObjParentAt(parents, 0);
-    const TransformRow* row = TransformOf(image);
-    int32_t (*transform)(SketchObject*, SketchObject*, const XformParams*, XformKernel) = nullptr;
-    if (preImage && row)
-        transform = kClassTable[preImage->objClass].transform;
-    if (!transform || !ComputeParams(*row, image, parents, &params)) {
-        image->defined = 0;
-        return 0;
-    }
-    return transform(preImage, image, &params, kXformKernels[row->kernel]);
-}
-
 // The fixed translation's row: the direct sum below is its kernel.
 static_assert(kTransformTable[1].sources == kFixedAmounts && kTransformTable[1].kernel == kXformKernelTranslate);
 
-int32_t XformComputeFixedTranslation(SketchObject* image, std::span<const uint32_t> parents)
+// A point translated by fixed amounts, the commonest image in a long chain:
+// the sum of its block's amounts, in place. False for anything else.
+static bool TranslatePointInPlace(const TransformRow& row, const SketchObject* preImage, SketchObject* image)
 {
-    SketchObject* preImage = ObjParentAt(parents, 0);
+    if (row.sources != kFixedAmounts || preImage->objClass != kClassPoint || image->objClass != kClassPoint ||
+        (kConstructionTable[image->row].flags & kRowOnPath))
+        return false;
     uint16_t words = 0;
     const uint32_t* block = ListEntriesAndCount(image->params, &words);
     double dx = 0;
     double dy = 0;
-    if (!preImage || preImage->objClass != kClassPoint || image->objClass != kClassPoint ||
-        !FixedAmountsInPlace(block, words, &dx, &dy))
-        return XformCompute(image, parents);
+    if (!FixedAmountsInPlace(block, words, &dx, &dy))
+        return false;
     const PointClassData* from = PointData(preImage);
     PointClassData* to = PointData(image);
     to->x = from->x + dx;
     to->y = from->y + dy;
     PointUpdatePixels(image);
-    return 1;
+    return true;
+}
+
+int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents)
+{
+    SketchObject* preImage = ObjParentAt(parents, 0);
+    const TransformRow* row = TransformOf(image);
+    if (!preImage || !row) {
+        image->defined = 0;
+        return 0;
+    }
+    if (TranslatePointInPlace(*row, preImage, image))
+        return 1;
+    XformParams params;
+    const auto transform = kClassTable[preImage->objClass].transform;
+    if (!transform || !ComputeParams(*row, image, parents, &params)) {
+        image->defined = 0;
+        return 0;
+    }
+    return transform(preImage, image, &params, kXformKernels[row->kernel]);
 }
 
 // ---- Inverse mapping for drags

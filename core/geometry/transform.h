@@ -130,12 +130,9 @@ static_assert(sizeof(FixedDistanceItem) == 24);
 
 // 1 when every parameter is defined, else 0 (out then holds what was gathered).
 int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> parents, XformParams* out);
-// Compute function of construction rows 20 and 22..38, and what the fixed
-// translation (row 21) falls back to.
+// Compute function of construction rows 20..38. A point translated by fixed
+// amounts moves straight by them, without the general parameter record.
 int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents);
-// The same for a translation by fixed amounts: a point moves straight by its
-// amounts, without the general parameter record; other images go to XformCompute.
-int32_t XformComputeFixedTranslation(SketchObject* image, std::span<const uint32_t> parents);
 
 // Drag modes of the drag engine.
 enum XformDragMode : int32_t {

@@ -272,7 +272,9 @@ ColorRef PortBackgroundColor()
     return gCurrentSketch ? static_cast<ColorRef>(gCurrentSketch->prefs.colors[7]) & 0xFFFFFF : kColorWhite;
 }
 
-void BeginViewDrawing(GraphicsPort* port)
+// Makes the buffers for the client size and points dc at the one to draw in;
+// false when there is no back buffer and drawing goes to the window.
+static bool PrepareViewBuffers(GraphicsPort* port)
 {
     const bool keep = port->fadeStepsLeft > 0;
     const DcRect oldClient = port->clientRect;
@@ -305,11 +307,50 @@ void BeginViewDrawing(GraphicsPort* port)
     }
     if (!port->backDc) {
         port->dc = port->windowDc;
-        return;
+        return false;
     }
     port->dc = port->backDc;
+    return true;
+}
+
+void BeginViewDrawing(GraphicsPort* port)
+{
+    if (!PrepareViewBuffers(port))
+        return;
     PortEraseBackground(port, nullptr);
     PortNoOpHook(port, nullptr);
+}
+
+static int16_t ToEdge(int32_t v)
+{
+    return static_cast<int16_t>(std::clamp(v, -30000, 30000));
+}
+
+void PortDrawSketch(GraphicsPort* port, const DcRect& area)
+{
+    const IntRect client = {ToEdge(area.left), ToEdge(area.top), ToEdge(area.right), ToEdge(area.bottom)};
+    if (PrepareViewBuffers(port)) {
+        PortEraseBackground(port, &client);
+        PortNoOpHook(port, &client);
+    }
+    if (!port->dc)
+        return;
+    const DcClip clip = DcSetClipRect(port->dc, &area);
+    SkDraw(port, {ToEdge(area.left + port->scrollX), ToEdge(area.top + port->scrollY),
+                  ToEdge(area.right + port->scrollX), ToEdge(area.bottom + port->scrollY)});
+    DcRestoreClip(port->dc, clip);
+}
+
+DcRect PortDirtyArea(const GraphicsPort* port, const DcRect& clientRect, const IntRect& dirty)
+{
+    constexpr int32_t kMargin = 8;
+    if (RectIsEmpty(dirty))
+        return {};
+    const DcRect area = {std::max(dirty.left - port->scrollX - kMargin, clientRect.left),
+                         std::max(dirty.top - port->scrollY - kMargin, clientRect.top),
+                         std::min(dirty.right - port->scrollX + kMargin, clientRect.right),
+                         std::min(dirty.bottom - port->scrollY + kMargin, clientRect.bottom)};
+    return area.right > area.left && area.bottom > area.top ? area : DcRect{};
 }
 
 void PortFreeBuffers(GraphicsPort* port, Dc** keepTrace)

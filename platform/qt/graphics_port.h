@@ -80,6 +80,15 @@ inline constexpr int32_t kFadeBands = 4;
 inline constexpr int32_t kTraceFlag = 0x80;
 
 void BeginViewDrawing(GraphicsPort* port);
+// What a view's paint does for the part area (device pixels) of its client
+// area: the buffers made as BeginViewDrawing makes them, that part alone erased,
+// and the current sketch drawn into it, clipped to it. Drawing follows into the
+// back buffer (the window without one).
+void PortDrawSketch(GraphicsPort* port, const DcRect& area);
+// The part of the client area (device pixels, within clientRect) that the
+// sketch's dirty rectangle asks to redraw, a few pixels wider for labels and
+// wide pens; empty for an empty rectangle.
+DcRect PortDirtyArea(const GraphicsPort* port, const DcRect& clientRect, const IntRect& dirty);
 // Deletes the back buffer; hands the trace buffer to keepTrace when it is given
 // instead of deleting it. Both buffer fields are cleared.
 void PortFreeBuffers(GraphicsPort* port, Dc** keepTrace);

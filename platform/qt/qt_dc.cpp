@@ -4,6 +4,7 @@
 #include "platform/qt/qt_dc.h"
 
 #include "platform/qt/raster_ellipse.h"
+#include "platform/qt/raster_line.h"
 
 #include <QImage>
 #include <QPainter>
@@ -22,7 +23,8 @@ struct QtDc {
     QImage image;
     QPainter painter;
     bool applied = false;
-    DcState shown;  // the state last given to the painter
+    bool direct = true;  // shapes may be written into the rows (see QtDcSetDirect)
+    DcState shown;       // the state last given to the painter
 };
 
 QtDc* Self(Dc* dc)
@@ -270,10 +272,83 @@ QRect WithoutEnd(DcPoint from, DcPoint to)
     return QRect(QPoint(std::min(from.x, to.x), to.y + 1), QPoint(std::max(from.x, to.x), from.y));
 }
 
+DcRect Intersect(DcRect a, DcRect b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(DcRect r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The pixels a drawing call may write: the image, within the clip.
+DcRect DrawableRect(const QtDc* q, const DcState& s)
+{
+    const DcRect r = {0, 0, q->image.width(), q->image.height()};
+    return s.clipped ? Intersect(r, s.clip) : r;
+}
+
+// Solid lines of a thin pen are written into the image rows with the pixels the
+// painter gives them (see raster_line.h), under any binary raster mode: a line
+// sets each of its pixels once. False, with target and rop untouched, when the
+// painter has to draw them.
+bool ThinPenDirect(Dc* dc, RasterTarget* target, RasterRop* rop)
+{
+    const DcState& s = dc->state;
+    QtDc* q = Self(dc);
+    const bool solid = s.pen.style == kPenSolid || s.pen.style == kPenInsideFrame;
+    if (!q->direct || !solid || DcDevicePenWidth(dc) > 1 || s.rop2 < kR2Black || s.rop2 > kR2White ||
+        q->painter.worldTransform().type() != QTransform::TxNone)
+        return false;
+    *target = {q->image.bits(), q->image.bytesPerLine(), DrawableRect(q, s)};
+    *rop = RasterRopMake(s.rop2, RgbOf(s.pen.color));
+    return true;
+}
+
+// A line running backward is drawn as below, with its start pixel and without
+// its end's column or row.
+bool ThinLineDirect(Dc* dc, DcPoint from, DcPoint to)
+{
+    RasterTarget target;
+    RasterRop rop;
+    if (!ThinPenDirect(dc, &target, &rop))
+        return false;
+    const int32_t w = dc->width, h = dc->height;
+    if (!RunsBackward(from, to)) {
+        RasterThinLine(target, w, h, from, to, rop);
+        return true;
+    }
+    const QRect kept = WithoutEnd(from, to);
+    target.clip = Intersect(target.clip, {kept.left(), kept.top(), kept.right() + 1, kept.bottom() + 1});
+    if (IsEmpty(target.clip))
+        return true;
+    RasterThinLine(target, w, h, from, to, rop);
+    const DcRect& c = target.clip;
+    if (from.x >= c.left && from.x < c.right && from.y >= c.top && from.y < c.bottom) {
+        uint32_t& p = reinterpret_cast<uint32_t*>(target.bits + from.y * target.stride)[from.x];
+        p = RasterRopApply(rop, p);
+    }
+    return true;
+}
+
+// A polyline of one segment, the form segments are drawn in, is the painter's
+// line whichever way it runs. Longer ones join their segments as the painter
+// does, and stay with it.
+bool ThinSegmentDirect(Dc* dc, std::span<const DcPoint> points)
+{
+    RasterTarget target;
+    RasterRop rop;
+    if (points.size() != 2 || points[0] == points[1] || !ThinPenDirect(dc, &target, &rop))
+        return false;
+    RasterThinLine(target, dc->width, dc->height, points[0], points[1], rop);
+    return true;
+}
+
 void QtLine(Dc* dc, DcPoint from, DcPoint to)
 {
     // GDI draws nothing for a line that ends where it starts.
-    if (from == to || !Apply(dc))
+    if (from == to || dc->state.rop2 == kR2Nop || ThinLineDirect(dc, from, to) || !Apply(dc))
         return;
     QPainter& p = Self(dc)->painter;
     const QPen& pen = p.pen();
@@ -295,7 +370,7 @@ void QtLine(Dc* dc, DcPoint from, DcPoint to)
 
 void QtPolyline(Dc* dc, std::span<const DcPoint> points)
 {
-    if (!Apply(dc))
+    if (dc->state.rop2 == kR2Nop || ThinSegmentDirect(dc, points) || !Apply(dc))
         return;
     Self(dc)->painter.drawPolyline(ToQPolygon(points));
 }
@@ -373,16 +448,6 @@ bool Rop2Idempotent(int32_t rop2)
     }
 }
 
-// The pixels a drawing call may write: the image, within the clip.
-DcRect DrawableRect(const QtDc* q, const DcState& s)
-{
-    DcRect r = {0, 0, q->image.width(), q->image.height()};
-    if (s.clipped)
-        r = {std::max(r.left, s.clip.left), std::max(r.top, s.clip.top), std::min(r.right, s.clip.right),
-             std::min(r.bottom, s.clip.bottom)};
-    return r;
-}
-
 // Ellipses in solid colours with a thin pen or none are written into the image
 // rows directly (the painter strokes them as paths, many times slower). Under
 // a raster mode other than copy the pixels must come out as the painter's fill
@@ -402,7 +467,7 @@ bool RasterEllipseDirect(Dc* dc, DcRect r)
     if (s.rop2 != kR2CopyPen && !(Rop2Idempotent(s.rop2) && oneColour))
         return false;
     QtDc* q = Self(dc);
-    if (q->painter.worldTransform().type() != QTransform::TxNone)
+    if (!q->direct || q->painter.worldTransform().type() != QTransform::TxNone)
         return false;
     const RasterTarget target = {q->image.bits(), q->image.bytesPerLine(), DrawableRect(q, s)};
     return RasterEllipse(target, r, {.outline = outline, .penRgb = RgbOf(s.pen.color), .fill = fill,
@@ -686,6 +751,12 @@ bool QtDcSavePng(const Dc* dc, const char* path)
 {
     const QImage* image = QtDcImage(dc);
     return image && image->save(QString::fromLocal8Bit(path), "PNG");
+}
+
+void QtDcSetDirect(Dc* dc, bool on)
+{
+    if (dc && dc->methods == &kQtDcMethods)
+        Self(dc)->direct = on;
 }
 
 QPainter* QtDcPainter(Dc* dc)

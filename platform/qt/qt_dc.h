@@ -19,6 +19,11 @@ const QImage* QtDcImage(const Dc* dc);
 ColorRef QtDcPixel(const Dc* dc, int32_t x, int32_t y);
 // Writes the image as a PNG file; false when that failed.
 bool QtDcSavePng(const Dc* dc, const char* path);
+// Thin solid lines, points, circles and interiors in solid colours are written
+// into the image rows directly, with the pixels the painter would give them; off,
+// everything goes through the painter, as the direct writes are measured and
+// tested against. On for a new context.
+void QtDcSetDirect(Dc* dc, bool on);
 // The painter of a Qt context for output the context has no call of its own
 // for (text): brought up to the context's clip and background, drawing over the
 // destination whatever the raster mode (as GDI's text output does). The next

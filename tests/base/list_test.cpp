@@ -181,6 +181,50 @@ TEST_F(ListTest, AppendGrowsByDoublingThenBy32)
     EXPECT_EQ(ListGet(big, 62), 1u);
 }
 
+// Past 64 a full list grows by half its capacity, up to the largest capacity.
+TEST_F(ListTest, AppendGrowsByHalfFrom64)
+{
+    struct Case {
+        uint32_t capacity;
+        uint16_t grown;
+    };
+    const Case cases[] = {{30, 60}, {31, 63}, {63, 95}, {64, 96}, {65, 97}, {96, 144}, {144, 216},
+                          {1000, 1500}, {43690, 65535}, {50000, 65535}};
+    for (const Case& c : cases) {
+        Install(0);
+        ListHandle list;
+        ASSERT_TRUE(ListNew(c.capacity, c.capacity, &list));
+        ASSERT_EQ(Capacity(list), c.capacity);
+        ListEntries(list)[c.capacity - 1] = 5;
+        ASSERT_TRUE(ListAppend(&list, 6)) << c.capacity;
+        EXPECT_EQ(Capacity(list), c.grown) << c.capacity;
+        EXPECT_EQ(ListGet(list, static_cast<uint16_t>(c.capacity - 1)), 5u);
+        EXPECT_EQ(ListGet(list, static_cast<uint16_t>(c.capacity)), 6u);
+        EXPECT_TRUE(PoolIsSound());
+        ListPoolFree();
+    }
+}
+
+// A list appended to 65535 times is moved a few dozen times, not two thousand.
+TEST_F(ListTest, LongListIsMovedLogarithmicallyOften)
+{
+    Install(0);
+    ListHandle list = 0;
+    int moves = 0;
+    for (uint32_t i = 0; i < kListMaxCapacity; ++i) {
+        const ListHandle before = list;
+        ASSERT_TRUE(ListAppend(&list, i));
+        moves += list != before;
+    }
+    EXPECT_LT(moves, 40);
+    uint16_t count;
+    ListCount(list, &count);
+    EXPECT_EQ(count, kListMaxCapacity);
+    EXPECT_EQ(ListGet(list, 40000), 40000u);
+    EXPECT_FALSE(ListAppend(&list, 1));
+    EXPECT_TRUE(PoolIsSound());
+}
+
 TEST_F(ListTest, FreeingThreeNeighboursInAnyOrderLeavesOneBlock)
 {
     std::array<int, 3> order = {0, 1, 2};
@@ -349,7 +393,7 @@ TEST_F(ListTest, PoolThatMovesWhileGrowingKeepsEveryList)
     std::array<ListHandle, 5> lists{};
     std::array<std::vector<uint32_t>, 5> expected;
     int moves = 0;
-    for (uint32_t i = 0; i < 3000; ++i) {
+    for (uint32_t i = 0; i < 12000; ++i) {
         size_t k = i % lists.size();
         const ListPool* before = gListPool;
         ASSERT_TRUE(ListAppend(&lists[k], i));

@@ -1,0 +1,110 @@
+// One frame of a drag as the sketch view does it, in a 1000 x 700 view: the
+// point moves (its old and new areas marked dirty, its dependents recomputed
+// into the dirty area), the dirty part of the client area is redrawn into the
+// back buffer through the Qt context and copied to the window's image. The
+// shapes are those of bench_sketch.h; the run fails when any of their points
+// is left undefined. With direct:0 every shape goes through the painter.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstdint>
+
+#include "bench_sketch.h"
+#include "core/model/sketch.h"
+#include "core/model/walk.h"
+#include "platform/qt/graphics_port.h"
+#include "platform/qt/qt_dc.h"
+
+namespace {
+
+constexpr DcRect kClient = {0, 0, kBenchViewWidth, kBenchViewHeight};
+
+constexpr PortWindowMethods kWindowMethods = {.clientRect = [](void*) { return kClient; }};
+
+struct View {
+    PortWindow window{.methods = &kWindowMethods};
+    GraphicsPort port{};
+    QImage screen{kBenchViewWidth, kBenchViewHeight, QImage::Format_RGB32};
+
+    explicit View(bool direct)
+    {
+        port.window = &window;
+        port.windowDc = QtDcCreate(kBenchViewWidth, kBenchViewHeight);
+        port.dc = port.windowDc;
+        port.interiorRop = kR2MaskPen;
+        port.contrastColor = kColorBlack;
+        port.drawBounds = port.pageRect = kClient;
+        PortDrawSketch(&port, kClient);
+        QtDcSetDirect(port.backDc, direct);
+    }
+    ~View()
+    {
+        PortFreeBuffers(&port, nullptr);
+        QtDcFree(port.windowDc);
+    }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // The paint event: the area drawn and copied.
+    void Paint(const DcRect& area)
+    {
+        PortDrawSketch(&port, area);
+        QPainter painter(&screen);
+        const QRect part(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        painter.drawImage(part.topLeft(), *QtDcImage(port.dc), part);
+    }
+};
+
+// The mouse move: the point moved, what changed marked, the dirty area painted.
+int64_t Frame(View* view, SketchObject* point, RealPoint to)
+{
+    SkInvalidateObject(point);
+    PointSetPosition(point, to.x, to.y, 1, nullptr, false);
+    SkInvalidateObject(point);
+    ObjRecomputeDependents(point);
+    IntRect& dirty = gCurrentSketch->dirty;
+    const DcRect area = PortDirtyArea(&view->port, kClient, dirty);
+    RectSetEmpty(&dirty);
+    if (area.right <= area.left)
+        return 0;
+    view->Paint(area);
+    return int64_t{area.right - area.left} * (area.bottom - area.top);
+}
+
+void BM_DragFrame(benchmark::State& state)
+{
+    BenchSketch bench;
+    const auto kind = static_cast<BenchShapeKind>(state.range(0));
+    const BenchShape shape = BenchBuildShape(kind, state.range(1));
+    if (!shape.built) {
+        state.SkipWithError("the shape was not built");
+        return;
+    }
+    View view(state.range(2) != 0);
+    int64_t frame = 0;
+    int64_t pixels = 0;
+    for (auto _ : state)
+        pixels += Frame(&view, shape.moving, BenchMovingAt(++frame));
+    if (shape.UndefinedEnds() != 0)
+        state.SkipWithError("points left undefined");
+    state.SetLabel(kBenchShapeNames[kind]);
+    state.counters["area_pixels"] = static_cast<double>(pixels) / static_cast<double>(state.iterations());
+    state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * shape.dependents),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void FrameSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"shape", "units", "direct"});
+    for (int64_t kind : {kBenchChain, kBenchStar, kBenchIntersections})
+        for (int64_t n : {1000, 10000, 65000})
+            b->Args({kind, n, 1});
+    for (int64_t kind : {kBenchChain, kBenchStar, kBenchIntersections})
+        b->Args({kind, 10000, 0});
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_DragFrame)->Apply(FrameSizes);
+
+}  // namespace
