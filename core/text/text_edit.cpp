@@ -12,6 +12,7 @@
 #include "core/files/document_file.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/motion.h"
+#include "core/interaction/selection_analysis.h"
 #include "core/model/motion_platform.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
