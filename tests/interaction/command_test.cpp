@@ -6,6 +6,7 @@
 #include "core/base/idle.h"
 #include "core/interaction/motion.h"
 #include "fail_heap.h"
+#include "fake_host.h"
 
 namespace {
 
@@ -382,6 +383,43 @@ TEST_F(Commands, ExecuteRunsTheCachedHandler)
     EXPECT_EQ(CmdExecute(about), kStatusOk);
     EXPECT_TRUE(CmdCommandAvailable(CMD_ABOUT));
     EXPECT_FALSE(CmdCommandAvailable(kCommandCount));
+}
+
+TEST_F(Commands, LowMemoryRefusesCommandsThatNeedTheReserve)
+{
+    const bool held = gMemLargeReserve != nullptr;
+    FakeHostScope host;
+    {
+        FailHeapScope heap;
+        MemFreeReserves();
+        heap.Arm(2, true);
+        MemRetakeReserves();  // the small reserve comes back, the large one cannot
+        EXPECT_TRUE(CmdCommandAvailable(CMD_QUIT)) << "Quit runs without the reserve";
+        EXPECT_TRUE(host.Calls().empty());
+        EXPECT_FALSE(CmdCommandAvailable(CMD_HIDE));
+        ASSERT_EQ(host.Calls().size(), 1u);
+        EXPECT_EQ(host.Calls()[0].code, kStatusNoMemory);
+        heap.Disarm();
+    }
+    EXPECT_TRUE(CmdCommandAvailable(CMD_HIDE)) << "the reserve could be taken back";
+    if (!held)
+        MemFreeReserves();
+}
+
+TEST_F(Commands, SelectionTipUnderFailingAllocations)
+{
+    Select({PointAt(0, 0), PointAt(4, 4)});
+    CmdAnalyzeSelection();
+    RunWithAllocFailures(
+        [] {
+            char* text = nullptr;
+            CmdSelectionTipText(&text, nullptr);
+            if (text) {
+                EXPECT_STREQ(text, "Selected: 2 Points");
+            }
+            MemFree(text);
+        },
+        [](bool) {});
 }
 
 }  // namespace
