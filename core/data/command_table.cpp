@@ -210,6 +210,16 @@ bool UpdateSnapPoints(uint16_t, int32_t parameter, int32_t* text, int32_t* state
     return GraphSnapState(nullptr, parameter, text, state, execIndex, execArg);
 }
 
+// Paste as with nothing on the clipboard, until the program links the
+// clipboard module and this row becomes its PasteUpdate.
+bool UpdatePasteEmpty(uint16_t, int32_t, int32_t* text, int32_t* state, int32_t* execIndex, int32_t*)
+{
+    *text = 169;
+    *state = kFormPlain;
+    *execIndex = 54;
+    return false;
+}
+
 template <void (*F)(int32_t)>
 StatusCode WithArgument(int32_t argument)
 {
@@ -260,7 +270,7 @@ constexpr CmdUpdateFn kCmdUpdateHandlers[kUpdateHandlerCount] = {
     CmdUpdateSave,           // 14
     CmdUpdateClose,          // 15
     PrefCommandState,        // 16
-    nullptr,                 // 17 Paste: the clipboard's state, once the program links it
+    UpdatePasteEmpty,        // 17
 };
 static_assert(std::size(kCmdUpdateHandlers) == kUpdateHandlerCount);
 

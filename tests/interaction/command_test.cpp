@@ -365,6 +365,10 @@ TEST_F(Commands, SketchStateHandlers)
     EXPECT_EQ(undo.form, 0);
     EXPECT_EQ(StateOf(CMD_REDO).text, 51);
     EXPECT_EQ(StateOf(CMD_REDO).arg, 1u);
+    EXPECT_EQ(StateOf(CMD_PASTE).text, 169);
+    EXPECT_FALSE(StateOf(CMD_PASTE).enabled) << "nothing on the clipboard";
+    EXPECT_EQ(StateOf(CMD_SAVE).text, 42);
+    EXPECT_EQ(StateOf(CMD_CLOSE).text, 151);
 }
 
 TEST_F(Commands, ExecuteRunsTheCachedHandler)
