@@ -29,6 +29,7 @@ static constexpr int32_t kRowPointOnPath = 15;
 static constexpr int32_t kChainStart = 3;
 static constexpr int32_t kAlertNoLocus = 109;
 static constexpr int32_t kCheckPriority = 10;
+static constexpr int32_t kTextLocus = 44;  // "Loc&us"
 
 // ---- Moving the driver
 
@@ -270,7 +271,7 @@ struct LocusCheck {
     int32_t available;
     uint32_t selectionSeen;
     int32_t driverIndex;  // 0 before the selection was scanned
-    void* record;
+    uint16_t record;
     uint32_t drivers[kCandidateCapacity];
     uint32_t traced[kCandidateCapacity];
     uint32_t paths[kCandidateCapacity];
@@ -324,7 +325,7 @@ static int32_t CheckDone(LocusCheck* check, bool available)
 {
     check->available = available;
     if (!available)
-        kCoreHooks.setCommandState(check->record, false, ListString(1, 44).data(), 0, 0, 0);
+        kCoreHooks.setCommandState(check->record, false, kTextLocus, 0, 0, 0);
     return 0;
 }
 
@@ -378,7 +379,7 @@ static int32_t LocusAvailabilityTask(IdleTask*, int32_t)
     return check->driverIndex > check->driverCount ? CheckDone(check, false) : 1;
 }
 
-void LocusAvailabilityStart(void* commandRecord, int32_t restart)
+void LocusAvailabilityStart(uint16_t commandRecord, int32_t restart)
 {
     LocusCheck* check = &gLocusCheck;
     IdleRemove(&check->task);

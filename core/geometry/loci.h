@@ -51,7 +51,7 @@ SketchObject* LocusCreate(SketchObject* traced, SketchObject* driver, SketchObje
 
 // Stops a running availability check; with restart starts a new one for the
 // command record.
-void LocusAvailabilityStart(void* commandRecord, int32_t restart);
+void LocusAvailabilityStart(uint16_t commandRecord, int32_t restart);
 // Whether the last check found that the selection defines a locus.
 bool LocusAvailable();
 // Execute handler of the Locus command: alert 109 when the selection defines

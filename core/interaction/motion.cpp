@@ -1,6 +1,7 @@
 #include "core/interaction/motion.h"
 
 uint32_t gModeFlags = 0;
+int32_t gRunningMotions = 0;
 
 void MotionStateInit(MotionState* state)
 {
@@ -29,4 +30,19 @@ int32_t MotionStart(MotionController*, int32_t, bool* started)
 {
     *started = false;
     return 0;
+}
+
+void MotionEndMode(uint32_t) {}
+
+void MotionBuildChain(int32_t) {}
+
+int32_t MotionObjectStatus(const SketchObject*)
+{
+    return 0;
+}
+
+bool MotionSpeedRange(bool, double*, bool* hasPath)
+{
+    *hasPath = false;
+    return false;
 }

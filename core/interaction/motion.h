@@ -39,3 +39,17 @@ MotionController* MotionNew(SketchObject* object, SketchObject* target, int32_t 
 // Starts the controller and links it into the sketch's active list; answers a
 // status and sets started when it really started.
 int32_t MotionStart(MotionController* controller, int32_t flag, bool* started);
+
+// Ends one interaction mode with the front sketch current; no mode is entered
+// while the engine stands in, so there is nothing to end.
+void MotionEndMode(uint32_t mode);
+// Running motions in all sketches; none while the engine stands in.
+extern int32_t gRunningMotions;
+// Brings the recompute chain and the objects' motion status up to date;
+// nothing moves while the engine stands in.
+void MotionBuildChain(int32_t forUndo);
+// The object's motion status (0 untouched .. 8); 0 while nothing moves.
+int32_t MotionObjectStatus(const SketchObject* object);
+// The lowest and highest speed of the selected (or all) motions in range;
+// false when no motion has a speed, as while none runs.
+bool MotionSpeedRange(bool selectedOnly, double range[2], bool* hasPath);

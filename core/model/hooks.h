@@ -16,7 +16,7 @@ struct CoreHooks {
     // Deletes the selection with its dependents as one undo step.
     void (*deleteSelection)();
     // Stores a command state into its record; the item update's result, or 0.
-    int32_t (*setCommandState)(void* record, bool enabled, const char* text, int32_t state, int32_t execIndex,
+    int32_t (*setCommandState)(uint16_t record, bool enabled, int32_t text, int32_t state, int32_t execIndex,
                                int32_t execArg);
     // Before a tool is freed: the script view lets go of it.
     void (*forgetScriptTool)(Sketch* tool);

@@ -81,7 +81,7 @@ void ActivateSketch()
     gCurrentIsFront = gCurrentSketch != nullptr;
     for (int32_t bucket = 1; bucket <= 15; ++bucket)
         kCoreHooks.markCommandsDirty(bucket);
-    LocusAvailabilityStart(nullptr, 0);
+    LocusAvailabilityStart(0, 0);
 }
 
 // With the sketch current and front: ends its interaction modes, closes its

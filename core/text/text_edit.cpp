@@ -12,6 +12,7 @@
 #include "core/model/document.h"
 #include "core/model/hooks.h"
 #include "core/interaction/motion.h"
+#include "core/interaction/selection_analysis.h"
 #include "core/model/motion_platform.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"

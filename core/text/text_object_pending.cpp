@@ -10,11 +10,3 @@ int32_t CmdToggleTextPalette(int32_t)
 {
     return 0;
 }
-
-void CmdAnalyzeSelection() {}
-
-int32_t CmdGetSelectionStyle(TextStyle*)
-{
-    return 0;
-}
-

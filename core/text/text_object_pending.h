@@ -22,5 +22,3 @@ void SkListenerRemove(SketchListener* listener);
 
 // Commands and the text palette.
 int32_t CmdToggleTextPalette(int32_t show);
-void CmdAnalyzeSelection();
-int32_t CmdGetSelectionStyle(TextStyle* style);

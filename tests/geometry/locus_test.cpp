@@ -221,7 +221,7 @@ public:
         SelClear();
         for (SketchObject* o : selection)
             SelAdd(o);
-        LocusAvailabilityStart(nullptr, 1);
+        LocusAvailabilityStart(0, 1);
         return LocusCommand();
     }
 };
@@ -260,13 +260,13 @@ TEST_F(LocusCommandTest, ChangedSelectionMakesTheCheckAnswerNo)
     SelClear();
     SelAdd(traced);
     SelAdd(driver);
-    LocusAvailabilityStart(nullptr, 1);
+    LocusAvailabilityStart(0, 1);
     SelRemove(traced);
     SelAdd(traced);
     while (IdleRunPass()) {
     }
     EXPECT_FALSE(LocusAvailable());
-    LocusAvailabilityStart(nullptr, 1);
+    LocusAvailabilityStart(0, 1);
     while (IdleRunPass()) {
     }
     EXPECT_TRUE(LocusAvailable());

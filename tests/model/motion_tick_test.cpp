@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/files/preferences.h"
+#include "core/interaction/commands.h"
 #include "core/model/object.h"
 #include "core/base/rect.h"
 #include "core/model/sketch.h"
@@ -55,6 +56,7 @@ protected:
         ASSERT_NE(back, nullptr);
         SetCurrentSketch(front, nullptr);
         ActivateSketch();
+        CmdFlush();  // activating queued the command refresh; only motion tasks are watched here
         SetCurrentSketch(nullptr, nullptr);
     }
     void TearDown() override
@@ -63,6 +65,7 @@ protected:
         SetCurrentSketch(nullptr, nullptr);
         SkFree(back);
         SkFree(front);
+        CmdFlush();
         EXPECT_EQ(gIdleTasks, nullptr);
     }
 

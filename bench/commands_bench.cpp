@@ -1,0 +1,65 @@
+// The selection analysis over selections of mixed kinds, and a refresh of
+// every command bucket with one record per command.
+#include <benchmark/benchmark.h>
+
+#include "bench_sketch.h"
+#include "core/interaction/commands.h"
+#include "core/interaction/selection_analysis.h"
+#include "core/model/selection.h"
+
+namespace {
+
+constexpr int32_t kRowSegment = 2;
+constexpr int32_t kRowMidpoint = 1;
+
+// n selected objects: points, segments between them and midpoints, in turn.
+void SelectMixed(int64_t n)
+{
+    SketchObject* previous = nullptr;
+    for (int64_t made = 0; made < n;) {
+        SketchObject* p = BenchMake(0, {});
+        *reinterpret_cast<PointClassData*>(p + 1) = {.x = static_cast<double>(made % 700),
+                                                     .y = static_cast<double>(made / 700)};
+        SelAdd(p);
+        ++made;
+        if (previous && made + 1 < n) {
+            SketchObject* s = BenchMake(kRowSegment, {previous, p});
+            SelAdd(s);
+            SelAdd(BenchMake(kRowMidpoint, {s}));
+            made += 2;
+        }
+        previous = p;
+    }
+}
+
+void BM_AnalyzeSelection(benchmark::State& state)
+{
+    BenchSketch bench;
+    SelectMixed(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CmdAnalyzeSelection());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AnalyzeSelection)->Arg(10)->Arg(1000)->Arg(100000)->Complexity(benchmark::oN);
+
+void BM_RefreshAllBuckets(benchmark::State& state)
+{
+    BenchSketch bench;
+    ActivateSketch();
+    SelectMixed(state.range(0));
+    for (int32_t code = 0; code < kCommandCount; ++code) {
+        uint16_t record = 0;
+        CmdRegister(CmdItem{.ownerTag = 2, .menu = 1, .itemId = static_cast<uint32_t>(code)}, code, &record);
+    }
+    CmdFlush();
+    for (auto _ : state) {
+        for (int32_t bucket = 0; bucket < kBucketCount; ++bucket)
+            CmdMarkDirty(bucket);
+        CmdFlush();
+    }
+    CmdPoolFree();
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RefreshAllBuckets)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

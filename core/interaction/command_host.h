@@ -1,0 +1,21 @@
+// The host and platform services that the command layer calls: the items bound
+// to command records, the bars whose visibility the command texts follow, and
+// the front document's write protection. The platform layer defines them; the
+// core only calls them.
+#pragma once
+
+#include <cstdint>
+
+// Brings the record's user-interface item up to date; textChanged tells whether
+// the text or its form must be set again. Answers the item's update result.
+int32_t UpdateMenuItem(uint16_t record, int32_t textIndex, int32_t textForm, int32_t oldForm, int32_t enabled,
+                       bool textChanged);
+// Item index 0..7 of the motion controller bar has a new state (CmdMotionItem).
+void UpdateMotionControllerItem(int32_t index);
+bool HostIsToolboxVisible();
+bool HostIsMotionControllerVisible();
+bool HostIsTextPaletteVisible();
+bool HostCurrentDocReadOnly();
+// The speed range {low, high} as the motion controller shows it, in a shared
+// text buffer valid until the next call.
+const char* FormatFixed(const double range[2]);

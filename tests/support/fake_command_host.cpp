@@ -1,0 +1,51 @@
+#include "fake_command_host.h"
+
+#include <cstdio>
+
+#include "core/interaction/command_host.h"
+
+FakeCommandHost gFakeCommandHost;
+
+void FakeCommandHostReset()
+{
+    gFakeCommandHost = FakeCommandHost{};
+}
+
+int32_t UpdateMenuItem(uint16_t record, int32_t textIndex, int32_t textForm, int32_t oldForm, int32_t enabled,
+                       bool textChanged)
+{
+    gFakeCommandHost.updates.push_back({record, textIndex, textForm, oldForm, enabled, textChanged});
+    return 1;
+}
+
+void UpdateMotionControllerItem(int32_t index)
+{
+    gFakeCommandHost.motionItems.push_back(index);
+}
+
+bool HostIsToolboxVisible()
+{
+    return gFakeCommandHost.toolboxVisible;
+}
+
+bool HostIsMotionControllerVisible()
+{
+    return gFakeCommandHost.controllerVisible;
+}
+
+bool HostIsTextPaletteVisible()
+{
+    return gFakeCommandHost.textPaletteVisible;
+}
+
+bool HostCurrentDocReadOnly()
+{
+    return gFakeCommandHost.readOnly;
+}
+
+const char* FormatFixed(const double range[2])
+{
+    static char text[64];
+    std::snprintf(text, sizeof text, "%.1f", range[0]);
+    return text;
+}

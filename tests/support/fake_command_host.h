@@ -1,0 +1,28 @@
+// A recording fake of the host services of the command layer: every item
+// update is logged, and the bars' visibility and the document's write
+// protection are what the test sets.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct FakeItemUpdate {
+    uint16_t record;
+    int32_t text;
+    int32_t form;
+    int32_t oldForm;
+    int32_t enabled;
+    bool textChanged;
+};
+
+struct FakeCommandHost {
+    std::vector<FakeItemUpdate> updates;
+    std::vector<int32_t> motionItems;
+    bool toolboxVisible = false;
+    bool controllerVisible = false;
+    bool textPaletteVisible = false;
+    bool readOnly = false;
+};
+
+extern FakeCommandHost gFakeCommandHost;
+void FakeCommandHostReset();
