@@ -17,7 +17,7 @@
 #include "core/geometry/marks.h"
 #include "core/geometry/point.h"
 #include "core/interaction/commands.h"
-#include "core/interaction/drag.h"
+#include "core/interaction/drag_plan.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/object_list.h"

@@ -1,6 +1,7 @@
 #include "core/interaction/commands.h"
 
 uint16_t gCmdDirtyMask = 0;
+int32_t gCmdShiftMode = 0;
 
 void CmdPoolFree()
 {
@@ -24,7 +25,3 @@ int32_t CmdSetState(void*, bool, const char*, int32_t, int32_t, int32_t)
 {
     return 0;
 }
-
-void PickBegin(void*, PickFilterFn, PickAssignFn, PickAssignFn) {}
-
-void PickCancel() {}

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 extern uint16_t gCmdDirtyMask;
+// The Shift key was down at the last look: commands take their alternate forms.
+extern int32_t gCmdShiftMode;
 
 void CmdMarkDirty(int32_t bucket);
 
@@ -21,12 +23,3 @@ void CmdDeleteSelection();
 // Runs the construct program at the offset over the current selection (one
 // undo step). Does nothing until the construct programs exist.
 void CmdConstructFromSelection(int32_t programOffset);
-
-// Picking objects in the sketch while a dialog is up. Stands in for the
-// picking module: no clicks reach the callbacks yet, so nothing is kept.
-struct SketchObject;
-using PickFilterFn = int32_t (*)(void* user, SketchObject* object);
-using PickAfterFn = int32_t (*)(void* user);
-using PickAssignFn = PickAfterFn (*)(void* user, SketchObject* object);
-void PickBegin(void* user, PickFilterFn filter, PickAssignFn assign, PickAssignFn missPrompt);
-void PickCancel();
