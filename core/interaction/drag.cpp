@@ -209,6 +209,9 @@ bool DragBegin(IntPoint press, DragMove* moves, const UndoDescriptor& undo, Sket
     MotionState* state = &sketch->motion.state;
     state->snapWhileDragging = ok && SnapsWhileDragging(sketch);
     MotionMarkStale();
+    for (DragMove* m = moves; ok && m->object; ++m)
+        if (m->flags & kDragDriver)
+            MotionSuspendFor(m->object);
     ok = ok && TakeSnapshot() && DragWriteUndo(undo, SelToChain()) == kStatusOk;
     if (!ok) {
         DragEnd();
@@ -242,6 +245,7 @@ void DragEnd()
     MemFree(gDrag.offsets);
     gDrag = {};
     SketchScope scope(sketch);
+    MotionResumeSuspended();
     MotionClearChain();
     sketch->motion.state.snapWhileDragging = 0;
 }

@@ -376,6 +376,9 @@ int32_t MotionStart(MotionController* controller, int32_t, bool* started)
         gModeFlags |= kModeAnimating;
     controller->nextActive = s->active;
     s->active = controller;
+    for (const DragMove* m = DragActiveMoves(gCurrentSketch); m && m->object; ++m)
+        if (m->flags & kDragDriver)
+            MotionSuspendFor(m->object);
     SkStartMotion(gCurrentSketch);
     if (gRunningMotions++ == 0)
         CmdMarkDirty(kBucketMotionMenu);
@@ -457,6 +460,49 @@ void MotionStopOwnedBy(SketchObject* button)
             MotionStop(c);
         c = next;
     }
+}
+
+static void Suspend(MotionController* c, int32_t on)
+{
+    c->suspended = on;
+    if (void (*suspend)(MotionController*, int32_t) = kMotionOps[c->type].suspend)
+        suspend(c, on);
+}
+
+void MotionSuspendFor(SketchObject* driver)
+{
+    if (!gCurrentSketch || !driver)
+        return;
+    MotionState* s = StateOf(gCurrentSketch);
+    if (!s->active)
+        return;
+    for (MotionController* c = s->active; c; c = c->nextActive)
+        if (!c->stopped && !c->suspended && MovesObject(c, driver))
+            Suspend(c, 1);
+    if (driver->row != kRowPointOnPath)
+        return;
+    SketchObject* path = ObjParent(driver, 0);
+    if (!path)
+        return;
+    path->chain = nullptr;
+    DragMove* moves = nullptr;
+    DragEntry* order = nullptr;
+    if (DragPlan(path, kXformDragTranslate, &moves, &order)) {
+        for (DragMove* m = moves; m->object; ++m)
+            if ((m->flags & kDragDriver) && m->object != driver)
+                MotionSuspendFor(m->object);
+    }
+    MemFree(moves);
+    MemFree(order);
+}
+
+void MotionResumeSuspended()
+{
+    if (!gCurrentSketch)
+        return;
+    for (MotionController* c = StateOf(gCurrentSketch)->active; c; c = c->nextActive)
+        if (c->suspended)
+            Suspend(c, 0);
 }
 
 void MotionTogglePause()

@@ -87,6 +87,11 @@ void MotionStopAllDocuments();
 // (the object is about to leave the sketch or change).
 void MotionStopForObject(SketchObject* object, int32_t otherKinds, int32_t valueKinds);
 void MotionStopOwnedBy(SketchObject* button);
+// Suspends the current sketch's motions that move the object while a drag
+// moves it; for a point on a path also those that move the drivers of its path.
+void MotionSuspendFor(SketchObject* driver);
+// Resumes every suspended motion of the current sketch.
+void MotionResumeSuspended();
 void MotionTogglePause();
 // Makes the animating and paused modes agree with the new front sketch.
 void MotionSyncState(Sketch* oldFront, Sketch* newFront);
