@@ -15,6 +15,7 @@
 #include "core/geometry/graph_commands.h"
 #include "core/geometry/picture.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/drag.h"
 #include "core/interaction/status_tips.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/draw.h"
@@ -41,6 +42,7 @@ constexpr void (*kModuleInstallers[])() = {
     GraphInstallUndoItems,
     CalcInstallUndoItems,
     PictureInstallUndoItems,
+    DragInstallUndoItems,
     TextLoadStringGlobals,
 };
 

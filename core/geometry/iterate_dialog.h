@@ -20,6 +20,7 @@
 #include "core/base/rect.h"
 #include "core/geometry/iteration.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/pick.h"
 
 struct GraphicsPort;
 struct SketchObject;

@@ -19,6 +19,7 @@
 
 #include "core/base/list.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/pick.h"
 #include "core/model/dialog_host.h"
 
 struct LayoutNode;

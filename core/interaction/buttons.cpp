@@ -45,3 +45,8 @@ void ButtonDefaultCaption(SketchObject*, char* buffer, int32_t capacity, int32_t
     if (capacity > 0)
         buffer[0] = 0;
 }
+
+bool ButtonHitFace(const SketchObject*, IntPoint)
+{
+    return false;
+}

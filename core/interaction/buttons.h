@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/base/rect.h"
+
 struct SketchObject;
 
 int32_t ButtonDetach(SketchObject* object);
@@ -28,3 +30,5 @@ bool ButtonIsRunning(const SketchObject* button);
 // A button's option bits; 0 while buttons have none.
 int32_t ButtonGetOptions(const SketchObject* button);
 void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level);
+// Whether the point lies on the button's face; no button has a face yet.
+bool ButtonHitFace(const SketchObject* button, IntPoint point);

@@ -10,7 +10,7 @@
 #include "core/interaction/motion.h"
 #include "core/interaction/selection_analysis.h"
 #include "core/model/sketch.h"
-#include "core/model/startup.h"
+#include "core/data/startup.h"
 
 uint16_t gCmdDirtyMask = 0;
 bool gCmdShiftMode = false;
@@ -324,6 +324,3 @@ void CmdConstructFromSelection(int32_t)
 {
 }
 
-void PickBegin(void*, PickFilterFn, PickAssignFn, PickAssignFn) {}
-
-void PickCancel() {}

@@ -237,9 +237,10 @@ struct CmdRecord {
     int32_t enabled;
 };
 
-extern bool gCmdShiftMode;
 // Bit b: bucket b awaits its refresh.
 extern uint16_t gCmdDirtyMask;
+// The Shift key was down at the last look: commands take their alternate forms.
+extern bool gCmdShiftMode;
 
 // Makes sure n free records exist; false, with the pool as it was, when it
 // cannot grow.
@@ -283,12 +284,3 @@ void CmdDeleteSelection();
 // Runs the construct program at the offset over the current selection (one
 // undo step). Does nothing until the construct programs exist.
 void CmdConstructFromSelection(int32_t programOffset);
-
-// Picking objects in the sketch while a dialog is up. Stands in for the
-// picking module: no clicks reach the callbacks yet, so nothing is kept.
-struct SketchObject;
-using PickFilterFn = int32_t (*)(void* user, SketchObject* object);
-using PickAfterFn = int32_t (*)(void* user);
-using PickAssignFn = PickAfterFn (*)(void* user, SketchObject* object);
-void PickBegin(void* user, PickFilterFn filter, PickAssignFn assign, PickAssignFn missPrompt);
-void PickCancel();

@@ -1,48 +1,603 @@
 #include "core/interaction/motion.h"
 
-uint32_t gModeFlags = 0;
+#include "core/base/memory.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
+#include "core/geometry/curves.h"
+#include "core/interaction/commands.h"
+#include "core/interaction/drag.h"
+#include "core/interaction/drag_plan.h"
+#include "core/model/host_calls.h"
+#include "core/model/motion_platform.h"
+#include "core/model/motion_tick.h"
+#include "core/model/object.h"
+#include "core/model/object_query.h"
+#include "core/model/selection.h"
+#include "core/model/sketch.h"
+#include "core/model/walk.h"
+
 int32_t gRunningMotions = 0;
+
+namespace {
+
+constexpr int32_t kRowFree = 0;
+constexpr int32_t kRowPointOnPath = 15;
+constexpr int32_t kRowLocus = 39;
+constexpr int32_t kRowUnitPointFirst = 56;
+constexpr int32_t kRowUnitPointSecond = 57;
+constexpr int32_t kRowUnitPointDerived = 59;
+constexpr int32_t kBucketMotionBar = 8;
+constexpr int32_t kBucketMotionMenu = 7;
+constexpr int32_t kTextStop = 121;
+constexpr int32_t kTextStopAllSketches = 149;
+constexpr int32_t kExecStopAllSketches = 44;
+constexpr int32_t kStopAll = 0;
+
+enum : int32_t {
+    kMotionAlongPath = 0,
+    kMotionFreePoint = 1,
+    kMotionUnitLength = 3,
+};
+
+MotionState* StateOf(Sketch* sketch)
+{
+    return &sketch->motion.state;
+}
+
+void RefreshMotionBuckets()
+{
+    if (gCurrentIsFront) {
+        CmdMarkDirty(kBucketMotionBar);
+        CmdMarkDirty(kBucketMotionMenu);
+    }
+}
+
+bool IsMoving(uint8_t status)
+{
+    return status != kMotionStatusUntouched && status != kMotionStatusTextDriver;
+}
+
+// The statuses drivers and moved objects start from, before the walk.
+void SeedStatuses(Sketch* sketch, bool forUndo)
+{
+    const DragMove* moves = DragActiveMoves(sketch);
+    if (moves && sketch == gFrontSketch) {
+        for (const DragMove* m = moves; m->object; ++m)
+            if ((m->flags & kDragDriver) && ObjIsListed(m->object))
+                m->object->detail->motionStatus =
+                    kClassTable[m->object->objClass].textBearing ? kMotionStatusTextDriver : kMotionStatusDriver;
+    }
+    for (MotionController* c = StateOf(sketch)->active; c; c = c->nextActive) {
+        if (forUndo && !c->changed)
+            continue;
+        if (forUndo)
+            c->changed = 0;
+        bool (*enumerate)(MotionController*, int32_t, SketchObject**, int32_t*) = kMotionOps[c->type].enumerate;
+        SketchObject* object = nullptr;
+        int32_t value = 0;
+        for (int32_t i = 0; enumerate && enumerate(c, i, &object, &value); ++i) {
+            if (!object || !ObjIsListed(object))
+                continue;
+            uint8_t& status = object->detail->motionStatus;
+            status = value ? (status == kMotionStatusTextDriver ? kMotionStatusValueText : kMotionStatusValue)
+                           : kMotionStatusDriver;
+        }
+    }
+}
+
+// The one point a drag moves, or null.
+const SketchObject* OnlyDraggedPoint(Sketch* sketch)
+{
+    const DragMove* moves = DragActiveMoves(sketch);
+    const SketchObject* only = nullptr;
+    for (const DragMove* m = moves; m && m->object; ++m) {
+        if (!(m->flags & kDragDriver))
+            continue;
+        if (only || m->object->objClass != kClassPoint)
+            return nullptr;
+        only = m->object;
+    }
+    return only;
+}
+
+// A locus driven by the one dragged point keeps its shape, unless its ends depend on it.
+bool KeepsShape(const SketchObject* o, const SketchObject* onlyDragged)
+{
+    if (o->row != kRowLocus || !onlyDragged || ObjParent(o, 2) != onlyDragged)
+        return false;
+    const int32_t ends = CurveData(o)->endKind;
+    return ends == 0 || ends == 1;
+}
+
+uint8_t WalkedStatus(const SketchObject* o, const SketchObject* onlyDragged)
+{
+    uint8_t status = o->detail->motionStatus;
+    bool any = false;
+    bool all = true;
+    const std::span<const uint32_t> parents = ObjParentEntries(o);
+    for (size_t i = 0; i < parents.size(); ++i) {
+        const SketchObject* parent = ObjFromHandle(parents[i]);
+        if (!parent || DragRoleAt(o, static_cast<int32_t>(i), kXformDragTranslate) == kRoleNever)
+            continue;
+        const bool moving = IsMoving(parent->detail->motionStatus);
+        any = any || moving;
+        all = all && moving;
+    }
+    if (!any || KeepsShape(o, onlyDragged))
+        return status;
+    const uint32_t flags = kConstructionTable[o->row].flags;
+    if (status == kMotionStatusDriver)
+        return (flags & kRowOnPath) ? kMotionStatusMovedDepends : kMotionStatusDriver;
+    if (status == kMotionStatusTextDriver)
+        return kMotionStatusDriver;
+    if (status != kMotionStatusUntouched)
+        return status;
+    if (flags & kRowFunction)
+        return kMotionStatusOnDefinedness;
+    return all && !(flags & kRowOnPath) ? kMotionStatusAllParents : kMotionStatusSomeParents;
+}
+
+void Recompute(MotionState* s)
+{
+    SkInvalidateRect(&s->redraw);
+    s->redraw = kRectEmpty;
+    for (SketchObject* o = s->chain; o; o = o->detail->motionNext) {
+        if (o->detail->motionStatus != kMotionStatusOnDefinedness) {
+            RecomputeObject(o, &s->redraw, true);
+            continue;
+        }
+        IntRect own = kRectEmpty;
+        const uint8_t wasDefined = o->defined;
+        RecomputeObject(o, &own, true);
+        if (o->defined != wasDefined)
+            RectUnion(own, &s->redraw);
+    }
+    SkInvalidateRect(&s->redraw);
+}
+
+void Unlink(MotionState* s, MotionController* controller)
+{
+    for (MotionController** at = &s->active; *at; at = &(*at)->nextActive) {
+        if (*at == controller) {
+            *at = controller->nextActive;
+            return;
+        }
+    }
+}
+
+void FreeController(MotionController* controller)
+{
+    MotionState* s = StateOf(gCurrentSketch);
+    if (void (*destroy)(MotionController*) = kMotionOps[controller->type].destroy)
+        destroy(controller);
+    RefreshMotionBuckets();
+    if (--gRunningMotions == 0)
+        CmdMarkDirty(kBucketMotionMenu);
+    MotionMarkStale();
+    Unlink(s, controller);
+    MemFree(controller);
+    if (!s->active) {
+        s->paused = 0;
+        gModeFlags &= ~(kModeAnimating | kModePaused);
+    }
+}
+
+void RemoveStopped(MotionState* s)
+{
+    s->removalPending = 0;
+    for (MotionController* c = s->active; c;) {
+        MotionController* next = c->nextActive;
+        if (c->stopped)
+            FreeController(c);
+        c = next;
+    }
+}
+
+bool MovesObject(MotionController* c, const SketchObject* object)
+{
+    bool (*enumerate)(MotionController*, int32_t, SketchObject**, int32_t*) = kMotionOps[c->type].enumerate;
+    SketchObject* moved = nullptr;
+    int32_t value = 0;
+    for (int32_t i = 0; enumerate && enumerate(c, i, &moved, &value); ++i)
+        if (moved == object)
+            return true;
+    return c->object == object;
+}
+
+bool DragTouches(const SketchObject* object)
+{
+    const DragMove* moves = DragActiveMoves(gCurrentSketch);
+    if (!moves)
+        return false;
+    if (object->detail->motionStatus != kMotionStatusUntouched)
+        return true;
+    for (const DragMove* m = moves; m->object; ++m)
+        if (m->object == object)
+            return true;
+    return false;
+}
+
+void StepMotions(MotionState* s, bool* moved)
+{
+    for (MotionController* c = s->active; c; c = c->nextActive) {
+        if (c->suspended || c->stopped)
+            continue;
+        const bool expired = c->hasDeadline && DeadlinePassed(c->deadline);
+        const MotionOps& ops = kMotionOps[c->type];
+        SketchObject* object = nullptr;
+        int32_t value = 0;
+        for (int32_t i = 0; ops.enumerate && ops.enumerate(c, i, &object, &value); ++i)
+            if (object)
+                ++object->recomputeCount;
+        const bool stepped = ops.step && ops.step(c);
+        if (expired || !stepped)
+            MotionStop(c);
+        else
+            *moved = true;
+    }
+}
+
+MotionController* NewMotion(SketchObject* object, int32_t type, int32_t flags)
+{
+    return MotionNew(object, nullptr, type, flags, 0);
+}
+
+int32_t PointMotionType(const SketchObject* point)
+{
+    switch (point->row) {
+    case kRowFree:
+        return kMotionFreePoint;
+    case kRowPointOnPath:
+        return kMotionAlongPath;
+    case kRowUnitPointFirst:
+    case kRowUnitPointSecond:
+    case kRowUnitPointDerived:
+        return kMotionUnitLength;
+    default:
+        return -1;
+    }
+}
+
+void Push(MotionController** head, MotionController* c)
+{
+    if (!c)
+        return;
+    c->listNext = *head;
+    *head = c;
+}
+
+}  // namespace
 
 void MotionStateInit(MotionState* state)
 {
-    *state = MotionState{.active = nullptr, .frameCount = 0};
+    *state = MotionState{.chainStale = 1, .structureSeen = 0, .redraw = kRectEmpty, .chain = nullptr,
+                         .active = nullptr, .tickCount = 0, .paused = 0, .snapWhileDragging = 0, .nesting = 0,
+                         .removalPending = 0};
 }
 
-void MotionStopForObject(SketchObject*, int32_t, int32_t) {}
+void MotionMarkStale()
+{
+    if (gCurrentSketch)
+        StateOf(gCurrentSketch)->chainStale = 1;
+}
 
-void MotionEndModesExcept(uint32_t) {}
+void MotionClearChain()
+{
+    if (!gCurrentSketch)
+        return;
+    MotionState* s = StateOf(gCurrentSketch);
+    for (SketchObject* o = s->chain; o;) {
+        SketchObject* next = o->detail->motionNext;
+        o->detail->motionNext = nullptr;
+        o->detail->motionStatus = kMotionStatusUntouched;
+        o = next;
+    }
+    s->chain = nullptr;
+    s->chainStale = 1;
+}
 
-void MotionSyncState(Sketch*, Sketch*) {}
+void MotionBuildChain(bool forUndo)
+{
+    Sketch* sketch = gCurrentSketch;
+    if (!sketch)
+        return;
+    MotionClearChain();
+    MotionState* s = StateOf(sketch);
+    s->chainStale = 0;
+    s->structureSeen = sketch->structureCount;
+    s->redraw = kRectEmpty;
+    SeedStatuses(sketch, forUndo);
+    const SketchObject* onlyDragged = OnlyDraggedPoint(sketch);
+    SketchObject** tail = &s->chain;
+    for (SketchObject* o = sketch->firstObject; o; o = o->next) {
+        const uint8_t status = WalkedStatus(o, onlyDragged);
+        o->detail->motionStatus = status;
+        if (status == kMotionStatusUntouched)
+            continue;
+        *tail = o;
+        tail = &o->detail->motionNext;
+        if (status != kMotionStatusOnDefinedness)
+            ObjUnionBounds(&s->redraw, o);
+    }
+    *tail = nullptr;
+}
 
 int32_t MotionTick()
 {
-    return 0;
+    Sketch* sketch = gCurrentSketch;
+    if (!sketch)
+        return 0;
+    MotionState* s = StateOf(sketch);
+    if (s->chainStale || s->structureSeen != sketch->structureCount)
+        MotionBuildChain(false);
+    const bool dragging = DragIsActive(sketch) && sketch == gFrontSketch;
+    if (!dragging && !s->active)
+        return 0;
+    ++s->nesting;
+    bool moved = false;
+    if (!s->paused) {
+        HostRefreshViewRect(sketch);
+        StepMotions(s, &moved);
+    }
+    if (dragging && DragApplyStep())
+        moved = true;
+    --s->nesting;
+    if (moved || s->removalPending)
+        Recompute(s);
+    if (s->nesting == 0 && s->removalPending)
+        RemoveStopped(s);
+    ++s->tickCount;
+    return moved || s->paused || dragging;
 }
 
-void MotionStopAll(int32_t) {}
-
-MotionController* MotionNew(SketchObject*, SketchObject*, int32_t, int32_t, int32_t)
-{
-    return nullptr;
-}
-
-int32_t MotionStart(MotionController*, int32_t, bool* started)
+int32_t MotionStart(MotionController* controller, int32_t, bool* started)
 {
     *started = false;
-    return 0;
+    if (!controller || !gCurrentSketch)
+        return kStatusOk;
+    MotionState* s = StateOf(gCurrentSketch);
+    RefreshMotionBuckets();
+    controller->suspended = 0;
+    controller->changed = 1;
+    if (int32_t (*start)(MotionController*) = kMotionOps[controller->type].start) {
+        if (const int32_t status = start(controller); status != 0) {
+            MemFree(controller);
+            return status;
+        }
+    }
+    for (MotionController* c = s->active; c; c = c->nextActive) {
+        if (!c->stopped && MovesObject(c, controller->object)) {
+            controller->changed = c->changed;
+            MotionStop(c);
+        }
+    }
+    MotionMarkStale();
+    if (gCurrentIsFront && !s->active)
+        gModeFlags |= kModeAnimating;
+    controller->nextActive = s->active;
+    s->active = controller;
+    for (const DragMove* m = DragActiveMoves(gCurrentSketch); m && m->object; ++m)
+        if (m->flags & kDragDriver)
+            MotionSuspendFor(m->object);
+    SkStartMotion(gCurrentSketch);
+    if (gRunningMotions++ == 0)
+        CmdMarkDirty(kBucketMotionMenu);
+    *started = true;
+    return kStatusOk;
 }
 
-void MotionEndMode(uint32_t) {}
-
-void MotionBuildChain(int32_t) {}
-
-int32_t MotionObjectStatus(const SketchObject*)
+void MotionStop(MotionController* controller)
 {
-    return 0;
+    if (!controller || !gCurrentSketch)
+        return;
+    MotionState* s = StateOf(gCurrentSketch);
+    controller->ownerButton = nullptr;
+    if (s->nesting > 0) {
+        controller->stopped = 1;
+        s->removalPending = 1;
+        return;
+    }
+    FreeController(controller);
 }
 
-bool MotionSpeedRange(bool, double*, bool* hasPath)
+void MotionStopAll(int32_t flags)
 {
-    *hasPath = false;
-    return false;
+    if (!gCurrentSketch)
+        return;
+    if (DragIsActive(gCurrentSketch))
+        DragEnd();
+    MotionState* s = StateOf(gCurrentSketch);
+    for (MotionController* c = s->active; c;) {
+        MotionController* next = c->nextActive;
+        const bool listed = !(flags & 2) || (c->object && SelIsSelected(c->object));
+        if (listed) {
+            if ((flags & 1) && c->object && ObjIsListed(c->object))
+                SelAdd(c->object);
+            MotionStop(c);
+        }
+        c = next;
+    }
+}
+
+static void StopAllOf(Document*, Sketch* page, void*)
+{
+    if (!page)
+        return;
+    SketchScope scope(page);
+    MotionStopAll(kStopAll);
+}
+
+void MotionStopAllDocuments()
+{
+    ForEachOpenSketch(StopAllOf, nullptr);
+}
+
+void MotionStopForObject(SketchObject* object, int32_t otherKinds, int32_t valueKinds)
+{
+    if (!object || !gCurrentSketch)
+        return;
+    if (DragTouches(object))
+        DragEnd();
+    if (object->detail->motionStatus != kMotionStatusUntouched)
+        MotionClearChain();
+    MotionState* s = StateOf(gCurrentSketch);
+    for (MotionController* c = s->active; c;) {
+        MotionController* next = c->nextActive;
+        const bool kind = c->type == kMotionValue ? valueKinds != 0 : otherKinds != 0;
+        if (!c->stopped && kind && MovesObject(c, object))
+            MotionStop(c);
+        c = next;
+    }
+}
+
+void MotionStopOwnedBy(SketchObject* button)
+{
+    if (!button || !gCurrentSketch)
+        return;
+    for (MotionController* c = StateOf(gCurrentSketch)->active; c;) {
+        MotionController* next = c->nextActive;
+        if (c->ownerButton == button)
+            MotionStop(c);
+        c = next;
+    }
+}
+
+static void Suspend(MotionController* c, int32_t on)
+{
+    c->suspended = on;
+    if (void (*suspend)(MotionController*, int32_t) = kMotionOps[c->type].suspend)
+        suspend(c, on);
+}
+
+void MotionSuspendFor(SketchObject* driver)
+{
+    if (!gCurrentSketch || !driver)
+        return;
+    MotionState* s = StateOf(gCurrentSketch);
+    if (!s->active)
+        return;
+    for (MotionController* c = s->active; c; c = c->nextActive)
+        if (!c->stopped && !c->suspended && MovesObject(c, driver))
+            Suspend(c, 1);
+    if (driver->row != kRowPointOnPath)
+        return;
+    SketchObject* path = ObjParent(driver, 0);
+    if (!path)
+        return;
+    path->chain = nullptr;
+    DragMove* moves = nullptr;
+    DragEntry* order = nullptr;
+    if (DragPlan(path, kXformDragTranslate, &moves, &order)) {
+        for (DragMove* m = moves; m->object; ++m)
+            if ((m->flags & kDragDriver) && m->object != driver)
+                MotionSuspendFor(m->object);
+    }
+    MemFree(moves);
+    MemFree(order);
+}
+
+void MotionResumeSuspended()
+{
+    if (!gCurrentSketch)
+        return;
+    for (MotionController* c = StateOf(gCurrentSketch)->active; c; c = c->nextActive)
+        if (c->suspended)
+            Suspend(c, 0);
+}
+
+void MotionTogglePause()
+{
+    if (!gCurrentSketch)
+        return;
+    MotionState* s = StateOf(gCurrentSketch);
+    if (!s->active)
+        return;
+    s->paused = !s->paused;
+    for (MotionController* c = s->active; c; c = c->nextActive)
+        if (void (*suspend)(MotionController*, int32_t) = kMotionOps[c->type].suspend; suspend && !s->paused)
+            suspend(c, 0);
+    if (gCurrentIsFront)
+        gModeFlags = s->paused ? (gModeFlags | kModePaused) : (gModeFlags & ~kModePaused);
+    RefreshMotionBuckets();
+}
+
+void MotionSyncState(Sketch*, Sketch* newFront)
+{
+    const MotionState* s = newFront ? StateOf(newFront) : nullptr;
+    uint32_t modes = gModeFlags & ~(kModeAnimating | kModePaused);
+    if (s && s->active)
+        modes |= kModeAnimating | (s->paused ? uint32_t{kModePaused} : 0u);
+    if (modes == gModeFlags)
+        return;
+    gModeFlags = modes;
+    CmdMarkDirty(kBucketMotionMenu);
+    CmdMarkDirty(kBucketMotionBar);
+}
+
+MotionController* MotionBuildForObjects(SketchObject* chain)
+{
+    size_t count = 0;
+    for (SketchObject* o = chain; o; o = o->chain)
+        ++count;
+    auto** all = static_cast<SketchObject**>(MemAlloc((count + 1) * sizeof(SketchObject*), 0));
+    if (!all)
+        return nullptr;
+    size_t n = 0;
+    for (SketchObject* o = chain; o; o = o->chain)
+        all[n++] = o;
+    all[n] = nullptr;
+    // Points on paths and calculations move by themselves; the rest are
+    // planned as one translate drag, whose point drivers move.
+    SketchObject* planned = nullptr;
+    SketchObject** tail = &planned;
+    for (size_t i = 0; i < n; ++i) {
+        if (all[i]->row == kRowPointOnPath || all[i]->objClass == kClassCalculation)
+            continue;
+        *tail = all[i];
+        tail = &all[i]->chain;
+    }
+    *tail = nullptr;
+    MotionController* made = nullptr;
+    DragMove* moves = nullptr;
+    DragEntry* order = nullptr;
+    if (planned && DragPlan(planned, kXformDragTranslate, &moves, &order)) {
+        for (DragMove* m = moves; m->object; ++m)
+            if ((m->flags & kDragDriver) && m->object->objClass == kClassPoint && PointMotionType(m->object) >= 0)
+                Push(&made, NewMotion(m->object, PointMotionType(m->object), 0));
+    }
+    MemFree(moves);
+    MemFree(order);
+    for (size_t i = 0; i < n; ++i) {
+        SketchObject* o = all[i];
+        bool covered = false;
+        for (MotionController* c = made; c && !covered; c = c->listNext)
+            covered = c->object == o;
+        if (o->row == kRowPointOnPath && !covered)
+            Push(&made, NewMotion(o, kMotionAlongPath, 0));
+        else if (o->objClass == kClassCalculation)
+            Push(&made, NewMotion(o, kMotionValue, 3));
+        o->chain = all[i + 1];
+    }
+    MemFree(all);
+    return made;
+}
+
+int32_t CmdUpdateMotion(int32_t, int32_t parameter, int32_t* text, int32_t*, int32_t* execIndex, int32_t*)
+{
+    *text = (parameter >> 8) & 0xFF;
+    *execIndex = parameter & 0xFF;
+    const bool stop = *text == kTextStop;
+    if (stop && gCmdShiftMode) {
+        *text = kTextStopAllSketches;
+        *execIndex = kExecStopAllSketches;
+        return gRunningMotions > 0;
+    }
+    const bool animating = (gModeFlags & kModeAnimating) != 0;
+    const bool paused = (gModeFlags & kModePaused) != 0;
+    return animating && (!paused || stop);
+}
+
+int32_t MotionObjectStatus(const SketchObject* object)
+{
+    return object->detail->motionStatus;
 }

@@ -22,6 +22,8 @@
 #include "core/text/labels.h"
 #include "core/model/styles.h"
 
+struct DragPlanEntry;
+
 // What no walk reads of an object: its label, marks and text style and its
 // selection and layer links. It lies apart from the object's record, cut from
 // the sketch's store with it, so a walk streams only the records.
@@ -32,6 +34,9 @@ struct ObjectDetail {
     SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
     SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
     SketchObject* ringNext;
+    DragPlanEntry* dragScratch;  // the drag planner's entry while a plan is made
+    SketchObject* motionNext;    // the motion engine's recompute chain
+    uint8_t motionStatus;        // the motion engine's status of the object, 0 untouched
 };
 
 // The fields that the dependency walk and recompute read of every object come
@@ -63,6 +68,7 @@ struct SketchObject {
     uint8_t selectable : 1;
     uint8_t tracePending : 1;
     uint8_t labelShown : 1;  // detail->label.shown, which the walk reads here; set with ObjSetLabelShown
+    uint8_t provisional : 1;  // shown by a construction tool in use; never hit
     uint8_t objFlags;        // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
     int32_t color;
 };

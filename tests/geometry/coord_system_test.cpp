@@ -10,7 +10,7 @@
 #include "core/base/record_transfer.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/marks.h"
-#include "core/interaction/drag.h"
+#include "core/interaction/drag_plan.h"
 #include "core/model/handles.h"
 #include "core/model/object_list.h"
 #include "core/model/print_layout.h"

@@ -1,0 +1,173 @@
+// Hit testing over crowded sketches, drag planning, and one drag step through
+// the engine, per object at 1 000, 10 000 and 65 000 objects.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench_sketch.h"
+#include "core/base/memory.h"
+#include "core/interaction/drag.h"
+#include "core/interaction/drag_plan.h"
+#include "core/interaction/hit.h"
+#include "core/interaction/motion.h"
+#include "core/model/selection.h"
+#include "core/model/undo.h"
+
+namespace {
+
+constexpr int32_t kRowSegment = 2;
+constexpr int32_t kRowCircle = 3;
+constexpr int32_t kRowStraightCircle = 11;
+constexpr int32_t kRowTranslateFixed = 21;
+constexpr int32_t kRowLine = 67;
+
+void PerObject(benchmark::State& state, int64_t objects)
+{
+    state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * objects),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// N points on a grid and N segments between neighbours, left of x = 2000.
+void PointsAndSegments(int64_t n)
+{
+    std::vector<SketchObject*> points;
+    for (int64_t i = 0; i < n; ++i)
+        points.push_back(BenchFree(static_cast<double>(i % 250) * 8, static_cast<double>(i / 250) * 8 + 100));
+    for (int64_t i = 0; i < n; ++i)
+        BenchMake(kRowSegment, {points[static_cast<size_t>(i)], points[static_cast<size_t>((i + 1) % n)]});
+    SkRefreshAllObjects(false);
+}
+
+// A hover move over empty space: every candidate is rejected by its rectangle.
+void BM_HitMiss(benchmark::State& state)
+{
+    BenchSketch bench;
+    PointsAndSegments(state.range(0));
+    uint8_t flags = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HitFindObject({5000, 5000}, nullptr, false, &flags));
+    PerObject(state, 2 * state.range(0));
+}
+BENCHMARK(BM_HitMiss)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// The last object the walk reaches in ring 6, below every other segment: a
+// segment far from the rest, made last, which puts it at the head of its ring
+// (newer segments are drawn first).
+void BM_HitLastOfRing6(benchmark::State& state)
+{
+    BenchSketch bench;
+    PointsAndSegments(state.range(0));
+    SketchObject* lone = BenchMake(kRowSegment, {BenchFree(5000, 5000), BenchFree(5200, 5000)});
+    RecomputeObject(lone, nullptr, true);
+    uint8_t flags = 0;
+    SketchObject* hit = nullptr;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hit = HitFindObject({5100, 5000}, nullptr, false, &flags));
+    if (hit != lone)
+        state.SkipWithError("the lone segment was not hit");
+    PerObject(state, 2 * state.range(0));
+}
+BENCHMARK(BM_HitLastOfRing6)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+enum Shape { kChain, kStar, kCrossings };
+
+// A free point with n dependents of the shape; the point.
+SketchObject* Dependents(Shape shape, int64_t n)
+{
+    SketchObject* root = BenchFree(10, 10);
+    SketchObject* last = root;
+    SketchObject* line = shape == kCrossings ? BenchMake(kRowLine, {BenchFree(-500, 40), BenchFree(500, 60)}) : nullptr;
+    for (int64_t i = 0; i < n; ++i) {
+        switch (shape) {
+        case kChain:
+            last = BenchMake(kRowTranslateFixed, {last}, BenchTranslation(1, 0));
+            break;
+        case kStar:
+            BenchMake(kRowTranslateFixed, {root}, BenchTranslation(static_cast<double>(i % 300), 1));
+            break;
+        case kCrossings:
+            if (i % 2 == 0)
+                last = BenchMake(kRowCircle, {root, BenchFree(10 + static_cast<double>(i % 400), 200)});
+            else
+                BenchMake(kRowStraightCircle, {line, last});
+            break;
+        }
+    }
+    SkRefreshAllObjects(false);
+    return root;
+}
+
+void BM_DragPlan(benchmark::State& state, Shape shape)
+{
+    BenchSketch bench;
+    SketchObject* root = Dependents(shape, state.range(0));
+    root->chain = nullptr;
+    for (auto _ : state) {
+        DragMove* moves = nullptr;
+        DragEntry* order = nullptr;
+        if (!DragPlan(root, kXformDragTranslate, &moves, &order))
+            state.SkipWithError("no plan");
+        MemFree(moves);
+        MemFree(order);
+    }
+    PerObject(state, state.range(0));
+}
+BENCHMARK_CAPTURE(BM_DragPlan, chain, kChain)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DragPlan, star, kStar)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DragPlan, crossings, kCrossings)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// One drag step: the mouse moves, the next frame moves the point and
+// recomputes its dependents along the chain built at the first frame.
+void BM_DragStep(benchmark::State& state, Shape shape)
+{
+    BenchSketch bench;
+    ActivateSketch();
+    SketchObject* root = Dependents(shape, state.range(0));
+    root->chain = nullptr;
+    DragMove* moves = nullptr;
+    DragEntry* order = nullptr;
+    DragPlan(root, kXformDragTranslate, &moves, &order);
+    MemFree(order);
+    SelAdd(root);
+    const UndoDescriptor undo = {.verb = 21, .name = kUndoNameNone, .hidden = 0, .text = nullptr};
+    if (!DragBegin({10, 10}, moves, undo, nullptr)) {
+        state.SkipWithError("no drag");
+        return;
+    }
+    int16_t x = 10;
+    for (auto _ : state) {
+        x = static_cast<int16_t>(x == 10 ? 20 : 10);
+        DragTrack({x, 10});
+        benchmark::DoNotOptimize(MotionTick());
+    }
+    DragEnd();
+    PerObject(state, state.range(0));
+}
+BENCHMARK_CAPTURE(BM_DragStep, chain, kChain)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DragStep, star, kStar)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DragStep, crossings, kCrossings)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// Planning the drag of n selected free points.
+void BM_DragPlanSelected(benchmark::State& state)
+{
+    BenchSketch bench;
+    SketchObject* head = nullptr;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        SketchObject* p = BenchFree(static_cast<double>(i % 300), static_cast<double>(i / 300));
+        p->chain = head;
+        head = p;
+    }
+    for (auto _ : state) {
+        DragMove* moves = nullptr;
+        DragEntry* order = nullptr;
+        if (!DragPlan(head, kXformDragTranslate, &moves, &order))
+            state.SkipWithError("no plan");
+        MemFree(moves);
+        MemFree(order);
+    }
+    PerObject(state, state.range(0));
+}
+BENCHMARK(BM_DragPlanSelected)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,776 @@
+// The planner works in three stages. Assigning gives an object a reason to be
+// processed (1 must move as dragged, 2 rigid group member, 3 child of a moving
+// object, 4 released to move as a free object, 5 dragged directly) and queues
+// it; combining a new reason with a pending one keeps the stronger. Processing
+// surveys the object's parents by role, runs the reason's handler, which may
+// push parents with new reasons, and visits the children. Ordering then emits
+// every object after the parents that have entries, and the move list is built
+// from that order backwards.
+#include "core/interaction/drag_plan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "core/base/chunk_array.h"
+#include "core/base/list.h"
+#include "core/base/memory.h"
+#include "core/data/classes.h"
+#include "core/data/constructions.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+
+struct DragPlanEntry {
+    SketchObject* object;
+    DragPlanEntry* resultNext;
+    DragPlanEntry* resultPrev;
+    DragPlanEntry* queueNext;
+    SketchObject* leader;  // whose plan made this one move as part of its group
+    int16_t group;         // 0 none
+    int16_t preImageGroup;  // the group its pre-images were put in
+    uint16_t flags;
+    uint8_t reason;  // pending reason; 0 not queued
+    uint8_t state;
+};
+
+namespace {
+
+constexpr uint32_t kEntriesPerBlock = 64;
+static_assert(kEntriesPerBlock * sizeof(DragPlanEntry) <= 3072, "an entry block stays within 3072 bytes");
+
+constexpr int32_t kRowFree = 0;
+constexpr int32_t kRowPointOnPath = 15;
+constexpr int32_t kRowLocus = 39;
+constexpr int32_t kRoleSlots = 5;
+constexpr int32_t kSurveyRoles = 5;  // roles 0..4 are surveyed
+
+enum : uint8_t {
+    kStateChildrenVisited = 1,
+    kStateEmitted = 2,
+    kStatePreImageGroup = 4,
+    kStateInResult = 8,
+};
+
+// Survey states.
+enum : int32_t {
+    kSurveyNone = 0,
+    kSurveyStay = 1,
+    kSurveyMixed = 2,
+    kSurveyMove = 3,
+};
+
+// The flag bit of each role, which also combines reasons (reason r as role r).
+constexpr std::array<uint16_t, 8> kRoleFlag = {0, 0x8, 0x2, 0x1, 0x10, 0, 0, 0};
+
+constexpr uint32_t RoleBit(int32_t role)
+{
+    return 1u << role;
+}
+
+struct Survey {
+    std::array<int32_t, kSurveyRoles> state;
+    bool conflict;
+};
+
+struct Plan {
+    ChunkArray* entries;
+    int32_t entryCount;
+    ChunkArray* groups;
+    int32_t groupCount;
+    DragPlanEntry* queueHead;
+    DragPlanEntry* queueTail;
+    DragPlanEntry* resultHead;
+    DragPlanEntry* resultTail;
+    int32_t resultCount;
+    int32_t transform;
+};
+
+DragPlanEntry* EntryOf(const SketchObject* object)
+{
+    return object->detail->dragScratch;
+}
+
+bool IsCalculation(const SketchObject* object)
+{
+    return object->objClass == kClassCalculation;
+}
+
+bool IsFreeCalculation(const SketchObject* object)
+{
+    return object->row == kRowFree && IsCalculation(object);
+}
+
+// Staying: no entry, or an entry that only places itself.
+bool Stays(const SketchObject* object)
+{
+    const DragPlanEntry* entry = EntryOf(object);
+    return !entry || entry->flags == kDragSelfPlaced;
+}
+
+uint16_t ParentCount(const SketchObject* object)
+{
+    uint16_t count = 0;
+    ListCount(object->parents, &count);
+    return count;
+}
+
+DragPlanEntry* NewEntry(Plan* plan, SketchObject* object)
+{
+    auto* entry = static_cast<DragPlanEntry*>(ChunkArrayAt(plan->entries, plan->entryCount));
+    if (!entry)
+        return nullptr;
+    ++plan->entryCount;
+    *entry = {.object = object, .resultNext = nullptr, .resultPrev = nullptr, .queueNext = nullptr,
+              .leader = nullptr, .group = 0, .preImageGroup = 0, .flags = 0, .reason = 0, .state = 0};
+    object->detail->dragScratch = entry;
+    return entry;
+}
+
+DragPlanEntry* EnsureEntry(Plan* plan, SketchObject* object)
+{
+    DragPlanEntry* entry = EntryOf(object);
+    return entry ? entry : NewEntry(plan, object);
+}
+
+void Enqueue(Plan* plan, DragPlanEntry* entry)
+{
+    entry->queueNext = nullptr;
+    if (plan->queueTail)
+        plan->queueTail->queueNext = entry;
+    else
+        plan->queueHead = entry;
+    plan->queueTail = entry;
+}
+
+DragPlanEntry* Dequeue(Plan* plan)
+{
+    DragPlanEntry* entry = plan->queueHead;
+    if (entry) {
+        plan->queueHead = entry->queueNext;
+        if (!plan->queueHead)
+            plan->queueTail = nullptr;
+        entry->queueNext = nullptr;
+    }
+    return entry;
+}
+
+void AppendResult(Plan* plan, DragPlanEntry* entry)
+{
+    entry->state |= kStateInResult;
+    entry->resultPrev = plan->resultTail;
+    entry->resultNext = nullptr;
+    if (plan->resultTail)
+        plan->resultTail->resultNext = entry;
+    else
+        plan->resultHead = entry;
+    plan->resultTail = entry;
+    ++plan->resultCount;
+}
+
+bool SameParams(ListHandle a, ListHandle b)
+{
+    uint16_t countA = 0;
+    uint16_t countB = 0;
+    const uint32_t* wordsA = ListEntriesAndCount(a, &countA);
+    const uint32_t* wordsB = ListEntriesAndCount(b, &countB);
+    return countA == countB && (countA == 0 || std::memcmp(wordsA, wordsB, countA * sizeof(uint32_t)) == 0);
+}
+
+bool SameParentsFromSlot1(const SketchObject* a, const SketchObject* b)
+{
+    const uint16_t count = ParentCount(a);
+    if (count != ParentCount(b))
+        return false;
+    for (uint16_t i = 1; i < count; ++i)
+        if (ListGet(a->parents, i) != ListGet(b->parents, i))
+            return false;
+    return true;
+}
+
+// The group of an equal transformation of the same kind, else a new group
+// led by the object; -1 when the table cannot grow.
+int32_t FindGroup(Plan* plan, SketchObject* object)
+{
+    const DragPlanEntry* mine = EntryOf(object);
+    for (int32_t g = 0; g < plan->groupCount; ++g) {
+        SketchObject* first = *static_cast<SketchObject**>(ChunkArrayAt(plan->groups, g));
+        const DragPlanEntry* theirs = EntryOf(first);
+        if (first->row == object->row && theirs->group == mine->group &&
+            (theirs->flags & kDragGroupMember) == (mine->flags & kDragGroupMember) &&
+            SameParentsFromSlot1(first, object) && SameParams(first->params, object->params))
+            return g + 1;
+    }
+    if (plan->groupCount >= INT16_MAX)
+        return -1;
+    auto** slot = static_cast<SketchObject**>(ChunkArrayAt(plan->groups, plan->groupCount));
+    if (!slot)
+        return -1;
+    *slot = object;
+    return ++plan->groupCount;
+}
+
+bool Assign(Plan* plan, SketchObject* object, const SketchObject* from, int32_t reason, int32_t group)
+{
+    DragPlanEntry* entry = EntryOf(object);
+    if (!entry) {
+        entry = NewEntry(plan, object);
+        if (!entry)
+            return false;
+        if (reason == 5) {
+            if (DragRoleAt(object, 0, plan->transform) == kRoleSelf)
+                entry->flags |= kDragSelfPlaced;
+            else
+                reason = 1;
+        }
+    }
+    const auto setGroup = [&] {
+        if (group >= 0)
+            entry->group = static_cast<int16_t>(group);
+    };
+    if (entry->reason == 5) {
+        entry->reason = static_cast<uint8_t>(reason);
+        setGroup();
+        return true;
+    }
+    if (entry->reason == reason && entry->group == group)
+        return true;
+    if (reason == 1 && (entry->flags & kDragRoot))
+        return true;
+    if (entry->reason == 0) {
+        Enqueue(plan, entry);
+        entry->reason = static_cast<uint8_t>(reason);
+        setGroup();
+        return true;
+    }
+    if (reason == 3 && (entry->flags & kDragGroupMember) && from && EntryOf(from) &&
+        EntryOf(from)->group == entry->group) {
+        if (EntryOf(from)->flags & kDragGroupMember)
+            return true;
+        if (!(entry->flags & kDragRoot))
+            reason = 2;
+    }
+    const uint16_t bits = kRoleFlag[entry->reason] | kRoleFlag[static_cast<size_t>(reason)];
+    if (bits == 3 && (group == -1 || group == entry->group)) {
+        reason = 2;
+    } else if ((bits & 0x1) && (bits & (0x2 | 0x8))) {
+        reason = 4;
+        group = 0;
+    }
+    if (reason < entry->reason)
+        return true;
+    entry->reason = static_cast<uint8_t>(reason);
+    setGroup();
+    return true;
+}
+
+Survey SurveyParents(const Plan& plan, const SketchObject* object)
+{
+    Survey survey = {.state = {}, .conflict = false};
+    const DragPlanEntry* mine = EntryOf(object);
+    uint16_t count = ParentCount(object);
+    if (object->row == kRowLocus && count > 0)
+        --count;
+    std::array<bool, kSurveyRoles> stays = {};
+    std::array<bool, kSurveyRoles> moves = {};
+    for (uint16_t i = 0; i < count; ++i) {
+        const SketchObject* parent = ObjParent(object, i);
+        const int32_t role = parent ? DragRoleAt(object, i, plan.transform) : kRoleNever;
+        if (role >= kSurveyRoles)
+            continue;
+        if (Stays(parent)) {
+            stays[static_cast<size_t>(role)] = true;
+            continue;
+        }
+        moves[static_cast<size_t>(role)] = true;
+        const DragPlanEntry* theirs = EntryOf(parent);
+        if ((role == kRolePreImage && theirs->leader != object) || (role <= kRoleXformRef && theirs->group != mine->group))
+            survey.conflict = true;
+    }
+    for (size_t r = 0; r < kSurveyRoles; ++r)
+        survey.state[r] = moves[r] ? (stays[r] ? kSurveyMixed : kSurveyMove) : (stays[r] ? kSurveyStay : kSurveyNone);
+    return survey;
+}
+
+// Pushes the parents whose roles are in the mask, last to first.
+bool PushParents(Plan* plan, SketchObject* object, uint32_t roleMask, int32_t reason, int32_t group, bool force)
+{
+    for (uint16_t i = ParentCount(object); i-- > 0;) {
+        SketchObject* parent = ObjParent(object, i);
+        const int32_t role = parent ? DragRoleAt(object, i, plan->transform) : kRoleNever;
+        if (role >= 8 || !(roleMask & RoleBit(role)))
+            continue;
+        const bool hasEntry = EntryOf(parent) != nullptr;
+        if (role == kRoleSelf) {
+            const bool taken = hasEntry ? !IsFreeCalculation(parent)
+                                        : force && !IsCalculation(parent) && !IsCalculation(object);
+            if (!taken)
+                continue;
+        }
+        if (role == kRoleValue && !force && !hasEntry)
+            continue;
+        if (reason == 2) {
+            DragPlanEntry* entry = EnsureEntry(plan, parent);
+            if (!entry)
+                return false;
+            entry->leader = object;
+        }
+        if (!Assign(plan, parent, nullptr, reason, group))
+            return false;
+    }
+    return true;
+}
+
+bool Release(Plan* plan, DragPlanEntry* entry, const Survey& s)
+{
+    SketchObject* object = entry->object;
+    if (entry->leader && !Assign(plan, entry->leader, nullptr, 4, 0))
+        return false;
+    entry->group = 0;
+    entry->leader = nullptr;
+    entry->flags = static_cast<uint16_t>(kDragReleased | (entry->flags & kDragSelfPlaced));
+    uint32_t roles = RoleBit(kRoleRigid) | RoleBit(kRoleSelf);
+    if (!PushParents(plan, object, roles, 1, 0, false))
+        return false;
+    roles = 0;
+    if (s.state[2] > kSurveyStay)
+        roles |= RoleBit(1) | RoleBit(2) | RoleBit(3);
+    if (s.state[3] > kSurveyStay || (s.state[1] > kSurveyStay && s.conflict))
+        roles |= RoleBit(1) | RoleBit(3);
+    if (s.state[4] > kSurveyStay)
+        roles |= RoleBit(1) | RoleBit(3) | RoleBit(4);
+    if (roles && !PushParents(plan, object, roles, 1, 0, false))
+        return false;
+    const bool referencesStay = s.state[2] == kSurveyStay || s.state[2] == kSurveyMixed ||
+                                s.state[4] == kSurveyStay || s.state[4] == kSurveyMixed || s.state[3] == kSurveyStay;
+    if (!referencesStay)
+        entry->flags |= kDragDirect;
+    return true;
+}
+
+void RecordPreImageGroup(DragPlanEntry* entry, int32_t group)
+{
+    entry->preImageGroup = static_cast<int16_t>(group);
+    entry->state |= kStatePreImageGroup;
+}
+
+// The object has its role-1 parents all moving under its own lead.
+bool LeadsPreImages(const SketchObject* object, const Plan& plan)
+{
+    for (uint16_t i = 0; i < ParentCount(object); ++i) {
+        const SketchObject* parent = ObjParent(object, i);
+        if (parent && DragRoleAt(object, i, plan.transform) == kRolePreImage &&
+            (!EntryOf(parent) || EntryOf(parent)->leader != object))
+            return false;
+    }
+    return true;
+}
+
+bool MustMove(Plan* plan, DragPlanEntry* entry, const Survey& s)
+{
+    SketchObject* object = entry->object;
+    if (entry->flags & kDragSelfPlaced) {
+        if (!PushParents(plan, object, RoleBit(kRoleSelf), 1, 0, false))
+            return false;
+        return Release(plan, entry, s);
+    }
+    if (s.state[2] > kSurveyStay || s.state[3] > kSurveyStay || s.state[4] > kSurveyStay)
+        return Release(plan, entry, s);
+    const bool preImagesFollow = s.state[1] < kSurveyMixed || (s.state[1] == kSurveyMove && LeadsPreImages(object, *plan));
+    if (s.state[0] == kSurveyNone && preImagesFollow) {
+        if (entry->leader && !Assign(plan, entry->leader, nullptr, 4, 0))
+            return false;
+        const bool noReferences = s.state[2] == kSurveyNone && s.state[3] == kSurveyNone && s.state[4] == kSurveyNone;
+        entry->flags = noReferences ? 0x3a : 0x1a;
+        entry->group = 0;
+        if (s.state[1] == kSurveyNone) {
+            entry->flags |= kDragDriver;
+            return true;
+        }
+        const int32_t group = FindGroup(plan, object);
+        RecordPreImageGroup(entry, group);
+        return group > 0 && PushParents(plan, object, RoleBit(kRolePreImage), 2, group, false);
+    }
+    if (s.state[0] != kSurveyNone) {
+        if (!PushParents(plan, object, RoleBit(kRoleRigid), 1, 0, false))
+            return false;
+        return Release(plan, entry, s);
+    }
+    return true;
+}
+
+bool GroupMember(Plan* plan, DragPlanEntry* entry, const Survey& s)
+{
+    SketchObject* object = entry->object;
+    const bool below2 = s.state[2] < kSurveyMixed && s.state[3] < kSurveyMixed && s.state[4] < kSurveyMixed;
+    if (!s.conflict && s.state[0] == kSurveyNone && s.state[1] == kSurveyNone && below2) {
+        entry->flags |= kDragGroupMember;
+        if (!(entry->flags & kDragSelfPlaced))
+            entry->flags |= kDragDriver;
+        return true;
+    }
+    if (s.state[3] > kSurveyStay || (s.state[2] > kSurveyStay && s.state[1] != kSurveyNone) || s.conflict)
+        return Release(plan, entry, s);
+    const int32_t group = entry->group;
+    entry->flags = static_cast<uint16_t>((group == 0 ? 0x12 : 0x02) | (entry->flags & kDragSelfPlaced));
+    if (!PushParents(plan, object, RoleBit(kRoleRigid), 2, group, false))
+        return false;
+    if (s.state[1] == kSurveyStay) {
+        const int32_t own = FindGroup(plan, object);
+        RecordPreImageGroup(entry, own);
+        if (own <= 0 || !PushParents(plan, object, RoleBit(kRolePreImage), 2, own, false))
+            return false;
+    }
+    uint32_t references = 0;
+    if (s.state[2] > kSurveyStay)
+        references |= RoleBit(kRoleReference);
+    if (s.state[3] > kSurveyStay)
+        references |= RoleBit(kRoleXformRef);
+    if (references && !PushParents(plan, object, references, 2, group, false))
+        return false;
+    if (group == 0 && !references && (s.state[4] == kSurveyNone || s.state[4] == kSurveyMove))
+        entry->flags |= kDragDirect;
+    return s.state[4] <= kSurveyStay || PushParents(plan, object, RoleBit(kRoleValue), 2, group, false);
+}
+
+bool RigidParentsInGroup(const DragPlanEntry* entry, const Plan& plan)
+{
+    const SketchObject* object = entry->object;
+    for (uint16_t i = 0; i < ParentCount(object); ++i) {
+        const SketchObject* parent = ObjParent(object, i);
+        if (!parent || DragRoleAt(object, i, plan.transform) != kRoleRigid)
+            continue;
+        const DragPlanEntry* theirs = EntryOf(parent);
+        if (!theirs || theirs->group != entry->group)
+            return false;
+    }
+    return true;
+}
+
+// A pre-image has left the group the object put it in.
+bool PreImageGroupDiffers(const DragPlanEntry* entry, const Plan& plan)
+{
+    if (!(entry->state & kStatePreImageGroup))
+        return false;
+    const SketchObject* object = entry->object;
+    for (uint16_t i = 0; i < ParentCount(object); ++i) {
+        const SketchObject* parent = ObjParent(object, i);
+        if (parent && DragRoleAt(object, i, plan.transform) == kRolePreImage && EntryOf(parent) &&
+            EntryOf(parent)->group != entry->preImageGroup)
+            return true;
+    }
+    return false;
+}
+
+bool ChildOfMoving(Plan* plan, DragPlanEntry* entry, const Survey& s)
+{
+    const bool referencesMove = s.state[2] > kSurveyStay || s.state[3] > kSurveyStay || s.state[4] > kSurveyStay;
+    if ((entry->flags & kDragGroupMember) &&
+        (!RigidParentsInGroup(entry, *plan) || referencesMove || PreImageGroupDiffers(entry, *plan)) &&
+        !Release(plan, entry, s))
+        return false;
+    const bool hadMoved = entry->flags & kDragMoves;
+    entry->flags |= kDragMoves;
+    if ((entry->flags & kDragSelfPlaced) && !hadMoved)
+        entry->state &= static_cast<uint8_t>(~kStateChildrenVisited);
+    return true;
+}
+
+bool VisitChildren(Plan* plan, DragPlanEntry* entry)
+{
+    SketchObject* object = entry->object;
+    uint16_t count = 0;
+    ListCount(object->children, &count);
+    for (uint16_t i = count; i-- > 0;) {
+        SketchObject* child = ObjFromHandle(ListGet(object->children, i));
+        if (!child || !ObjIsListed(child))
+            continue;
+        const int32_t role = DragRoleOfParent(child, object, plan->transform);
+        if (role == kRoleNever)
+            continue;
+        if (!Assign(plan, child, object, 3, role == kRoleRigid ? entry->group : -1))
+            return false;
+    }
+    entry->state |= kStateChildrenVisited;
+    return true;
+}
+
+bool Process(Plan* plan, DragPlanEntry* entry, int32_t reason)
+{
+    if (!(entry->state & kStateInResult)) {
+        AppendResult(plan, entry);
+        if (reason != 5)
+            entry->flags |= kDragMoves;
+    }
+    const Survey survey = SurveyParents(*plan, entry->object);
+    bool ok = true;
+    switch (reason) {
+    case 0:
+        return true;
+    case 1:
+        ok = MustMove(plan, entry, survey);
+        break;
+    case 2:
+        ok = GroupMember(plan, entry, survey);
+        break;
+    case 3:
+        ok = ChildOfMoving(plan, entry, survey);
+        break;
+    case 4:
+        ok = Release(plan, entry, survey);
+        break;
+    default:
+        break;
+    }
+    if (!ok)
+        return false;
+    if (entry->flags == kDragSelfPlaced || (entry->state & kStateChildrenVisited) || IsFreeCalculation(entry->object))
+        return true;
+    return VisitChildren(plan, entry);
+}
+
+bool RunQueue(Plan* plan)
+{
+    while (DragPlanEntry* entry = Dequeue(plan)) {
+        const int32_t reason = entry->reason;
+        entry->reason = 0;
+        if (!Process(plan, entry, reason))
+            return false;
+    }
+    return true;
+}
+
+bool ParentsEmitted(const SketchObject* object)
+{
+    for (uint16_t i = 0; i < ParentCount(object); ++i) {
+        const SketchObject* parent = ObjParent(object, i);
+        const DragPlanEntry* theirs = parent ? EntryOf(parent) : nullptr;
+        if (theirs && parent != object && (theirs->state & kStateInResult) && !(theirs->flags & kDragSelfPlaced) &&
+            !(theirs->state & kStateEmitted))
+            return false;
+    }
+    return true;
+}
+
+// Emits the result list parents first; the number of moves goes to *moves.
+DragEntry* Order(Plan* plan, int32_t* moves)
+{
+    auto* order = static_cast<DragEntry*>(MemAlloc((static_cast<size_t>(plan->resultCount) + 1) * sizeof(DragEntry), 0));
+    if (!order)
+        return nullptr;
+    *moves = 0;
+    int32_t emitted = 0;
+    DragPlanEntry* at = plan->resultHead;
+    int32_t skipped = 0;
+    while (emitted < plan->resultCount) {
+        if (!at)
+            at = plan->resultHead;
+        DragPlanEntry* next = at->resultNext;
+        if (!(at->state & kStateEmitted) && ParentsEmitted(at->object)) {
+            at->state |= kStateEmitted;
+            order[emitted++] = {.object = at->object, .mark = at->flags};
+            *moves += (at->flags & 0x4e) != 0;
+            skipped = 0;
+        } else if (++skipped > plan->resultCount) {
+            break;  // a cycle, which a sketch never holds: emit the rest as they come
+        }
+        at = next;
+    }
+    for (DragPlanEntry* e = plan->resultHead; e && emitted < plan->resultCount; e = e->resultNext)
+        if (!(e->state & kStateEmitted)) {
+            e->state |= kStateEmitted;
+            order[emitted++] = {.object = e->object, .mark = e->flags};
+            *moves += (e->flags & 0x4e) != 0;
+        }
+    order[emitted] = {.object = nullptr, .mark = 0};
+    return order;
+}
+
+bool HasParent(const SketchObject* child, const SketchObject* parent)
+{
+    for (uint16_t i = 0; i < ParentCount(child); ++i)
+        if (ObjParent(child, i) == parent)
+            return true;
+    return false;
+}
+
+constexpr uint16_t kMoveFlags = kDragGroupMember | kDragDriver | kDragRoot;
+
+// Drops moves that no later move takes its transform from and that change
+// nothing themselves, renumbering the sources.
+int32_t Prune(DragMove* moves, int32_t count)
+{
+    // Later moves first: dropping one may leave its source unused.
+    for (int32_t i = count; i-- > 0;) {
+        if (moves[i].useCount == 0 && !(moves[i].flags & kDragDriver)) {
+            if (moves[i].source >= 0)
+                --moves[moves[i].source].useCount;
+            moves[i].object = nullptr;
+        }
+    }
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!moves[i].object)
+            continue;
+        int32_t source = moves[i].source;
+        if (source >= 0) {
+            int32_t shifted = 0;
+            for (int32_t j = 0; j < source; ++j)
+                shifted += moves[j].object == nullptr;
+            source -= shifted;
+        }
+        moves[kept] = moves[i];
+        moves[kept].source = static_cast<int16_t>(source);
+        ++kept;
+    }
+    return kept;
+}
+
+DragMove* BuildMoves(DragEntry* order, int32_t count)
+{
+    auto* moves = static_cast<DragMove*>(MemAlloc((static_cast<size_t>(count) + 1) * sizeof(DragMove), kMemZero));
+    if (!moves)
+        return nullptr;
+    int32_t last = -1;
+    int32_t seen = 0;
+    for (int32_t i = 0; order[i].object && seen < count; ++i) {
+        if (order[i].mark & kDragSelfPlaced)
+            order[i].mark = 0x4c;
+        if (order[i].mark & kMoveFlags) {
+            ++seen;
+            last = i;
+        }
+    }
+    int32_t made = 0;
+    for (int32_t i = last; i >= 0; --i) {
+        if (!(order[i].mark & kMoveFlags))
+            continue;
+        DragMove& move = moves[made];
+        move = {.object = order[i].object, .source = -1, .useCount = 0, .flags = order[i].mark, .differentGroup = 0,
+                .xform = {}};
+        if (!(move.flags & kDragRoot)) {
+            int32_t source = made - 1;
+            while (source >= 0 && !HasParent(moves[source].object, move.object))
+                --source;
+            if (source < 0 || source > INT16_MAX) {
+                MemFree(moves);
+                return nullptr;
+            }
+            move.source = static_cast<int16_t>(source);
+            ++moves[source].useCount;
+            move.differentGroup = EntryOf(moves[source].object)->group != EntryOf(move.object)->group;
+        }
+        ++made;
+    }
+    made = Prune(moves, made);
+    moves[made] = {};
+    return moves;
+}
+
+void FreePlan(Plan* plan)
+{
+    for (DragPlanEntry* e = plan->queueHead; e; e = e->queueNext)
+        if (!(e->state & kStateInResult))
+            AppendResult(plan, e);
+    for (int32_t i = 0; i < plan->entryCount; ++i)
+        static_cast<DragPlanEntry*>(ChunkArrayAt(plan->entries, i))->object->detail->dragScratch = nullptr;
+    ChunkArrayFree(plan->entries);
+    ChunkArrayFree(plan->groups);
+}
+
+}  // namespace
+
+int32_t DragRoleAt(const SketchObject* object, int32_t slot, int32_t transform)
+{
+    const int32_t mode = std::clamp(transform, 0, 2);
+    const int32_t role = kConstructionTable[object->row].dragRoles[mode * kRoleSlots + std::min(slot, kRoleSlots - 1)];
+    if (object->row != kRowLocus || slot != 1 || role == kRoleNever)
+        return role;
+    // A locus counts its slot-1 parent only for a driver that is placed by it.
+    const SketchObject* driver = ObjParent(object, 2);
+    const SketchObject* parent = ObjParent(object, 1);
+    const bool counts = driver && parent &&
+                        (driver->row == kRowPointOnPath || ListGet(driver->params, 0) == parent->handle);
+    return counts ? role : kRoleRigid;
+}
+
+int32_t DragRoleOfParent(const SketchObject* child, const SketchObject* parent, int32_t transform)
+{
+    for (uint16_t i = 0; i < ParentCount(child); ++i) {
+        if (ObjParent(child, i) != parent)
+            continue;
+        const int32_t role = DragRoleAt(child, i, transform);
+        if (role != kRoleNever)
+            return role;
+    }
+    return kRoleNever;
+}
+
+bool DragPlan(SketchObject* chain, int32_t transform, DragMove** moves, DragEntry** order)
+{
+    *moves = nullptr;
+    *order = nullptr;
+    Plan plan = {.entries = ChunkArrayNew(sizeof(DragPlanEntry), kEntriesPerBlock, kEntriesPerBlock, 0),
+                 .entryCount = 0,
+                 .groups = ChunkArrayNew(sizeof(SketchObject*), kEntriesPerBlock, kEntriesPerBlock, 0),
+                 .groupCount = 0,
+                 .queueHead = nullptr,
+                 .queueTail = nullptr,
+                 .resultHead = nullptr,
+                 .resultTail = nullptr,
+                 .resultCount = 0,
+                 .transform = transform};
+    bool ok = plan.entries && plan.groups;
+    for (SketchObject* o = chain; ok && o; o = o->chain)
+        ok = Assign(&plan, o, nullptr, 5, 0);
+    ok = ok && RunQueue(&plan);
+    int32_t count = 0;
+    if (ok)
+        *order = Order(&plan, &count);
+    if (*order)
+        *moves = BuildMoves(*order, count);
+    if (!*moves) {
+        MemFree(*order);
+        *order = nullptr;
+    }
+    FreePlan(&plan);
+    return *moves != nullptr;
+}
+
+static bool HasMarkedParent(const SketchObject* object, uint32_t stamp)
+{
+    for (uint16_t i = 0; i < ParentCount(object); ++i) {
+        const SketchObject* parent = ObjParent(object, i);
+        if (parent && parent->stamp == stamp && DragRoleAt(object, i, kXformDragTranslate) != kRoleNever)
+            return true;
+    }
+    return false;
+}
+
+static bool InChain(const SketchObject* chain, const SketchObject* object)
+{
+    for (; chain; chain = chain->chain)
+        if (chain == object)
+            return true;
+    return false;
+}
+
+bool DragMarkDescendants(SketchObject* chain, DragEntry** entries)
+{
+    const uint32_t stamp = ++gCurrentSketch->visitCounter;
+    for (SketchObject* o = chain; o; o = o->chain)
+        o->stamp = stamp;
+    size_t count = 0;
+    for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next) {
+        if (o->stamp != stamp && HasMarkedParent(o, stamp))
+            o->stamp = stamp;
+        count += o->stamp == stamp;
+    }
+    *entries = static_cast<DragEntry*>(MemAlloc((count + 1) * sizeof(DragEntry), kMemZero));
+    if (!*entries)
+        return false;
+    DragEntry* entry = *entries;
+    for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
+        if (o->stamp == stamp)
+            *entry++ = {.object = o, .mark = static_cast<uint16_t>(InChain(chain, o) ? 0x0C : 0x01)};
+    return true;
+}

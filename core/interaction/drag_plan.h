@@ -1,0 +1,78 @@
+// Drag planning: before the first pixel of a drag, which objects the engine
+// moves itself (drivers), which move rigidly together as a group, which follow
+// through a transformation and which are only recomputed. The rules come from
+// the drag-role columns of the construction table: a role tells how an object
+// relates to the parent at a slot when the object has to move.
+//
+// The planner hangs a scratch entry on every object it reaches (the object
+// detail's dragScratch) and queues objects with a reason to process them; the
+// entries live in blocks of 64 in a chunk array so that a large plan does not
+// allocate per object. Whatever the outcome, every entry is freed and every
+// object's scratch field cleared before DragPlan returns.
+#pragma once
+
+#include <cstdint>
+
+#include "core/geometry/transform.h"
+
+struct SketchObject;
+
+// Drag roles of the construction table.
+enum : int32_t {
+    kRoleRigid = 0,      // the parent moves along with the object
+    kRolePreImage = 1,   // the pre-image of a transformation image
+    kRoleReference = 2,  // a path or reference the object is placed relative to
+    kRoleXformRef = 3,   // a transformation reference in rotate and dilate
+    kRoleValue = 4,      // a value parent that never moves
+    kRoleSelf = 5,       // the object moves by itself, its parents untouched
+    kRoleIteration = 6,
+    kRoleNever = 7,      // never dragged through
+};
+
+// Flags of plan entries, order entries and moves.
+enum : uint16_t {
+    kDragMoves = 0x01,
+    kDragGroupMember = 0x02,
+    kDragDriver = 0x04,    // the engine changes its stored values itself
+    kDragRoot = 0x08,      // its move takes the drag transform itself
+    kDragReleased = 0x10,  // moves as a free object
+    kDragDirect = 0x20,    // may be placed directly
+    kDragSelfPlaced = 0x40,
+};
+
+// An object with a 16-bit mark or flags word; arrays of them end with a null object.
+struct DragEntry {
+    SketchObject* object;
+    uint16_t mark;  // DragMarkDescendants: 0x0C an object of the chain, 0x01 a dependent
+};
+
+// One planned move, in the order the engine applies them: from the last
+// dependent to the first ancestor, so a transform flows from a dependent
+// object to its ancestors.
+struct DragMove {
+    SketchObject* object;
+    int16_t source;       // index of the move whose transform this one takes; -1 for a root
+    uint16_t useCount;    // how many later moves name this one as source
+    uint16_t flags;       // the entry's flags; self-placed entries become 0x4c
+    int32_t differentGroup;  // its group differs from the source move's: map back through the source
+    XformParams xform;    // filled by the engine at each step
+};
+
+// The role of the object's construction toward the parent at the slot in the
+// drag mode (0 translate, 1 rotate, 2 dilate); slot 4 stands for every later one.
+int32_t DragRoleAt(const SketchObject* object, int32_t slot, int32_t transform);
+// The role of the child toward the parent: that of the first slot where the
+// parent stands whose role is not 7; 7 when it is not a parent.
+int32_t DragRoleOfParent(const SketchObject* child, const SketchObject* parent, int32_t transform);
+
+// Plans the drag of the chain (linked through the objects' chain field) in the
+// drag mode. On success *moves is a null-terminated move list and *order the
+// null-terminated order array {object, flags}, both MemAlloc blocks for the
+// caller to free; on failure (memory, or a move with no source) both are null.
+bool DragPlan(SketchObject* chain, int32_t transform, DragMove** moves, DragEntry** order);
+
+// Marks the chain (linked through chain) and every object that depends on it
+// through a translate role other than 7, and returns them in object-list order
+// in a new array ended by a null object, which the caller frees with MemFree;
+// false, with *entries null, when it cannot be allocated.
+bool DragMarkDescendants(SketchObject* chain, DragEntry** entries);

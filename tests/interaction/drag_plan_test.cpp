@@ -1,0 +1,251 @@
+#include "core/interaction/drag_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "../geometry/point_fixture.h"
+#include "core/base/memory.h"
+#include "core/geometry/transform.h"
+#include "fail_heap.h"
+
+namespace {
+
+constexpr int32_t kRowPointOnPath = 15;
+constexpr int32_t kRowTranslateByVector = 20;
+constexpr int32_t kRowLength = 40;
+constexpr int32_t kRowButton = 66;
+constexpr int32_t kRowRotateFixed = 31;
+
+// Links the objects through their chain field, first to last.
+SketchObject* Chain(const std::vector<SketchObject*>& objects)
+{
+    for (size_t i = 0; i < objects.size(); ++i)
+        objects[i]->chain = i + 1 < objects.size() ? objects[i + 1] : nullptr;
+    return objects.empty() ? nullptr : objects[0];
+}
+
+struct Expected {
+    int32_t object;  // index into the construction's objects
+    uint16_t flags;
+    int16_t source;
+    int32_t differentGroup;
+};
+
+struct Construction {
+    std::vector<SketchObject*> objects;
+    std::vector<int32_t> dragged;  // indices
+};
+
+class DragPlanTest : public PointFixture {
+protected:
+    static bool NoScratchLeft()
+    {
+        for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
+            if (o->detail->dragScratch)
+                return false;
+        return true;
+    }
+
+    static std::vector<SketchObject*> Pick(const Construction& c)
+    {
+        std::vector<SketchObject*> chain;
+        for (int32_t i : c.dragged)
+            chain.push_back(c.objects[static_cast<size_t>(i)]);
+        return chain;
+    }
+};
+
+TEST_F(DragPlanTest, DriversGroupsAndMoveOrderOfEachConstruction)
+{
+    struct Case {
+        const char* what;
+        std::function<Construction(DragPlanTest&)> build;
+        std::vector<Expected> moves;
+    };
+    const Case cases[] = {
+        {"a free point is its own driver",
+         [](DragPlanTest& t) { return Construction{{t.Free(10, 10)}, {0}}; },
+         {{0, 0x3e, -1, 0}}},
+        {"a segment moves its endpoints, last parent first, and is only recomputed",
+         [](DragPlanTest& t) {
+             SketchObject* a = t.Free(10, 10);
+             SketchObject* b = t.Free(90, 10);
+             return Construction{{a, b, t.Make(kRowSegment, {a, b})}, {2}};
+         },
+         {{0, 0x3e, -1, 0}, {1, 0x3e, -1, 0}}},
+        {"a point on a path slides alone; its path stays",
+         [](DragPlanTest& t) {
+             SketchObject* a = t.Free(10, 10);
+             SketchObject* b = t.Free(90, 10);
+             SketchObject* s = t.Make(kRowSegment, {a, b});
+             return Construction{{a, b, s, t.Make(kRowPointOnPath, {s}, t.Reals({0.5}))}, {3}};
+         },
+         {{3, 0x1e, -1, 0}}},
+        {"a measurement places itself; what it measures stays",
+         [](DragPlanTest& t) {
+             SketchObject* a = t.Free(10, 10);
+             SketchObject* b = t.Free(90, 10);
+             SketchObject* s = t.Make(kRowSegment, {a, b});
+             return Construction{{a, b, s, t.Make(kRowLength, {s})}, {3}};
+         },
+         {{3, 0x4c, -1, 0}}},
+        {"an image moves its pre-image through the inverse transformation",
+         [](DragPlanTest& t) {
+             SketchObject* p = t.Free(10, 10);
+             SketchObject* from = t.Free(100, 100);
+             SketchObject* to = t.Free(130, 100);
+             return Construction{{p, from, to, t.Make(kRowTranslateByVector, {p, from, to})}, {3}};
+         },
+         {{3, 0x1b, -1, 0}, {0, 0x07, 0, 1}}},
+        {"a button's target, reached only through role 7, stays",
+         [](DragPlanTest& t) {
+             SketchObject* p = t.Free(10, 10);
+             return Construction{{p, t.Make(kRowButton, {p})}, {1}};
+         },
+         {{1, 0x3e, -1, 0}}},
+        {"dragging the target leaves the button alone",
+         [](DragPlanTest& t) {
+             SketchObject* p = t.Free(10, 10);
+             return Construction{{p, t.Make(kRowButton, {p})}, {0}};
+         },
+         {{0, 0x3e, -1, 0}}},
+        {"a point and its image dragged together: the point drives, the image follows",
+         [](DragPlanTest& t) {
+             SketchObject* p = t.Free(10, 10);
+             SketchObject* from = t.Free(100, 100);
+             SketchObject* to = t.Free(130, 100);
+             return Construction{{p, from, to, t.Make(kRowTranslateByVector, {p, from, to})}, {0, 3}};
+         },
+         {{0, 0x3e, -1, 0}}},
+    };
+    for (const Case& c : cases) {
+        const Construction built = c.build(*this);
+        DragMove* moves = nullptr;
+        DragEntry* order = nullptr;
+        ASSERT_TRUE(DragPlan(Chain(Pick(built)), kXformDragTranslate, &moves, &order)) << c.what;
+        std::vector<Expected> got;
+        for (const DragMove* m = moves; m->object; ++m) {
+            int32_t index = -1;
+            for (size_t i = 0; i < built.objects.size(); ++i)
+                if (built.objects[i] == m->object)
+                    index = static_cast<int32_t>(i);
+            got.push_back({index, m->flags, m->source, m->differentGroup});
+        }
+        ASSERT_EQ(got.size(), c.moves.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].object, c.moves[i].object) << c.what << ", move " << i;
+            EXPECT_EQ(got[i].flags, c.moves[i].flags) << c.what << ", move " << i;
+            EXPECT_EQ(got[i].source, c.moves[i].source) << c.what << ", move " << i;
+            EXPECT_EQ(got[i].differentGroup, c.moves[i].differentGroup) << c.what << ", move " << i;
+        }
+        // The order array lists every planned object once, parents first.
+        std::vector<SketchObject*> emitted;
+        for (const DragEntry* e = order; e->object; ++e) {
+            uint16_t parents = 0;
+            ListCount(e->object->parents, &parents);
+            for (uint16_t k = 0; k < parents; ++k) {
+                SketchObject* parent = ObjParent(e->object, k);
+                for (const DragEntry* later = e + 1; later->object; ++later)
+                    EXPECT_NE(later->object, parent) << c.what;
+            }
+            emitted.push_back(e->object);
+        }
+        EXPECT_TRUE(NoScratchLeft()) << c.what;
+        MemFree(moves);
+        MemFree(order);
+    }
+}
+
+TEST_F(DragPlanTest, ARotationImageIsMappedBackByItsRotation)
+{
+    SketchObject* p = Free(10, 10);
+    SketchObject* centre = Free(50, 50);
+    // A quarter turn clockwise on screen.
+    const FixedAngleItem angle = {.sine = 1, .cosine = 0, .angle = -90, .unit = 1, .padding = 0};
+    ListHandle params = 0;
+    ASSERT_TRUE(ListNew(sizeof angle / 4, sizeof angle / 4, &params));
+    std::memcpy(ListEntries(params), &angle, sizeof angle);
+    SketchObject* image = Make(kRowRotateFixed, {p, centre}, params);
+    ASSERT_NE(image, nullptr);
+    DragMove* moves = nullptr;
+    DragEntry* order = nullptr;
+    ASSERT_TRUE(DragPlan(Chain({image}), kXformDragTranslate, &moves, &order));
+    ASSERT_NE(moves[0].object, nullptr);
+    ASSERT_NE(moves[1].object, nullptr);
+    EXPECT_EQ(moves[0].object, image);
+    EXPECT_EQ(moves[1].object, p);
+    EXPECT_EQ(moves[1].differentGroup, 1);
+    EXPECT_EQ(moves[2].object, nullptr);
+    MemFree(moves);
+    MemFree(order);
+}
+
+TEST_F(DragPlanTest, MarkingDescendantsStopsAtRoleSeven)
+{
+    SketchObject* a = Free(10, 10);
+    SketchObject* b = Free(90, 10);
+    SketchObject* s = Make(kRowSegment, {a, b});
+    SketchObject* button = Make(kRowButton, {a});
+    SketchObject* length = Make(kRowLength, {s});
+    (void)button;
+    DragEntry* entries = nullptr;
+    a->chain = nullptr;
+    ASSERT_TRUE(DragMarkDescendants(a, &entries));
+    std::vector<std::pair<SketchObject*, uint16_t>> got;
+    for (const DragEntry* e = entries; e->object; ++e)
+        got.emplace_back(e->object, e->mark);
+    EXPECT_EQ(got, (std::vector<std::pair<SketchObject*, uint16_t>>{{a, 0x0C}, {s, 0x01}, {length, 0x01}}));
+    MemFree(entries);
+}
+
+// A plan that fails anywhere leaves no entry behind; one that succeeds gives
+// the same moves as without failures.
+TEST_F(DragPlanTest, AFailedPlanFreesEveryEntryAndClearsEveryScratchField)
+{
+    // More than one block of entries and more than one group.
+    std::vector<SketchObject*> dragged;
+    SketchObject* from = Free(100, 100);
+    SketchObject* to = Free(130, 100);
+    for (int i = 0; i < 80; ++i) {
+        SketchObject* p = Free(i, 10);
+        SketchObject* q = Free(i, 50);
+        Make(kRowSegment, {p, q});
+        dragged.push_back(Make(kRowTranslateByVector, {p, from, to}));
+    }
+    int32_t expected = 0;
+    {
+        DragMove* moves = nullptr;
+        DragEntry* order = nullptr;
+        ASSERT_TRUE(DragPlan(Chain(dragged), kXformDragTranslate, &moves, &order));
+        while (moves[expected].object)
+            ++expected;
+        MemFree(moves);
+        MemFree(order);
+    }
+    ASSERT_EQ(expected, 160);
+    RunWithAllocFailures(
+        [&] {
+            DragMove* moves = nullptr;
+            DragEntry* order = nullptr;
+            const bool ok = DragPlan(Chain(dragged), kXformDragTranslate, &moves, &order);
+            EXPECT_TRUE(NoScratchLeft());
+            EXPECT_EQ(ok, moves != nullptr);
+            EXPECT_EQ(ok, order != nullptr);
+            int32_t count = 0;
+            while (ok && moves[count].object)
+                ++count;
+            if (ok) {
+                EXPECT_EQ(count, expected);
+            }
+            MemFree(moves);
+            MemFree(order);
+        },
+        [](bool) {});
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include "core/interaction/drag.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "../geometry/point_fixture.h"
+#include "core/base/memory.h"
+#include "core/interaction/drag_plan.h"
+#include "core/interaction/motion.h"
+#include "core/model/undo.h"
+#include "core_fixture.h"
+#include "fail_heap.h"
+
+namespace {
+
+constexpr int32_t kRowMidpoint = 1;
+constexpr int32_t kRowPerpendicular = 5;
+constexpr int32_t kRowStraightCircle1 = 11;
+constexpr int32_t kRowStraightCircle2 = 12;
+constexpr int32_t kRowPointOnPath = 15;
+constexpr int32_t kRowTranslateByVector = 20;
+constexpr int32_t kRowLength = 40;
+constexpr int32_t kVerbTranslate = 21;
+
+const UndoDescriptor kDragUndo = {.verb = kVerbTranslate, .name = kUndoNameNone, .hidden = 0, .text = nullptr};
+
+// What a recompute decides of an object: its definedness, bounds and, for the
+// classes whose parts are plain values, the class part.
+struct ObjectState {
+    uint8_t defined;
+    IntRect bounds;
+    std::vector<uint8_t> part;
+
+    bool operator==(const ObjectState& o) const
+    {
+        return defined == o.defined && SameRect(bounds, o.bounds) && part == o.part;
+    }
+};
+
+std::vector<ObjectState> Capture()
+{
+    std::vector<ObjectState> all;
+    for (const SketchObject* o = gCurrentSketch->firstObject; o; o = o->next) {
+        ObjectState s{.defined = o->defined, .bounds = o->bounds, .part = {}};
+        const bool plain = o->objClass == kClassPoint || o->objClass == kClassStraight || o->objClass == kClassCircle;
+        if (plain && o->defined) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(o + 1);
+            s.part.assign(bytes, bytes + (kClassTable[o->objClass].recordSize - static_cast<int32_t>(sizeof *o)));
+        }
+        all.push_back(s);
+    }
+    return all;
+}
+
+int32_t UndoSteps()
+{
+    int32_t n = 0;
+    for (const UndoRecord* r = gCurrentSketch->undoNewest; r; r = r->previous)
+        ++n;
+    return n;
+}
+
+bool NoMotionLinks()
+{
+    for (const SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
+        if (o->detail->motionNext || o->detail->motionStatus || o->detail->dragScratch)
+            return false;
+    return !gCurrentSketch->motion.state.chain;
+}
+
+class DragTest : public PointFixture {
+protected:
+    void SetUp() override
+    {
+        PointFixture::SetUp();
+        ASSERT_TRUE(core.started);
+        ActivateSketch();
+    }
+
+    void TearDown() override
+    {
+        DragEnd();
+        PointFixture::TearDown();
+    }
+
+    // A free point with dependents of many kinds: a segment and its midpoint
+    // and perpendicular, a circle, the two crossings of a line with it, a
+    // point on it, an image and a measurement.
+    SketchObject* Construction()
+    {
+        SketchObject* p = Free(100, 100);
+        SketchObject* q = Free(220, 140);
+        SketchObject* segment = Make(kRowSegment, {p, q});
+        SketchObject* mid = Make(kRowMidpoint, {segment});
+        Make(kRowPerpendicular, {mid, segment});
+        SketchObject* circle = Make(kRowCircle, {p, Free(160, 100)});
+        SketchObject* line = Make(kRowLine, {Free(40, 120), Free(260, 90)});
+        Make(kRowStraightCircle1, {line, circle});
+        Make(kRowStraightCircle2, {line, circle});
+        Make(kRowPointOnPath, {circle}, Reals({0.25}));
+        Make(kRowTranslateByVector, {p, Free(300, 300), Free(340, 320)});
+        Make(kRowLength, {segment});
+        SkRefreshAllObjects(false);
+        return p;
+    }
+
+    static bool Begin(SketchObject* p, IntPoint press)
+    {
+        SelClear();
+        SelAdd(p);
+        p->chain = nullptr;
+        DragMove* moves = nullptr;
+        DragEntry* order = nullptr;
+        if (!DragPlan(p, kXformDragTranslate, &moves, &order))
+            return false;
+        MemFree(order);
+        return DragBegin(press, moves, kDragUndo, nullptr);
+    }
+
+    CoreScope core;
+};
+
+TEST_F(DragTest, EveryStepLeavesWhatAFullRecomputeGivesAndOneUndoStepPutsAllBack)
+{
+    SketchObject* p = Construction();
+    const std::vector<ObjectState> before = Capture();
+    const int32_t steps = UndoSteps();
+    ASSERT_TRUE(Begin(p, {100, 100}));
+    EXPECT_TRUE(DragIsActive(gCurrentSketch));
+    for (int i = 1; i <= 100; ++i) {
+        DragTrack({static_cast<int16_t>(100 + 3 * i), static_cast<int16_t>(100 + (i % 17) * 5 - 40)});
+        EXPECT_NE(MotionTick(), 0);
+        EXPECT_EQ(PointPosition(p).x, 100 + 3 * i);
+        const std::vector<ObjectState> stepped = Capture();
+        SkRefreshAllObjects(false);
+        ASSERT_TRUE(stepped == Capture()) << "step " << i;
+    }
+    const std::vector<ObjectState> after = Capture();
+    DragEnd();
+    EXPECT_TRUE(NoMotionLinks());
+    EXPECT_EQ(UndoSteps(), steps + 1);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_TRUE(Capture() == before);
+    EXPECT_TRUE(SelIsSelected(p));
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_TRUE(Capture() == after);
+}
+
+TEST_F(DragTest, AStillMouseRecomputesNothing)
+{
+    SketchObject* p = Construction();
+    ASSERT_TRUE(Begin(p, {100, 100}));
+    DragTrack({130, 110});
+    MotionTick();
+    const int32_t count = p->recomputeCount;
+    MotionTick();
+    EXPECT_EQ(p->recomputeCount, count);
+}
+
+TEST_F(DragTest, StoppingMotionsEndsTheDragAndUnlinksTheChain)
+{
+    SketchObject* p = Construction();
+    ASSERT_TRUE(Begin(p, {100, 100}));
+    DragTrack({130, 110});
+    MotionTick();
+    ASSERT_NE(gCurrentSketch->motion.state.chain, nullptr);
+    MotionStopAll(0);
+    EXPECT_FALSE(DragIsActive(gCurrentSketch));
+    EXPECT_TRUE(NoMotionLinks());
+    EXPECT_EQ(MotionTick(), 0);
+}
+
+TEST_F(DragTest, UndoingADependentsCreationWhileDraggingEndsTheDragFirst)
+{
+    SketchObject* p = Construction();
+    ASSERT_TRUE(Begin(p, {100, 100}));
+    DragTrack({130, 110});
+    MotionTick();
+    uint16_t status = 0;
+    SketchObject* late = CreateObject(kRowSegment, nullptr, Handles({p, Free(0, 0)}), 0, true, true, &status);
+    ASSERT_NE(late, nullptr);
+    DragTrack({140, 120});
+    MotionTick();  // the chain is built again with the new segment in it
+    ASSERT_NE(late->detail->motionStatus, 0);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_FALSE(DragIsActive(gCurrentSketch));
+    EXPECT_TRUE(NoMotionLinks());
+    EXPECT_EQ(MotionTick(), 0);
+}
+
+TEST_F(DragTest, DeletingADependentWhileDraggingEndsTheDragFirst)
+{
+    SketchObject* p = Construction();
+    ASSERT_TRUE(Begin(p, {100, 100}));
+    DragTrack({130, 110});
+    MotionTick();
+    SketchObject* last = gCurrentSketch->lastObject;
+    ASSERT_NE(last->detail->motionStatus, 0);
+    DeleteObject(last, true, true);
+    EXPECT_FALSE(DragIsActive(gCurrentSketch));
+    EXPECT_TRUE(NoMotionLinks());
+}
+
+TEST_F(DragTest, ClosingTheSketchWhileDraggingEndsTheDrag)
+{
+    Sketch* other = SkCreate(0, nullptr);
+    ASSERT_NE(other, nullptr);
+    {
+        SketchScope scope(other);
+        ActivateSketch();
+        SketchObject* p = Construction();
+        ASSERT_TRUE(Begin(p, {100, 100}));
+        DragTrack({150, 100});
+        MotionTick();
+    }
+    SkFree(other);
+    EXPECT_EQ(DragActiveMoves(other), nullptr);
+    DragTrack({10, 10});
+    DragEnd();
+    ActivateSketch();
+}
+
+TEST_F(DragTest, ADragThatCannotStartLeavesNothingBehind)
+{
+    SketchObject* p = Construction();
+    const std::vector<ObjectState> before = Capture();
+    const int32_t first = UndoSteps();
+    int32_t steps = first;
+    RunWithAllocFailures(
+        [&] {
+            const bool ok = Begin(p, {100, 100});
+            for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
+                EXPECT_EQ(o->detail->dragScratch, nullptr);
+            EXPECT_EQ(DragIsActive(gCurrentSketch), ok);
+            if (!ok) {
+                EXPECT_TRUE(NoMotionLinks());
+                EXPECT_EQ(UndoSteps(), steps);
+                EXPECT_TRUE(Capture() == before);
+                return;
+            }
+            EXPECT_EQ(UndoSteps(), ++steps);
+            DragTrack({160, 130});
+            MotionTick();
+            DragEnd();
+            EXPECT_TRUE(NoMotionLinks());
+        },
+        [](bool) { MemRetakeReserves(); }, true);
+    // Every drag that started is one step, and undoing them all puts everything back.
+    while (steps-- > first)
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_TRUE(Capture() == before);
+}
+
+}  // namespace
