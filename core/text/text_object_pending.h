@@ -1,6 +1,6 @@
-// Calls of the text objects and the in-place editor into modules that are not
-// built yet. Each stands where the state of its module is empty: no text
-// palette, no selection analysis.
+// Calls of the in-place editor into the command module, which is not built
+// yet. Each stands where that module's state is empty: no text palette, no
+// selection analysis.
 #pragma once
 
 #include <cstdint>
