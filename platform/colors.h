@@ -23,7 +23,6 @@ struct ColorMenuChoice {
     ColorRef color;
 };
 extern ColorMenuChoice gColorMenuChoice;
-void ColorSetMenuChoice(const ColorRef* color);
 
 // Hue, saturation and lightness on the colour chooser's 0..240 scale; each
 // output may be null.

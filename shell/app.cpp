@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+
 #include "core/data/startup.h"
 #include "platform/qt/font_table.h"
 #include "platform/qt/platform_init.h"
@@ -37,13 +40,20 @@ bool CAppCommandLineInfo::GetOption(const std::string& name, std::string* value)
     return true;
 }
 
+// A hyphen word is an option; a slash word only when it names no existing
+// path and is one of the options' names (case-sensitive), else it is an
+// absolute path, whether or not the file exists.
 static bool IsFlag(const QString& argument)
 {
+    static constexpr std::array<const char*, 4> kSlashOptions = {"ma", "md", "t", "pref"};
     if (argument.size() < 2)
         return false;
     if (argument.startsWith('-'))
         return true;
-    return argument.startsWith('/') && !QFileInfo::exists(argument);
+    if (!argument.startsWith('/') || QFileInfo::exists(argument))
+        return false;
+    const QString name = argument.mid(1);
+    return std::any_of(kSlashOptions.begin(), kSlashOptions.end(), [&](const char* option) { return name == option; });
 }
 
 CAppCommandLineInfo ParseCommandLine(const QStringList& arguments)

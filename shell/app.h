@@ -17,8 +17,9 @@ class CVellumoxDoc;
 
 // Options come after a hyphen or a slash and map to "TRUE" until a plain
 // argument gives their value; "t" and "pref" consume that argument, every other
-// plain argument is a file to open. A slash argument naming an existing file or
-// folder is a path, not an option.
+// plain argument is a file to open. A slash word is an option only when it
+// names no existing file or folder and is "ma", "md", "t" or "pref"; any other
+// is an absolute path, so a missing file is reported rather than ignored.
 struct CAppCommandLineInfo {
     std::map<std::string, std::string> options;
     std::vector<std::string> files;

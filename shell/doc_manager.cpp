@@ -1,23 +1,25 @@
 #include "shell/doc_manager.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 
 namespace CVrkDocManager {
 
-QString WithDocumentExtension(const QString& path)
-{
-    return QFileInfo(path).suffix().isEmpty() ? path + kDocumentExtension : path;
-}
-
 bool DoPromptFileName(QWidget* parent, bool open, QString* path)
 {
-    const QString filter = QString(kDocumentFilter) + ";;All Files (*)";
-    const QString chosen = open ? QFileDialog::getOpenFileName(parent, QString(), *path, filter)
-                                : QFileDialog::getSaveFileName(parent, QString(), *path, filter);
-    if (chosen.isEmpty())
+    QFileDialog dialog(parent, QString(), *path, QString(kDocumentFilter) + ";;All Files (*)");
+    // Qt's own dialog adds the default suffix before it asks about replacing
+    // a file; a desktop's native one may ask about the name as typed.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(kDocumentSuffix);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    *path = open ? chosen : WithDocumentExtension(chosen);
+    *path = dialog.selectedFiles().front();
     return true;
 }
 

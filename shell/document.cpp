@@ -8,7 +8,9 @@
 #include "core/base/memory.h"
 #include "core/base/stream.h"
 #include "core/files/document_file.h"
+#include "core/files/old_document.h"
 #include "core/model/document.h"
+#include "core/model/document_host.h"
 #include "core/model/sketch.h"
 #include "platform/qt/code_page.h"
 #include "shell/view.h"
@@ -83,6 +85,42 @@ StatusCode CVellumoxDoc::OnNewDocument()
     return kStatusOk;
 }
 
+// Notice: another document is already open with this title.
+static constexpr StatusCode kStatusAlreadyOpen = 6;
+static constexpr StatusCode kStatusOldScript = 38;
+
+// A read that failed on a file not named as a document says what it is: an
+// old script (38) or not a document at all (33).
+static StatusCode RefineReadFailure(const QString& path, StatusCode status)
+{
+    static constexpr std::array<const char*, 4> kDocumentSuffixes = {"vk4", "vrk", "vkx", "vkt"};
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "vks")
+        return kStatusOldScript;
+    for (const char* known : kDocumentSuffixes)
+        if (suffix == known)
+            return status;
+    return kStatusNotADocument;
+}
+
+bool IsFileReadOnly(const QString& path)
+{
+    const QFileInfo info(path);
+    constexpr QFile::Permissions kWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return info.exists() && (!info.isWritable() || !(info.permissions() & kWrite));
+}
+
+// The file a save writes: the target of a symbolic link (the link stays), else
+// the path itself.
+static QString SaveTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? info.symLinkTarget() : resolved;
+}
+
 StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
 {
     const QByteArray local = QFile::encodeName(path);
@@ -97,12 +135,22 @@ StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
     StreamClose(stream, nullptr);
     MemFree(notice);
     if (!document)
-        return StatusIsFailure(status) ? status : kStatusMalformed;
+        return RefineReadFailure(path, StatusIsFailure(status) ? status : kStatusMalformed);
+    if (!document->currentPage) {
+        FreeDocument(document);
+        return kStatusNoSketches;
+    }
     FreeDocument(m_document);
     m_document = document;
     AttachPages();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!asCopy && !IsDocumentNameFree(CodePageFromQString(absolute).c_str())) {
+        asCopy = 1;
+        StatusKeepWorse(&status, kStatusAlreadyOpen);
+    }
     if (!asCopy) {
-        m_path = QFileInfo(path).absoluteFilePath();
+        m_path = absolute;
+        m_bHasWritableFile = !IsFileReadOnly(path);
         return status;
     }
     // Kept only under a new name: untitled, named "<file> copy".
@@ -118,10 +166,14 @@ StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
 
 StatusCode CVellumoxDoc::OnSaveDocument(const QString& path)
 {
-    const QByteArray local = QFile::encodeName(path);
-    const StatusCode status = DocFileSave(local.constData(), m_document, false);
-    if (!StatusIsFailure(status))
-        m_path = QFileInfo(path).absoluteFilePath();
+    const QString target = SaveTarget(path);
+    if (IsFileReadOnly(target))
+        return kStatusLocked;
+    const StatusCode status = DocFileSave(QFile::encodeName(target).constData(), m_document, false);
+    if (StatusIsFailure(status))
+        return status;
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_bHasWritableFile = true;
     return status;
 }
 

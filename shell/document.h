@@ -25,16 +25,23 @@ public:
     // A document of one empty page; 100 when out of memory.
     StatusCode OnNewDocument();
     // Reads the file; on failure nothing of it is kept and the status is the
-    // reader's (the caller shows it). A notice comes back with the document.
+    // stream's or the reader's (the caller shows it). A notice comes back with
+    // the document. A file that another open document shows already opens as
+    // a copy, with notice 6.
     StatusCode OnOpenDocument(const QString& path);
     // Writes the whole file through a temporary beside it; a failed save
-    // leaves the document modified and the file untouched.
+    // leaves the document modified and the file untouched. Through a symbolic
+    // link the link's target is written and the link stays. 19 (locked),
+    // before anything is written, when the file exists and may not be written.
     StatusCode OnSaveDocument(const QString& path);
 
     bool IsModified() const;
     // The window title: the file's name, or the untitled name.
     QString GetTitle() const;
     const QString& GetPathName() const { return m_path; }
+    // The document came from, or was saved to, a file it may write; Save asks
+    // for a new name otherwise.
+    bool HasWritableFile() const { return m_bHasWritableFile; }
     Sketch* CurrentPage() const;
     // Every view of the document draws anew.
     void UpdateAllViews();
@@ -58,4 +65,11 @@ private:
     Owner m_viewOwner;
     QString m_path;
     QString m_untitled;
+    bool m_bHasWritableFile = false;
 };
+
+// Whether the file at path (through links) exists and is read-only: it may not
+// be written, or it has no write permission for anyone. The second test keeps
+// a file marked read-only from being replaced by a user who could override
+// its mode.
+bool IsFileReadOnly(const QString& path);

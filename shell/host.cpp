@@ -2,6 +2,7 @@
 // the open documents, their names and views, page switches.
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -124,12 +125,19 @@ void HostBeep()
 
 void HostFitViewsToSketch(Document*) {}
 
+// Also the same file under another path (a link, "..").
+static bool IsSameFile(const QString& path, const QString& canonical)
+{
+    return !canonical.isEmpty() && !path.isEmpty() && QFileInfo(path).canonicalFilePath() == canonical;
+}
+
 bool IsDocumentNameFree(const char* name)
 {
     const QString wanted = CodePageToQString(name);
+    const QString canonical = QFileInfo(wanted).canonicalFilePath();
     for (CVellumoxDoc* doc : OpenDocuments())
         if (doc->GetTitle().compare(wanted, Qt::CaseInsensitive) == 0 ||
-            doc->GetPathName().compare(wanted, Qt::CaseInsensitive) == 0)
+            doc->GetPathName().compare(wanted, Qt::CaseInsensitive) == 0 || IsSameFile(doc->GetPathName(), canonical))
             return false;
     return true;
 }

@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -67,7 +70,11 @@ void CMainFrame::createActions()
     a = file->addAction(MenuText(kTextOpen), this, [this] { OnFileOpen(); });
     a->setShortcut(QKeySequence::Open);
     m_close = file->addAction(MenuText(kTextClose), this, [this] { OnFileClose(); });
-    m_close->setShortcut(QKeySequence::Close);
+    // Ctrl+W on every desktop, beside the desktop's own close keys.
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        closeKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_W));
+    m_close->setShortcuts(closeKeys);
     file->addSeparator();
     m_save = file->addAction(MenuText(kTextSave), this, [this] { OnFileSave(); });
     m_save->setShortcut(QKeySequence::Save);
@@ -114,7 +121,8 @@ QList<CChildFrame*> CMainFrame::Children() const
 
 CChildFrame* CMainFrame::ActiveChild() const
 {
-    QMdiSubWindow* w = m_mdiArea->activeSubWindow();
+    // The current window stays current while a dialog has the focus.
+    QMdiSubWindow* w = m_mdiArea->currentSubWindow();
     if (!w && !m_mdiArea->subWindowList().isEmpty())
         w = m_mdiArea->subWindowList().back();
     return w ? dynamic_cast<CChildFrame*>(w->widget()) : nullptr;
@@ -138,10 +146,15 @@ CVellumoxDoc* CMainFrame::AddDocument(std::unique_ptr<CVellumoxDoc> owned)
         UpdateCommandStates();
     };
     QMdiSubWindow* window = m_mdiArea->addSubWindow(child);
+    // The window menu's own Close would make the frame's close keys ambiguous.
+    for (QAction* action : window->systemMenu()->actions())
+        action->setShortcuts({});
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(640, 480);
     window->show();
     m_mdiArea->setActiveSubWindow(window);
+    // Keys go to the new window, also when the frame gets them back from a dialog.
+    child->m_pView->setFocus();
     document->NotifyChanged();
     return document;
 }
@@ -157,14 +170,35 @@ CVellumoxDoc* CMainFrame::OnFileNew()
     return AddDocument(std::move(document));
 }
 
+// Why the file cannot be opened at all (missing, a folder, not readable);
+// empty when it can.
+static QString UnopenableReason(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        return CMainFrame::tr("it is a folder");
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+
 CVellumoxDoc* CMainFrame::OpenDocument(const QString& path)
 {
     auto document = std::make_unique<CVellumoxDoc>();
     const StatusCode status = document->OnOpenDocument(path);
-    ReportAlert(status, 1);
-    if (!document->m_document)
+    if (document->m_document) {
+        ReportAlert(status, 1);
+        return AddDocument(std::move(document));
+    }
+    const QString reason = UnopenableReason(path);
+    if (reason.isEmpty()) {
+        ReportAlert(status, 1);
         return nullptr;
-    return AddDocument(std::move(document));
+    }
+    TheApp().DoMessageBox({.caption = "Planimond",
+                           .text = tr("The document \"%1\" cannot be opened: %2.")
+                                       .arg(QDir::toNativeSeparators(path), reason),
+                           .icon = QMessageBox::Warning,
+                           .buttons = QMessageBox::Ok});
+    return nullptr;
 }
 
 bool CMainFrame::SaveDocument(CVellumoxDoc* document, const QString& path)
@@ -187,7 +221,7 @@ void CMainFrame::OnFileSave()
     CVellumoxDoc* document = ActiveDocument();
     if (!document)
         return;
-    if (document->GetPathName().isEmpty())
+    if (document->GetPathName().isEmpty() || !document->HasWritableFile())
         OnFileSaveAs();
     else
         SaveDocument(document, document->GetPathName());
@@ -212,7 +246,7 @@ bool CMainFrame::SaveModified(CVellumoxDoc* document)
     switch (TheApp().DoMessageBox(question)) {
     case QMessageBox::Yes: {
         QString path = document->GetPathName();
-        if (path.isEmpty() && !CVrkDocManager::DoPromptFileName(this, false, &path))
+        if ((path.isEmpty() || !document->HasWritableFile()) && !CVrkDocManager::DoPromptFileName(this, false, &path))
             return false;
         return SaveDocument(document, path);
     }

@@ -58,13 +58,12 @@ void ShellInstallPendingItems()
     UndoInstallItem(kItemPointMoved, {.replay = SwapPosition, .release = nullptr});
 }
 
-// The caret has no view to draw on; bitmaps cannot be read yet.
-static constexpr StatusCode kStatusNoView = 101;
+// Bitmaps cannot be read yet.
 static constexpr uint32_t kNoBitmapError = 87;
 
 // ---- Platform and dialog entries of modules not built yet, each answering as
 // it would while its state is empty: no menus of the core's own, no long
-// operations shown, no caret, no dialogs, no clipboard picture, no bitmaps.
+// operations shown, no dialogs, no clipboard picture, no bitmaps.
 
 int32_t BuildMenuBar(std::span<const uint8_t>)
 {
@@ -104,22 +103,12 @@ void BeginMetafileGroup(GraphicsPort*, SketchObject*, const IntRect&) {}
 
 void EndMetafileGroup(GraphicsPort*, SketchObject*) {}
 
-StatusCode GdiBeginCaret(GraphicsPort** port)
-{
-    *port = nullptr;
-    return kStatusNoView;
-}
-
-void GdiEndCaret() {}
-
 void SetSketchScrollOrigin(IntPoint) {}
 
 int32_t HostShowSymbolBar(int32_t)
 {
     return 0;
 }
-
-void ColorSetMenuChoice(const int32_t*) {}
 
 bool RunCalculator(int32_t, int32_t)
 {

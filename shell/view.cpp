@@ -35,6 +35,7 @@ CVRKView::CVRKView(CVellumoxDoc* document, QWidget* parent)
     m_port.contrastColor = kColorBlack;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
+    setFocusPolicy(Qt::StrongFocus);
     m_pDocument->m_views.push_back(this);
 }
 

@@ -22,6 +22,9 @@
 #include "core/model/motion_platform.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "core/text/layout_editor.h"
+#include "core/model/styles.h"
+#include "core/text/text_edit.h"
 
 int32_t gPasteFormats[kPasteFormatCount] = {};
 
@@ -35,9 +38,37 @@ constexpr int32_t kExecutePaste = 54;
 constexpr int32_t kPictureMargin = 10;
 constexpr uint32_t kClipHeaderBytes = 8;
 
-bool EditorOpen(const Sketch* sketch)
+LayoutEditor* OpenEditor(const Sketch* sketch)
 {
-    return sketch && sketch->textEditor;
+    return sketch ? sketch->textEditor : nullptr;
+}
+
+// The edited text's selection as markup and plain text onto the clipboard.
+void EditorCopyOrCut(LayoutEditor* editor, bool cut)
+{
+    char* markup = nullptr;
+    char* text = nullptr;
+    int32_t markupBytes = 0;
+    int32_t textBytes = 0;
+    (cut ? LayEditCut : LayEditCopy)(editor, &markup, &markupBytes, &text, &textBytes);
+    if (markup || text)
+        ClipPutSketchBlock(markup, markupBytes, text, textBytes);
+}
+
+// The editor's own format when the clipboard has it, else plain text.
+void EditorPaste(LayoutEditor* editor)
+{
+    const bool markup = gPasteFormats[kPasteEditor] != 0;
+    char* block = nullptr;
+    int32_t bytes = 0;
+    if (ClipGetBlock(markup ? kClipBlockSketch : kClipBlockText, &block, &bytes) != kStatusOk) {
+        HostBeep();
+        gPasteFormats[markup ? kPasteEditor : kPasteText] = 0;
+        CmdMarkDirty(kBucketPaste);
+        return;
+    }
+    LayEditPaste(editor, block, bytes, markup);
+    MemFree(block);
 }
 
 // The selected objects' extent with a margin, within the window, together with
@@ -84,11 +115,16 @@ IntRect GetRectHeader(const uint8_t* header)
     return {.left = edge(0), .top = edge(1), .right = edge(2), .bottom = edge(3)};
 }
 
-// True when the selection went to the clipboard.
+// True when the selection went to the clipboard; the edited text's selection
+// goes instead while an editor is open.
 bool CopyOrCut(bool cut)
 {
+    if (LayoutEditor* editor = OpenEditor(gFrontSketch)) {
+        EditorCopyOrCut(editor, cut);
+        return false;
+    }
     Sketch* sketch = gCurrentSketch;
-    if (EditorOpen(gFrontSketch) || !sketch || !sketch->selection)
+    if (!sketch || !sketch->selection)
         return false;
     IntRect rect = CopyRect(sketch);
     SketchObject* picture = LonePicture(sketch);
@@ -148,7 +184,7 @@ bool PasteUpdate(const void*, int32_t, int32_t* text, int32_t* state, int32_t* e
     // With no front sketch Paste does nothing, so it is not offered.
     if (!gFrontSketch)
         return false;
-    if (EditorOpen(gFrontSketch)) {
+    if (OpenEditor(gFrontSketch)) {
         if (!gPasteFormats[kPasteText] && !gPasteFormats[kPasteEditor])
             return false;
         *text = kEntryPasteText;
@@ -175,24 +211,45 @@ void CutCommand()
 
 void PasteCommand()
 {
-    if (!gFrontSketch || EditorOpen(gFrontSketch))
+    if (!gFrontSketch)
         return;
-    PasteFromClipboard();
+    if (LayoutEditor* editor = OpenEditor(gFrontSketch))
+        EditorPaste(editor);
+    else
+        PasteFromClipboard();
 }
 
 void ClearCommand()
 {
-    if (!EditorOpen(gFrontSketch))
+    if (LayoutEditor* editor = OpenEditor(gFrontSketch))
+        LayEditDeleteSelection(editor);
+    else
         kCoreHooks.deleteSelection();
 }
 
-void ColorOtherCommand(int32_t)
+// The edited text's colour, else that of the caption being edited.
+static int32_t EditedTextColor()
 {
-    const Sketch* sketch = gCurrentSketch;
-    if (EditorOpen(gFrontSketch) || !sketch || !sketch->selection)
-        return;
-    int32_t color = sketch->selection->color;
-    RunColorPicker(&color);
+    TextStyle style{};
+    const int32_t rgb = TextEditGetStyle(&style) ? StyleColorToRGB(style) : kStyleNoColor;
+    if (rgb != kStyleNoColor || !gTextEditObject)
+        return rgb == kStyleNoColor ? 0 : rgb;
+    return gTextEditObject->color;
+}
+
+void ColorOtherCommand(int32_t flag)
+{
+    int32_t color = 0;
+    if (OpenEditor(gFrontSketch)) {
+        color = EditedTextColor();
+    } else {
+        const Sketch* sketch = gCurrentSketch;
+        if (!sketch || !sketch->selection)
+            return;
+        color = sketch->selection->color;
+    }
+    if (RunColorPicker(&color))
+        TextEditSetColor(color, flag);
 }
 
 // ---- Counted lists

@@ -2,8 +2,8 @@
 // the clipboard formats that can be pasted, and the counted colour lists that
 // documents store.
 //
-// With an in-place text editor open the clipboard commands belong to the
-// editor; until the editor exists these commands do nothing while one is open.
+// With an in-place text editor open in the front sketch the clipboard commands
+// and the colour chooser act on the edited text instead of the selection.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,8 @@ void CopyCommand();   // execute 53
 void CutCommand();    // execute 52
 void PasteCommand();  // execute 54
 void ClearCommand();  // execute 55
-// Execute 47: the colour chooser on the colour of the newest selected object.
+// Execute 47: the colour chooser on the edited text's colour, else on the
+// newest selected object's; a confirmed colour is applied (TextEditSetColor).
 void ColorOtherCommand(int32_t flag);
 
 // Counted lists: a MemAlloc block of a 32-bit count followed by that many

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/base/rect.h"
+#include "core/base/status.h"
 
 struct PictureImage;
 struct SketchObject;
@@ -25,6 +26,22 @@ uint8_t* GetClipboardScript(uint32_t* bodyBytes, uint8_t* header, uint32_t heade
 // the caller owns, when it holds one; false with *image empty otherwise.
 bool PastePicture(PictureImage* image);
 void HostBeep();
+
+// What ClipGetBlock reads.
+enum : int32_t {
+    kClipBlockScript = 0,
+    kClipBlockText = 1,
+    kClipBlockSketch = 2,  // the text editor's own format (markup)
+    kClipBlockPicture = 3,
+};
+// Empties the clipboard and puts the text editor's block and the plain-text
+// block, each optional; takes both and frees them in every case; the paste
+// formats are brought up to date. False when nothing could be put.
+bool ClipPutSketchBlock(char* sketchData, int32_t sketchBytes, char* text, int32_t textBytes);
+// One clipboard block in a new MemAlloc block (the caller frees it) whose last
+// byte is 0; *bytes counts the bytes before it. 0, 100 without memory, 101 when
+// there is nothing of that kind to read (*block null).
+StatusCode ClipGetBlock(int32_t kind, char** block, int32_t* bytes);
 // Runs the colour chooser on *color (0x00BBGGRR); true, with *color the
 // choice, when the user confirmed.
 bool RunColorPicker(int32_t* color);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/base/colors.h"
 #include "core/base/rect.h"
 #include "core/base/status.h"
 #include "core/text/text_platform.h"
@@ -33,5 +34,3 @@ void GdiCursorPos(IntPoint* point);
 void SetSketchScrollOrigin(IntPoint origin);
 // Answers the previous visibility.
 int32_t HostShowSymbolBar(int32_t show);
-// The colour the colour menus show as current; null clears it.
-void ColorSetMenuChoice(const int32_t* rgb);

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "core/files/document_file.h"
+#include "core/geometry/sketch_listeners.h"
+#include "core/interaction/commands.h"
 #include "core/model/classes.h"
 #include "core/model/document.h"
 #include "core/model/hooks.h"
@@ -32,7 +35,7 @@
 LayoutEditor* gTextEditor = nullptr;
 SketchObject* gTextEditObject = nullptr;
 bool gTextEditIsNew = false;
-static SketchListener gTextEditListener = {.callback = TextEditRedraw, .next = nullptr};
+static SkListener gTextEditListener{};
 
 static constexpr int32_t kCategoryCaption = 1;
 static constexpr int16_t kNameCaption = 54;  // string list 0
@@ -106,7 +109,7 @@ StatusCode TextEditBegin(SketchObject* object, bool isNew)
     gModeFlags |= kModeTextEditing;
     sketch->textEditor = editor;
     gTextEditor = editor;
-    SkListenerAdd(&gTextEditListener);
+    SkListenerAdd(&gTextEditListener, TextEditRedraw, sketch, nullptr);
     SkInvalidateRect(&box);
     SetObjectHidden(object, kVisHiddenByProgram, false);
     SkStartMotion(sketch);
@@ -208,8 +211,9 @@ void TextEditEnd(LayoutEditor* editor, int32_t commit)
     GdiEndCaret();
 }
 
-void TextEditRedraw(SketchListener*, Sketch* sketch, GraphicsPort* port)
+void TextEditRedraw(SkListener*, const IntRect&, GraphicsPort* port)
 {
+    Sketch* sketch = gCurrentSketch;
     LayoutEditor* editor = sketch ? sketch->textEditor : nullptr;
     if (!editor)
         return;
@@ -245,8 +249,9 @@ void TextEditTick()
 void TextEditStyleReport(LayoutEditor*, const TextStyle& style)
 {
     kCoreHooks.markCommandsDirty(kBucketTextStyle);
-    int32_t rgb = StyleColorToRGB(style);
-    ColorSetMenuChoice(rgb == kStyleNoColor ? nullptr : &rgb);
+    const int32_t rgb = StyleColorToRGB(style);
+    const ColorRef color = static_cast<ColorRef>(rgb);
+    ColorSetMenuChoice(rgb == kStyleNoColor ? nullptr : &color);
 }
 
 int32_t TextEditGetStyle(TextStyle* style)

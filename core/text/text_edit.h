@@ -15,7 +15,7 @@ struct SketchObject;
 struct LayoutEditor;
 struct Sketch;
 struct GraphicsPort;
-struct SketchListener;
+struct SkListener;
 
 extern LayoutEditor* gTextEditor;
 extern SketchObject* gTextEditObject;
@@ -32,7 +32,9 @@ void TextEditEnd(LayoutEditor* editor, int32_t commit);
 void TextEditTick();
 void TextEditChanged(LayoutEditor* editor, void* user);
 void TextEditStyleReport(LayoutEditor* editor, const TextStyle& style);
-void TextEditRedraw(SketchListener* listener, Sketch* sketch, GraphicsPort* port);
+// The drawing pass's listener while an edit is open: the editor's framed box
+// drawn over the current sketch.
+void TextEditRedraw(SkListener* listener, const IntRect& rect, GraphicsPort* port);
 
 int32_t TextEditGetStyle(TextStyle* style);
 int32_t TextEditSetStyleField(int32_t index, int16_t value, int32_t flags);

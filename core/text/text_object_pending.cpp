@@ -2,10 +2,6 @@
 
 #include "core/text/layout.h"
 
-void SkListenerAdd(SketchListener*) {}
-
-void SkListenerRemove(SketchListener*) {}
-
 int32_t CmdToggleTextPalette(int32_t)
 {
     return 0;

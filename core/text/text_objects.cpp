@@ -30,7 +30,6 @@
 #include "core/text/markup.h"
 #include "core/text/merged_text.h"
 #include "core/files/font_records.h"
-#include "core/text/text_object_pending.h"
 #include "core/text/value_interface.h"
 #include "core/values/measurements.h"
 

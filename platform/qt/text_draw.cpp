@@ -17,6 +17,7 @@
 #include "core/base/text.h"
 #include "core/files/preferences.h"
 #include "core/model/object.h"
+#include "core/model/sketch.h"
 #include "core/text/markup.h"
 #include "platform/colors.h"
 #include "platform/qt/code_page.h"
@@ -605,6 +606,21 @@ void GdiDrawSymbolPair(LayDrawContext* ctx, int32_t first, int32_t second, int32
 void GdiSetCaretDc(GraphicsPort* port)
 {
     gCaretPort = port;
+}
+
+StatusCode GdiBeginCaret(GraphicsPort** port)
+{
+    auto* owner = gCurrentSketch ? static_cast<ViewOwner*>(gCurrentSketch->viewOwner) : nullptr;
+    *port = owner && owner->methods->currentPort ? owner->methods->currentPort(owner) : nullptr;
+    if (!*port)
+        return kStatusInternal;  // the sketch has no view
+    gCaretPort = *port;
+    return kStatusOk;
+}
+
+void GdiEndCaret()
+{
+    gCaretPort = nullptr;
 }
 
 void GdiCaretXorLine(LayDrawContext* ctx, IntPoint from, IntPoint to, int32_t useContext)

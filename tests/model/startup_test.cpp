@@ -449,20 +449,18 @@ TEST_F(ClipboardTest, PasteBeepsWhenTheClipboardCannotBeRead)
     EXPECT_TRUE(host.Calls().empty());
 }
 
-TEST_F(ClipboardTest, ClipboardCommandsLeaveAnOpenEditorAlone)
+// With an editor open the commands act on the edited text (tests/text).
+TEST_F(ClipboardTest, ColorOtherStartsOnTheNewestSelectedColourAndAppliesTheChoice)
 {
-    Selected(kClassPoint, 4, {.left = 10, .top = 10, .right = 20, .bottom = 20});
-    sketch->textEditor = reinterpret_cast<LayoutEditor*>(&editorStandIn);
-    gFakeClipboard.pickerAnswer = 0xFF;
-    CopyCommand();
-    CutCommand();
-    ColorOtherCommand(0);
-    EXPECT_TRUE(gFakeClipboard.puts.empty());
-    EXPECT_EQ(gFakeClipboard.pickerCalls, 0);
-    sketch->textEditor = nullptr;
-    ColorOtherCommand(0);
+    SketchObject* point = Selected(kClassPoint, 4, {.left = 10, .top = 10, .right = 20, .bottom = 20});
+    ColorOtherCommand(0);  // cancelled
     EXPECT_EQ(gFakeClipboard.pickerCalls, 1);
     EXPECT_EQ(gFakeClipboard.pickerStart, 0x123456);
+    EXPECT_EQ(point->color, 0x123456);
+    gFakeClipboard.pickerAnswer = 0xFF;
+    ColorOtherCommand(0);
+    EXPECT_EQ(gFakeClipboard.pickerCalls, 2);
+    EXPECT_EQ(point->color, 0xFF);
 }
 
 TEST(ClipboardPagesTest, CopyMarksEveryOpenPageForThePaste)

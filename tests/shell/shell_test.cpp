@@ -25,75 +25,9 @@
 #include "shell/shell_pending.h"
 #include "shell/view.h"
 #include "shell_environment.h"
+#include "shell_fixture.h"
 
 namespace {
-
-constexpr int kViewWidth = 240;
-constexpr int kViewHeight = 160;
-
-// The segment of the test document and the view's background.
-constexpr QRgb kSegment = 0x996633;
-
-class ShellTest : public testing::Test {
-public:
-    void SetUp() override
-    {
-        ShellBoxesClear();
-        path = ShellTempPath("two_points.vrk");
-        ASSERT_TRUE(ShellWriteTwoPointDocument(path));
-        frame = TheApp().m_pMainWnd;
-        ASSERT_NE(frame, nullptr);
-        openBefore = frame->Children().size();
-    }
-    void TearDown() override
-    {
-        // Closing asks nothing: the hook answers No to the save question.
-        for (CChildFrame* child : frame->Children())
-            delete child->parentWidget();
-        ShellBoxesClear();
-    }
-
-    CVellumoxDoc* Open(const QString& file)
-    {
-        CVellumoxDoc* doc = TheApp().OpenDocumentFile(file);
-        if (doc)
-            View(doc)->resize(kViewWidth, kViewHeight);
-        return doc;
-    }
-    static CVRKView* View(CVellumoxDoc* doc) { return doc->m_views.front(); }
-    static SketchObject* Object(CVellumoxDoc* doc, int index)
-    {
-        SketchObject* o = doc->CurrentPage()->firstObject;
-        for (int i = 0; i < index && o; ++i)
-            o = o->next;
-        return o;
-    }
-    static QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
-    static void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(w, &event);
-    }
-    static void Drag(QWidget* w, QPoint from, QPoint to)
-    {
-        Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
-        Mouse(w, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-        Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
-        Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
-    }
-    static RealPoint PositionOf(CVellumoxDoc* doc, int index)
-    {
-        SketchScope scope(doc->CurrentPage());
-        return PointPosition(Object(doc, index));
-    }
-
-    // Undo (0) and Redo (1) of the Edit menu.
-    QAction* EditAction(int index) const { return frame->menuBar()->actions()[1]->menu()->actions()[index]; }
-
-    QString path;
-    CMainFrame* frame = nullptr;
-    qsizetype openBefore = 0;
-};
 
 TEST_F(ShellTest, OpenShowsTheSegmentBetweenItsPoints)
 {
@@ -308,6 +242,12 @@ TEST(CommandLine, OptionsAndFiles)
         {{"planimond", "-md", "b.vrk"}, {"b.vrk"}, "md", "b.vrk"},  // not consumed
         {{"planimond", "-ma", "-md"}, {}, "ma", "TRUE"},
         {{"planimond", "/tmp"}, {"/tmp"}, "tmp", nullptr},  // an existing folder is a path
+        // A missing absolute path is a path too, to be reported when opened.
+        {{"planimond", "/home/u/missing.vrk"}, {"/home/u/missing.vrk"}, "home/u/missing.vrk", nullptr},
+        {{"planimond", "/nonexistent"}, {"/nonexistent"}, "nonexistent", nullptr},
+        {{"planimond", "/ma", "x.vrk"}, {"x.vrk"}, "ma", "x.vrk"},  // a slash option by name
+        {{"planimond", "/MA"}, {"/MA"}, "ma", nullptr},             // names compare with case
+        {{"planimond", "/pref", "p.dat", "/md"}, {}, "md", "TRUE"},
     };
     for (const auto& c : cases) {
         const CAppCommandLineInfo info = ParseCommandLine(c.arguments);

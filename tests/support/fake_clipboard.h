@@ -1,11 +1,12 @@
 // A recording fake of the clipboard, the colour chooser and the start-up
-// services of the platform: each PutClipboard is logged with what it was given
-// (and frees what it takes, as the real one does); the script block and the
-// chooser answer what the test set.
+// services of the platform: each PutClipboard and ClipPutSketchBlock is logged
+// with what it was given (and frees what it takes, as the real ones do); the
+// script block, the blocks by kind and the chooser answer what the test set.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/base/rect.h"
@@ -34,6 +35,12 @@ struct FakeClipboard {
     std::optional<std::vector<uint8_t>> pictureBitmap;
     std::optional<std::vector<uint8_t>> pictureMetafile;
     int32_t pastes = 0;
+    // What ClipPutSketchBlock was last given; the blocks ClipGetBlock hands
+    // out by kind (none when unset).
+    int32_t sketchPuts = 0;
+    std::optional<std::string> putSketch;
+    std::optional<std::string> putText;
+    std::optional<std::string> blocks[4];
 };
 
 extern FakeClipboard gFakeClipboard;

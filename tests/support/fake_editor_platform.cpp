@@ -41,19 +41,6 @@ GraphicsPort* GdiGetDrawDC(Sketch*, GraphicsPort* port)
 
 void GdiReleaseDrawDC(Sketch*, GraphicsPort*, GraphicsPort*) {}
 
-StatusCode GdiBeginCaret(GraphicsPort** port)
-{
-    *port = nullptr;
-    if (gFakeEditor.beginCaretStatus == 0)
-        ++gFakeEditor.caretOpen;
-    return gFakeEditor.beginCaretStatus;
-}
-
-void GdiEndCaret()
-{
-    --gFakeEditor.caretOpen;
-}
-
 void GdiCursorPos(IntPoint* point)
 {
     *point = {};
@@ -73,9 +60,4 @@ int32_t HostShowSymbolBar(int32_t show)
     int32_t previous = gFakeEditor.symbolBar.empty() ? 0 : gFakeEditor.symbolBar.back();
     gFakeEditor.symbolBar.push_back(show);
     return previous;
-}
-
-void ColorSetMenuChoice(const int32_t* rgb)
-{
-    gFakeEditor.colorChoices.push_back(rgb ? *rgb : -1);
 }

@@ -1,6 +1,6 @@
 // A recording fake of the platform services of text objects and the editor:
-// caret lines, erased and framed boxes, scroll origins, the symbol bar and the
-// colour choice are logged; the mouse button and the cursor follow scripts.
+// caret lines, erased and framed boxes, scroll origins and the symbol bar are
+// logged; the mouse button and the cursor follow scripts.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,6 @@ struct FakeEditorPlatform {
     std::vector<IntRect> framed;
     std::vector<IntPoint> scrollOrigins;
     std::vector<int32_t> symbolBar;
-    std::vector<int32_t> colorChoices;  // -1 for a cleared choice
     // GdiMouseButtonDown answers these in turn, then false; each answer lets
     // mouseStepMs pass on the fake clock.
     std::vector<bool> mouseDown;

@@ -25,3 +25,16 @@ void GdiCaretXorLine(LayDrawContext*, IntPoint from, IntPoint to, int32_t)
 {
     gFakeEditor.caretLines.push_back({from, to});
 }
+
+StatusCode GdiBeginCaret(GraphicsPort** port)
+{
+    *port = nullptr;
+    if (gFakeEditor.beginCaretStatus == 0)
+        ++gFakeEditor.caretOpen;
+    return gFakeEditor.beginCaretStatus;
+}
+
+void GdiEndCaret()
+{
+    --gFakeEditor.caretOpen;
+}

@@ -1,0 +1,292 @@
+// Saving and opening as a user meets them: the save dialog's question about
+// replacing a file, read-only files, files reached through symbolic links,
+// files that cannot be opened, the same file opened twice, and the close key.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+
+#include "shell/doc_manager.h"
+#include "shell_fixture.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The temporary files a save left behind in the tests' folder.
+QStringList LeftoverTemporaries()
+{
+    return QDir(QFileInfo(ShellTempPath("x")).path()).entryList({"tmp*"}, QDir::Files);
+}
+
+void MakeReadOnly(const QString& file)
+{
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+}
+
+class FileCommands : public ShellTest {
+public:
+    // Runs Save As, types name into the dialog's name field and presses Enter;
+    // a question about replacing a file is recorded and answered No, and a
+    // dialog still open afterwards is cancelled.
+    void SaveAsTyping(const QString& name, QString* question, const char* screenshot)
+    {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(field, nullptr);
+            // Typing into the focused field drops the suggested file's selection, as for a user.
+            dialog->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, name);
+            dialog->grab().save(screenshot);
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                *question = box->text();
+                box->button(QMessageBox::No)->click();
+            });
+            QTest::keyClick(field, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        frame->OnFileSaveAs();
+    }
+};
+
+TEST_F(FileCommands, SaveAsWithoutTheExtensionAsksBeforeReplacingTheFile)
+{
+    const QString existing = ShellTempPath("demo_orig.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(existing, 2));
+    const QByteArray before = ReadAll(existing);
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Drag(View(doc), QPoint(40, 50), QPoint(60, 70));
+
+    QString question;
+    SaveAsTyping("demo_orig", &question, "shell_save_as_dialog.png");
+    EXPECT_TRUE(question.contains("demo_orig.vrk")) << question.toStdString();
+    EXPECT_EQ(ReadAll(existing), before);  // No: the file stays
+    EXPECT_EQ(doc->GetTitle(), "two_points.vrk");
+    EXPECT_TRUE(doc->IsModified());
+
+    // A new name gets the extension and is saved without a question.
+    question.clear();
+    SaveAsTyping("fresh", &question, "shell_save_as_new.png");
+    EXPECT_TRUE(question.isEmpty()) << question.toStdString();
+    EXPECT_EQ(doc->GetTitle(), "fresh.vrk");
+    EXPECT_TRUE(QFileInfo::exists(ShellTempPath("fresh.vrk")));
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(FileCommands, AReadOnlyFileIsNeverReplaced)
+{
+    const QString locked = ShellTempPath("locked.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(locked));
+    MakeReadOnly(locked);
+    const QByteArray before = ReadAll(locked);
+    CVellumoxDoc* doc = Open(locked);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->HasWritableFile());
+    Drag(View(doc), QPoint(40, 50), QPoint(60, 70));
+
+    // Save asks for another name; cancelling that saves nothing.
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            dialog->reject();
+        }
+    });
+    frame->OnFileSave();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(ShellBoxes().empty());
+
+    // Writing it all the same is refused with the locked alert before anything is written.
+    EXPECT_FALSE(frame->SaveDocument(doc, locked));
+    ASSERT_EQ(ShellBoxes().size(), 1u);
+    EXPECT_EQ(ShellBoxes()[0].caption, "Document Problem");
+    EXPECT_EQ(ShellBoxes()[0].text.rfind("Changes cannot be saved to that document because", 0), 0u);
+    EXPECT_EQ(ReadAll(locked), before);
+    EXPECT_FALSE(QFileInfo(locked).permissions() & QFile::WriteOwner);
+    EXPECT_TRUE(LeftoverTemporaries().isEmpty());
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(FileCommands, AFileMadeReadOnlyAfterOpeningGetsTheLockedAlertOnSave)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->HasWritableFile());
+    Drag(View(doc), QPoint(40, 50), QPoint(60, 70));
+    MakeReadOnly(path);
+    const QByteArray before = ReadAll(path);
+    frame->OnFileSave();
+    ASSERT_EQ(ShellBoxes().size(), 1u);
+    EXPECT_EQ(ShellBoxes()[0].caption, "Document Problem");
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_TRUE(LeftoverTemporaries().isEmpty());
+    EXPECT_TRUE(doc->IsModified());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(FileCommands, SavingThroughALinkWritesItsTargetAndKeepsTheLink)
+{
+    const QString target = ShellTempPath("link_target.vrk");
+    const QString link = ShellTempPath("alias.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(target));
+    ASSERT_TRUE(QFile::link("link_target.vrk", link));  // relative, as ln -s makes it
+    CVellumoxDoc* doc = Open(link);
+    ASSERT_NE(doc, nullptr);
+    Drag(View(doc), QPoint(160, 50), QPoint(150, 20));
+    frame->OnFileSave();
+    EXPECT_TRUE(ShellBoxes().empty());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), "alias.vrk");
+    const QFileInfo info(link);
+    EXPECT_TRUE(info.isSymLink());
+    EXPECT_EQ(info.canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+
+    CVellumoxDoc again;
+    ASSERT_FALSE(StatusIsFailure(again.OnOpenDocument(target)));
+    SketchScope scope(again.CurrentPage());
+    const RealPoint moved = PointPosition(again.CurrentPage()->firstObject->next);
+    EXPECT_DOUBLE_EQ(moved.x, 150);
+    EXPECT_DOUBLE_EQ(moved.y, 20);
+}
+
+TEST_F(FileCommands, AFileThatCannotBeOpenedIsNamedWithTheReason)
+{
+    ASSERT_TRUE(QDir().mkpath(ShellTempPath("folder.vrk")));
+    const struct {
+        const char* name;
+        const char* content;  // null: no such file is made
+        const char* text;     // what the alert says (its start)
+        bool namesFile;
+    } cases[] = {
+        {"missing.vrk", nullptr, "The document \"", true},
+        {"folder.vrk", nullptr, "The document \"", true},
+        {"old.vks", "not a sketch", "Scripts from earlier versions of Planimond cannot be opened", false},
+        {"notes.txt", "not a sketch", "That document is not a Planimond document.", false},
+        {"noname", "not a sketch", "That document is not a Planimond document.", false},
+    };
+    const std::map<std::string, const char*> reasons = {{"missing.vrk", "No such file or directory"},
+                                                        {"folder.vrk", "it is a folder"}};
+    for (const auto& c : cases) {
+        const QString file = ShellTempPath(c.name);
+        if (c.content) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        ShellBoxesClear();
+        EXPECT_EQ(TheApp().OpenDocumentFile(file), nullptr) << c.name;
+        ASSERT_EQ(ShellBoxes().size(), 1u) << c.name;
+        const std::string& text = ShellBoxes()[0].text;
+        EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+        EXPECT_EQ(text.find(file.toStdString()) != std::string::npos, c.namesFile) << text;
+        if (c.namesFile) {
+            EXPECT_NE(text.find(reasons.at(c.name)), std::string::npos) << text;
+        }
+        EXPECT_EQ(frame->Children().size(), openBefore) << c.name;
+    }
+}
+
+TEST_F(FileCommands, AMissingAbsolutePathOnTheCommandLineIsReported)
+{
+    const QString missing = ShellTempPath("not_there.vrk");
+    const CAppCommandLineInfo info = ParseCommandLine({"planimond", missing});
+    ASSERT_EQ(info.files.size(), 1u);
+    EXPECT_EQ(TheApp().OpenDocumentFile(QString::fromStdString(info.files[0])), nullptr);
+    ASSERT_EQ(ShellBoxes().size(), 1u);
+    EXPECT_NE(ShellBoxes()[0].text.find(missing.toStdString()), std::string::npos);
+}
+
+TEST_F(FileCommands, TheSameFileOpenedTwiceOpensAsACopy)
+{
+    CVellumoxDoc* first = Open(path);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(QFile::link(path, ShellTempPath("second_name.vrk")));
+    const QString folder = QFileInfo(path).path();
+    const struct {
+        QString path;
+        const char* title;
+    } cases[] = {
+        {path, "two_points copy"},
+        {folder + "/../" + QFileInfo(folder).fileName() + "/two_points.vrk", "two_points copy 2"},
+        {ShellTempPath("second_name.vrk"), "second_name copy"},  // a link to it
+    };
+    for (const auto& c : cases) {
+        ShellBoxesClear();
+        CVellumoxDoc* again = Open(c.path);
+        ASSERT_NE(again, nullptr) << c.title;
+        EXPECT_NE(again, first);
+        ASSERT_EQ(ShellBoxes().size(), 1u) << c.title;
+        EXPECT_EQ(ShellBoxes()[0].text,
+                  "Another document is already open with this title. This document will open as a copy.");
+        EXPECT_EQ(again->GetTitle(), c.title);
+        EXPECT_TRUE(again->GetPathName().isEmpty());
+        EXPECT_TRUE(again->IsModified());
+    }
+    EXPECT_EQ(first->GetTitle(), "two_points.vrk");
+    EXPECT_FALSE(first->IsModified());
+}
+
+// Messages Qt prints, such as an ambiguous shortcut's.
+std::vector<std::string> gQtMessages;
+
+void RecordQtMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    gQtMessages.push_back(message.toStdString());
+}
+
+TEST_F(FileCommands, TheCloseKeysCloseTheActiveWindowAndEveryKeyHasOneAction)
+{
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const QKeyCombination keys[] = {Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::Key_F4};
+    for (const QKeyCombination key : keys) {
+        CVellumoxDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        std::map<QString, int> owners;
+        for (QAction* action : frame->findChildren<QAction*>())
+            for (const QKeySequence& sequence : action->shortcuts())
+                ++owners[sequence.toString()];
+        for (const auto& [sequence, count] : owners)
+            EXPECT_EQ(count, 1) << sequence.toStdString();
+
+        const qsizetype open = frame->Children().size();
+        const QPointer<QWidget> window = frame->ActiveChild()->parentWidget();
+        gQtMessages.clear();
+        const QtMessageHandler old = qInstallMessageHandler(RecordQtMessage);
+        QTest::keyClick(View(doc), key.key(), key.keyboardModifiers());
+        qInstallMessageHandler(old);
+        for (const std::string& message : gQtMessages)
+            EXPECT_EQ(message.find("Ambiguous"), std::string::npos) << message;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << QKeySequence(key).toString().toStdString();
+        EXPECT_EQ(frame->Children().size(), open - 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The fixture of the tests that drive the main frame: a document of two
+// points and their segment written afresh for each test, opened through the
+// application, and every window closed again after the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+#include "core/geometry/point.h"
+#include "core/model/object.h"
+#include "core/model/sketch.h"
+#include "shell/app.h"
+#include "shell/child_frame.h"
+#include "shell/document.h"
+#include "shell/main_frame.h"
+#include "shell/view.h"
+#include "shell_environment.h"
+
+constexpr int kViewWidth = 240;
+constexpr int kViewHeight = 160;
+
+// The segment of the test document and the view's background.
+constexpr QRgb kSegment = 0x996633;
+
+class ShellTest : public testing::Test {
+public:
+    void SetUp() override
+    {
+        ShellBoxesClear();
+        path = ShellTempPath("two_points.vrk");
+        ASSERT_TRUE(ShellWriteTwoPointDocument(path));
+        frame = TheApp().m_pMainWnd;
+        ASSERT_NE(frame, nullptr);
+        openBefore = frame->Children().size();
+    }
+    void TearDown() override
+    {
+        // Closing asks nothing: the hook answers No to the save question.
+        for (CChildFrame* child : frame->Children())
+            delete child->parentWidget();
+        ShellBoxesClear();
+    }
+
+    CVellumoxDoc* Open(const QString& file)
+    {
+        CVellumoxDoc* doc = TheApp().OpenDocumentFile(file);
+        if (doc)
+            View(doc)->resize(kViewWidth, kViewHeight);
+        return doc;
+    }
+    static CVRKView* View(CVellumoxDoc* doc) { return doc->m_views.front(); }
+    static SketchObject* Object(CVellumoxDoc* doc, int index)
+    {
+        SketchObject* o = doc->CurrentPage()->firstObject;
+        for (int i = 0; i < index && o; ++i)
+            o = o->next;
+        return o;
+    }
+    static QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+    static void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+    static void Drag(QWidget* w, QPoint from, QPoint to)
+    {
+        Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(w, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
+        Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    static RealPoint PositionOf(CVellumoxDoc* doc, int index)
+    {
+        SketchScope scope(doc->CurrentPage());
+        return PointPosition(Object(doc, index));
+    }
+
+    // Undo (0) and Redo (1) of the Edit menu.
+    QAction* EditAction(int index) const { return frame->menuBar()->actions()[1]->menu()->actions()[index]; }
+
+    QString path;
+    CMainFrame* frame = nullptr;
+    qsizetype openBefore = 0;
+};
