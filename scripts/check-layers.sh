@@ -68,6 +68,7 @@ core/text/text_edit.cpp core/interaction/motion.h
 core/values/parameters.cpp core/interaction/motion.h
 core/values/parameters.cpp core/interaction/drag.h
 core/geometry/coord_system.cpp core/interaction/drag.h
+core/geometry/coord_system.cpp core/interaction/drag_plan.h
 core/model/motion_tick.cpp core/interaction/buttons.h
 core/files/document_file.cpp core/interaction/buttons.h
 core/text/descriptions.cpp core/interaction/buttons.h
@@ -79,14 +80,16 @@ core/model/undo.cpp core/text/layout_editor.h
 core/model/clipboard_commands.cpp core/interaction/tool_create.h
 core/model/clipboard_commands.cpp core/files/paste.h
 core/model/clipboard_commands.cpp core/geometry/picture.h
+core/model/clipboard_commands.cpp core/text/layout_editor.h
+core/model/clipboard_commands.cpp core/text/text_edit.h
 core/files/sketch_stream.cpp core/interaction/script_view.h
 core/files/sketch_stream.cpp core/interaction/tool_replay.h
 core/geometry/marks.cpp core/interaction/script_view.h
 # Picking objects from a dialog and the status tips: types and calls of the
 # command module that is being rebuilt on another branch.
-core/geometry/iterate_dialog.h core/interaction/commands.h
-core/geometry/transform_dialogs.h core/interaction/commands.h
-core/values/calc_commands.h core/interaction/commands.h
+core/geometry/iterate_dialog.h core/interaction/pick.h
+core/geometry/transform_dialogs.h core/interaction/pick.h
+core/values/calc_commands.h core/interaction/pick.h
 core/values/calc_commands.cpp core/interaction/commands.h
 core/values/calc_commands.cpp core/interaction/status_tips.h
 core/geometry/transform_dialogs.cpp core/interaction/status_tips.h

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/base/alert.h"
+
 void* gMemSmallReserve = nullptr;
 void* gMemLargeReserve = nullptr;
 void (*gMemLowCallback)() = nullptr;
@@ -123,4 +125,12 @@ void MemCheckLow()
 {
     if (!gMemSmallReserve && gMemLowCallback)
         gMemLowCallback();
+}
+
+bool RefuseIfLowMemory()
+{
+    if (!MemRestoreReserve())
+        return false;
+    ReportAlert(kStatusNoMemory, 1);
+    return true;
 }

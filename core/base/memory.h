@@ -60,3 +60,7 @@ bool MemReallocArray(T** block, size_t count, bool allowReserves)
     *block = static_cast<T*>(raw);
     return true;
 }
+
+// Before memory-hungry work: true, after showing alert 100, when the large
+// reserve cannot be restored, so that the caller does not start.
+bool RefuseIfLowMemory();

@@ -1,4 +1,4 @@
-#include "core/data/constructions.h"
+#include "core/model/constructions.h"
 
 #include <iterator>
 

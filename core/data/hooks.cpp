@@ -7,11 +7,14 @@
 #include "core/interaction/motion.h"
 #include "core/interaction/palette.h"
 #include "core/interaction/script_view.h"
+#include "core/interaction/selection_analysis.h"
 #include "core/interaction/tool_create.h"
 
 constinit const CoreHooks kCoreHooks = {
     .markCommandsDirty = CmdMarkDirty,
     .deleteSelection = CmdDeleteSelection,
+    .analyzeSelection = CmdAnalyzeSelection,
+    .selectionStyle = CmdGetSelectionStyle,
     .setCommandState = CmdSetState,
     .forgetScriptTool = ScriptForgetTool,
     .setScriptTitle = ScriptSetTitle,

@@ -149,11 +149,3 @@ void OutOfMemoryExit()
     // Running exit handlers could need the memory there is none of.
     std::_Exit(1);
 }
-
-bool RefuseIfLowMemory()
-{
-    if (!MemRestoreReserve())
-        return false;
-    ReportAlert(kStatusNoMemory, 1);
-    return true;
-}

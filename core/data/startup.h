@@ -42,10 +42,6 @@ void CoreClearQuitRequest();
 // after alert 100 has been shown, does it end the process with exit code 1.
 void OutOfMemoryExit();
 
-// Before memory-hungry work: true, after showing alert 100, when the large
-// reserve cannot be restored, so that the caller does not start.
-bool RefuseIfLowMemory();
-
 // ---- Platform services (the platform layer defines them) ----
 
 // Registers the tool-folder scan as an idle task of priority 2.

@@ -16,7 +16,6 @@
 #include "core/geometry/axis.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/point.h"
-#include "core/interaction/commands.h"
 #include "core/interaction/drag.h"
 #include "core/interaction/drag_plan.h"
 #include "core/model/hooks.h"

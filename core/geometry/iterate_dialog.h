@@ -19,7 +19,6 @@
 #include "core/base/list.h"
 #include "core/base/rect.h"
 #include "core/geometry/iteration.h"
-#include "core/interaction/commands.h"
 #include "core/interaction/pick.h"
 
 struct GraphicsPort;

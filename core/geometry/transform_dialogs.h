@@ -18,7 +18,6 @@
 #include <cstdint>
 
 #include "core/base/list.h"
-#include "core/interaction/commands.h"
 #include "core/interaction/pick.h"
 #include "core/model/dialog_host.h"
 

@@ -10,7 +10,6 @@
 #include "core/interaction/motion.h"
 #include "core/interaction/selection_analysis.h"
 #include "core/model/sketch.h"
-#include "core/data/startup.h"
 
 uint16_t gCmdDirtyMask = 0;
 bool gCmdShiftMode = false;

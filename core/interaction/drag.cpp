@@ -5,7 +5,7 @@
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/point.h"

@@ -15,8 +15,8 @@
 #include "core/base/chunk_array.h"
 #include "core/base/list.h"
 #include "core/base/memory.h"
-#include "core/data/classes.h"
-#include "core/data/constructions.h"
+#include "core/model/classes.h"
+#include "core/model/constructions.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 

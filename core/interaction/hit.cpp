@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/geometry/arc.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/circle.h"

@@ -1,6 +1,6 @@
 #include "core/interaction/pick.h"
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/interaction/hit.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"

@@ -8,6 +8,7 @@
 
 struct Sketch;
 struct SketchObject;
+struct TextStyle;
 struct ToolList;
 
 struct CoreHooks {
@@ -15,6 +16,10 @@ struct CoreHooks {
     void (*markCommandsDirty)(int32_t bucket);
     // Deletes the selection with its dependents as one undo step.
     void (*deleteSelection)();
+    // Brings the selection's analysis (kinds, counts, flags) up to date; its flags.
+    uint32_t (*analyzeSelection)();
+    // The text style the selection shares; the command layer's answer.
+    int32_t (*selectionStyle)(TextStyle* style);
     // Stores a command state into its record; the item update's result, or 0.
     int32_t (*setCommandState)(uint16_t record, bool enabled, int32_t text, int32_t state, int32_t execIndex,
                                int32_t execArg);

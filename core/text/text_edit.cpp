@@ -8,14 +8,11 @@
 
 #include <algorithm>
 
-#include "core/files/document_file.h"
 #include "core/geometry/sketch_listeners.h"
-#include "core/interaction/commands.h"
 #include "core/model/classes.h"
 #include "core/model/document.h"
 #include "core/model/hooks.h"
 #include "core/interaction/motion.h"
-#include "core/interaction/selection_analysis.h"
 #include "core/model/motion_platform.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
@@ -171,7 +168,7 @@ static SketchObject* CommitCaption(SketchObject* object, LayoutNode* tree)
         LayNodeFree(tree);
         SetObjectHidden(object, kVisShown, false);
         SelAdd(object);
-        CmdAnalyzeSelection();
+        kCoreHooks.analyzeSelection();
         kCoreHooks.deleteSelection();
         return ObjIsListed(object) ? object : nullptr;
     } else {
@@ -262,7 +259,7 @@ int32_t TextEditGetStyle(TextStyle* style)
     }
     if (!gFrontSketch || !gFrontSketch->selection)
         return 0;
-    return CmdGetSelectionStyle(style);
+    return kCoreHooks.selectionStyle(style);
 }
 
 void TextEditApplyStyle(const TextStyle& style, int32_t sizeStep, int32_t flags)

@@ -41,7 +41,6 @@ static constexpr int32_t kKindMergedText = 56;
 static constexpr uint16_t kSlotsChosenByObject = 65534;
 static constexpr uint16_t kNoTextObject = 65535;
 static constexpr int32_t kTextCategoryCaption = 1;
-static constexpr StatusCode kStatusUnreadable = 9;  // stored markup that does not parse
 
 TextClassData* TextData(SketchObject* object)
 {
@@ -448,11 +447,13 @@ StatusCode TextChunkRead(std::span<const uint8_t> chunk, bool raw, bool markup, 
         int32_t parsed = LayParseTemplateN(&root, parts.text, parts.n, &context);
         if (parsed == kLayParseNoMemory)
             return kStatusNoMemory;
+        // Earlier builds stored these texts plain at every format level: a
+        // text that is no markup is taken as the plain text it then is.
         if (parsed > kLayParseWarning)
-            return kStatusUnreadable;
-    } else if (!(root = LayNodeFromText(parts.text, parts.n, true))) {
-        return kStatusNoMemory;
+            markup = false;
     }
+    if (!markup && !(root = LayNodeFromText(parts.text, parts.n, true)))
+        return kStatusNoMemory;
     *record = {.root = root, .style = DefaultTextStyle(kTextCategoryCaption), .x = parts.left, .y = parts.top};
     *used = parts.size;
     return kStatusOk;

@@ -13,7 +13,6 @@
 
 #include "core/base/list.h"
 #include "core/base/status.h"
-#include "core/interaction/commands.h"
 #include "core/interaction/pick.h"
 #include "core/values/expr.h"
 

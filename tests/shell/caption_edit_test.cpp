@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/data/classes.h"
+#include "core/model/classes.h"
 #include "core/model/selection.h"
 #include "core/text/layout_editor.h"
 #include "core/text/markup.h"

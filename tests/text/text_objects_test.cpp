@@ -181,22 +181,35 @@ TEST_F(TextObjects, DamagedChunksGive35AndLeakNothing)
         {"no zero after the text", [](std::vector<uint8_t>& b) { b[23] = 'x'; }, kStatusMalformed},
         {"wrong id", [](std::vector<uint8_t>& b) { StreamPutU32(b.data(), 2301); }, kStatusMalformed},
         {"first part too short", [](std::vector<uint8_t>& b) { StreamPutU32(b.data() + 8, 2); }, kStatusMalformed},
-        {"markup that does not parse", [](std::vector<uint8_t>& b) { b[18] = 'x'; }, 9},
     };
     SketchObject* caption = MakeCaption("<T5xabcde>");
     ASSERT_NE(caption, nullptr);
     std::vector<uint8_t> good = WriteChunk(caption, 2);
     for (const DamageCase& c : cases) {
         std::vector<uint8_t> bytes = good;
-        if (std::string(c.name) == "markup that does not parse") {
-            SketchObject* markup = MakeCaption("<T1xa>");
-            bytes = WriteChunk(markup, 3);
-        }
         c.damage(bytes);
         TextInitRecord init{};
         EXPECT_EQ(ReadChunk(bytes, 3, &init), c.status) << c.name;
         EXPECT_EQ(init.root, nullptr) << c.name;
     }
+}
+
+// Earlier builds stored texts plain at every level: a text that is no markup
+// reads as the plain text it is, as at the plain levels.
+TEST_F(TextObjects, TextThatIsNoMarkupReadsAsPlainText)
+{
+    SketchObject* markup = MakeCaption("<T1xa>");
+    ASSERT_NE(markup, nullptr);
+    std::vector<uint8_t> bytes = WriteChunk(markup, 3);
+    bytes[18] = 'x';
+    TextInitRecord asMarkup{};
+    ASSERT_EQ(ReadChunk(bytes, 3, &asMarkup), kStatusOk);
+    Tree read(asMarkup.root);
+    TextInitRecord asPlain{};
+    ASSERT_EQ(ReadChunk(bytes, 2, &asPlain), kStatusOk);
+    Tree plain(asPlain.root);
+    EXPECT_EQ(Write(read.get()), Write(plain.get()));
+    EXPECT_EQ(Write(read.get()), "<T6xxT1xa>>");
 }
 
 TEST_F(TextObjects, ChunkReadSurvivesAllocationFailures)
