@@ -163,6 +163,14 @@ int32_t SetObjectHidden(SketchObject* object, int32_t state, bool recordUndo)
         object->visibility = static_cast<uint8_t>(state);
         return 0;
     }
+    if (recordUndo) {
+        object->chain = nullptr;
+        UndoDescriptor descriptor = {.verb = state == kVisShown ? kUndoVerbShow : kUndoVerbHide,
+                                     .name = -1,
+                                     .hidden = 0,
+                                     .text = nullptr};
+        UndoRecordObjects(descriptor, object, false);  // keeps the state before
+    }
     if (gCurrentIsFront)
         CmdMarkDirty(12);
     SkInvalidateObject(object);
@@ -180,14 +188,6 @@ int32_t SetObjectHidden(SketchObject* object, int32_t state, bool recordUndo)
             LabelUpdatePosition(object);
     }
     SkInvalidateObject(object);
-    if (recordUndo) {
-        object->chain = nullptr;
-        UndoDescriptor descriptor = {.verb = state == kVisShown ? kUndoVerbShow : kUndoVerbHide,
-                                     .name = -1,
-                                     .hidden = 0,
-                                     .text = nullptr};
-        UndoRecordObjects(descriptor, object, false);
-    }
     return ButtonSyncHideShowChildren(object);
 }
 

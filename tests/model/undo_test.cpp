@@ -653,9 +653,53 @@ TEST_F(UndoTest, SingleObjectStepIgnoresAStaleChain)
     UndoItem item;
     ASSERT_TRUE(UndoNextItem(&cursor, &item));
     EXPECT_EQ(item.type, kUndoItemHidden);
-    EXPECT_EQ(item.length, 4u);
+    EXPECT_EQ(item.length, 8u);
     EXPECT_EQ(item.data[0], a->handle);
+    EXPECT_EQ(item.data[1], static_cast<uint32_t>(kVisShown));
     EXPECT_EQ(sketch->undoNewest->name, 3 * 4 - 3);
+}
+
+// Hiding or showing an object, whatever state it was in, undoes to exactly
+// that state with the hidden count, and redoes to the state it was given; a
+// failing allocation leaves the change made without a step.
+TEST_F(UndoTest, HideAndShowUndoToTheStateBefore)
+{
+    const struct {
+        int32_t from, to;
+    } cases[] = {
+        {kVisHiddenByProgram, kVisShown},
+        {kVisHiddenByProgram, kVisHiddenByUser},
+        {kVisHiddenByUser, kVisShown},
+        {kVisShown, kVisHiddenByUser},
+        {kVisShown, kVisHiddenByProgram},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        SketchObject* other = Point();
+        SetObjectHidden(other, kVisHiddenByUser, false);
+        SketchObject* a = Point();
+        SetObjectHidden(a, c.from, false);
+        UndoDropHistory(sketch, 0);
+        const int32_t hiddenBefore = sketch->hiddenCount;
+        RunWithAllocFailures([&] { SetObjectHidden(a, c.to, true); },
+                             [&](bool) {
+                                 EXPECT_EQ(a->visibility, c.to);
+                                 if (sketch->undoNewest) {
+                                     const int32_t hiddenAfter = sketch->hiddenCount;
+                                     for (int round = 0; round < 2; ++round) {
+                                         ASSERT_EQ(UndoReplay(true), kStatusOk);
+                                         EXPECT_EQ(a->visibility, c.from);
+                                         EXPECT_EQ(sketch->hiddenCount, hiddenBefore);
+                                         ASSERT_EQ(UndoReplay(false), kStatusOk);
+                                         EXPECT_EQ(a->visibility, c.to);
+                                         EXPECT_EQ(sketch->hiddenCount, hiddenAfter);
+                                     }
+                                     UndoDropHistory(sketch, 0);
+                                 }
+                                 SetObjectHidden(a, c.from, false);
+                             });
+        EXPECT_EQ(other->visibility, kVisHiddenByUser);
+    }
 }
 
 TEST_F(UndoTest, HideAndShowSteps)
