@@ -522,11 +522,7 @@ static void RefreshRestoredNames(SketchObject* object)
     const TextOps* ops = ClassRow(object->objClass).textOps;
     if (ops && ops->showsNames && ops->refreshNames && (ops->showsNames(object, 1) || ops->showsNames(object, 2)))
         ops->refreshNames(object);
-    const int32_t state = LabelGetState(object);
-    if (state == kLabelDerived || state == kLabelDerivedImage) {
-        LabelSetState(object, kLabelProvisional);
-        GetObjectLabel(object, state, nullptr);
-    }
+    LabelRederive(object);
 }
 
 static StatusCode RestoreAfter(SketchObject* object, SketchObject* after)

@@ -18,6 +18,7 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
+#include "core/text/labels.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
 #include "fake_motion_platform.h"
@@ -574,6 +575,88 @@ TEST_F(UndoTest, CascadeRulesTakeOutParents)
         ASSERT_EQ(UndoReplay(true), kStatusOk);
         EXPECT_NE(x->prev, ObjUnlinked());
         EXPECT_NE(p1->prev, ObjUnlinked());
+    }
+}
+
+// The fields of a label block, its text as a string.
+struct LabelFields {
+    std::string text;
+    int32_t state, shown;
+    double anchor;
+    int32_t subscript, baseWidth, assumed, offsetX, offsetY, left, top, width, height;
+
+    bool operator==(const LabelFields&) const = default;
+};
+
+LabelFields FieldsOf(const SketchObject* object)
+{
+    const LabelBlock& b = object->detail->label;
+    int32_t length = 0;
+    const char* text = LabelText(b, &length);
+    return {std::string(text, static_cast<size_t>(length)), b.state, b.shown, b.anchor, b.subscript,
+            b.baseWidth, b.assumed, b.offsetX, b.offsetY, b.left, b.top, b.width, b.height};
+}
+
+std::vector<int32_t> CountersOf(const Sketch* sketch)
+{
+    std::vector<int32_t> words;
+    for (const LabelCounter& k : sketch->labelCounters)
+        words.insert(words.end(), {k.position, k.subscript, k.number});
+    return words;
+}
+
+void PrintTo(const LabelFields& f, std::ostream* out)
+{
+    *out << "\"" << f.text << "\" state " << f.state << " shown " << f.shown << " at " << f.offsetX << ","
+         << f.offsetY << " box " << f.left << "," << f.top << " " << f.width << "x" << f.height;
+}
+
+// Deleting a point and undoing gives the objects that went with it their label
+// blocks back field for field and moves no label counter. Only a name derived
+// from the parents is made again, from the names they have now.
+TEST_F(UndoTest, UndoneDeletionRestoresEveryLabelField)
+{
+    const struct {
+        const char* name;
+        int32_t state;
+        bool derivedAgain;  // the name follows the renamed end
+    } cases[] = {
+        {"derived from its ends", kLabelDerived, true},
+        {"kept at the image level it cannot derive", kLabelDerivedImage, false},
+        {"automatic", kLabelAutomatic, false},
+        {"typed", kLabelTyped, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SketchObject* a = Point();
+        SketchObject* b = Point();
+        SketchObject* s = Make(kRowSegment, {a, b}, false);
+        GetObjectLabel(s, kLabelDerived, nullptr);
+        ObjSetLabelShown(s, true);
+        s->detail->label.offsetX = -6;
+        s->detail->label.anchor = 0.25;
+        LabelSetState(s, c.state);
+        LabelUpdatePosition(s);
+        const LabelFields before = FieldsOf(s);
+        SketchObject* head = nullptr;
+        SketchObject* tail = nullptr;
+        ObjDeleteCascade(a, &head, &tail);
+        ASSERT_EQ(UndoRecordObjects({.verb = kUndoVerbDelete, .name = -1, .hidden = 0, .text = nullptr}, head, false),
+                  kStatusOk);
+        ASSERT_EQ(LabelSetUserText(b, "Q", false), kStatusOk);
+        const std::vector<int32_t> counters = CountersOf(sketch);
+        RunWithAllocFailures([&] { UndoReplay(true); },
+                             [&](bool) {
+                                 if (!ObjIsListed(s))
+                                     return;
+                                 LabelFields expected = before;
+                                 if (c.derivedAgain)
+                                     expected.text = FieldsOf(a).text + "Q";
+                                 EXPECT_EQ(FieldsOf(s), expected);
+                                 EXPECT_EQ(CountersOf(sketch), counters);
+                                 ASSERT_EQ(UndoReplay(false), kStatusOk);
+                             });
+        UndoDropHistory(sketch, 0);
     }
 }
 
