@@ -477,6 +477,7 @@ TEST_F(Batches, CreatesHidesFirstParentsAndRecordsOneStep)
 // program again with redo, never counted as hidden by the user.
 TEST_F(Batches, RedoHidesTheFirstParentsByTheProgramAgain)
 {
+    UndoInstallObjectItems();
     ASSERT_NE(CreateObjectBatch(true, true, 2, MidpointOf, BatchRollback, &user, 11 * 3 - 2), nullptr);
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(UndoReplay(true), kStatusOk);

@@ -131,7 +131,7 @@ protected:
         EXPECT_NE(o, nullptr);
         // Apart from every other point, so that what is built on points is defined.
         ++pointCount;
-        *reinterpret_cast<PointClassData*>(o + 1) = {.x = 20.0 * pointCount, .y = 10.0 * pointCount};
+        *ObjClassPart<PointClassData>(o) = {.x = 20.0 * pointCount, .y = 10.0 * pointCount};
         RecomputeObject(o, nullptr, false);
         return o;
     }
