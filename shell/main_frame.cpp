@@ -291,8 +291,14 @@ void CMainFrame::RunUndo(bool redo)
     CVellumoxDoc* document = ActiveDocument();
     if (!document || !document->CurrentPage())
         return;
+    // A drag still under way is a step of its own, which undo then takes back.
+    // (Its step discards what was undone: a redo then finds nothing to do.)
+    for (CVRKView* view : document->m_views)
+        view->EndDrag();
     {
         SketchScope scope(document->CurrentPage());
+        if (!UndoStepToReplay(!redo))
+            return;
         ReportAlert(UndoRun(redo ? uint32_t{kUndoRunRedo} : 0u), 1);
     }
     document->UpdateAllViews();

@@ -170,10 +170,19 @@ void CVRKView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !m_dragPoint)
         return;
     MoveDraggedPoint(event->position());
-    SketchScope scope(m_pDocument->CurrentPage());
-    const RealPoint end = PointPosition(m_dragPoint);
-    if (end.x != m_dragStart.x || end.y != m_dragStart.y)
-        ReportAlert(ShellRecordPointMove(m_dragPoint, m_dragStart), 1);
+    EndDrag();
+}
+
+void CVRKView::EndDrag()
+{
+    if (!m_dragPoint)
+        return;
+    {
+        SketchScope scope(m_pDocument->CurrentPage());
+        const RealPoint end = PointPosition(m_dragPoint);
+        if (end.x != m_dragStart.x || end.y != m_dragStart.y)
+            ReportAlert(ShellRecordPointMove(m_dragPoint, m_dragStart), 1);
+    }
     m_dragPoint = nullptr;
     m_pDocument->NotifyChanged();
 }

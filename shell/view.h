@@ -30,6 +30,9 @@ public:
     // pixels) when it is given; the image it gives stays valid until the next
     // draw or resize. Null when nothing could be drawn.
     const QImage* OnDraw(const QRect* area = nullptr);
+    // Ends a drag in progress where the point is now, as a release there
+    // would: the move becomes its undo step. Nothing without a drag.
+    void EndDrag();
 
     // The port's window: the methods, then the way back to the view.
     struct Window {

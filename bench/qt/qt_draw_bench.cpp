@@ -182,7 +182,7 @@ void BM_ObjectRedraw(benchmark::State& state)
     size_t n = 0;
     for (; n < 4000; ++n) {
         SketchObject* p = NewObject(blocks, n, 1, ColorRgb(255, 0, 0));
-        *reinterpret_cast<PointClassData*>(p + 1) = {double(x(random)), double(y(random))};
+        *ObjClassPart<PointClassData>(p) = {double(x(random)), double(y(random))};
         objects.push_back(p);
     }
     for (; n < 7000; ++n) {

@@ -39,12 +39,12 @@ static_assert(offsetof(ArcClassData, startPoint) == offsetof(ArcClassData, centr
 
 ArcClassData* ArcData(SketchObject* arc)
 {
-    return reinterpret_cast<ArcClassData*>(arc + 1);
+    return ObjClassPart<ArcClassData>(arc);
 }
 
 const ArcClassData* ArcData(const SketchObject* arc)
 {
-    return reinterpret_cast<const ArcClassData*>(arc + 1);
+    return ObjClassPart<ArcClassData>(arc);
 }
 
 static RealPoint Real(IntPoint p)

@@ -29,12 +29,12 @@ static constexpr int32_t kUnitPointRows[] = {56, 57, 58, 59, 61};
 
 AxisClassData* AxisData(SketchObject* axis)
 {
-    return reinterpret_cast<AxisClassData*>(axis + 1);
+    return ObjClassPart<AxisClassData>(axis);
 }
 
 const AxisClassData* AxisData(const SketchObject* axis)
 {
-    return reinterpret_cast<const AxisClassData*>(axis + 1);
+    return ObjClassPart<AxisClassData>(axis);
 }
 
 void AxisTickSpacing(AxisClassData* axis, double minimum)

@@ -24,12 +24,12 @@ static constexpr int64_t kOutlineTolerance = 4;
 
 CircleClassData* CircleData(SketchObject* circle)
 {
-    return reinterpret_cast<CircleClassData*>(circle + 1);
+    return ObjClassPart<CircleClassData>(circle);
 }
 
 const CircleClassData* CircleData(const SketchObject* circle)
 {
-    return reinterpret_cast<const CircleClassData*>(circle + 1);
+    return ObjClassPart<CircleClassData>(circle);
 }
 
 static bool ArcParams(const ArcClassData* arc, CircleParams* params)
@@ -55,7 +55,7 @@ bool GeomCircleParams(const SketchObject* object, CircleParams* params)
     }
     case kClassArc:
     case kClassArcInterior:
-        return ArcParams(reinterpret_cast<const ArcClassData*>(object + 1), params);
+        return ArcParams(ObjClassPart<ArcClassData>(object), params);
     default:
         return false;
     }

@@ -63,12 +63,12 @@ static bool IsGridType(int32_t type)
 
 CoordSystemClassData* CoordData(SketchObject* system)
 {
-    return reinterpret_cast<CoordSystemClassData*>(system + 1);
+    return ObjClassPart<CoordSystemClassData>(system);
 }
 
 const CoordSystemClassData* CoordData(const SketchObject* system)
 {
-    return reinterpret_cast<const CoordSystemClassData*>(system + 1);
+    return ObjClassPart<CoordSystemClassData>(system);
 }
 
 static void MarkDirtyIfFront(std::initializer_list<int32_t> buckets)

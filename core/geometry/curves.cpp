@@ -41,12 +41,12 @@ static constexpr int32_t kStoredOptionOlderFormat = 1;
 
 CurveClassData* CurveData(SketchObject* curve)
 {
-    return reinterpret_cast<CurveClassData*>(curve + 1);
+    return ObjClassPart<CurveClassData>(curve);
 }
 
 const CurveClassData* CurveData(const SketchObject* curve)
 {
-    return reinterpret_cast<const CurveClassData*>(curve + 1);
+    return ObjClassPart<CurveClassData>(curve);
 }
 
 int32_t CurveSampleCount(const SketchObject* curve)

@@ -39,12 +39,12 @@ static constexpr int32_t kTextModeNoTables = 2;
 
 IterRuleClassData* IterRuleData(SketchObject* rule)
 {
-    return reinterpret_cast<IterRuleClassData*>(rule + 1);
+    return ObjClassPart<IterRuleClassData>(rule);
 }
 
 const IterRuleClassData* IterRuleData(const SketchObject* rule)
 {
-    return reinterpret_cast<const IterRuleClassData*>(rule + 1);
+    return ObjClassPart<IterRuleClassData>(rule);
 }
 
 static bool HasDepthParameter(const SketchObject* rule)

@@ -21,12 +21,12 @@ static constexpr int32_t kActivityReadLast = 4;
 
 IterImagesClassData* IterImagesData(SketchObject* images)
 {
-    return reinterpret_cast<IterImagesClassData*>(images + 1);
+    return ObjClassPart<IterImagesClassData>(images);
 }
 
 const IterImagesClassData* IterImagesData(const SketchObject* images)
 {
-    return reinterpret_cast<const IterImagesClassData*>(images + 1);
+    return ObjClassPart<IterImagesClassData>(images);
 }
 
 static const ShapeRow* KeptRow(const SketchObject* images)

@@ -98,7 +98,7 @@ void LocusEvalAt(SketchObject* locus, double t, RealPoint* position, int32_t* de
     PlaceDriver(driver, at, 1);
     LocusRecomputeChain(locus, traced);
     *defined = traced->defined;
-    const auto* reals = reinterpret_cast<const double*>(traced + 1);
+    const auto* reals = ObjClassPart<double>(traced);
     *position = {.x = reals[0], .y = reals[1]};
 }
 

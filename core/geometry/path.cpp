@@ -26,13 +26,6 @@ static constexpr int32_t kKindArc = 24;
 static constexpr int32_t kKindArcSector = 26;
 static constexpr int32_t kKindArcSegment = 27;
 
-// The class part follows the common part.
-template <typename T>
-static T* Part(SketchObject* object)
-{
-    return reinterpret_cast<T*>(object + 1);
-}
-
 static RealPoint Lerp(RealPoint a, RealPoint b, double t)
 {
     return {.x = a.x + t * (b.x - a.x), .y = a.y + t * (b.y - a.y)};
@@ -93,7 +86,7 @@ static bool LoadParam(SketchObject* point, int32_t words, PathParam* param)
 
 static void SetPointPosition(SketchObject* point, RealPoint p)
 {
-    PointClassData* data = Part<PointClassData>(point);
+    PointClassData* data = ObjClassPart<PointClassData>(point);
     data->x = p.x;
     data->y = p.y;
 }
@@ -158,7 +151,7 @@ static int32_t LinearDistance(SketchObject* path, double a, double b, double int
 
 static const StraightParams& Line(SketchObject* path)
 {
-    return Part<StraightClassData>(path)->line;
+    return ObjClassPart<StraightClassData>(path)->line;
 }
 
 static RealPoint LineStart(const StraightParams& s)
@@ -313,7 +306,7 @@ static double StraightIntervalLength(SketchObject* path, const double interval[2
 
 void PolygonUpdatePerimeter(SketchObject* polygon)
 {
-    PolygonClassData* p = Part<PolygonClassData>(polygon);
+    PolygonClassData* p = ObjClassPart<PolygonClassData>(polygon);
     if (p->perimeterStamp == polygon->recomputeCount)
         return;
     p->perimeterStamp = polygon->recomputeCount;
@@ -335,7 +328,7 @@ void PolygonUpdatePerimeter(SketchObject* polygon)
 static PolygonClassData* Polygon(SketchObject* path)
 {
     PolygonUpdatePerimeter(path);
-    return Part<PolygonClassData>(path);
+    return ObjClassPart<PolygonClassData>(path);
 }
 
 static double CumulativeBefore(const PolygonClassData* p, int32_t edge)
@@ -381,7 +374,7 @@ static void PolygonPlacePoint(SketchObject* path, SketchObject* point)
     PathParam param;
     if (!LoadParam(point, 4, &param))
         return;
-    const PolygonClassData* p = Part<PolygonClassData>(path);
+    const PolygonClassData* p = ObjClassPart<PolygonClassData>(path);
     uint32_t edge = std::min<uint32_t>(param.polygon.edge, p->count - 1u);
     SetPointPosition(point, EdgePoint(p, static_cast<int32_t>(edge), param.polygon.fraction));
 }
@@ -497,7 +490,7 @@ static void PolygonParamFromT(SketchObject* path, double t, PathParam* param)
 
 static const CircleClassData* Circle(SketchObject* path)
 {
-    return Part<CircleClassData>(path);
+    return ObjClassPart<CircleClassData>(path);
 }
 
 static RealPoint CircleAt(const CircleClassData* c, double cosine, double sine)
@@ -616,7 +609,7 @@ static int32_t CircleDistance(SketchObject* path, double a, double b, double int
 
 void ArcPrepareParam(SketchObject* arc)
 {
-    ArcClassData* a = Part<ArcClassData>(arc);
+    ArcClassData* a = ObjClassPart<ArcClassData>(arc);
     if (a->paramStamp == arc->recomputeCount)
         return;
     a->paramStamp = arc->recomputeCount;
@@ -642,7 +635,7 @@ void ArcPrepareParam(SketchObject* arc)
 static ArcClassData* Arc(SketchObject* path)
 {
     ArcPrepareParam(path);
-    return Part<ArcClassData>(path);
+    return ObjClassPart<ArcClassData>(path);
 }
 
 // Where the straight parts of an interior's boundary meet: the sector's centre

@@ -45,12 +45,12 @@ static constexpr int32_t kOlderFormatOption = 3;
 
 PictureClassData* PictureData(SketchObject* picture)
 {
-    return reinterpret_cast<PictureClassData*>(picture + 1);
+    return ObjClassPart<PictureClassData>(picture);
 }
 
 const PictureClassData* PictureData(const SketchObject* picture)
 {
-    return reinterpret_cast<const PictureClassData*>(picture + 1);
+    return ObjClassPart<PictureClassData>(picture);
 }
 
 static int16_t RoundPixel(double v)

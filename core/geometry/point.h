@@ -30,12 +30,12 @@ inline constexpr double kUnitDistanceMin = 0.1;
 
 inline PointClassData* PointData(SketchObject* point)
 {
-    return reinterpret_cast<PointClassData*>(point + 1);
+    return ObjClassPart<PointClassData>(point);
 }
 
 inline const PointClassData* PointData(const SketchObject* point)
 {
-    return reinterpret_cast<const PointClassData*>(point + 1);
+    return ObjClassPart<PointClassData>(point);
 }
 
 RealPoint PointPosition(const SketchObject* point);

@@ -143,7 +143,7 @@ int32_t ComputeFinalIteratedPoint(SketchObject* point, std::span<const uint32_t>
     const SketchObject* images = ObjParentAt(parents, 0);
     if (!images || !IterIsPointMap(images))
         return Undefined(point);
-    const auto* data = reinterpret_cast<const IterImagesClassData*>(images + 1);
+    const auto* data = ObjClassPart<IterImagesClassData>(images);
     if (data->finalDefined != 1)
         return Undefined(point);
     return Place(point, data->finalPosition);
@@ -174,7 +174,7 @@ bool UnitPointFrame(const SketchObject* point, RealPoint* origin, bool* horizont
     default: {
         if (parent->objClass != kClassAxis)
             return false;
-        const auto* axis = reinterpret_cast<const AxisClassData*>(parent + 1);
+        const auto* axis = ObjClassPart<AxisClassData>(parent);
         *origin = axis->origin;
         *horizontal = axis->horizontal == 0;
         return true;
@@ -216,7 +216,7 @@ static bool DerivedDistance(const SketchObject* point, RealPoint origin, double*
         return true;
     }
     case kRowDerivedFromAxisUnit:
-        *d = reinterpret_cast<const AxisClassData*>(parent + 1)->pixelsPerUnit;
+        *d = ObjClassPart<AxisClassData>(parent)->pixelsPerUnit;
         return true;
     default:
         return StoredReals(point, d, 1);
@@ -260,7 +260,7 @@ int32_t ComputePlottedPoint(SketchObject* point, std::span<const uint32_t> paren
     const SketchObject* system = nullptr;
     if (!PlotInputs(point, parents, c, &system) || !system || system->objClass != kClassCoordSystem)
         return Undefined(point);
-    const auto* cs = reinterpret_cast<const CoordSystemClassData*>(system + 1);
+    const auto* cs = ObjClassPart<CoordSystemClassData>(system);
     const bool polar = point->row == kRowPlotStoredPolar || point->row == kRowPlotValuesPolar;
     if (polar)
         return Place(point, {.x = cs->origin.x + cs->xUnit * c[0] * std::cos(c[1]),

@@ -33,12 +33,12 @@ static constexpr uint32_t kVertexBytes = sizeof(RealPoint);
 
 PolygonClassData* PolygonData(SketchObject* polygon)
 {
-    return reinterpret_cast<PolygonClassData*>(polygon + 1);
+    return ObjClassPart<PolygonClassData>(polygon);
 }
 
 const PolygonClassData* PolygonData(const SketchObject* polygon)
 {
-    return reinterpret_cast<const PolygonClassData*>(polygon + 1);
+    return ObjClassPart<PolygonClassData>(polygon);
 }
 
 // ---- Geometry

@@ -30,12 +30,12 @@ static constexpr IntRect kVisibleSquare = {.left = -kStraightVisibleLimit, .top 
 
 StraightClassData* StraightData(SketchObject* straight)
 {
-    return reinterpret_cast<StraightClassData*>(straight + 1);
+    return ObjClassPart<StraightClassData>(straight);
 }
 
 const StraightClassData* StraightData(const SketchObject* straight)
 {
-    return reinterpret_cast<const StraightClassData*>(straight + 1);
+    return ObjClassPart<StraightClassData>(straight);
 }
 
 int32_t StraightKindOf(int32_t kind)
@@ -65,8 +65,8 @@ bool GeomStraightParams(const SketchObject* object, StraightParams* params, int3
         found = StraightData(object)->line;
         foundKind = StraightKindOf(object->kind);
     } else if ((object->objClass == kClassArc || object->objClass == kClassArcInterior) &&
-               reinterpret_cast<const ArcClassData*>(object + 1)->direction == 0) {
-        found = DegeneratedArcSegment(reinterpret_cast<const ArcClassData*>(object + 1));
+               ObjClassPart<ArcClassData>(object)->direction == 0) {
+        found = DegeneratedArcSegment(ObjClassPart<ArcClassData>(object));
         isArc = true;
     } else {
         return false;

@@ -164,13 +164,6 @@ void XformCopy(const double* source, double* destination, int32_t count, const X
 
 static constexpr int32_t kRowHorizontalUnitPoint = 56;
 
-// The class part follows the common part.
-template <typename T>
-static T* Part(SketchObject* object)
-{
-    return reinterpret_cast<T*>(object + 1);
-}
-
 // Parameter-block words each row needs, from its flags.
 static constexpr uint32_t BlockWordsOf(uint32_t sources)
 {
@@ -245,7 +238,7 @@ static bool TakeValue(XformWalk* walk, double* value)
 
 static RealPoint PositionOf(SketchObject* point)
 {
-    const PointClassData* p = Part<PointClassData>(point);
+    const PointClassData* p = ObjClassPart<PointClassData>(point);
     return {.x = p->x, .y = p->y};
 }
 

@@ -66,24 +66,33 @@ static int32_t CountEntries(const Batch& batch, bool (*pick)(uint16_t))
     return n;
 }
 
+// The objects of the item; a shown item takes them back to hidden by the user.
 static void PushEntries(uint32_t** cursor, uint32_t type, const Batch& batch, bool (*pick)(uint16_t))
 {
     int32_t n = CountEntries(batch, pick);
     if (n == 0)
         return;
-    UndoPushWord(cursor, type, 4 * static_cast<uint32_t>(n));
-    for (int32_t i = 0; i < batch.made; ++i)
-        if (pick(batch.entries[i].status))
-            *(*cursor)++ = batch.entries[i].object->handle;
+    UndoPushWord(cursor, type, UndoObjectEntryBytes(type) * static_cast<uint32_t>(n));
+    for (int32_t i = 0; i < batch.made; ++i) {
+        if (!pick(batch.entries[i].status))
+            continue;
+        *(*cursor)++ = batch.entries[i].object->handle;
+        if (type == kUndoItemShown)
+            *(*cursor)++ = kVisHiddenByUser;
+    }
 }
 
+// The first parents the program hid, shown before.
 static void PushHidden(uint32_t** cursor, const Batch& batch)
 {
     if (batch.hiddenCount == 0)
         return;
-    UndoPushWord(cursor, kUndoItemHidden, 4 * static_cast<uint32_t>(batch.hiddenCount));
-    for (int32_t i = 0; i < batch.hiddenCount; ++i)
+    UndoPushWord(cursor, kUndoItemHidden,
+                 UndoObjectEntryBytes(kUndoItemHidden) * static_cast<uint32_t>(batch.hiddenCount));
+    for (int32_t i = 0; i < batch.hiddenCount; ++i) {
         *(*cursor)++ = batch.hidden[i]->handle;
+        *(*cursor)++ = kVisShown;
+    }
 }
 
 // False when the step cannot be allocated.
@@ -94,7 +103,9 @@ static bool RecordBatchUndo(const Batch& batch, int32_t undoName)
     if (undoName == kBatchNoUndo || created + shown == 0)
         return true;
     int32_t items = (created > 0) + (shown > 0) + (batch.hiddenCount > 0);
-    uint32_t bytes = 4 * static_cast<uint32_t>(created + shown + batch.hiddenCount);
+    uint32_t bytes = UndoObjectEntryBytes(kUndoItemCreated) * static_cast<uint32_t>(created) +
+                     UndoObjectEntryBytes(kUndoItemShown) * static_cast<uint32_t>(shown) +
+                     UndoObjectEntryBytes(kUndoItemHidden) * static_cast<uint32_t>(batch.hiddenCount);
     UndoDescriptor descriptor = {.verb = created ? kUndoVerbConstruct : kUndoVerbShow,
                                  .name = undoName,
                                  .hidden = 0,

@@ -98,8 +98,8 @@ bool GraphAnyStamped(ListHandle list, uint32_t stamp);
 // Stamps the object and every listed object that depends on it (a list scan
 // in parents-first order); the new stamp.
 uint32_t GraphStampDescendants(SketchObject* object);
-// Replaces every occurrence of from in the object's parent list.
-void GraphReplaceParent(SketchObject* object, uint32_t from, uint32_t to);
+// Replaces the first times slots of the object's parent list that hold from.
+void GraphReplaceParent(SketchObject* object, uint32_t from, uint32_t to, uint16_t times);
 // Appends the child to the parent's children times times; all or nothing.
 bool GraphAddChild(SketchObject* parent, uint32_t child, uint16_t times);
 // Removes the last times occurrences of the child, so earlier entries keep their order.

@@ -183,20 +183,27 @@ static void PutBackMerged(SketchObject* object)
     SkInvalidateObject(object);
 }
 
-static void SwapParents(SketchObject* child, ReparentedEntry* saved)
-{
-    std::swap(child->parents, saved->parents);
-    ++gCurrentSketch->structureCount;
-}
-
+// A kept child holds the merged object in one slot, which takes the
+// replacement; a child whose list gains a repeat has its whole list swapped
+// once per application instead (SwapReparented).
 static void RewireChild(SketchObject* child, uint32_t from, uint32_t to, std::span<ReparentedEntry> reparented)
 {
-    if (ReparentedEntry* saved = FindReparented(reparented, child->handle))
-        SwapParents(child, saved);
-    else
-        GraphReplaceParent(child, from, to);
+    if (FindReparented(reparented, child->handle))
+        return;
+    GraphReplaceParent(child, from, to, 1);
     if (child->objClass == kClassPolygon)
         PolygonUpdateKind(child);
+}
+
+static void SwapReparented(std::span<ReparentedEntry> reparented)
+{
+    for (ReparentedEntry& saved : reparented) {
+        SketchObject* child = Obj(saved.object);
+        std::swap(child->parents, saved.parents);
+        ++gCurrentSketch->structureCount;
+        if (child->objClass == kClassPolygon)
+            PolygonUpdateKind(child);
+    }
 }
 
 // Links the listed objects through chain, each once, in the given order.
@@ -235,10 +242,12 @@ static void ApplyForward(std::span<const MergeEntry> entries, std::span<Reparent
         }
         TakeOutMerged(merged);
     }
+    SwapReparented(reparented);
 }
 
 static void ApplyBackward(std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented)
 {
+    SwapReparented(reparented);
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         SketchObject* merged = Obj(e->merged);
         SketchObject* replacement = Obj(e->replacement);
@@ -364,18 +373,48 @@ static bool PushTo(ChunkArray* array, int32_t* count, const T& value)
     return true;
 }
 
+static ReparentedEntry* PlannedReparented(MergeBuild* build, uint32_t handle)
+{
+    for (int32_t i = 0; i < build->reparentedCount; ++i) {
+        auto* saved = static_cast<ReparentedEntry*>(ChunkArrayAt(build->reparented, i));
+        if (saved->object == handle)
+            return saved;
+    }
+    return nullptr;
+}
+
+// An object that an earlier entry kept with a repeated parent and a later one
+// replaces or removes needs its planned list no more.
+static void DropReparented(MergeBuild* build, uint32_t handle)
+{
+    ReparentedEntry* saved = PlannedReparented(build, handle);
+    if (!saved)
+        return;
+    ListFree(&saved->parents);
+    *saved = *static_cast<ReparentedEntry*>(ChunkArrayAt(build->reparented, --build->reparentedCount));
+}
+
 static bool PushEntry(MergeBuild* build, const SketchObject* merged, const SketchObject* replacement)
 {
+    DropReparented(build, merged->handle);
     return PushTo(build->map, &build->mapCount,
                   MergeEntry{.merged = merged->handle,
                              .replacement = replacement ? replacement->handle : 0,
                              .visibility = replacement ? replacement->visibility : 0});
 }
 
+// Takes over the list: the object's parents once the merge is applied.
 static bool PushReparented(MergeBuild* build, const SketchObject* object, ListHandle parents)
 {
-    return PushTo(build->reparented, &build->reparentedCount,
-                  ReparentedEntry{.object = object->handle, .parents = parents});
+    if (ReparentedEntry* saved = PlannedReparented(build, object->handle)) {
+        ListFree(&saved->parents);
+        saved->parents = parents;
+        return true;
+    }
+    if (PushTo(build->reparented, &build->reparentedCount, ReparentedEntry{.object = object->handle, .parents = parents}))
+        return true;
+    ListFree(&parents);
+    return false;
 }
 
 static bool PushFlip(MergeBuild* build, const SketchObject* object)
@@ -412,18 +451,31 @@ static bool CollectFlips(MergeBuild* build, const SketchObject* object)
     return true;
 }
 
-// A copy of the child's parent list with the merged object replaced.
-static bool SubstitutedParents(const SketchObject* child, uint32_t merged, uint32_t replacement, ListHandle* list)
+// What stands in the handle's place once the map is applied; null when removed.
+static SketchObject* AfterMerge(MergeBuild* build, uint32_t handle)
+{
+    for (int32_t i = 0; i < build->mapCount; ++i) {
+        const MergeEntry* e = EntryAt(build, i);
+        if (e->merged == handle)
+            return Obj(e->replacement);
+    }
+    return Obj(handle);
+}
+
+// A copy of the child's parent list with every parent the map merges so far
+// replaced; *removed when one of them is removed.
+static bool SubstitutedParents(MergeBuild* build, const SketchObject* child, ListHandle* list, bool* removed)
 {
     uint16_t count = 0;
     ListCount(child->parents, &count);
     if (!ListNew(count, count, list))
         return false;
-    uint16_t n = 0;
-    const uint32_t* from = ListEntriesAndCount(child->parents, &n);
-    uint32_t* to = ListEntries(*list);
-    for (uint16_t i = 0; i < n; ++i)
-        to[i] = from[i] == merged ? replacement : from[i];
+    *removed = false;
+    for (uint16_t i = 0; i < count; ++i) {
+        const SketchObject* parent = AfterMerge(build, ListGet(child->parents, i));
+        *removed = *removed || !parent;
+        ListEntries(*list)[i] = parent ? parent->handle : 0;
+    }
     return true;
 }
 
@@ -458,15 +510,19 @@ static bool RemoveDegenerate(MergeBuild* build, SketchObject* child, SketchObjec
     return true;
 }
 
-// Decides what becomes of one child of a merged object.
-static bool PlanChild(MergeBuild* build, SketchObject* child, const MergeEntry& entry)
+// Decides what becomes of one child of a merged object, with the parents it
+// has once every entry so far is applied: a child seen again by a later
+// entry is decided anew.
+static bool PlanChild(MergeBuild* build, SketchObject* child)
 {
-    SketchObject* replacement = Obj(entry.replacement);
-    if (!replacement)
-        return PushEntry(build, child, nullptr);
     ListHandle parents = 0;
-    if (!SubstitutedParents(child, entry.merged, entry.replacement, &parents))
+    bool removed = false;
+    if (!SubstitutedParents(build, child, &parents, &removed))
         return false;
+    if (removed) {
+        ListFree(&parents);
+        return PushEntry(build, child, nullptr);
+    }
     bool reversed = false;
     SketchObject* found =
         ObjFindIdentical(kConstructionTable[child->row].duplicateRule, parents, child->params, child->row, &reversed);
@@ -484,15 +540,14 @@ static bool PlanChild(MergeBuild* build, SketchObject* child, const MergeEntry& 
         return RemoveDegenerate(build, child, first);
     }
     if (HasRepeat(parents))
-        return PushReparented(build, child, parents) || (ListFree(&parents), false);
+        return PushReparented(build, child, parents);
     ListFree(&parents);
     return true;
 }
 
 static bool PlanChildren(MergeBuild* build, int32_t index)
 {
-    const MergeEntry entry = *EntryAt(build, index);
-    SketchObject* merged = Obj(entry.merged);
+    SketchObject* merged = Obj(EntryAt(build, index)->merged);
     const uint32_t seen = ++gCurrentSketch->visitCounter;
     uint16_t count = 0;
     ListCount(merged->children, &count);
@@ -501,7 +556,7 @@ static bool PlanChildren(MergeBuild* build, int32_t index)
         if (!ObjIsListed(child) || child->stamp == seen || InMap(build, child->handle))
             continue;
         child->stamp = seen;
-        if (!PlanChild(build, child, entry))
+        if (!PlanChild(build, child))
             return false;
     }
     return true;
@@ -515,17 +570,6 @@ static void FreePlannedLists(MergeBuild* build)
 }
 
 // ----- Loci made circular
-
-// What stands in the handle's place once the map is applied; null when removed.
-static SketchObject* AfterMerge(MergeBuild* build, uint32_t handle)
-{
-    for (int32_t i = 0; i < build->mapCount; ++i) {
-        const MergeEntry* e = EntryAt(build, i);
-        if (e->merged == handle)
-            return Obj(e->replacement);
-    }
-    return Obj(handle);
-}
 
 // A parent link that the edit adds besides the map: child gains parent.
 struct AddedParent {

@@ -40,11 +40,16 @@ uint32_t GraphStampDescendants(SketchObject* object)
     return stamp;
 }
 
-void GraphReplaceParent(SketchObject* object, uint32_t from, uint32_t to)
+void GraphReplaceParent(SketchObject* object, uint32_t from, uint32_t to, uint16_t times)
 {
     uint16_t count = 0;
     uint32_t* entries = ListEntriesAndCount(object->parents, &count);
-    std::replace(entries, entries + count, from, to);
+    for (uint16_t i = 0; i < count && times > 0; ++i) {
+        if (entries[i] != from)
+            continue;
+        entries[i] = to;
+        --times;
+    }
     ++gCurrentSketch->structureCount;
 }
 

@@ -64,7 +64,7 @@ static void MovePairChild(const SplitPair& pair, uint32_t leaves, uint32_t joins
 {
     SketchObject* child = ObjFromHandle(pair.child);
     const uint16_t times = GraphCountEntry(child->parents, leaves);
-    GraphReplaceParent(child, leaves, joins);
+    GraphReplaceParent(child, leaves, joins, times);
     GraphRemoveChild(ObjFromHandle(leaves), pair.child, times);
 }
 

@@ -304,7 +304,10 @@ SketchObject* ObjRecordCreateUndo(SketchObject* object, bool listed, uint16_t st
                                  .hidden = 0,
                                  .text = nullptr};
     uint32_t* cursor = nullptr;
-    UndoRecord* record = UndoBegin(descriptor, selected ? 2 : 1, 4 + 4 * static_cast<uint32_t>(selected), &cursor);
+    const uint32_t type = shown ? kUndoItemShown : kUndoItemCreated;
+    const uint32_t entryBytes = UndoObjectEntryBytes(type);
+    UndoRecord* record =
+        UndoBegin(descriptor, selected ? 2 : 1, entryBytes + 4 * static_cast<uint32_t>(selected), &cursor);
     if (!record) {
         // A reused object may have dependents: it stays, only the step is lost.
         if (reused)
@@ -312,8 +315,10 @@ SketchObject* ObjRecordCreateUndo(SketchObject* object, bool listed, uint16_t st
         DeleteObject(object, listed, true);
         return nullptr;
     }
-    UndoPushWord(&cursor, shown ? kUndoItemShown : kUndoItemCreated, 4);
+    UndoPushWord(&cursor, type, entryBytes);
     *cursor++ = object->handle;
+    if (shown)
+        *cursor++ = kVisHiddenByUser;  // what the reused object is taken back to
     if (selected) {
         UndoPushWord(&cursor, kUndoItemSelection, 4 * static_cast<uint32_t>(selected));
         int32_t i = selected;

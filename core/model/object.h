@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "core/base/list.h"
 #include "core/base/status.h"
@@ -81,6 +82,16 @@ static_assert(sizeof(SketchObject) <= 88, "the common part stays small");
 inline SketchObject* ObjUnlinked()
 {
     return reinterpret_cast<SketchObject*>(static_cast<intptr_t>(-1));
+}
+
+// The class part of an object, which follows the common part in its record:
+// Part for a changeable object, const Part for a const one.
+template <typename Part, typename Object>
+    requires std::is_same_v<std::remove_const_t<Object>, SketchObject>
+inline auto* ObjClassPart(Object* object)
+{
+    using Result = std::conditional_t<std::is_const_v<Object>, const Part, Part>;
+    return reinterpret_cast<Result*>(object + 1);
 }
 
 // Whether the object stands in its sketch's object list (not taken out by an

@@ -161,6 +161,14 @@ int32_t SetObjectHidden(SketchObject* object, int32_t state, bool recordUndo)
         object->visibility = static_cast<uint8_t>(state);
         return 0;
     }
+    if (recordUndo) {
+        object->chain = nullptr;
+        UndoDescriptor descriptor = {.verb = state == kVisShown ? kUndoVerbShow : kUndoVerbHide,
+                                     .name = -1,
+                                     .hidden = 0,
+                                     .text = nullptr};
+        UndoRecordObjects(descriptor, object, false);  // keeps the state before
+    }
     if (gCurrentIsFront)
         kCoreHooks.markCommandsDirty(12);
     SkInvalidateObject(object);
@@ -178,14 +186,6 @@ int32_t SetObjectHidden(SketchObject* object, int32_t state, bool recordUndo)
             LabelUpdatePosition(object);
     }
     SkInvalidateObject(object);
-    if (recordUndo) {
-        object->chain = nullptr;
-        UndoDescriptor descriptor = {.verb = state == kVisShown ? kUndoVerbShow : kUndoVerbHide,
-                                     .name = -1,
-                                     .hidden = 0,
-                                     .text = nullptr};
-        UndoRecordObjects(descriptor, object, false);
-    }
     return kCoreHooks.syncButtonChildren(object);
 }
 

@@ -151,12 +151,23 @@ void UndoPushWord(uint32_t** cursor, uint32_t tag, uint32_t length)
     ++*cursor;
 }
 
+static bool IsVisibilityItem(uint32_t type)
+{
+    return type == kUndoItemHidden || type == kUndoItemShown;
+}
+
+uint32_t UndoObjectEntryBytes(uint32_t type)
+{
+    return IsVisibilityItem(type) ? 8 : 4;
+}
+
 void UndoPushObjects(uint32_t** cursor, int32_t count, SketchObject* chain, uint32_t type)
 {
-    UndoPushWord(cursor, type, 4 * static_cast<uint32_t>(count));
+    UndoPushWord(cursor, type, UndoObjectEntryBytes(type) * static_cast<uint32_t>(count));
     for (SketchObject* object = chain; object && count > 0; object = object->chain, --count) {
-        **cursor = object->handle;
-        ++*cursor;
+        *(*cursor)++ = object->handle;
+        if (IsVisibilityItem(type))
+            *(*cursor)++ = object->visibility;
     }
 }
 
@@ -210,14 +221,19 @@ static int32_t ChainLength(SketchObject* chain)
 StatusCode UndoRecordObjects(const UndoDescriptor& descriptor, SketchObject* chain, bool doNow)
 {
     const int32_t count = ChainLength(chain);
+    const auto type = static_cast<uint32_t>(descriptor.verb);
     UndoDescriptor named = descriptor;
     if (named.name == kUndoNameFromObjects)
         named.name = CommonKindName(chain, ObjChainLink);
     uint32_t* cursor = nullptr;
-    UndoRecord* record = UndoBegin(named, 1, 4 * static_cast<uint32_t>(count), &cursor);
+    UndoRecord* record = UndoBegin(named, 1, UndoObjectEntryBytes(type) * static_cast<uint32_t>(count), &cursor);
     if (!record)
         return kStatusNoMemory;
-    UndoPushObjects(&cursor, count, chain, static_cast<uint32_t>(descriptor.verb));
+    uint32_t* entries = cursor + 1;
+    UndoPushObjects(&cursor, count, chain, type);
+    // Replayed at once, the step takes the objects to the state its verb names.
+    for (int32_t i = 0; doNow && IsVisibilityItem(type) && i < count; ++i)
+        entries[2 * i + 1] = type == kUndoItemShown ? kVisShown : kVisHiddenByUser;
     return UndoCommit(record, doNow);
 }
 
@@ -506,11 +522,7 @@ static void RefreshRestoredNames(SketchObject* object)
     const TextOps* ops = ClassRow(object->objClass).textOps;
     if (ops && ops->showsNames && ops->refreshNames && (ops->showsNames(object, 1) || ops->showsNames(object, 2)))
         ops->refreshNames(object);
-    const int32_t state = LabelGetState(object);
-    if (state == kLabelDerived || state == kLabelDerivedImage) {
-        LabelSetState(object, kLabelProvisional);
-        GetObjectLabel(object, state, nullptr);
-    }
+    LabelRederive(object);
 }
 
 static StatusCode RestoreAfter(SketchObject* object, SketchObject* after)
@@ -675,27 +687,21 @@ static StatusCode ReplayDeleted(const UndoItem& item, const uint32_t*, bool undo
     return kStatusOk;
 }
 
-static void SetHidden(const UndoItem& item, bool hide)
+// Every replay, either way, gives each object the state it has on the other
+// side of the step and keeps the one it had, so that a state the program set
+// (4) comes back as it was and the hidden count with it.
+static StatusCode ReplayVisibility(const UndoItem& item, const uint32_t*, bool)
 {
-    for (uint32_t k = 0; k < ItemCount(item); ++k) {
+    for (uint32_t k = 0; k + 1 < ItemCount(item); k += 2) {
         SketchObject* object = ItemObject(item, k);
         if (!object)
             continue;
-        SetObjectHidden(object, hide ? kVisHiddenByUser : kVisShown, false);
-        if (!hide && CanSelect(object))
+        const auto other = static_cast<int32_t>(item.data[k + 1]);
+        item.data[k + 1] = object->visibility;
+        SetObjectHidden(object, other, false);
+        if (other == kVisShown && CanSelect(object))
             SelAdd(object);
     }
-}
-
-static StatusCode ReplayHidden(const UndoItem& item, const uint32_t*, bool undo)
-{
-    SetHidden(item, !undo);
-    return kStatusOk;
-}
-
-static StatusCode ReplayShown(const UndoItem& item, const uint32_t*, bool undo)
-{
-    SetHidden(item, undo);
     return kStatusOk;
 }
 
@@ -748,8 +754,8 @@ void UndoInstallObjectItems()
 {
     UndoInstallItem(kUndoItemCreated, {.replay = ReplayCreated, .release = ReleaseCreated});
     UndoInstallItem(kUndoItemDeleted, {.replay = ReplayDeleted, .release = ReleaseDeleted});
-    UndoInstallItem(kUndoItemHidden, {.replay = ReplayHidden, .release = nullptr});
-    UndoInstallItem(kUndoItemShown, {.replay = ReplayShown, .release = nullptr});
+    UndoInstallItem(kUndoItemHidden, {.replay = ReplayVisibility, .release = nullptr});
+    UndoInstallItem(kUndoItemShown, {.replay = ReplayVisibility, .release = nullptr});
     UndoInstallItem(kUndoItemSelect, {.replay = ReplaySelect, .release = nullptr});
     UndoInstallItem(kUndoItemSelection, {.replay = ReplaySelection, .release = nullptr});
 }

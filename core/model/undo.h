@@ -118,11 +118,19 @@ void UndoInstallObjectItems();
 // the announced items at *cursor.
 UndoRecord* UndoBegin(const UndoDescriptor& descriptor, int32_t itemCount, uint32_t dataBytes, uint32_t** cursor);
 void UndoPushWord(uint32_t** cursor, uint32_t tag, uint32_t length);
-// An item of the type holding count objects of an update chain, in chain order.
+// The bytes per object of an item of objects: 4, the object; 8 for the hidden
+// and shown items, the object and the visibility it has on the other side of
+// the step, which every replay swaps with the current one.
+uint32_t UndoObjectEntryBytes(uint32_t type);
+// An item of the type holding count objects of an update chain, in chain
+// order; a hidden or shown item keeps each object's visibility now.
 void UndoPushObjects(uint32_t** cursor, int32_t count, SketchObject* chain, uint32_t type);
 // Links the step as the newest; with doNow it is replayed forwards at once, and
 // when that fails the step is freed unapplied and the failure returned.
 StatusCode UndoCommit(UndoRecord* record, bool doNow);
+// A hiding or showing step is recorded before the change: with doNow its
+// replay hides (by the user) or shows the objects, otherwise the caller
+// changes them after recording.
 StatusCode UndoRecordObjects(const UndoDescriptor& descriptor, SketchObject* chain, bool doNow);
 StatusCode UndoRecordSingle(const UndoDescriptor& descriptor, SketchObject* object, bool doNow);
 void UndoSetNewest(UndoRecord* record);

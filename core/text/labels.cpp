@@ -208,6 +208,12 @@ static bool DerivedNameApplies(const SketchObject* object, bool imageParent)
     return derives && (!imageParent || transformation);
 }
 
+// Whether the object's name at the image level comes from its first parent.
+static bool DerivesImageName(const SketchObject* object)
+{
+    return IsTransformation(object) || IsFunctionPlot(object) || IsDerivative(object) || IsButton(object);
+}
+
 int32_t LabelNameRange(SketchObject* object, int32_t* first, int32_t* last, int32_t* source)
 {
     const int32_t count = ParentCount(object);
@@ -320,7 +326,7 @@ static int32_t MakeText(SketchObject* object, int32_t level, const char* typedTe
         }
         [[fallthrough]];
     case kLabelDerivedImage:
-        if (IsTransformation(object) || IsFunctionPlot(object) || IsDerivative(object) || IsButton(object)) {
+        if (DerivesImageName(object)) {
             state = kLabelDerivedImage;
             DeriveName(object, text, &state);
             return state;
@@ -515,6 +521,19 @@ static void RenameChildren(SketchObject* object)
         if (ShowsNames(child, 1))
             FlagShowsName(child);
     }
+}
+
+void LabelRederive(SketchObject* object)
+{
+    LabelBlock& label = object->detail->label;
+    const int32_t state = label.state;
+    const bool derives = state == kLabelDerived ? DerivedNameApplies(object, false)
+                                                : state == kLabelDerivedImage && DerivesImageName(object);
+    if (!derives)
+        return;
+    label.state = kLabelProvisional;
+    LabelMake(object, state, nullptr, false, false);
+    label.state = state;
 }
 
 // Rebuilds the object's text, then flags the children that show names further up.

@@ -114,6 +114,10 @@ void LabelSetState(SketchObject* object, int32_t state);
 int32_t LabelNameRange(SketchObject* object, int32_t* first, int32_t* last, int32_t* source);
 // Keeps the names and texts that depend on the object's name up to date.
 void LabelPropagateRename(SketchObject* object);
+// Makes a name derived from the parents (state 2 or 4) again from their names
+// now, keeping every other field of the block; a name the object cannot derive
+// at its state is left as it is, and no label counter moves.
+void LabelRederive(SketchObject* object);
 
 // Replaces the block's text (length at most 255) and its subscript position;
 // false, and an empty label, when a long text cannot be copied.

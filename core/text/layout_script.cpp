@@ -27,11 +27,11 @@ int32_t LayFractionMeasure(LayoutNode* node, LayDrawContext* ctx)
     if (!den)
         return LaySetExtent(node, {});
     int32_t s = LayScaledSize(ctx->style);
-    int32_t b = s <= 24 ? gUIMetrics.e0 : s / 12;
-    int32_t g = gUIMetrics.e2;
+    int32_t b = s <= 24 ? gUIMetrics.fractionBar : s / 12;
+    int32_t g = gUIMetrics.fractionGap;
     int32_t widest = std::max(num->width + num->overhang, den->width + den->overhang);
     int32_t margin = std::max(widest / 32, 2);
-    int32_t width = widest + 2 * (gUIMetrics.e1 + margin);
+    int32_t width = widest + 2 * (gUIMetrics.fractionSideMargin + margin);
     *Fraction(node) = {.barThickness = b, .sideMargin = margin};
     num->parent = node;
     num->x = Clamp16((width - num->width) / 2);
@@ -48,7 +48,7 @@ void LayFractionDraw(LayoutNode* node, LayDrawContext* ctx)
 {
     LayDrawChildren(node, ctx);
     int32_t b = Fraction(node)->barThickness;
-    int32_t inset = gUIMetrics.e1;
+    int32_t inset = gUIMetrics.fractionSideMargin;
     int32_t top = ctx->y - b / 2;
     GdiSelectFramePen(ctx);
     GdiFillStyleRect(ctx, {Clamp16(ctx->x + inset), Clamp16(top), Clamp16(ctx->x + node->width - inset), Clamp16(top + b)});
@@ -71,7 +71,7 @@ int32_t LayFractionHit(LayoutNode** slot, LayDrawContext* ctx, IntPoint point, i
     LayoutNode* den = num ? num->nextSibling : nullptr;
     if (!den)
         return 0;
-    int32_t band = gUIMetrics.e2 + Fraction(node)->barThickness / 2;
+    int32_t band = gUIMetrics.fractionGap + Fraction(node)->barThickness / 2;
     if (point.y >= -band && point.y <= band)
         return point.y <= 0 ? num->charCount + 1 : num->charCount + 2;
     return HitPart(slot, ctx, point.y < 0 ? num : den, point, trailing);
@@ -87,7 +87,7 @@ static bool FractionStop(LayoutNode* node, LayWalk* walk, const LayPartsItem& st
     if (walk->mode != kWalkHighlight)
         return false;
     if (stop.stop == 1 && walk->start < walk->end) {
-        int32_t b = Fraction(node)->barThickness, g = gUIMetrics.e2;
+        int32_t b = Fraction(node)->barThickness, g = gUIMetrics.fractionGap;
         const LayDrawContext& c = walk->ctx;
         GdiInvertRect(&walk->ctx,
                       {c.x, Clamp16(c.y - b / 2 - g), Clamp16(c.x + node->width), Clamp16(c.y + b - b / 2 + g)});

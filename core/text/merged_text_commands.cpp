@@ -506,12 +506,16 @@ StatusCode CaptionSplit(SketchObject* object)
     const UndoDescriptor descriptor = {.verb = kUndoVerbSplitText, .name = kUndoNameNone, .hidden = 0,
                                        .text = nullptr};
     uint32_t* cursor = nullptr;
-    UndoRecord* record = UndoBegin(descriptor, own ? 2 : 1, (own ? 4 : 0) + kHiddenEntryBytes * count, &cursor);
+    const uint32_t ownType = dependents ? kUndoItemHidden : kUndoItemDeleted;
+    const uint32_t ownBytes = own ? UndoObjectEntryBytes(ownType) : 0;
+    UndoRecord* record = UndoBegin(descriptor, own ? 2 : 1, ownBytes + kHiddenEntryBytes * count, &cursor);
     if (!record)
         return kStatusNoMemory;
     if (own) {
-        UndoPushWord(&cursor, dependents ? kUndoItemHidden : kUndoItemDeleted, 4);
+        UndoPushWord(&cursor, ownType, ownBytes);
         *cursor++ = object->handle;
+        if (dependents)
+            *cursor++ = kVisHiddenByUser;  // the replay at once hides it
     }
     UndoPushWord(&cursor, kUndoItemSplitText, kHiddenEntryBytes * count);
     for (uint16_t i = 0; i < count; ++i) {

@@ -453,7 +453,7 @@ SketchObject* AxisOf(SketchObject* system, bool x)
     SketchObject* first = ObjParent(system, 0);
     if (!first || first->objClass != kClassAxis)
         return nullptr;
-    bool horizontal = reinterpret_cast<const AxisClassData*>(first + 1)->horizontal != 0;
+    bool horizontal = ObjClassPart<AxisClassData>(first)->horizontal != 0;
     return horizontal == x ? first : ObjParent(system, 1);
 }
 

@@ -51,7 +51,7 @@ static void Line(LayDrawContext* ctx, int32_t x0, int32_t y0, int32_t x1, int32_
 static void DrawCells(SketchObject* table, LayDrawContext* ctx, int32_t limit)
 {
     const TableObject* t = TableData(table);
-    const int32_t g = gUIMetrics.e40;
+    const int32_t g = gUIMetrics.tableGridLine;
     const bool dimLast = table->row == kRowMeasureTable && t->live && t->rows > 3;
     const TextStyle style = ctx->style;
     int32_t y = table->bounds.top + 2 * g;
@@ -80,7 +80,7 @@ static void DrawCells(SketchObject* table, LayDrawContext* ctx, int32_t limit)
 static void DrawGrid(SketchObject* table, LayDrawContext* ctx, int32_t limit)
 {
     const TableObject* t = TableData(table);
-    const int32_t g = gUIMetrics.e40;
+    const int32_t g = gUIMetrics.tableGridLine;
     const IntRect b = table->bounds;
     StyleColorFromRGB(table->color, &ctx->style);
     GdiSelectStyle(ctx);

@@ -48,12 +48,12 @@ static constexpr uint16_t kEntryElided = 29;
 
 TableObject* TableData(SketchObject* table)
 {
-    return reinterpret_cast<TableObject*>(table + 1);
+    return ObjClassPart<TableObject>(table);
 }
 
 const TableObject* TableData(const SketchObject* table)
 {
-    return reinterpret_cast<const TableObject*>(table + 1);
+    return ObjClassPart<TableObject>(table);
 }
 
 TableCell* TableCellAt(SketchObject* table, int32_t row, int32_t column)
@@ -112,17 +112,17 @@ void TableCreateRecordFree(TableCreateRecord* record)
 
 static int32_t PaddingX()
 {
-    return gUIMetrics.e41;
+    return gUIMetrics.tableCellPadX;
 }
 
 static int32_t PaddingY()
 {
-    return gUIMetrics.e42;
+    return gUIMetrics.tableCellPadY;
 }
 
 static int32_t Gap()
 {
-    return gUIMetrics.e40;
+    return gUIMetrics.tableGridLine;
 }
 
 struct CellExtent {

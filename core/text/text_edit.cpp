@@ -65,8 +65,8 @@ static void FitEditorBox(IntRect* box, const LayoutNode* root, int32_t extra)
 static IntPoint EditMargins(const SketchObject* object)
 {
     if (object->objClass == kClassText)
-        return {Clamp16(gUIMetrics.e38), Clamp16(gUIMetrics.e39)};
-    return {Clamp16(gUIMetrics.e36), Clamp16(gUIMetrics.e37)};
+        return {Clamp16(gUIMetrics.captionMarginX), Clamp16(gUIMetrics.captionMarginY)};
+    return {Clamp16(gUIMetrics.valueMarginX), Clamp16(gUIMetrics.valueMarginY)};
 }
 
 StatusCode TextEditBegin(SketchObject* object, bool isNew)

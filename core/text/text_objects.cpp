@@ -44,20 +44,20 @@ static constexpr int32_t kTextCategoryCaption = 1;
 
 TextClassData* TextData(SketchObject* object)
 {
-    return reinterpret_cast<TextClassData*>(object + 1);
+    return ObjClassPart<TextClassData>(object);
 }
 
 const TextClassData* TextData(const SketchObject* object)
 {
-    return reinterpret_cast<const TextClassData*>(object + 1);
+    return ObjClassPart<TextClassData>(object);
 }
 
 // Caption margins for class 0, value margins for the other text classes.
 IntPoint TextObjectMargins(const SketchObject* object)
 {
     if (object->objClass == kClassText)
-        return {Clamp16(gUIMetrics.e38), Clamp16(gUIMetrics.e39)};
-    return {Clamp16(gUIMetrics.e36), Clamp16(gUIMetrics.e37)};
+        return {Clamp16(gUIMetrics.captionMarginX), Clamp16(gUIMetrics.captionMarginY)};
+    return {Clamp16(gUIMetrics.valueMarginX), Clamp16(gUIMetrics.valueMarginY)};
 }
 
 int32_t TextInitRecordMake(TextInitRecord* record, const TextStyle& style, int32_t x, int32_t y)

@@ -16,12 +16,12 @@ static constexpr size_t kAnimationReals = 5;
 
 CalcClassData* CalcData(SketchObject* object)
 {
-    return reinterpret_cast<CalcClassData*>(object + 1);
+    return ObjClassPart<CalcClassData>(object);
 }
 
 const CalcClassData* CalcData(const SketchObject* object)
 {
-    return reinterpret_cast<const CalcClassData*>(object + 1);
+    return ObjClassPart<CalcClassData>(object);
 }
 
 bool FuncIsFunction(const SketchObject* object)

@@ -378,7 +378,7 @@ MeasClassData* MeasData(SketchObject* object)
 {
     if (!object || (object->objClass != kClassMeasurement && object->objClass != kClassCalculation))
         return nullptr;
-    return reinterpret_cast<MeasClassData*>(object + 1);
+    return ObjClassPart<MeasClassData>(object);
 }
 
 const MeasClassData* MeasData(const SketchObject* object)

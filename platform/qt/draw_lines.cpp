@@ -35,7 +35,7 @@ int16_t Clamp16(double v)
 
 const PointClassData* PointOf(const SketchObject* point)
 {
-    return reinterpret_cast<const PointClassData*>(point + 1);
+    return ObjClassPart<PointClassData>(point);
 }
 
 IntRect LowBounds(const DcRect& r)
@@ -228,7 +228,7 @@ void DrawAxisTicks(GraphicsPort* port, const SketchObject* object, bool horizont
     auto n = static_cast<int64_t>(m);
     int32_t tick = NonNegativeMod(n, tickPeriod);
     int32_t label = NonNegativeMod(n, labelPeriod);
-    const int32_t half = gUIMetrics.e12;
+    const int32_t half = gUIMetrics.tickHalfLength;
     double position = origin - m * spacing;
     for (int32_t i = 0; i <= static_cast<int32_t>(count); ++i, position += spacing, --n) {
         const int32_t p = PixelRound(position);

@@ -274,9 +274,9 @@ DcRect GrownPage(const GraphicsPort* port)
 int32_t PointSquareSide(const SketchObject* owner)
 {
     switch (owner->lineStyle) {
-    case kLineDotted: return gUIMetrics.e5;
-    case kLineThick: return gUIMetrics.e7;
-    default: return gUIMetrics.e6;
+    case kLineDotted: return gUIMetrics.dottedSampleSide;
+    case kLineThick: return gUIMetrics.thickSampleSide;
+    default: return gUIMetrics.thinSampleSide;
     }
 }
 
@@ -339,7 +339,7 @@ void DrawEndMarker(GraphicsPort* port, SketchObject* owner, bool start)
         RenderArrowHead(port, {.x = s->x, .y = s->y}, start ? c->startDirection : c->endDirection);
         return;
     }
-    const int32_t d = owner->lineStyle == kLineThick ? gUIMetrics.e11 : gUIMetrics.e10;
+    const int32_t d = owner->lineStyle == kLineThick ? gUIMetrics.thickEndSquareSide : gUIMetrics.endSquareSide;
     const int32_t left = s->x - d / 2, top = s->y - d / 2;
     Dc* dc = port->dc;
     DcScope scope(dc);

@@ -197,7 +197,7 @@ void RenderButtonBody(GraphicsPort* port, SketchObject* object, const ButtonLook
             BlendTowardBackground(c);
     }
     const IntRect& b = object->bounds;
-    const int32_t x = b.left + gUIMetrics.e29 + 2;
+    const int32_t x = b.left + gUIMetrics.buttonBoxWidth + 2;
     DcSelectPen(dc, DcSolidPen(border, 1));
     DcSelectBrush(dc, DcSolidBrush(face));
     DcRectangle(dc, x, b.top, b.right, b.bottom);
@@ -213,8 +213,8 @@ void RenderButtonBody(GraphicsPort* port, SketchObject* object, const ButtonLook
         DcSetBkMode(dc, kBkTransparent);
         DcSetTextColor(dc, GdiStyleColor(style));
         const int32_t shift = pressed ? 1 : 0;
-        TextDrawLine(dc, CreateTextStyleFont(style), b.left + gUIMetrics.e29 + gUIMetrics.e33 + 1 + shift,
-                     b.top + gUIMetrics.e30 + gUIMetrics.e34 - 1 + shift, CodePageToQString(look.text));
+        TextDrawLine(dc, CreateTextStyleFont(style), b.left + gUIMetrics.buttonBoxWidth + gUIMetrics.buttonPadX + 1 + shift,
+                     b.top + gUIMetrics.buttonFaceTop + gUIMetrics.buttonPadY - 1 + shift, CodePageToQString(look.text));
     }
     if (object->objFlags & kDrawHighlight)
         FrameRect(dc, Grown(b, 2), DcSolidPen(port->highlightColor, 3));

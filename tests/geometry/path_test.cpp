@@ -30,12 +30,6 @@ constexpr int32_t kKindArcSegment = 27;
 constexpr int32_t kKindAxis = 33;
 constexpr int32_t kKindBisector = 39;
 
-template <typename T>
-T* PartOf(SketchObject* object)
-{
-    return reinterpret_cast<T*>(object + 1);
-}
-
 // Objects built by hand: the common part, zeroed, followed by a class part.
 class PathTest : public ::testing::Test {
 protected:
@@ -72,7 +66,7 @@ protected:
     SketchObject* Straight(int32_t kind, RealPoint a, RealPoint b)
     {
         SketchObject* object = NewObject<StraightClassData>(kind);
-        StraightParams& line = PartOf<StraightClassData>(object)->line;
+        StraightParams& line = ObjClassPart<StraightClassData>(object)->line;
         line = {.x1 = a.x, .y1 = a.y, .x2 = b.x, .y2 = b.y, .dx = b.x - a.x, .dy = b.y - a.y, .slope = 0};
         line.slope = line.dy / line.dx;
         return object;
@@ -81,7 +75,7 @@ protected:
     SketchObject* Circle(RealPoint centre, double radius, int32_t kind = kKindCircle)
     {
         SketchObject* object = NewObject<CircleClassData>(kind);
-        CircleClassData* c = PartOf<CircleClassData>(object);
+        CircleClassData* c = ObjClassPart<CircleClassData>(object);
         c->centre = centre;
         c->radius = radius;
         return object;
@@ -90,7 +84,7 @@ protected:
     SketchObject* Polygon(std::vector<RealPoint> vertices)
     {
         SketchObject* object = NewObject<PolygonClassData>(kKindPolygon);
-        PolygonClassData* p = PartOf<PolygonClassData>(object);
+        PolygonClassData* p = ObjClassPart<PolygonClassData>(object);
         p->count = static_cast<uint16_t>(vertices.size());
         p->vertices = static_cast<RealPoint*>(Block(vertices.size() * sizeof(RealPoint)));
         p->perimeter = static_cast<PerimeterEntry*>(Block(vertices.size() * sizeof(PerimeterEntry)));
@@ -103,7 +97,7 @@ protected:
     SketchObject* Arc(int32_t kind, RealPoint centre, double radius, double start, double end, int32_t direction)
     {
         SketchObject* object = NewObject<ArcClassData>(kind);
-        ArcClassData* a = PartOf<ArcClassData>(object);
+        ArcClassData* a = ObjClassPart<ArcClassData>(object);
         a->centre = centre;
         a->radius = radius;
         a->start = start;
@@ -117,7 +111,7 @@ protected:
     SketchObject* DegeneratedArc(RealPoint p0, RealPoint p1)
     {
         SketchObject* object = NewObject<ArcClassData>(kKindArc);
-        ArcClassData* a = PartOf<ArcClassData>(object);
+        ArcClassData* a = ObjClassPart<ArcClassData>(object);
         a->centre = p0;
         a->radius = p1.x;
         a->start = p1.y;
@@ -225,10 +219,10 @@ TEST_F(PathTest, PointAtAndNearestAreInverseOnEveryRow)
             point->defined = 1;
             PathInterfaceOf(c.path->kind)->placePoint(c.path, point);
             EXPECT_EQ(point->defined, 1);
-            ExpectNear({PartOf<PointClassData>(point)->x, PartOf<PointClassData>(point)->y}, p, 1e-9);
+            ExpectNear({ObjClassPart<PointClassData>(point)->x, ObjClassPart<PointClassData>(point)->y}, p, 1e-9);
             PathInterfaceOf(c.path->kind)->paramFromT(c.path, t, &param);
             PathInterfaceOf(c.path->kind)->placePoint(c.path, point);
-            ExpectNear({PartOf<PointClassData>(point)->x, PartOf<PointClassData>(point)->y}, p, 1e-9);
+            ExpectNear({ObjClassPart<PointClassData>(point)->x, ObjClassPart<PointClassData>(point)->y}, p, 1e-9);
         }
     }
 }
@@ -292,11 +286,11 @@ TEST_F(PathTest, PointOnACircleKeepsItsAngle)
     PathParam param = {};
     Nearest(circle, {0, 30}, nullptr, &param);
     SketchObject* point = PointOn(circle, param);
-    CircleClassData* c = PartOf<CircleClassData>(circle);
+    CircleClassData* c = ObjClassPart<CircleClassData>(circle);
     c->centre = {100, 50};
     c->radius = 2;
     PathInterfaceOf(circle->kind)->placePoint(circle, point);
-    ExpectNear({PartOf<PointClassData>(point)->x, PartOf<PointClassData>(point)->y}, {100, 52}, 1e-12);
+    ExpectNear({ObjClassPart<PointClassData>(point)->x, ObjClassPart<PointClassData>(point)->y}, {100, 52}, 1e-12);
 }
 
 TEST_F(PathTest, PointOnAPolygonKeepsItsEdgeAndFraction)
@@ -309,10 +303,10 @@ TEST_F(PathTest, PointOnAPolygonKeepsItsEdgeAndFraction)
     EXPECT_NEAR(param.polygon.fraction, 0.4, 1e-12);
     EXPECT_NEAR(t, 0.35, 1e-12);
     SketchObject* point = PointOn(square, param);
-    PartOf<PolygonClassData>(square)->vertices[2] = {10, 30};
+    ObjClassPart<PolygonClassData>(square)->vertices[2] = {10, 30};
     square->recomputeCount++;
     PathInterfaceOf(square->kind)->placePoint(square, point);
-    ExpectNear({PartOf<PointClassData>(point)->x, PartOf<PointClassData>(point)->y}, {10, 12}, 1e-12);
+    ExpectNear({ObjClassPart<PointClassData>(point)->x, ObjClassPart<PointClassData>(point)->y}, {10, 12}, 1e-12);
     double moved = NAN;
     Nearest(square, {10, 12}, &moved);
     EXPECT_GT(std::fabs(moved - t), 0.01);
@@ -354,7 +348,7 @@ TEST_F(PathTest, PlacingFromADamagedBlockStaysInBounds)
     PathParam param = {.polygon = {.fraction = 0.5, .edge = 7, .unused = 0}};
     SketchObject* onEdge = PointOn(triangle, param);
     PathInterfaceOf(triangle->kind)->placePoint(triangle, onEdge);
-    ExpectNear({PartOf<PointClassData>(onEdge)->x, PartOf<PointClassData>(onEdge)->y}, {0, 20}, 1e-12);
+    ExpectNear({ObjClassPart<PointClassData>(onEdge)->x, ObjClassPart<PointClassData>(onEdge)->y}, {0, 20}, 1e-12);
 }
 
 struct Samples {
@@ -447,23 +441,23 @@ TEST_F(PathTest, StraightSampleOfOneIsTheIntervalEnd)
 TEST_F(PathTest, ArcEndsInTheUsersOrder)
 {
     SketchObject* arc = Arc(kKindArc, {0, 0}, 10, -1, 1.5, -1);
-    const ArcClassData* a = PartOf<ArcClassData>(arc);
+    const ArcClassData* a = ObjClassPart<ArcClassData>(arc);
     ExpectNear(PointAt(arc, 0), a->endPoint, 0);
     ExpectNear(PointAt(arc, 1), a->startPoint, 0);
     arc = Arc(kKindArc, {0, 0}, 10, -1, 1.5, 1);
-    ExpectNear(PointAt(arc, 0), PartOf<ArcClassData>(arc)->startPoint, 0);
-    ExpectNear(PointAt(arc, 1.5), PartOf<ArcClassData>(arc)->endPoint, 0);
+    ExpectNear(PointAt(arc, 0), ObjClassPart<ArcClassData>(arc)->startPoint, 0);
+    ExpectNear(PointAt(arc, 1.5), ObjClassPart<ArcClassData>(arc)->endPoint, 0);
 }
 
 TEST_F(PathTest, ArcNearestPastTheEndsTakesTheCloserEnd)
 {
     SketchObject* arc = Arc(kKindArc, {0, 0}, 10, 0, kHalfPi, 1);
     double t = NAN;
-    ExpectNear(Nearest(arc, {-10, 1}, &t), PartOf<ArcClassData>(arc)->endPoint, 1e-12);
+    ExpectNear(Nearest(arc, {-10, 1}, &t), ObjClassPart<ArcClassData>(arc)->endPoint, 1e-12);
     EXPECT_EQ(t, 1);
-    ExpectNear(Nearest(arc, {1, -10}, &t), PartOf<ArcClassData>(arc)->startPoint, 1e-12);
+    ExpectNear(Nearest(arc, {1, -10}, &t), ObjClassPart<ArcClassData>(arc)->startPoint, 1e-12);
     EXPECT_EQ(t, 0);
-    ExpectNear(Nearest(arc, {0, 0}, &t), PartOf<ArcClassData>(arc)->startPoint, 1e-12);
+    ExpectNear(Nearest(arc, {0, 0}, &t), ObjClassPart<ArcClassData>(arc)->startPoint, 1e-12);
     EXPECT_EQ(t, 0);
 }
 
@@ -535,7 +529,7 @@ TEST_F(PathTest, RandomParametersStayOnThePath)
             SketchObject* point = PointOn(c.path, param);
             point->defined = 1;
             row->placePoint(c.path, point);
-            EXPECT_LE(Distance({PartOf<PointClassData>(point)->x, PartOf<PointClassData>(point)->y}, p),
+            EXPECT_LE(Distance({ObjClassPart<PointClassData>(point)->x, ObjClassPart<PointClassData>(point)->y}, p),
                       c.tolerance);
         }
     }

@@ -88,7 +88,7 @@ public:
     SketchObject* Arc(RealPoint centre, double radius, double start, double end, int32_t direction)
     {
         SketchObject* arc = Make(kRowArc, {Free(0, 0), Free(1, 1), Free(2, 0)});
-        auto* data = reinterpret_cast<ArcClassData*>(arc + 1);
+        auto* data = ObjClassPart<ArcClassData>(arc);
         data->centre = centre;
         data->radius = radius;
         data->start = start;
@@ -103,7 +103,7 @@ public:
     {
         SketchObject* o = Free(origin.x, origin.y);
         SketchObject* axis = Make(kRowAxis, {o, Free(origin.x + pixelsPerUnit, origin.y)});
-        auto* data = reinterpret_cast<AxisClassData*>(axis + 1);
+        auto* data = ObjClassPart<AxisClassData>(axis);
         data->origin = origin;
         data->pixelsPerUnit = pixelsPerUnit;
         data->horizontal = horizontal;
@@ -116,7 +116,7 @@ public:
     SketchObject* CoordSystem(RealPoint origin, double xUnit, double yUnit)
     {
         SketchObject* system = Make(kRowCoordSystem, {Axis(origin, xUnit, true), Axis(origin, yUnit, false)});
-        auto* data = reinterpret_cast<CoordSystemClassData*>(system + 1);
+        auto* data = ObjClassPart<CoordSystemClassData>(system);
         data->origin = origin;
         data->xUnit = xUnit;
         data->yUnit = yUnit;
@@ -125,7 +125,7 @@ public:
 
     static void SetStraight(SketchObject* s, RealPoint a, RealPoint b)
     {
-        StraightParams& line = reinterpret_cast<StraightClassData*>(s + 1)->line;
+        StraightParams& line = ObjClassPart<StraightClassData>(s)->line;
         line = {.x1 = a.x, .y1 = a.y, .x2 = b.x, .y2 = b.y, .dx = b.x - a.x, .dy = b.y - a.y, .slope = 0};
         line.slope = line.dy / line.dx;
         s->defined = 1;
@@ -133,7 +133,7 @@ public:
 
     static void SetCircle(SketchObject* c, RealPoint centre, double radius)
     {
-        auto* data = reinterpret_cast<CircleClassData*>(c + 1);
+        auto* data = ObjClassPart<CircleClassData>(c);
         data->centre = centre;
         data->radius = radius;
         c->defined = 1;

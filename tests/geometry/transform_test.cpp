@@ -260,12 +260,6 @@ constexpr int32_t kRowHorizontalUnit = 56;
 constexpr int32_t kRowVerticalUnit = 57;
 constexpr int32_t kRowQuarterTurn = 58;
 
-template <typename T>
-T* PartOf(SketchObject* object)
-{
-    return reinterpret_cast<T*>(object + 1);
-}
-
 // Images and their parents built by hand in a sketch of their own.
 class XformParamsTest : public ::testing::Test {
 protected:
@@ -303,7 +297,7 @@ protected:
     SketchObject* Point(double x, double y, int32_t row = 0)
     {
         SketchObject* point = NewObject(kClassPoint, row, sizeof(PointClassData));
-        *PartOf<PointClassData>(point) = {.x = x, .y = y};
+        *ObjClassPart<PointClassData>(point) = {.x = x, .y = y};
         return point;
     }
 
@@ -319,7 +313,7 @@ protected:
     SketchObject* Straight(RealPoint a, RealPoint b)
     {
         SketchObject* straight = NewObject(kClassStraight, 2, sizeof(StraightClassData));
-        PartOf<StraightClassData>(straight)->line = {
+        ObjClassPart<StraightClassData>(straight)->line = {
             .x1 = a.x, .y1 = a.y, .x2 = b.x, .y2 = b.y, .dx = b.x - a.x, .dy = b.y - a.y, .slope = 0};
         return straight;
     }
@@ -590,8 +584,8 @@ TEST_F(XformParamsTest, FixedTranslationOfAStraightOrAShortBlockGoesTheGeneralWa
     ASSERT_TRUE(ListNew(words, words, &line->params));
     std::memcpy(ListEntries(line->params), amounts, sizeof amounts);
     ASSERT_EQ(compute(line, ObjParentEntries(line)), 1);
-    EXPECT_EQ(PartOf<StraightClassData>(line)->line.x1, 31);
-    EXPECT_EQ(PartOf<StraightClassData>(line)->line.y2, -23);
+    EXPECT_EQ(ObjClassPart<StraightClassData>(line)->line.x1, 31);
+    EXPECT_EQ(ObjClassPart<StraightClassData>(line)->line.y2, -23);
 
     const FixedDistanceItem one = DistanceItem(30);
     SketchObject* shortBlock = Image(kRowFixedAmounts, {}, &one, sizeof one);
@@ -726,7 +720,7 @@ TEST_F(XformParamsTest, PointImagesMatchTheKernelOnACopy)
     for (int drag = 0; drag < 2000; ++drag) {
         for (SketchObject* image : images) {
             const std::span<const uint32_t> parents = ObjParentEntries(image);
-            PointClassData* from = PartOf<PointClassData>(ObjParentAt(parents, 0));
+            PointClassData* from = ObjClassPart<PointClassData>(ObjParentAt(parents, 0));
             *from = {.x = next(), .y = next()};
             XformParams p;
             ASSERT_EQ(Params(image, &p), 1);
@@ -736,7 +730,7 @@ TEST_F(XformParamsTest, PointImagesMatchTheKernelOnACopy)
                                                                                                &p);
             image->defined = 1;
             ASSERT_EQ(kConstructionTable[image->row].compute(image, parents), 1);
-            const PointClassData* to = PartOf<PointClassData>(image);
+            const PointClassData* to = ObjClassPart<PointClassData>(image);
             ASSERT_EQ(std::memcmp(&to->x, &expected[0], sizeof(double)), 0) << image->row << " " << to->x;
             ASSERT_EQ(std::memcmp(&to->y, &expected[1], sizeof(double)), 0) << image->row << " " << to->y;
             EXPECT_EQ(image->bounds.left, GeomToPixel(expected[0]) - kPointHalfSize);

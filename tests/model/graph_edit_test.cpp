@@ -13,6 +13,7 @@
 #include "core/model/undo.h"
 #include "core/model/walk.h"
 #include "core/text/labels.h"
+#include "doc_builder.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
 #include "fake_motion_platform.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int32_t kRowMidpoint = 1;
 constexpr int32_t kRowSegment = 2;
 constexpr int32_t kRowCircle = 3;
+constexpr int32_t kRowPolygon = 8;
 constexpr int32_t kRowOnPath = 15;
 
 // What undo and redo must restore.
@@ -496,7 +498,7 @@ TEST_F(GraphEditTest, FixOrderMovesChildrenAfterTheirNewestParent)
     SketchObject* mid = Built(kRowMidpoint, {ab});
     SketchObject* late = PointAt(5, 5);
     // Rewire the segment onto the late point, as a merge would.
-    GraphReplaceParent(ab, a->handle, late->handle);
+    GraphReplaceParent(ab, a->handle, late->handle, 1);
     ASSERT_TRUE(GraphAddChild(late, ab->handle, 1));
     GraphRemoveChild(a, ab->handle, 1);
     const uint32_t structure = sketch->structureCount;
@@ -579,6 +581,145 @@ TEST_F(GraphEditTest, EditsUnderAllocationFailures)
         ASSERT_EQ(UndoReplay(true), kStatusOk);
         UndoDropHistory(sketch, 0);
         EXPECT_EQ(Take(sketch), before) << edit.name;
+    }
+}
+
+// The stream table the file writer needs, for the life of the scope.
+struct StreamTableScope {
+    StreamTableScope() { EXPECT_TRUE(StreamInit()); }
+    ~StreamTableScope() { StreamShutdown(); }
+    StreamTableScope(const StreamTableScope&) = delete;
+    StreamTableScope& operator=(const StreamTableScope&) = delete;
+};
+
+// The page as the file writer writes it, with nothing selected (a replay
+// selects what it touched).
+std::vector<uint8_t> WrittenPage(Sketch* sketch)
+{
+    SelClear();
+    StatusCode status = kStatusOk;
+    std::vector<uint8_t> bytes = BuilderWriteSketch(sketch, true, false, &status);
+    EXPECT_EQ(status, kStatusOk);
+    return bytes;
+}
+
+// Merging A onto B and undoing writes the same page as before, redo then undo
+// again as well, also when allocations fail along the way. Children built on
+// both ends and on objects that the merge removes are where a parent list
+// could come back with the wrong slot replaced.
+TEST_F(GraphEditTest, MergeThenUndoWritesTheSamePage)
+{
+    using Self = std::remove_pointer_t<decltype(this)>;
+    StreamTableScope streams;
+    struct Built {
+        SketchObject* point;
+        SketchObject* target;
+        std::vector<SketchObject*> gone;  // taken out by the merge
+    };
+    const struct {
+        const char* name;
+        Built (*build)(Self& f);
+    } cases[] = {
+        {"segment from the merged point to the midpoint of the merged segment",
+         [](Self& f) {
+             SketchObject* a = f.PointAt(0, 0);
+             SketchObject* b = f.PointAt(80, 0);
+             SketchObject* ab = f.Built(kRowSegment, {a, b});
+             SketchObject* m = f.Built(kRowMidpoint, {ab});
+             SketchObject* am = f.Built(kRowSegment, {a, m});
+             return Built{a, b, {a, ab, m, am}};
+         }},
+        {"segment from the midpoint to a third point",
+         [](Self& f) {
+             SketchObject* a = f.PointAt(0, 0);
+             SketchObject* b = f.PointAt(40, 20);
+             SketchObject* m = f.Built(kRowMidpoint, {f.Built(kRowSegment, {a, b})});
+             f.Built(kRowSegment, {m, f.PointAt(80, 80)});
+             return Built{a, b, {a, m}};
+         }},
+        {"segments to a common point",
+         [](Self& f) {
+             SketchObject* a = f.PointAt(10, 10);
+             SketchObject* b = f.PointAt(50, 10);
+             SketchObject* c = f.PointAt(30, 40);
+             SketchObject* ac = f.Built(kRowSegment, {a, c});
+             f.Built(kRowSegment, {b, c});
+             f.Built(kRowMidpoint, {ac});
+             return Built{a, b, {a, ac}};
+         }},
+        {"circle about the merged point through the target",
+         [](Self& f) {
+             SketchObject* a = f.PointAt(0, 0);
+             SketchObject* b = f.PointAt(30, 40);
+             SketchObject* circle = f.Built(kRowCircle, {a, b});
+             SketchObject* c = f.PointAt(100, 100);
+             f.Built(kRowCircle, {c, b});
+             return Built{a, b, {a, circle}};
+         }},
+        {"polygon that comes to stand on the target twice",
+         [](Self& f) {
+             SketchObject* a = f.PointAt(0, 0);
+             SketchObject* b = f.PointAt(100, 0);
+             SketchObject* c = f.PointAt(100, 100);
+             SketchObject* d = f.PointAt(0, 100);
+             f.Built(kRowPolygon, {a, b, c, d});
+             return Built{d, a, {d}};
+         }},
+        {"polygon on both ends and the midpoint between them",
+         [](Self& f) {
+             SketchObject* a = f.PointAt(0, 0);
+             SketchObject* b = f.PointAt(100, 0);
+             SketchObject* m = f.Built(kRowMidpoint, {f.Built(kRowSegment, {a, b})});
+             f.Built(kRowPolygon, {a, m, b, f.PointAt(100, 100), f.PointAt(0, 100)});
+             return Built{a, b, {a, m}};
+         }},
+        {"polygon left with two distinct vertices",
+         [](Self& f) {
+             SketchObject* a = f.PointAt(0, 0);
+             SketchObject* b = f.PointAt(100, 0);
+             SketchObject* m = f.Built(kRowMidpoint, {f.Built(kRowSegment, {a, b})});
+             SketchObject* polygon = f.Built(kRowPolygon, {a, m, b, f.PointAt(100, 100)});
+             return Built{a, b, {a, m, polygon}};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const Built built = c.build(*this);
+        UndoDropHistory(sketch, 0);
+        const std::vector<uint8_t> before = WrittenPage(sketch);
+        const Snapshot beforeGraph = Take(sketch);
+        Select({built.point, built.target});
+        ASSERT_EQ(MergeCommand(0), kStatusOk);
+        for (SketchObject* gone : built.gone)
+            EXPECT_FALSE(ObjIsListed(gone)) << gone->handle;
+        for (SketchObject* o = sketch->firstObject; o; o = o->next) {
+            uint16_t count = 0;
+            const uint32_t* parents = ListEntriesAndCount(o->parents, &count);
+            EXPECT_TRUE(CheckDistinctParents(o->row, parents, count)) << "#" << o->handle;
+        }
+        const std::vector<uint8_t> after = WrittenPage(sketch);
+        const Snapshot afterGraph = Take(sketch);
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        EXPECT_EQ(Take(sketch), beforeGraph);
+        EXPECT_EQ(WrittenPage(sketch), before);
+        for (bool undo : {false, true}) {
+            RunWithAllocFailures(
+                [&] {
+                    PoolFiller filler;
+                    UndoReplay(undo);
+                },
+                [&](bool) {
+                    const bool done = UndoStepToReplay(!undo) && !UndoStepToReplay(undo);
+                    EXPECT_EQ(Take(sketch), done == undo ? beforeGraph : afterGraph) << (undo ? "undo" : "redo");
+                    if (done) {
+                        ASSERT_EQ(UndoReplay(!undo), kStatusOk);
+                    }
+                });
+            ASSERT_EQ(UndoReplay(undo), kStatusOk);
+            EXPECT_EQ(WrittenPage(sketch), undo ? before : after) << (undo ? "undo" : "redo");
+        }
     }
 }
 

@@ -121,8 +121,9 @@ TEST_F(ObjectGraph, HiddenMidpointIsShownAndRecorded)
     EXPECT_EQ(sketch->undoNewest->verb, kUndoVerbShow);
     EXPECT_EQ(sketch->undoNewest->name, 11 * 3 - 3);
     uint32_t* items = UndoItems(sketch->undoNewest);
-    EXPECT_EQ(items[0], kUndoItemShown << 24 | 4);
+    EXPECT_EQ(items[0], kUndoItemShown << 24 | 8);
     EXPECT_EQ(items[1], m->handle);
+    EXPECT_EQ(items[2], static_cast<uint32_t>(kVisHiddenByUser));  // the state undo gives back
 }
 
 TEST_F(ObjectGraph, CreationStepHoldsObjectAndSelectionOldestFirst)
@@ -338,7 +339,7 @@ TEST_F(ObjectGraph, HidingRecordsOneStepAndInvalidates)
     ASSERT_NE(sketch->undoNewest, nullptr);
     EXPECT_EQ(sketch->undoNewest->verb, kUndoVerbHide);
     EXPECT_EQ(sketch->undoNewest->name, 4 * 3 - 3);
-    EXPECT_EQ(UndoItems(sketch->undoNewest)[0], kUndoItemHidden << 24 | 4);
+    EXPECT_EQ(UndoItems(sketch->undoNewest)[0], kUndoItemHidden << 24 | 8);
     SetObjectHiddenIfChanged(a, kVisHiddenByUser, true);
     EXPECT_EQ(sketch->undoNewest->previous, nullptr);  // unchanged state: no step
 }
@@ -465,9 +466,28 @@ TEST_F(Batches, CreatesHidesFirstParentsAndRecordsOneStep)
     uint32_t* items = UndoItems(sketch->undoNewest);
     EXPECT_EQ(items[0], kUndoItemCreated << 24 | 8);
     EXPECT_EQ(items[2], last->handle);
-    EXPECT_EQ(items[3], kUndoItemHidden << 24 | 8);
+    EXPECT_EQ(items[3], kUndoItemHidden << 24 | 16);
     EXPECT_EQ(items[4], user.segments[0]->handle);
-    EXPECT_EQ(items[6], kUndoEndWord);
+    EXPECT_EQ(items[5], static_cast<uint32_t>(kVisShown));  // the state undo gives back
+    EXPECT_EQ(items[6], user.segments[1]->handle);
+    EXPECT_EQ(items[8], kUndoEndWord);
+}
+
+// The first parents the batch hid come back shown with undo and hidden by the
+// program again with redo, never counted as hidden by the user.
+TEST_F(Batches, RedoHidesTheFirstParentsByTheProgramAgain)
+{
+    UndoInstallObjectItems();
+    ASSERT_NE(CreateObjectBatch(true, true, 2, MidpointOf, BatchRollback, &user, 11 * 3 - 2), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        for (SketchObject* s : user.segments)
+            EXPECT_EQ(s->visibility, kVisShown);
+        ASSERT_EQ(UndoReplay(false), kStatusOk);
+        for (SketchObject* s : user.segments)
+            EXPECT_EQ(s->visibility, kVisHiddenByProgram);
+        EXPECT_EQ(sketch->hiddenCount, 0);
+    }
 }
 
 TEST_F(Batches, GeneratorFailureRollsBackEverything)

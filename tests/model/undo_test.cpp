@@ -18,6 +18,7 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
+#include "core/text/labels.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
 #include "fake_motion_platform.h"
@@ -130,7 +131,7 @@ protected:
         EXPECT_NE(o, nullptr);
         // Apart from every other point, so that what is built on points is defined.
         ++pointCount;
-        *reinterpret_cast<PointClassData*>(o + 1) = {.x = 20.0 * pointCount, .y = 10.0 * pointCount};
+        *ObjClassPart<PointClassData>(o) = {.x = 20.0 * pointCount, .y = 10.0 * pointCount};
         RecomputeObject(o, nullptr, false);
         return o;
     }
@@ -577,6 +578,88 @@ TEST_F(UndoTest, CascadeRulesTakeOutParents)
     }
 }
 
+// The fields of a label block, its text as a string.
+struct LabelFields {
+    std::string text;
+    int32_t state, shown;
+    double anchor;
+    int32_t subscript, baseWidth, assumed, offsetX, offsetY, left, top, width, height;
+
+    bool operator==(const LabelFields&) const = default;
+};
+
+LabelFields FieldsOf(const SketchObject* object)
+{
+    const LabelBlock& b = object->detail->label;
+    int32_t length = 0;
+    const char* text = LabelText(b, &length);
+    return {std::string(text, static_cast<size_t>(length)), b.state, b.shown, b.anchor, b.subscript,
+            b.baseWidth, b.assumed, b.offsetX, b.offsetY, b.left, b.top, b.width, b.height};
+}
+
+std::vector<int32_t> CountersOf(const Sketch* sketch)
+{
+    std::vector<int32_t> words;
+    for (const LabelCounter& k : sketch->labelCounters)
+        words.insert(words.end(), {k.position, k.subscript, k.number});
+    return words;
+}
+
+void PrintTo(const LabelFields& f, std::ostream* out)
+{
+    *out << "\"" << f.text << "\" state " << f.state << " shown " << f.shown << " at " << f.offsetX << ","
+         << f.offsetY << " box " << f.left << "," << f.top << " " << f.width << "x" << f.height;
+}
+
+// Deleting a point and undoing gives the objects that went with it their label
+// blocks back field for field and moves no label counter. Only a name derived
+// from the parents is made again, from the names they have now.
+TEST_F(UndoTest, UndoneDeletionRestoresEveryLabelField)
+{
+    const struct {
+        const char* name;
+        int32_t state;
+        bool derivedAgain;  // the name follows the renamed end
+    } cases[] = {
+        {"derived from its ends", kLabelDerived, true},
+        {"kept at the image level it cannot derive", kLabelDerivedImage, false},
+        {"automatic", kLabelAutomatic, false},
+        {"typed", kLabelTyped, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SketchObject* a = Point();
+        SketchObject* b = Point();
+        SketchObject* s = Make(kRowSegment, {a, b}, false);
+        GetObjectLabel(s, kLabelDerived, nullptr);
+        ObjSetLabelShown(s, true);
+        s->detail->label.offsetX = -6;
+        s->detail->label.anchor = 0.25;
+        LabelSetState(s, c.state);
+        LabelUpdatePosition(s);
+        const LabelFields before = FieldsOf(s);
+        SketchObject* head = nullptr;
+        SketchObject* tail = nullptr;
+        ObjDeleteCascade(a, &head, &tail);
+        ASSERT_EQ(UndoRecordObjects({.verb = kUndoVerbDelete, .name = -1, .hidden = 0, .text = nullptr}, head, false),
+                  kStatusOk);
+        ASSERT_EQ(LabelSetUserText(b, "Q", false), kStatusOk);
+        const std::vector<int32_t> counters = CountersOf(sketch);
+        RunWithAllocFailures([&] { UndoReplay(true); },
+                             [&](bool) {
+                                 if (!ObjIsListed(s))
+                                     return;
+                                 LabelFields expected = before;
+                                 if (c.derivedAgain)
+                                     expected.text = FieldsOf(a).text + "Q";
+                                 EXPECT_EQ(FieldsOf(s), expected);
+                                 EXPECT_EQ(CountersOf(sketch), counters);
+                                 ASSERT_EQ(UndoReplay(false), kStatusOk);
+                             });
+        UndoDropHistory(sketch, 0);
+    }
+}
+
 TEST_F(UndoTest, ManyCreatedObjectsGoOutDependentsFirst)
 {
     SketchObject* a = Point();
@@ -653,9 +736,53 @@ TEST_F(UndoTest, SingleObjectStepIgnoresAStaleChain)
     UndoItem item;
     ASSERT_TRUE(UndoNextItem(&cursor, &item));
     EXPECT_EQ(item.type, kUndoItemHidden);
-    EXPECT_EQ(item.length, 4u);
+    EXPECT_EQ(item.length, 8u);
     EXPECT_EQ(item.data[0], a->handle);
+    EXPECT_EQ(item.data[1], static_cast<uint32_t>(kVisShown));
     EXPECT_EQ(sketch->undoNewest->name, 3 * 4 - 3);
+}
+
+// Hiding or showing an object, whatever state it was in, undoes to exactly
+// that state with the hidden count, and redoes to the state it was given; a
+// failing allocation leaves the change made without a step.
+TEST_F(UndoTest, HideAndShowUndoToTheStateBefore)
+{
+    const struct {
+        int32_t from, to;
+    } cases[] = {
+        {kVisHiddenByProgram, kVisShown},
+        {kVisHiddenByProgram, kVisHiddenByUser},
+        {kVisHiddenByUser, kVisShown},
+        {kVisShown, kVisHiddenByUser},
+        {kVisShown, kVisHiddenByProgram},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        SketchObject* other = Point();
+        SetObjectHidden(other, kVisHiddenByUser, false);
+        SketchObject* a = Point();
+        SetObjectHidden(a, c.from, false);
+        UndoDropHistory(sketch, 0);
+        const int32_t hiddenBefore = sketch->hiddenCount;
+        RunWithAllocFailures([&] { SetObjectHidden(a, c.to, true); },
+                             [&](bool) {
+                                 EXPECT_EQ(a->visibility, c.to);
+                                 if (sketch->undoNewest) {
+                                     const int32_t hiddenAfter = sketch->hiddenCount;
+                                     for (int round = 0; round < 2; ++round) {
+                                         ASSERT_EQ(UndoReplay(true), kStatusOk);
+                                         EXPECT_EQ(a->visibility, c.from);
+                                         EXPECT_EQ(sketch->hiddenCount, hiddenBefore);
+                                         ASSERT_EQ(UndoReplay(false), kStatusOk);
+                                         EXPECT_EQ(a->visibility, c.to);
+                                         EXPECT_EQ(sketch->hiddenCount, hiddenAfter);
+                                     }
+                                     UndoDropHistory(sketch, 0);
+                                 }
+                                 SetObjectHidden(a, c.from, false);
+                             });
+        EXPECT_EQ(other->visibility, kVisHiddenByUser);
+    }
 }
 
 TEST_F(UndoTest, HideAndShowSteps)

@@ -47,7 +47,7 @@ protected:
     SketchObject* PointAt(double x, double y)
     {
         SketchObject* p = Point();
-        *reinterpret_cast<PointClassData*>(p + 1) = {.x = x, .y = y};
+        *ObjClassPart<PointClassData>(p) = {.x = x, .y = y};
         return p;
     }
 

@@ -104,7 +104,7 @@ protected:
 TEST_F(AxisNumbersTest, HorizontalNumbersSitBelowTheirTicks)
 {
     RenderAxis(&port_, Axis(true));
-    const int32_t below = 100 + gUIMetrics.e12 + 1;  // under the tick marks
+    const int32_t below = 100 + gUIMetrics.tickHalfLength + 1;  // under the tick marks
     for (int32_t tick : {20, 40, 60, 80, 120, 140, 160, 180}) {
         const Ink ink = InkIn(tick - 9, below, tick + 10, 130);
         ASSERT_GE(ink.right, 0) << tick;
@@ -112,7 +112,7 @@ TEST_F(AxisNumbersTest, HorizontalNumbersSitBelowTheirTicks)
         EXPECT_GE(ink.top, 100 + gUIMetrics.axisLabelGap) << tick;
     }
     EXPECT_LT(InkIn(96, below, 105, 130).right, 0);  // none at the origin
-    EXPECT_LT(InkIn(0, 0, kSize, 100 - gUIMetrics.e12).right, 0);  // nothing above
+    EXPECT_LT(InkIn(0, 0, kSize, 100 - gUIMetrics.tickHalfLength).right, 0);  // nothing above
     // "-1" is wider than "1".
     const Ink minus = InkIn(70, below, 91, 130);
     const Ink plus = InkIn(110, below, 131, 130);
@@ -135,8 +135,8 @@ TEST_F(AxisNumbersTest, VerticalNumbersEndLeftOfTheAxis)
         EXPECT_LE(ink.right, end) << tick;
         EXPECT_GE(ink.right, end - 3) << tick;
     }
-    EXPECT_LT(InkIn(0, 96, 100 - gUIMetrics.e12, 105).right, 0);  // none at the origin
-    EXPECT_LT(InkIn(100 + gUIMetrics.e12 + 1, 0, kSize, kSize).right, 0);  // nothing on the right
+    EXPECT_LT(InkIn(0, 96, 100 - gUIMetrics.tickHalfLength, 105).right, 0);  // none at the origin
+    EXPECT_LT(InkIn(100 + gUIMetrics.tickHalfLength + 1, 0, kSize, kSize).right, 0);  // nothing on the right
 }
 
 }  // namespace

@@ -166,14 +166,14 @@ TEST_F(DrawTextTest, ButtonsShowTheirFaceBevelAndLabel)
     for (const Case& c : cases) {
         SketchObject button = Object(20, top, 160, static_cast<int16_t>(top + 30), kGreen, c.flags);
         RenderButtonBody(&port_, &button, {.text = "Animate", .runState = c.runState});
-        const int32_t x = 20 + gUIMetrics.e29 + 2;
+        const int32_t x = 20 + gUIMetrics.buttonBoxWidth + 2;
         EXPECT_EQ(At(155, top + 25), c.face);
         EXPECT_EQ(At(22, top + 10), kGreen);        // the colour box
         EXPECT_EQ(At(159, top + 15), kColorBlack);  // the border
         EXPECT_EQ(At(x, top + 10), c.upperBevel);
         EXPECT_EQ(At(x + 40, top + 1), c.upperBevel);
         // The label's ink starts at its place, one pixel further when pressed.
-        const int32_t labelLeft = 20 + gUIMetrics.e29 + gUIMetrics.e33 + 1 + (c.face == 0x808080 ? 1 : 0);
+        const int32_t labelLeft = 20 + gUIMetrics.buttonBoxWidth + gUIMetrics.buttonPadX + 1 + (c.face == 0x808080 ? 1 : 0);
         EXPECT_GT(DarkIn(labelLeft, top + 3, 150, top + 26), 20);
         EXPECT_EQ(DarkIn(x + 1, top + 3, labelLeft, top + 26), 0);
         top = static_cast<int16_t>(top + 40);
@@ -203,8 +203,8 @@ TEST_F(DrawTextTest, SelectedButtonFrameReachesOnePixelFurtherRightAndDown)
         ASSERT_NE(pen, log.end()) << c.last[0];
         const auto rect = std::find(pen, log.end(), c.last[1]);
         EXPECT_NE(rect, log.end()) << c.last[1];
-        const int32_t labelX = 30 + gUIMetrics.e29 + gUIMetrics.e33 + 1;
-        const int32_t labelY = 30 + gUIMetrics.e30 + gUIMetrics.e34 - 1;
+        const int32_t labelX = 30 + gUIMetrics.buttonBoxWidth + gUIMetrics.buttonPadX + 1;
+        const int32_t labelY = 30 + gUIMetrics.buttonFaceTop + gUIMetrics.buttonPadY - 1;
         const std::string text = "TextOut " + std::to_string(labelX) + " " + std::to_string(labelY) + " Go";
         EXPECT_NE(std::find(log.begin(), log.end(), text), log.end());
     }

@@ -168,8 +168,8 @@ protected:
     static Box TextBox(const SketchObject* object)
     {
         const bool caption = object->objClass == kClassText;
-        const int32_t mx = caption ? gUIMetrics.e38 : gUIMetrics.e36;
-        const int32_t my = caption ? gUIMetrics.e39 : gUIMetrics.e37;
+        const int32_t mx = caption ? gUIMetrics.captionMarginX : gUIMetrics.valueMarginX;
+        const int32_t my = caption ? gUIMetrics.captionMarginY : gUIMetrics.valueMarginY;
         const LayoutNode* root = TextData(object)->root;
         const int32_t left = object->bounds.left + mx, top = object->bounds.top + my;
         return {left, top, left + root->width + root->overhang, top + root->ascent + root->descent};
@@ -216,7 +216,7 @@ struct Rule {
 // The fraction bar: on the fraction's baseline, inset at both ends by entry 1.
 Rule FractionBar(const Placed& f)
 {
-    return {f.x + gUIMetrics.e1, f.x + f.node->width - gUIMetrics.e1, f.y};
+    return {f.x + gUIMetrics.fractionSideMargin, f.x + f.node->width - gUIMetrics.fractionSideMargin, f.y};
 }
 
 // The radical's rule: t below the top of the node, from the sign's peak to t
@@ -386,8 +386,8 @@ TEST_F(ObjectImagesTest, Button)
     MeasureCaptionText(caption, static_cast<int32_t>(sizeof caption - 1), button->detail->style, &w, &h);
     const UIMetrics& m = gUIMetrics;
     const int16_t left = 30, top = 40;
-    button->bounds = {left, top, static_cast<int16_t>(left + m.e29 + 2 * m.e33 + m.e35 + w + m.e32),
-                      static_cast<int16_t>(top + m.e30 + 2 * m.e34 + m.e35 + h + m.e31)};
+    button->bounds = {left, top, static_cast<int16_t>(left + m.buttonBoxWidth + 2 * m.buttonPadX + m.buttonFaceExtra + w + m.buttonRightGap),
+                      static_cast<int16_t>(top + m.buttonFaceTop + 2 * m.buttonPadY + m.buttonFaceExtra + h + m.buttonBottomGap)};
     Draw(button, "button");
     const IntRect& b = button->bounds;
     const Ink ink = InkAll();
@@ -395,7 +395,7 @@ TEST_F(ObjectImagesTest, Button)
     EXPECT_EQ(ink.top, b.top);
     EXPECT_EQ(ink.right, b.right);
     EXPECT_EQ(ink.bottom, b.bottom);
-    const int32_t face = b.left + m.e29 + 2;
+    const int32_t face = b.left + m.buttonBoxWidth + 2;
     const int32_t middle = (b.top + b.bottom) / 2;
     EXPECT_EQ(QtDcPixel(dc_, b.left + 2, middle), 0x00A000u);  // the colour box
     EXPECT_EQ(QtDcPixel(dc_, face, middle), kColorWhite);       // the raised bevel
@@ -404,8 +404,8 @@ TEST_F(ObjectImagesTest, Button)
     EXPECT_EQ(QtDcPixel(dc_, b.right - 4, b.bottom - 4), 0xC0C0C0u);  // the face
     // The label's ink: dark pixels of the text, inside its line box and
     // about as wide as the caption measured.
-    const int32_t labelX = b.left + m.e29 + m.e33 + 1;
-    const int32_t labelY = b.top + m.e30 + m.e34 - 1;
+    const int32_t labelX = b.left + m.buttonBoxWidth + m.buttonPadX + 1;
+    const int32_t labelY = b.top + m.buttonFaceTop + m.buttonPadY - 1;
     const Ink label = InkWhere(dc_, face + 1, b.top + 2, b.right - 2, b.bottom - 2,
                                [](ColorRef c) { return c == kColorBlack; });
     ASSERT_FALSE(label.Empty());

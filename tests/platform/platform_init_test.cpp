@@ -89,7 +89,7 @@ TEST_F(UIMetricsTest, ScreenValuesWithTheMeasuredSampleText)
     ASSERT_TRUE(SetupUIMetrics());
     EXPECT_EQ(gUIMetrics.pointHalfSize, 3);
     EXPECT_EQ(gUIMetrics.arrowSize, 8);
-    EXPECT_EQ(gUIMetrics.e41, 6);
+    EXPECT_EQ(gUIMetrics.tableCellPadX, 6);
     EXPECT_EQ(gUIMetrics.minGridStep, 35.0);
     EXPECT_GT(gUIMetrics.tickNumberWidth, gUIMetrics.tickNumberHeight);  // "-0.123456" is wide
     EXPECT_GE(gUIMetrics.tickNumberHeight, 10);
@@ -117,7 +117,7 @@ TEST_F(UIMetricsTest, RescaleAtOneChangesOnlyTheThickLineAndEntry22)
     MetricsRescale(PlatformScreenDpi(), 1.0);
     UIMetrics expected = screen;
     expected.thickLineWidth = 3;  // floor(4 / 2 + 1.5)
-    expected.e22 = 1;             // 0 on screen, at least 1 when rescaled
+    expected.unused22 = 1;             // 0 on screen, at least 1 when rescaled
     EXPECT_EQ(std::memcmp(&gUIMetrics, &expected, sizeof expected), 0);
 }
 
@@ -126,10 +126,10 @@ TEST_F(UIMetricsTest, RescaleForAPrinter)
     SetupUIMetrics();
     const UIMetrics screen = gUIMetrics;
     MetricsRescale(600, 2.0);  // r = 6.25
-    EXPECT_EQ(gUIMetrics.e0, 2);              // by scale
+    EXPECT_EQ(gUIMetrics.fractionBar, 2);              // by scale
     EXPECT_EQ(gUIMetrics.pointHalfSize, 19);  // 3 * 6.25 = 18.75
     EXPECT_EQ(gUIMetrics.thickLineWidth, 14); // floor(4 * 6.25 / 2 + 1.5)
-    EXPECT_EQ(gUIMetrics.e22, 1);
+    EXPECT_EQ(gUIMetrics.unused22, 1);
     EXPECT_EQ(gUIMetrics.tickNumberWidth, static_cast<int32_t>(std::floor(screen.tickNumberWidth * 6.25 + 0.5)));
     EXPECT_EQ(gUIMetrics.axisMargin, 10);
     EXPECT_EQ(gUIMetrics.minTickSpacing, 7.0);

@@ -275,8 +275,8 @@ TEST_F(TextDrawTest, MathTreesDrawWithinTheirMeasuredBoxes)
         EXPECT_EQ(around.bottom, inside.bottom) << markup;
         if (markup == cases[0]) {  // the bar on the baseline, inset by entry 1 at both ends
             const Ink bar = InkIn(dc_, left, ctx.y, right, ctx.y + 1);
-            EXPECT_EQ(bar.left, left + gUIMetrics.e1);
-            EXPECT_EQ(bar.right, right - gUIMetrics.e1);
+            EXPECT_EQ(bar.left, left + gUIMetrics.fractionSideMargin);
+            EXPECT_EQ(bar.right, right - gUIMetrics.fractionSideMargin);
         }
         lineTop = bottom + 8;
     }

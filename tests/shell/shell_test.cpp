@@ -94,6 +94,55 @@ TEST_F(ShellTest, DragMovesThePointAndTheSegmentFollowsUndoRedo)
     EXPECT_TRUE(ShellBoxes().empty());
 }
 
+// Undo or redo pressed while a point is being dragged ends the drag first:
+// the drag is a step of its own, so undo takes back the drag and the step
+// before it stays, and the release that follows adds nothing.
+TEST_F(ShellTest, UndoOrRedoDuringADragEndsTheDragFirst)
+{
+    const struct {
+        const char* name;
+        bool redo;
+        RealPoint second;  // where the dragged point stands afterwards
+        const char* undoText;
+        bool redoEnabled;
+    } cases[] = {
+        {"undo", false, {160, 50}, "&Undo Translate", true},
+        {"redo", true, {150, 20}, "&Undo Translate", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVellumoxDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        CVRKView* view = View(doc);
+        Drag(view, QPoint(40, 50), QPoint(60, 120));
+        if (c.redo) {
+            frame->OnEditUndo();
+            ASSERT_TRUE(EditAction(1)->isEnabled());
+        }
+        Mouse(view, QEvent::MouseButtonPress, QPoint(160, 50), Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, QPoint(150, 20), Qt::LeftButton);
+        if (c.redo)
+            frame->OnEditRedo();
+        else
+            frame->OnEditUndo();
+        Mouse(view, QEvent::MouseMove, QPoint(100, 100), Qt::LeftButton);
+        Mouse(view, QEvent::MouseButtonRelease, QPoint(100, 100), Qt::NoButton);
+        EXPECT_DOUBLE_EQ(PositionOf(doc, 1).x, c.second.x);
+        EXPECT_DOUBLE_EQ(PositionOf(doc, 1).y, c.second.y);
+        EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, c.redo ? 40 : 60);  // the step before is untouched
+        EXPECT_EQ(EditAction(0)->text(), c.undoText);
+        EXPECT_EQ(EditAction(1)->isEnabled(), c.redoEnabled);
+        EXPECT_TRUE(ShellBoxes().empty());
+        // The drag's own step, redone or undone.
+        if (c.redo)
+            frame->OnEditUndo();
+        else
+            frame->OnEditRedo();
+        EXPECT_DOUBLE_EQ(PositionOf(doc, 1).y, c.redo ? 50 : 20);
+        delete frame->ActiveChild()->parentWidget();
+    }
+}
+
 TEST_F(ShellTest, APressAwayFromEveryPointMovesNothing)
 {
     CVellumoxDoc* doc = Open(path);

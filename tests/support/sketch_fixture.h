@@ -52,7 +52,7 @@ inline int32_t KindOfClass(int32_t objClass)
 // Puts a free point at (x, y) without recomputing anything.
 inline void Move(SketchObject* point, double x, double y)
 {
-    *reinterpret_cast<PointClassData*>(point + 1) = {.x = x, .y = y};
+    *ObjClassPart<PointClassData>(point) = {.x = x, .y = y};
 }
 
 inline void Move(SketchObject* point, RealPoint at) { Move(point, at.x, at.y); }

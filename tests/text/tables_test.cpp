@@ -17,6 +17,7 @@
 #include "core/files/object_records.h"
 #include "core/files/sketch_stream.h"
 #include "core/model/selection.h"
+#include "core/model/undo.h"
 #include "core/model/walk.h"
 #include "core/text/name_layout.h"
 #include "core/values/measurements.h"
@@ -444,6 +445,31 @@ std::vector<uint8_t> WritePage(Sketch* page)
     std::vector<uint8_t> bytes = BuilderWriteSketch(page, true, false, &status);
     EXPECT_EQ(status, kStatusOk);
     return bytes;
+}
+
+// Deleting the point a table's measurement stands on and undoing writes the
+// page as before: the table's label keeps the state it had (4, which a table
+// cannot derive a name at) and no label counter moves. (The point and what
+// stands on it are the newest objects, so undo puts them back in their places.)
+TEST_F(TableTest, UndoneDeletionOfItsPointWritesTheSamePage)
+{
+    UndoInstallObjectItems();
+    SketchObject* p = Free(9, 12);
+    SketchObject* table = Make(kRowMeasureTable, {Make(kRowDistance, {p, b})});
+    ASSERT_NE(table, nullptr);
+    LabelSetState(table, kLabelDerivedImage);
+    SelClear();
+    const std::vector<uint8_t> before = WritePage(sketch);
+    SketchObject* head = nullptr;
+    SketchObject* tail = nullptr;
+    ObjDeleteCascade(p, &head, &tail);
+    ASSERT_FALSE(ObjIsListed(table));
+    ASSERT_EQ(UndoRecordObjects({.verb = kUndoVerbDelete, .name = -1, .hidden = 0, .text = nullptr}, head, false),
+              kStatusOk);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(LabelGetState(table), kLabelDerivedImage);
+    SelClear();
+    EXPECT_EQ(WritePage(sketch), before);
 }
 
 TEST_F(TableTest, APageWithATableReadsBackWithTheSameTableRecord)

@@ -248,7 +248,7 @@ TEST_F(AnalyticTest, WidthFollowsTheFixedMetrics)
     ASSERT_NE(text, nullptr);
     const std::string shown = Plain(ChoiceOf(text));
     EXPECT_EQ(ChoiceOf(text)->width, gFakeText.advance * static_cast<int32_t>(shown.size()));
-    IntPoint margin{static_cast<int16_t>(gUIMetrics.e38), static_cast<int16_t>(gUIMetrics.e39)};
+    IntPoint margin{static_cast<int16_t>(gUIMetrics.captionMarginX), static_cast<int16_t>(gUIMetrics.captionMarginY)};
     EXPECT_EQ(text->bounds.right - text->bounds.left, 2 * margin.x + ChoiceOf(text)->width);
 }
 

@@ -239,15 +239,15 @@ TEST_F(ParamTest, ParameterDrivesACircle)
     SketchObject* radius = Parameter(kKindDistanceParameter, 20);
     SketchObject* circle = Make(kRowCircleCentreRadius, {Free(0, 0), radius});
     ASSERT_TRUE(circle->defined);
-    EXPECT_EQ(reinterpret_cast<CircleClassData*>(circle + 1)->radius, 20);
+    EXPECT_EQ(ObjClassPart<CircleClassData>(circle)->radius, 20);
     SelAdd(radius);
     ParamStepSelected(true);
     EXPECT_DOUBLE_EQ(Value(radius), 21);
-    EXPECT_EQ(reinterpret_cast<CircleClassData*>(circle + 1)->radius, 21);
+    EXPECT_EQ(ObjClassPart<CircleClassData>(circle)->radius, 21);
     ParamStepSelected(false);
     ParamStepSelected(false);
     EXPECT_DOUBLE_EQ(Value(radius), 19);
-    EXPECT_EQ(reinterpret_cast<CircleClassData*>(circle + 1)->radius, 19);
+    EXPECT_EQ(ObjClassPart<CircleClassData>(circle)->radius, 19);
 }
 
 TEST_F(ParamTest, KeysStepAnglesInTheSketchUnit)
