@@ -64,7 +64,7 @@ void EditorPaste(LayoutEditor* editor)
     if (ClipGetBlock(markup ? kClipBlockSketch : kClipBlockText, &block, &bytes) != kStatusOk) {
         HostBeep();
         gPasteFormats[markup ? kPasteEditor : kPasteText] = 0;
-        CmdMarkDirty(kBucketPaste);
+        kCoreHooks.markCommandsDirty(kBucketPaste);
         return;
     }
     LayEditPaste(editor, block, bytes, markup);
