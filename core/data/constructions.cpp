@@ -1,4 +1,4 @@
-#include "core/model/constructions.h"
+#include "core/data/constructions.h"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
 #include "core/interaction/command_states.h"
 
-#include "core/files/document_file.h"
+#include "core/model/document.h"
 #include "core/geometry/marks.h"
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"

@@ -238,8 +238,10 @@ void Analyse(Sketch* sketch)
     f[kF7Paused] = gModeFlags & kModePaused;
     gCmdCollinear = {};
     f[kF19RunningAnywhere] = gRunningMotions != 0;
-    if (!sketch->textEditor)
-        ColorSetMenuChoice(work.sameColor ? &work.referenceColor : nullptr);
+    if (!sketch->textEditor) {
+        const ColorRef color = static_cast<ColorRef>(work.referenceColor);
+        ColorSetMenuChoice(work.sameColor ? &color : nullptr);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "core/interaction/menu_rules.h"
 #include "core/interaction/status_tips.h"
 #include "core/model/object.h"
-#include "fake_editor_platform.h"
+#include "platform/colors.h"
 #include "free_calc.h"
 
 namespace {
@@ -151,14 +151,14 @@ TEST_F(Analysis, ColourMenuShowsTheSharedColour)
     SketchObject* b = PointAt(9, 9);
     a->color = 0x0102FF;
     b->color = 0x7F0102FF;  // the same colour in the low 24 bits
-    FakeEditorReset();
+    gColorMenuChoice = {};
     Select({a, b});
     CmdAnalyzeSelection();
-    ASSERT_FALSE(gFakeEditor.colorChoices.empty());
-    EXPECT_EQ(gFakeEditor.colorChoices.back() & 0xFFFFFF, 0x0102FF);
+    ASSERT_TRUE(gColorMenuChoice.chosen);
+    EXPECT_EQ(gColorMenuChoice.color & 0xFFFFFF, 0x0102FFu);
     b->color = 0x00FF00;
     CmdAnalyzeSelection();
-    EXPECT_EQ(gFakeEditor.colorChoices.back(), -1);
+    EXPECT_FALSE(gColorMenuChoice.chosen);
 }
 
 TEST_F(Analysis, TipNamesTheSelectionWhileItIsCurrent)
