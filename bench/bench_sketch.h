@@ -2,6 +2,7 @@
 // layer; the previous sketch is current again afterwards.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cstdint>
@@ -233,6 +234,16 @@ inline BenchShape BenchBuildShape(BenchShapeKind kind, int64_t units)
     shape.built = previous != nullptr;
     shape.dependents = units * kBenchShapeDependents[kind];
     SkRefreshAllObjects(false);
+    return shape;
+}
+
+// The shape that the benchmark's first two arguments name (kind, units); the
+// run is skipped when it could not be built.
+inline BenchShape BenchShapeOfArgs(benchmark::State& state)
+{
+    const BenchShape shape = BenchBuildShape(static_cast<BenchShapeKind>(state.range(0)), state.range(1));
+    if (!shape.built)
+        state.SkipWithError("the shape was not built");
     return shape;
 }
 

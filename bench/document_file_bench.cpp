@@ -97,13 +97,16 @@ void BM_DocumentWriteMemory(benchmark::State& state)
     doc.Report(state);
 }
 
-// A document read back must hold what was written.
+// A document read back must hold what was written; checked and freed outside
+// the timing.
 bool ReadBack(benchmark::State& state, StatusCode status, Document* read, int64_t objects)
 {
+    state.PauseTiming();
     const bool whole = status == kStatusOk && PageObjects(read) == objects;
     FreeDocument(read);
     if (!whole)
         state.SkipWithError("the document was not read back whole");
+    state.ResumeTiming();
     return whole;
 }
 
@@ -117,10 +120,7 @@ void BM_DocumentReadMemory(benchmark::State& state)
     for (auto _ : state) {
         Document* read = nullptr;
         status = BuilderRead(bytes, &read);
-        state.PauseTiming();
-        const bool whole = ReadBack(state, status, read, doc.count);
-        state.ResumeTiming();
-        if (!whole)
+        if (!ReadBack(state, status, read, doc.count))
             break;
     }
     doc.Report(state);
@@ -165,10 +165,7 @@ void BM_DocumentReadFile(benchmark::State& state)
             status = DocFileRead(stream, &read, &copy, nullptr, nullptr, false);
             StreamClose(stream, nullptr);
         }
-        state.PauseTiming();
-        const bool whole = ReadBack(state, status, read, doc.count);
-        state.ResumeTiming();
-        if (!whole)
+        if (!ReadBack(state, status, read, doc.count))
             break;
     }
     doc.Report(state);

@@ -164,11 +164,9 @@ void BM_RecomputeShape(benchmark::State& state)
 {
     BenchSketch bench;
     const auto kind = static_cast<BenchShapeKind>(state.range(0));
-    const BenchShape shape = BenchBuildShape(kind, state.range(1));
-    if (!shape.built) {
-        state.SkipWithError("the shape was not built");
+    const BenchShape shape = BenchShapeOfArgs(state);
+    if (!shape.built)
         return;
-    }
     int64_t frame = 0;
     for (auto _ : state) {
         const RealPoint at = BenchMovingAt(++frame);

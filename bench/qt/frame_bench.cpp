@@ -77,11 +77,9 @@ void BM_DragFrame(benchmark::State& state)
 {
     BenchSketch bench;
     const auto kind = static_cast<BenchShapeKind>(state.range(0));
-    const BenchShape shape = BenchBuildShape(kind, state.range(1));
-    if (!shape.built) {
-        state.SkipWithError("the shape was not built");
+    const BenchShape shape = BenchShapeOfArgs(state);
+    if (!shape.built)
         return;
-    }
     View view(state.range(2) != 0);
     int64_t frame = 0;
     int64_t pixels = 0;

@@ -29,29 +29,9 @@ constexpr int32_t kRowRay = 68;
 
 class StraightTest : public SketchFixture {
 protected:
-    SketchObject* Point(double x, double y)
-    {
-        uint16_t status = 0;
-        SketchObject* p = CreateObject(0, nullptr, 0, 0, true, false, &status);
-        EXPECT_NE(p, nullptr);
-        Move(p, x, y);
-        p->defined = 1;
-        return p;
-    }
-
-    SketchObject* Make(int32_t row, std::initializer_list<const SketchObject*> parents)
-    {
-        SketchObject* o = CreateFromRow(row, HandleList(parents));
-        EXPECT_NE(o, nullptr);
-        if (o)
-            RecomputeObject(o, nullptr, true);
-        return o;
-    }
-
     static void Recompute() { SkRefreshAllObjects(false); }
 
     static const StraightParams& Line(const SketchObject* s) { return StraightData(s)->line; }
-
 };
 
 struct NearCase {
@@ -108,7 +88,7 @@ TEST_F(StraightTest, VisibleSegmentAndBoundsByKind)
         {kRowLine, {0, 0}, {10, 5}, {20000, 10000}, {-20000, -10000}, {-20002, -10002, 20002, 10002}},
     };
     for (const VisibleCase& c : cases) {
-        SketchObject* s = Make(c.row, {Point(c.p0.x, c.p0.y), Point(c.p1.x, c.p1.y)});
+        SketchObject* s = Made(c.row, {PointAt(c.p0.x, c.p0.y), PointAt(c.p1.x, c.p1.y)});
         ASSERT_TRUE(s->defined);
         const StraightClassData* d = StraightData(s);
         EXPECT_EQ(d->visible[0].x, c.visible0.x) << "row " << c.row;
@@ -121,7 +101,7 @@ TEST_F(StraightTest, VisibleSegmentAndBoundsByKind)
 
 TEST_F(StraightTest, DerivedFieldsAndSecondBox)
 {
-    SketchObject* s = Make(kRowRay, {Point(10, 20), Point(10, 60)});
+    SketchObject* s = Made(kRowRay, {PointAt(10, 20), PointAt(10, 60)});
     const StraightClassData* d = StraightData(s);
     EXPECT_EQ(d->line.dx, 0);
     EXPECT_EQ(d->line.dy, 40);
@@ -133,10 +113,10 @@ TEST_F(StraightTest, DerivedFieldsAndSecondBox)
 
 TEST_F(StraightTest, CoincidentPointsMakeItUndefinedUntilDraggedApart)
 {
-    SketchObject* a = Point(50, 50);
-    SketchObject* b = Point(80, 90);
-    SketchObject* segment = Make(kRowSegment, {a, b});
-    SketchObject* perpendicular = Make(kRowPerpendicular, {Point(0, 0), segment});
+    SketchObject* a = PointAt(50, 50);
+    SketchObject* b = PointAt(80, 90);
+    SketchObject* segment = Made(kRowSegment, {a, b});
+    SketchObject* perpendicular = Made(kRowPerpendicular, {PointAt(0, 0), segment});
     ASSERT_TRUE(segment->defined);
     ASSERT_TRUE(perpendicular->defined);
     Move(b, 50, 50);
@@ -154,16 +134,16 @@ TEST_F(StraightTest, CoincidentPointsMakeItUndefinedUntilDraggedApart)
 
 TEST_F(StraightTest, PerpendicularAndParallelAreCentredOnTheirPoint)
 {
-    SketchObject* segment = Make(kRowSegment, {Point(0, 0), Point(30, 40)});
-    SketchObject* p = Point(100, 100);
-    const StraightParams& perp = Line(Make(kRowPerpendicular, {p, segment}));
+    SketchObject* segment = Made(kRowSegment, {PointAt(0, 0), PointAt(30, 40)});
+    SketchObject* p = PointAt(100, 100);
+    const StraightParams& perp = Line(Made(kRowPerpendicular, {p, segment}));
     EXPECT_DOUBLE_EQ(perp.x1, 120);
     EXPECT_DOUBLE_EQ(perp.y1, 85);
     EXPECT_DOUBLE_EQ(perp.x2, 80);
     EXPECT_DOUBLE_EQ(perp.y2, 115);
     EXPECT_DOUBLE_EQ(std::hypot(perp.x1 - 100, perp.y1 - 100), 25);
     EXPECT_DOUBLE_EQ(perp.dx * 30 + perp.dy * 40, 0);
-    const StraightParams& par = Line(Make(kRowParallel, {p, segment}));
+    const StraightParams& par = Line(Made(kRowParallel, {p, segment}));
     EXPECT_DOUBLE_EQ(par.x1, 85);
     EXPECT_DOUBLE_EQ(par.y1, 80);
     EXPECT_DOUBLE_EQ(par.x2, 115);
@@ -190,7 +170,7 @@ TEST_F(StraightTest, BisectorDefinedByAngle)
         {{-50, 0.001}, {0, 0}, {80, 0}, false, {0, 0}},    // within 0.01 px of straight
     };
     for (const BisectorCase& c : cases) {
-        SketchObject* bisector = Make(kRowBisector, {Point(c.a.x, c.a.y), Point(c.b.x, c.b.y), Point(c.c.x, c.c.y)});
+        SketchObject* bisector = Made(kRowBisector, {PointAt(c.a.x, c.a.y), PointAt(c.b.x, c.b.y), PointAt(c.c.x, c.c.y)});
         EXPECT_EQ(bisector->defined, c.defined ? 1 : 0) << c.a.x << ", " << c.a.y;
         if (!c.defined)
             continue;
@@ -203,8 +183,8 @@ TEST_F(StraightTest, BisectorDefinedByAngle)
 
 TEST_F(StraightTest, BisectorComesBackWhenTheAngleOpens)
 {
-    SketchObject* a = Point(-50, 0);
-    SketchObject* bisector = Make(kRowBisector, {a, Point(0, 0), Point(80, 0)});
+    SketchObject* a = PointAt(-50, 0);
+    SketchObject* bisector = Made(kRowBisector, {a, PointAt(0, 0), PointAt(80, 0)});
     EXPECT_FALSE(bisector->defined);
     Move(a, -50, -50);
     Recompute();
@@ -229,10 +209,10 @@ struct HitCase {
 TEST_F(StraightTest, HitWithinFourPixelsOfTheVisiblePart)
 {
     SketchObject* targets[] = {
-        Make(kRowSegment, {Point(0, 0), Point(100, 0)}),
-        Make(kRowSegment, {Point(0, 0), Point(100, 100)}),
-        Make(kRowRay, {Point(0, 100), Point(10, 100)}),
-        Make(kRowRay, {Point(0, 0), Point(1, 1)}),
+        Made(kRowSegment, {PointAt(0, 0), PointAt(100, 0)}),
+        Made(kRowSegment, {PointAt(0, 0), PointAt(100, 100)}),
+        Made(kRowRay, {PointAt(0, 100), PointAt(10, 100)}),
+        Made(kRowRay, {PointAt(0, 0), PointAt(1, 1)}),
     };
     const HitCase cases[] = {
         {kFlat, {50, 2}, true},           {kFlat, {50, -2}, true},          {kFlat, {50, 3}, false},
@@ -249,7 +229,7 @@ TEST_F(StraightTest, HitWithinFourPixelsOfTheVisiblePart)
 
 TEST_F(StraightTest, HitNearTheCoordinateLimits)
 {
-    SketchObject* s = Make(kRowSegment, {Point(-30000, -30000), Point(30000, 30000)});
+    SketchObject* s = Made(kRowSegment, {PointAt(-30000, -30000), PointAt(30000, 30000)});
     EXPECT_TRUE(StraightHit(s, {29999, 29996}));
     EXPECT_TRUE(StraightHit(s, {-29990, -29993}));
     EXPECT_FALSE(StraightHit(s, {0, 6}));
@@ -262,7 +242,7 @@ struct MarqueeCase {
 
 TEST_F(StraightTest, MarqueeMeetsTheVisibleSegment)
 {
-    SketchObject* s = Make(kRowSegment, {Point(0, 0), Point(100, 100)});
+    SketchObject* s = Made(kRowSegment, {PointAt(0, 0), PointAt(100, 100)});
     const MarqueeCase cases[] = {
         {{40, 40, 60, 60}, true},      // contains part of it
         {{45, 0, 55, 200}, true},      // crossed without an end inside
@@ -276,7 +256,7 @@ TEST_F(StraightTest, MarqueeMeetsTheVisibleSegment)
 
 TEST_F(StraightTest, MarqueeNearTheCoordinateLimits)
 {
-    SketchObject* s = Make(kRowSegment, {Point(-30000, -30000), Point(30000, 30000)});
+    SketchObject* s = Made(kRowSegment, {PointAt(-30000, -30000), PointAt(30000, 30000)});
     const IntRect centre = {-5, -3, 5, 3};
     const IntRect corner = {29990, -30000, 30000, -29990};
     const IntRect end = {29995, 29995, 30000, 30000};
@@ -287,8 +267,8 @@ TEST_F(StraightTest, MarqueeNearTheCoordinateLimits)
 
 TEST_F(StraightTest, TransformMovesBothPointsAndRecomputes)
 {
-    SketchObject* from = Make(kRowSegment, {Point(0, 0), Point(10, 0)});
-    SketchObject* to = Make(kRowSegment, {Point(0, 0), Point(1, 1)});
+    SketchObject* from = Made(kRowSegment, {PointAt(0, 0), PointAt(10, 0)});
+    SketchObject* to = Made(kRowSegment, {PointAt(0, 0), PointAt(1, 1)});
     XformParams params{};
     params.dx = 5;
     params.dy = 7;
@@ -303,7 +283,7 @@ TEST_F(StraightTest, TransformMovesBothPointsAndRecomputes)
 
 TEST_F(StraightTest, ScaledDrawLeavesTheGeometryAsItWas)
 {
-    SketchObject* s = Make(kRowLine, {Point(3, 4), Point(30, 44)});
+    SketchObject* s = Made(kRowLine, {PointAt(3, 4), PointAt(30, 44)});
     const StraightClassData before = *StraightData(s);
     const IntRect bounds = s->bounds;
     gPrintScale = 2;
@@ -329,7 +309,7 @@ int32_t WalkAll(void* data, ShapeInstanceFn callback, void* user)
 
 TEST_F(StraightTest, ShapeRowFillsAndTestsInstances)
 {
-    SketchObject* s = Make(kRowSegment, {Point(0, 0), Point(100, 100)});
+    SketchObject* s = Made(kRowSegment, {PointAt(0, 0), PointAt(100, 100)});
     const ShapeRow& row = kShapeTable[kShapeStraight];
     int32_t small = 0;
     int32_t size = 0;
@@ -362,7 +342,7 @@ TEST_F(StraightTest, ShapeRowFillsAndTestsInstances)
 
 TEST_F(StraightTest, ShapeFillerMovesTheStraightToItsPrintPosition)
 {
-    SketchObject* s = Make(kRowSegment, {Point(10, 20), Point(30, 40)});
+    SketchObject* s = Made(kRowSegment, {PointAt(10, 20), PointAt(30, 40)});
     int32_t kind = 0;
     ShapeFiller fill = kShapeTable[kShapeStraight].filler(s, true, &kind);
     StraightShapeInstance instance{};
@@ -381,7 +361,7 @@ TEST_F(StraightTest, ShapeFillerMovesTheStraightToItsPrintPosition)
 
 TEST_F(StraightTest, ClassRecordRoundTripRecomputes)
 {
-    SketchObject* from = Make(kRowSegment, {Point(1.5, 2.5), Point(-3, 4)});
+    SketchObject* from = Made(kRowSegment, {PointAt(1.5, 2.5), PointAt(-3, 4)});
     std::vector<uint8_t> stored(32);
     TransferContext write{.operation = kTransferMove, .advance = true, .source = ObjectSide(from),
                           .destination = StoredSide(stored), .codes = nullptr};
@@ -390,7 +370,7 @@ TEST_F(StraightTest, ClassRecordRoundTripRecomputes)
     std::memcpy(&x1, stored.data(), sizeof x1);
     EXPECT_EQ(x1, 1.5);
 
-    SketchObject* to = Make(kRowSegment, {Point(0, 0), Point(1, 0)});
+    SketchObject* to = Made(kRowSegment, {PointAt(0, 0), PointAt(1, 0)});
     TransferContext read{.operation = kTransferMove, .advance = true, .source = StoredSide(stored),
                          .destination = ObjectSide(to), .codes = nullptr};
     ASSERT_EQ(StraightClassRecordIO(&read), kStatusOk);
@@ -401,7 +381,7 @@ TEST_F(StraightTest, ClassRecordRoundTripRecomputes)
 
 TEST_F(StraightTest, ClassRecordLengthChecks)
 {
-    SketchObject* to = Make(kRowSegment, {Point(0, 0), Point(1, 0)});
+    SketchObject* to = Made(kRowSegment, {PointAt(0, 0), PointAt(1, 0)});
     std::vector<uint8_t> shortRecord(24);
     TransferContext readShort{.operation = kTransferMove, .advance = true, .source = StoredSide(shortRecord),
                               .destination = ObjectSide(to), .codes = nullptr};

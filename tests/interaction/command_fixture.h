@@ -78,23 +78,4 @@ protected:
         for (SketchObject* o : objects)
             SelAdd(o);
     }
-
-    SketchObject* PointAt(double x, double y)
-    {
-        uint16_t status = 0;
-        SketchObject* p = CreateObject(0, nullptr, 0, 0, true, false, &status);
-        EXPECT_NE(p, nullptr);
-        Move(p, x, y);
-        p->defined = 1;
-        return p;
-    }
-
-    SketchObject* Made(int32_t row, std::initializer_list<const SketchObject*> parents)
-    {
-        SketchObject* o = CreateFromRow(row, HandleList(parents));
-        EXPECT_NE(o, nullptr);
-        if (o)
-            RecomputeObject(o, nullptr, true);
-        return o;
-    }
 };

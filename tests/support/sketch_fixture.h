@@ -15,6 +15,7 @@
 #include "core/geometry/path.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "core/model/walk.h"
 #include "fake_platform.h"
 
 template <typename Objects>
@@ -110,6 +111,27 @@ public:
         CreationRecord record{.row = row, .traced = 0, .visibility = 0, .objClass = c.resultClass,
                               .lineStyle = 0, .kind = c.resultKind, .color = 0};
         return CreateObjectFromRecord(record, extra, parents, params, nullptr, true, false, &status, false);
+    }
+
+    // A defined free point at (x, y).
+    static SketchObject* PointAt(double x, double y)
+    {
+        uint16_t status = 0;
+        SketchObject* p = CreateObject(0, nullptr, 0, 0, true, false, &status);
+        EXPECT_NE(p, nullptr);
+        Move(p, x, y);
+        p->defined = 1;
+        return p;
+    }
+
+    // An object of the row on the parents, computed.
+    static SketchObject* Made(int32_t row, std::initializer_list<const SketchObject*> parents)
+    {
+        SketchObject* o = CreateFromRow(row, HandleList(parents));
+        EXPECT_NE(o, nullptr);
+        if (o)
+            RecomputeObject(o, nullptr, true);
+        return o;
     }
 
     Sketch* sketch = nullptr;
