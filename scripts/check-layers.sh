@@ -94,14 +94,6 @@ core/values/calc_commands.cpp core/interaction/commands.h
 core/values/calc_commands.cpp core/interaction/status_tips.h
 core/geometry/transform_dialogs.cpp core/interaction/status_tips.h
 core/base/text.h core/interaction/status_tips.h
-# Object classes reading and writing their records with helpers of the file
-# layer: the helpers are to move down beside their readers.
-core/geometry/picture.cpp core/files/data_sink.h
-core/geometry/picture.cpp core/files/picture_records.h
-core/text/table_records.cpp core/files/font_records.h
-core/text/table_records.cpp core/files/old_document.h
-core/text/text_objects.cpp core/files/font_records.h
-core/text/descriptions.cpp core/files/html_export.h
 # Text utilities formatting numbers with the expression module's rules.
 core/base/text.cpp core/values/expr.h
 "
