@@ -93,9 +93,6 @@ core/values/calc_commands.h core/interaction/pick.h
 core/values/calc_commands.cpp core/interaction/commands.h
 core/values/calc_commands.cpp core/interaction/status_tips.h
 core/geometry/transform_dialogs.cpp core/interaction/status_tips.h
-core/base/text.h core/interaction/status_tips.h
-# Text utilities formatting numbers with the expression module's rules.
-core/base/text.cpp core/values/expr.h
 "
 
 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|platform|shell)/' core/*/*.h core/*/*.cpp |

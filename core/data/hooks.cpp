@@ -1,5 +1,5 @@
 // The calls of the lower floors into the command layer, the tool engine, the
-// motion engine, buttons and the palette.
+// motion engine, buttons, the palette and the status line.
 #include "core/model/hooks.h"
 
 #include "core/interaction/buttons.h"
@@ -8,6 +8,7 @@
 #include "core/interaction/palette.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/selection_analysis.h"
+#include "core/interaction/status_tips.h"
 #include "core/interaction/tool_create.h"
 
 constinit const CoreHooks kCoreHooks = {
@@ -25,4 +26,5 @@ constinit const CoreHooks kCoreHooks = {
     .buttonId = ButtonGetId,
     .forgetToolList = ToolForgetList,
     .refreshCustomToolButton = PaletteRefreshCustomButton,
+    .showStatusTip = TipSetProvider,
 };

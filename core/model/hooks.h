@@ -8,6 +8,7 @@
 
 struct Sketch;
 struct SketchObject;
+struct StatusTipProvider;
 struct TextStyle;
 struct ToolList;
 
@@ -41,6 +42,8 @@ struct CoreHooks {
     bool (*forgetToolList)(ToolList* list);
     // The palette's custom-tool button shows the current tool again.
     void (*refreshCustomToolButton)();
+    // The status line shows the provider's tip (at once when refreshNow).
+    void (*showStatusTip)(const StatusTipProvider* provider, bool refreshNow);
 };
 
 extern const CoreHooks kCoreHooks;
