@@ -85,14 +85,6 @@ core/model/clipboard_commands.cpp core/text/text_edit.h
 core/files/sketch_stream.cpp core/interaction/script_view.h
 core/files/sketch_stream.cpp core/interaction/tool_replay.h
 core/geometry/marks.cpp core/interaction/script_view.h
-# Picking objects from a dialog and the status tips: types and calls of the
-# command module that is being rebuilt on another branch.
-core/geometry/iterate_dialog.h core/interaction/pick.h
-core/geometry/transform_dialogs.h core/interaction/pick.h
-core/values/calc_commands.h core/interaction/pick.h
-core/values/calc_commands.cpp core/interaction/commands.h
-core/values/calc_commands.cpp core/interaction/status_tips.h
-core/geometry/transform_dialogs.cpp core/interaction/status_tips.h
 "
 
 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|platform|shell)/' core/*/*.h core/*/*.cpp |

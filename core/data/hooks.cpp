@@ -1,11 +1,12 @@
 // The calls of the lower floors into the command layer, the tool engine, the
-// motion engine, buttons, the palette and the status line.
+// motion engine, buttons, the palette, object picking and the status line.
 #include "core/model/hooks.h"
 
 #include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/palette.h"
+#include "core/interaction/pick.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/selection_analysis.h"
 #include "core/interaction/status_tips.h"
@@ -27,4 +28,8 @@ constinit const CoreHooks kCoreHooks = {
     .forgetToolList = ToolForgetList,
     .refreshCustomToolButton = PaletteRefreshCustomButton,
     .showStatusTip = TipSetProvider,
+    .clearStatusTip = TipClearProvider,
+    .beginPick = PickBegin,
+    .cancelPick = PickCancel,
+    .constructFromSelection = CmdConstructFromSelection,
 };
