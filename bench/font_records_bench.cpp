@@ -7,7 +7,7 @@
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
 #include "core/model/classes.h"
-#include "core/files/font_records.h"
+#include "core/text/font_records.h"
 #include "core/files/param_stream.h"
 #include "core/geometry/transform.h"
 #include "core/model/object.h"

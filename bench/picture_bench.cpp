@@ -6,8 +6,8 @@
 
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/files/dib.h"
-#include "core/files/picture_records.h"
+#include "core/geometry/dib.h"
+#include "core/geometry/picture_records.h"
 
 // A bottom-up 24-bit DIB of the given size with no colour table.
 static std::vector<uint8_t> MakeDib24(int32_t width, int32_t height)

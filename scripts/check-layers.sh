@@ -85,25 +85,6 @@ core/model/clipboard_commands.cpp core/text/text_edit.h
 core/files/sketch_stream.cpp core/interaction/script_view.h
 core/files/sketch_stream.cpp core/interaction/tool_replay.h
 core/geometry/marks.cpp core/interaction/script_view.h
-# Picking objects from a dialog and the status tips: types and calls of the
-# command module that is being rebuilt on another branch.
-core/geometry/iterate_dialog.h core/interaction/pick.h
-core/geometry/transform_dialogs.h core/interaction/pick.h
-core/values/calc_commands.h core/interaction/pick.h
-core/values/calc_commands.cpp core/interaction/commands.h
-core/values/calc_commands.cpp core/interaction/status_tips.h
-core/geometry/transform_dialogs.cpp core/interaction/status_tips.h
-core/base/text.h core/interaction/status_tips.h
-# Object classes reading and writing their records with helpers of the file
-# layer: the helpers are to move down beside their readers.
-core/geometry/picture.cpp core/files/data_sink.h
-core/geometry/picture.cpp core/files/picture_records.h
-core/text/table_records.cpp core/files/font_records.h
-core/text/table_records.cpp core/files/old_document.h
-core/text/text_objects.cpp core/files/font_records.h
-core/text/descriptions.cpp core/files/html_export.h
-# Text utilities formatting numbers with the expression module's rules.
-core/base/text.cpp core/values/expr.h
 "
 
 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|platform|shell)/' core/*/*.h core/*/*.cpp |

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/base/long_operation.h"
-#include "core/files/dib.h"
+#include "core/geometry/dib.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/picture.h"
 #include "core/model/clipboard_platform.h"

@@ -8,7 +8,6 @@
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/legacy_charset.h"
-#include "core/values/expr.h"
 
 char gDecimalSeparator = '.';
 std::string_view gDotsText;
@@ -17,12 +16,9 @@ std::string_view gPiSymbolText;
 
 static constexpr double kPi = 3.1415926535898;
 static constexpr size_t kMaxArgumentInsertions = 512;
-static constexpr size_t kMaxNumberTokens = 256;
 static constexpr uint16_t kEntryDots = 29;
 static constexpr uint16_t kEntryEllipsis = 30;
 static constexpr uint16_t kEntryPiSymbol = 31;
-static constexpr uint16_t kEntryDigits = 26;     // list 14: "0123456789.()pe"
-static constexpr uint16_t kEntryOperators = 29;  // list 14: "+-*/^-"
 
 void TextLoadStringGlobals()
 {
@@ -216,62 +212,6 @@ size_t TextExpandCaret(const char* text, size_t length, bool cutInsideEscapes, s
     return fill.t;
 }
 
-// One token per character of a typed number; false at a character that is none.
-static bool TokenizeNumber(const char* text, ExprToken* tokens, uint32_t* count)
-{
-    *count = 0;
-    for (size_t i = 0; text[i] != 0;) {
-        char c = text[i];
-        uint16_t position = 0;
-        ExprToken token = 0;
-        size_t used = 1;
-        if (TextFindInListString(c, kListCalculator, kEntryOperators, &position)) {
-            token = static_cast<ExprToken>(kExprPlus + position);
-        } else if (TextFindInListString(c, kListCalculator, kEntryDigits, &position)) {
-            token = position;
-        } else if ((c == 'p' || c == 'P') && (text[i + 1] == 'i' || text[i + 1] == 'I')) {
-            token = kExprPi;
-            used = 2;
-        } else if (c == gDecimalSeparator) {
-            token = kExprPoint;
-        } else if (!gPiSymbolText.empty() && std::string_view(text + i).starts_with(gPiSymbolText)) {
-            token = kExprPi;
-            used = gPiSymbolText.size();
-        } else if (c == ' ') {
-            ++i;
-            continue;
-        } else {
-            return false;
-        }
-        if (*count == kMaxNumberTokens)
-            return false;
-        tokens[(*count)++] = token;
-        i += used;
-    }
-    return true;
-}
-
-bool TextParseNumber(const char* text, double* value)
-{
-    ExprToken tokens[kMaxNumberTokens];
-    ExprRecord record = {.kind = kExprCalculation, .tokenCount = 0, .tokens = tokens};
-    if (!TokenizeNumber(text, tokens, &record.tokenCount) || record.tokenCount == 0)
-        return false;
-    CompiledExpr compiled = {};
-    ListHandle parents = 0;
-    uint32_t errorPosition = 0;
-    if (ExprCompile(&record, 0, nullptr, &compiled, &parents, &errorPosition) != kExprOk)
-        return false;
-    double result = 0;
-    bool defined = ExprEvaluate(&compiled, {}, &result);
-    ExprFree(&compiled);
-    ListFree(&parents);
-    if (!defined || !std::isfinite(result))
-        return false;
-    *value = result;
-    return true;
-}
-
 static void AppendNumber(char* buffer, size_t capacity, long number)
 {
     char digits[24];
@@ -387,21 +327,6 @@ void TextFormatRadians(char* buffer, size_t capacity, double value, bool useSymb
     if (value != 0 && std::isfinite(value) && FormatPiFraction(buffer, capacity, value, useSymbolPi))
         return;
     FormatDecimal(buffer, capacity, value);
-}
-
-StatusTipProvider gHintTip = {.callback = TipLoadHintText, .key = 0};
-
-void TipShowHint(uint16_t list, uint16_t entry)
-{
-    gHintTip.key = static_cast<uint32_t>(list) << 16 | entry;
-    TipSetProvider(&gHintTip, false);
-}
-
-void TipLoadHintText(char** text, const StatusTipProvider* provider)
-{
-    *text = static_cast<char*>(MemAlloc(256, 0));
-    if (*text)
-        GetListString256(provider->key >> 16, static_cast<uint16_t>(provider->key), *text);
 }
 
 static bool IsLoneCr(const char* text, uint32_t length, uint32_t i)

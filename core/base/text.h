@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "core/base/status.h"
-#include "core/interaction/status_tips.h"
 
 // The decimal separator the user sees; the platform layer sets it at start-up.
 extern char gDecimalSeparator;
@@ -55,24 +54,9 @@ using CaretExpander = size_t (*)(char code, void* context, size_t n, char* outpu
 size_t TextExpandCaret(const char* text, size_t length, bool cutInsideEscapes, size_t limit,
                        char* output, CaretExpander expand, void* context);
 
-// A typed number or short expression (digits, either decimal point, pi, e,
-// + - * / ^ and parentheses); false for anything invalid, undefined or infinite,
-// leaving value unset.
-bool TextParseNumber(const char* text, double* value);
-
 // An angle in radians as a fraction of pi ("2Pi/3") when it is one within 0.001
 // of twelfths, else as a number with trailing zeros removed ("0.5").
 void TextFormatRadians(char* buffer, size_t capacity, double value, bool useSymbolPi);
-
-// The provider of pointer hints: its key is the list in the high 16 bits and
-// the entry in the low 16 bits.
-extern StatusTipProvider gHintTip;
-
-// Shows a hint (string list 16 for every caller) in the status line.
-void TipShowHint(uint16_t list, uint16_t entry);
-
-// The hint provider's text callback.
-void TipLoadHintText(char** text, const StatusTipProvider* provider);
 
 // Converts text from a document of the older platform (a MemAlloc block): a
 // lone CR becomes CR LF, 0xB9 becomes "pi" and bytes from 0x80 go through the

@@ -1,13 +1,15 @@
 // The calls of the lower floors into the command layer, the tool engine, the
-// motion engine, buttons and the palette.
+// motion engine, buttons, the palette, object picking and the status line.
 #include "core/model/hooks.h"
 
 #include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/palette.h"
+#include "core/interaction/pick.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/selection_analysis.h"
+#include "core/interaction/status_tips.h"
 #include "core/interaction/tool_create.h"
 
 constinit const CoreHooks kCoreHooks = {
@@ -25,4 +27,9 @@ constinit const CoreHooks kCoreHooks = {
     .buttonId = ButtonGetId,
     .forgetToolList = ToolForgetList,
     .refreshCustomToolButton = PaletteRefreshCustomButton,
+    .showStatusTip = TipSetProvider,
+    .clearStatusTip = TipClearProvider,
+    .beginPick = PickBegin,
+    .cancelPick = PickCancel,
+    .constructFromSelection = CmdConstructFromSelection,
 };

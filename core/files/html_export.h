@@ -17,6 +17,7 @@
 
 #include "core/base/status.h"
 #include "core/base/stream.h"
+#include "core/text/button_queries.h"
 
 struct SketchObject;
 struct CompiledExpr;
@@ -67,8 +68,8 @@ std::string_view HtmlValueText(std::string_view text, int32_t objClass, int32_t 
 StatusCode HtmlWriteQuoted(StreamHandle stream, std::string_view text);
 
 // ---- What the page reads from other modules (core/files/html_sources.cpp) ----
-// Value insets and action buttons answer as for objects that have none until
-// their modules give them.
+// Value insets answer as for objects that have none until their module gives
+// them; the action buttons' queries are in core/text/button_queries.h.
 
 // The markup template of the object's text layout (through LayNodeToTemplate)
 // into buffer; returns its length, 0 for none.
@@ -77,16 +78,3 @@ int32_t LayObjectTemplate(const SketchObject* object, char* buffer, int32_t capa
 int32_t TextObjectAscent(const SketchObject* object);
 // The compiled expression of a calculation, or null.
 const CompiledExpr* CalcGetExpression(const SketchObject* calculation);
-// An action button's type (0 hide, 1 show, 2 animate, 3 move, ...); -1 for none.
-int32_t ButtonGetType(const SketchObject* button);
-// A move button's speed setting.
-int32_t ButtonMoveSpeed(const SketchObject* button);
-// One moving point of an animation button.
-struct ButtonTarget {
-    SketchObject* point;
-    double speed;      // the packed real of its motion entry
-    int32_t forward;   // direction bit
-    int32_t mode;      // motion mode
-};
-// The targets of an animation button into targets; returns their count.
-int32_t ButtonAnimateTargets(const SketchObject* button, ButtonTarget* targets, int32_t capacity);

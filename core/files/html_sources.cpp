@@ -1,6 +1,5 @@
 // What the web page reads from other modules: the text of text objects,
-// measurements and calculations and their compiled expressions. Action
-// buttons answer as for objects that have none until their module gives them.
+// measurements and calculations and their compiled expressions.
 #include <cstddef>
 
 #include "core/base/units.h"
@@ -47,19 +46,4 @@ int32_t TextObjectAscent(const SketchObject* object)
 const CompiledExpr* CalcGetExpression(const SketchObject* calculation)
 {
     return calculation && calculation->objClass == kClassCalculation ? &CalcData(calculation)->compiled : nullptr;
-}
-
-int32_t ButtonGetType(const SketchObject*)
-{
-    return -1;
-}
-
-int32_t ButtonMoveSpeed(const SketchObject*)
-{
-    return 0;
-}
-
-int32_t ButtonAnimateTargets(const SketchObject*, ButtonTarget*, int32_t)
-{
-    return 0;
 }

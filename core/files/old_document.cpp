@@ -29,8 +29,6 @@
 #include "core/model/walk.h"
 #include "core/text/font_lookup.h"
 
-bool gOldDocOtherByteOrder = false;
-
 inline constexpr uint8_t kMagicPc[4] = {'V', 'R', 'K', 'k'};
 inline constexpr uint16_t kPcCheckValue = 326;
 inline constexpr int32_t kVersionFirst = 10;
@@ -100,28 +98,6 @@ static StatusCode ReadExact(StreamHandle stream, void* buffer, size_t n)
 {
     const StatusCode status = StreamRead(stream, buffer, n);
     return status == kStatusEndOfData ? kStatusMalformed : status;
-}
-
-void OldDocApplyRuns(const uint8_t* runs, std::span<uint8_t> record)
-{
-    size_t at = 0;
-    for (; runs[0] != 0; runs += 2) {
-        const size_t width = runs[1];
-        for (uint8_t i = 0; i < runs[0]; ++i) {
-            if (width == 0 || at + width > record.size())
-                return;
-            if (width > 1)
-                std::reverse(record.begin() + static_cast<std::ptrdiff_t>(at),
-                             record.begin() + static_cast<std::ptrdiff_t>(at + width));
-            at += width;
-        }
-    }
-}
-
-void OldDocSwapRecord(const uint8_t* runs, std::span<uint8_t> record)
-{
-    if (gOldDocOtherByteOrder)
-        OldDocApplyRuns(runs, record);
 }
 
 // ---- Layout lists

@@ -11,7 +11,7 @@
 #include "core/base/long_operation.h"
 #include "core/base/memory.h"
 #include "core/model/classes.h"
-#include "core/files/font_records.h"
+#include "core/text/font_records.h"
 #include "core/files/old_document.h"
 #include "core/files/preferences.h"
 #include "core/files/version_records.h"

@@ -18,6 +18,7 @@
 #include "core/model/preferences.h"
 #include "core/geometry/marks.h"
 #include "core/model/handles.h"
+#include "core/model/hooks.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/selection.h"
@@ -703,11 +704,11 @@ int32_t IterateCommand(bool depthFromFirstSelected)
         ReportAlert(status, 0);
         return status;
     }
-    PickBegin(&dialog, IterPickFilter, IterPickAssign, IterPickMissPrompt);
+    kCoreHooks.beginPick(&dialog, IterPickFilter, IterPickAssign, IterPickMissPrompt);
     model.pickingEnabled = 1;
     const bool ok = RunSketchDialog(kIterDialogKind, dialog.fields, IterDialogChanged, kHelpIterate, 0);
     model.pickingEnabled = 0;
-    PickCancel();
+    kCoreHooks.cancelPick();
     IterClearCandidates();
     if (ok) {
         SketchObject* rule = IterBuildPreview(&dialog, false);

@@ -19,7 +19,7 @@
 #include "core/base/list.h"
 #include "core/base/rect.h"
 #include "core/geometry/iteration.h"
-#include "core/interaction/pick.h"
+#include "core/model/pick_types.h"
 
 struct GraphicsPort;
 struct SketchObject;

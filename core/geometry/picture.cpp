@@ -12,8 +12,8 @@
 
 #include "core/base/memory.h"
 #include "core/model/classes.h"
-#include "core/files/data_sink.h"
-#include "core/files/picture_records.h"
+#include "core/geometry/data_sink.h"
+#include "core/geometry/picture_records.h"
 #include "core/model/preferences.h"
 #include "core/geometry/point.h"
 #include "core/model/batch.h"

@@ -23,7 +23,7 @@
 #include "core/geometry/marks.h"
 #include "core/geometry/point.h"
 #include "core/geometry/transform.h"
-#include "core/interaction/status_tips.h"
+#include "core/model/status_hints.h"
 #include "core/model/batch.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
@@ -612,9 +612,9 @@ int32_t XformDialogRun(int32_t dialogKind, int32_t kind)
     gXformPreview = &preview;
     f[kXformRunning].value.whole = 1;
     XformDialogPreview(f);
-    PickBegin(record, XformPickFilter, XformPickAccept, nullptr);
+    kCoreHooks.beginPick(record, XformPickFilter, XformPickAccept, nullptr);
     const bool ok = RunSketchDialog(dialogKind, f, XformDialogPreview, kFirstHelpTopic + dialogKind, 1);
-    PickCancel();
+    kCoreHooks.cancelPick();
     f[kXformRunning].value.whole = 0;
     XformDialogPreview(f);
     ReturnRedo(&preview, base);
@@ -709,7 +709,7 @@ int32_t XformPickFilter(void* user, SketchObject* object)
         TipShowHint(kHintList, hint);
         return 1;
     }
-    TipClearProvider(0);
+    kCoreHooks.clearStatusTip(0);
     return 0;
 }
 

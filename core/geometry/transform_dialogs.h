@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "core/base/list.h"
-#include "core/interaction/pick.h"
+#include "core/model/pick_types.h"
 #include "core/model/dialog_host.h"
 
 struct LayoutNode;

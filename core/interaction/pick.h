@@ -10,16 +10,9 @@
 #include <cstdint>
 
 #include "core/base/rect.h"
+#include "core/model/pick_types.h"
 
 struct SketchObject;
-
-// The filter answers whether the object may be picked; it is also called with
-// null to tell the dialog that nothing is under the mouse, and at the start and
-// end of picking. The pick and miss callbacks answer what the dialog runs after
-// the click, or null.
-using PickFilterFn = int32_t (*)(void* user, SketchObject* object);
-using PickAfterFn = int32_t (*)(void* user);
-using PickAssignFn = PickAfterFn (*)(void* user, SketchObject* object);
 
 // missPrompt may be null. Calls filter(user, null) once.
 void PickBegin(void* user, PickFilterFn filter, PickAssignFn assign, PickAssignFn missPrompt);

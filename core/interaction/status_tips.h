@@ -6,15 +6,7 @@
 
 #include <cstdint>
 
-struct StatusTipProvider;
-
-// Hands the caller a 256-byte MemAlloc block with the tip text (null without memory).
-using StatusTipTextCallback = void (*)(char** text, const StatusTipProvider* provider);
-
-struct StatusTipProvider {
-    StatusTipTextCallback callback;
-    uint32_t key;
-};
+#include "core/model/status_hints.h"
 
 void TipSetProvider(const StatusTipProvider* provider, bool refreshNow);
 // Drops the installed provider (flag 0 also queues the status line's refresh);

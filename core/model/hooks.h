@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
+#include "core/model/pick_types.h"
+
 struct Sketch;
 struct SketchObject;
+struct StatusTipProvider;
 struct TextStyle;
 struct ToolList;
 
@@ -41,6 +44,16 @@ struct CoreHooks {
     bool (*forgetToolList)(ToolList* list);
     // The palette's custom-tool button shows the current tool again.
     void (*refreshCustomToolButton)();
+    // The status line shows the provider's tip (at once when refreshNow).
+    void (*showStatusTip)(const StatusTipProvider* provider, bool refreshNow);
+    // The status line drops its tip (flag 0 also queues its refresh).
+    void (*clearStatusTip)(int32_t flag);
+    // A dialog starts picking objects in the sketch (missPrompt may be null).
+    void (*beginPick)(void* user, PickFilterFn filter, PickAssignFn assign, PickAssignFn missPrompt);
+    // Picking ends without a pick.
+    void (*cancelPick)();
+    // Runs the construct program at the offset over the selection as one undo step.
+    void (*constructFromSelection)(int32_t programOffset);
 };
 
 extern const CoreHooks kCoreHooks;

@@ -12,7 +12,7 @@
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/text.h"
-#include "core/files/html_export.h"
+#include "core/text/button_queries.h"
 #include "core/geometry/iteration.h"
 #include "core/interaction/buttons.h"
 #include "core/model/handles.h"

@@ -14,7 +14,7 @@
 #include "core/base/stream.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
-#include "core/files/font_records.h"
+#include "core/text/font_records.h"
 #include "core/model/preferences.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -29,7 +29,6 @@
 #include "core/text/layout_symbol.h"
 #include "core/text/markup.h"
 #include "core/text/merged_text.h"
-#include "core/files/font_records.h"
 #include "core/text/value_interface.h"
 #include "core/values/measurements.h"
 

@@ -19,8 +19,8 @@
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/marks.h"
-#include "core/interaction/commands.h"
-#include "core/interaction/status_tips.h"
+#include "core/model/hooks.h"
+#include "core/model/status_hints.h"
 #include "core/model/batch.h"
 #include "core/model/motion_tick.h"
 #include "core/geometry/function_plot.h"
@@ -465,15 +465,15 @@ bool RunOnRecord(ExprRecord* record, SketchObject* edited, const char* name, int
     bool ok = CalcEditBegin(record, &candidates, name, CalcDragStep);
     CalcPickState picking = {.candidates = &candidates, .visible = visible, .token = 0, .appended = false,
                              .usable = false};
-    PickBegin(&picking, CalcPickFilter, CalcPickObject, nullptr);
+    kCoreHooks.beginPick(&picking, CalcPickFilter, CalcPickObject, nullptr);
     const bool editParameter = (flags & kCalcCmdParameter) && (flags & kCalcCmdEdit);
     const int32_t choice = flags & (kCalcCmdFunction | kCalcCmdEdit);
     const int32_t title = editParameter ? kTitleEditParameter : kTitleNewCalculation + kTitleOffsets[choice];
     const int32_t topic = editParameter ? kTopicEditParameter : kTopicNewCalculation + kTopicOffsets[choice];
     ok = ok && RunCalculator(topic, title);
     CalcEditEnd(ok ? record : nullptr);
-    PickCancel();
-    TipClearProvider(0);
+    kCoreHooks.cancelPick();
+    kCoreHooks.clearStatusTip(0);
     ClearFlagEverywhere(kMarkCandidate);
     ok = ok && record->tokens && ExprInsertTimes(record) &&
          ExprCompile(record, candidates, nullptr, compiled, parents, nullptr) == kExprOk;
@@ -629,7 +629,7 @@ int32_t CalcPickFilter(void* user, SketchObject* object)
     else if (state->visible)
         TipShowHint(kListPointerHints, kHintSketch);
     else
-        TipClearProvider(0);
+        kCoreHooks.clearStatusTip(0);
     return pickable ? 1 : 0;
 }
 
@@ -742,7 +742,7 @@ void PlotSelectedFunctionsCommand()
                                    .tokens = CalcData(o)->infix};
         CalcTrigUnitsCheck(&record);
     }
-    CmdConstructFromSelection(kPlotProgram);
+    kCoreHooks.constructFromSelection(kPlotProgram);
 }
 
 ExprToken CalcNewParameter(ListHandle* candidates)

@@ -13,7 +13,7 @@
 
 #include "core/base/list.h"
 #include "core/base/status.h"
-#include "core/interaction/pick.h"
+#include "core/model/pick_types.h"
 #include "core/values/expr.h"
 
 struct CalcRecord;

@@ -176,6 +176,11 @@ void ExprTokenText(ExprToken token, int32_t kind, char* buffer, bool withParenth
 // of function parents write their variable and call memo.
 bool ExprEvaluate(const CompiledExpr* compiled, std::span<const uint32_t> parents, double* value);
 
+// A typed number or short expression (digits, either decimal point, pi, e,
+// + - * / ^ and parentheses); false for anything invalid, undefined or infinite,
+// leaving value unset.
+bool TextParseNumber(const char* text, double* value);
+
 // The real odd root of a negative base: false when the exponent is no fraction
 // with an odd denominator up to 11.
 bool ExprOddRootPower(double base, double exponent, double* value);

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/files/dib.h"
+#include "core/geometry/dib.h"
 
 namespace {
 

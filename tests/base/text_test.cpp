@@ -8,6 +8,8 @@
 
 #include "core/base/memory.h"
 #include "core/base/strings.h"
+#include "core/model/status_hints.h"
+#include "core/values/expr.h"
 #include "fail_heap.h"
 
 namespace {

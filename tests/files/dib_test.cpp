@@ -1,4 +1,4 @@
-#include "core/files/dib.h"
+#include "core/geometry/dib.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/files/picture_records.h"
+#include "core/geometry/picture_records.h"
 #include "fail_heap.h"
 #include "fake_bitmap.h"
 #include "picture_fixture.h"

@@ -11,7 +11,7 @@
 #include "core/base/memory.h"
 #include "core/base/stream.h"
 #include "core/model/classes.h"
-#include "core/files/font_records.h"
+#include "core/text/font_records.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/text/layout.h"

@@ -14,7 +14,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/files/dib.h"
+#include "core/geometry/dib.h"
 
 namespace dibtest {
 

@@ -1,4 +1,4 @@
-#include "core/files/picture_records.h"
+#include "core/geometry/picture_records.h"
 
 #include <gtest/gtest.h>
 

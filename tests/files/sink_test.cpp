@@ -1,4 +1,4 @@
-#include "core/files/data_sink.h"
+#include "core/geometry/data_sink.h"
 
 #include <gtest/gtest.h>
 

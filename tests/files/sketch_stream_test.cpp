@@ -11,7 +11,7 @@
 #include "core/base/file_util.h"
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/files/font_records.h"
+#include "core/text/font_records.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
 #include "core/files/object_records.h"

@@ -11,7 +11,7 @@
 
 #include "core/base/memory.h"
 #include "core/data/startup.h"
-#include "core/files/font_records.h"
+#include "core/text/font_records.h"
 #include "core/model/kinds.h"
 #include "core/model/tool_list.h"
 #include "core/text/labels.h"

@@ -16,7 +16,7 @@
 #include "core/base/record_transfer.h"
 #include "core/base/stream.h"
 #include "core/model/constructions.h"
-#include "core/files/font_records.h"
+#include "core/text/font_records.h"
 #include "core/files/param_stream.h"
 #include "core/geometry/transform.h"
 #include "core/model/sketch.h"

@@ -10,8 +10,8 @@
 
 #include "core/base/memory.h"
 #include "core/base/stream.h"
-#include "core/files/dib.h"
-#include "core/files/picture_records.h"
+#include "core/geometry/dib.h"
+#include "core/geometry/picture_records.h"
 
 // Reads every byte from the header to the end of the bits.
 static void TouchDib(std::span<const uint8_t> dib)

@@ -1,7 +1,7 @@
 #include "fake_bitmap.h"
 
 #include "core/base/stream.h"
-#include "core/files/dib.h"
+#include "core/geometry/dib.h"
 
 uint32_t PlatBitmapDescribe(const PlatBitmap* bitmap, BitmapDesc* desc)
 {

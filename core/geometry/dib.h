@@ -15,7 +15,7 @@
 
 #include "core/base/status.h"
 #include "core/base/stream.h"
-#include "core/files/data_sink.h"
+#include "core/geometry/data_sink.h"
 
 inline constexpr uint32_t kDibCoreHeaderSize = 12;
 inline constexpr uint32_t kDibInfoHeaderSize = 40;

@@ -6,7 +6,7 @@
 // are built, an open-addressed hash of the styles finds an equal style in
 // constant time, so a sketch of many differently coloured texts is no slower
 // per object than one of a few styles.
-#include "core/files/font_records.h"
+#include "core/text/font_records.h"
 
 #include <algorithm>
 #include <cstring>

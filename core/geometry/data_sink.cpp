@@ -1,7 +1,7 @@
 // Byte sinks throw the status of any failed call on their target; the limiting sink
 // counts down its limit and drains what is left of it when it goes. Blocks go
 // through MemAlloc like every other core allocation.
-#include "core/files/data_sink.h"
+#include "core/geometry/data_sink.h"
 
 #include <cstring>
 #include <new>

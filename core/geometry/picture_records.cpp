@@ -4,7 +4,7 @@
 // and a stored size is checked against its record before anything is
 // allocated. A body is read through a sink limited to its record, which also
 // skips whatever of the record the reader leaves.
-#include "core/files/picture_records.h"
+#include "core/geometry/picture_records.h"
 
 #include <cstring>
 #include <new>

@@ -1,12 +1,12 @@
 // Layout of packed DIBs, and the two helpers that turn a platform bitmap into
 // one. Sizes are worked out in 64 bits and compared with the block before any
 // of them becomes a pointer.
-#include "core/files/dib.h"
+#include "core/geometry/dib.h"
 
 #include <cstdlib>
 #include <iterator>
 
-#include "core/files/picture_records.h"
+#include "core/geometry/picture_records.h"
 
 namespace {
 

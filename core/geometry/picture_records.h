@@ -17,8 +17,8 @@
 
 #include "core/base/status.h"
 #include "core/base/stream.h"
-#include "core/files/data_sink.h"
-#include "core/files/dib.h"
+#include "core/geometry/data_sink.h"
+#include "core/geometry/dib.h"
 
 inline constexpr uint32_t kRecordPictureDib = 8002;
 inline constexpr uint32_t kPictureDibMarker = 0x20444942;
