@@ -596,7 +596,7 @@ bool HasParent(const SketchObject* child, const SketchObject* parent)
 constexpr uint16_t kMoveFlags = kDragGroupMember | kDragDriver | kDragRoot;
 
 // Drops moves that no later move takes its transform from and that change
-// nothing themselves, renumbering the sources.
+// nothing themselves, renumbering the sources; -1 when memory runs out.
 int32_t Prune(DragMove* moves, int32_t count)
 {
     // Later moves first: dropping one may leave its source unused.
@@ -607,21 +607,21 @@ int32_t Prune(DragMove* moves, int32_t count)
             moves[i].object = nullptr;
         }
     }
+    // Sources lie before their moves: each has its new place when it is named.
+    auto* place = static_cast<int32_t*>(MemAlloc(static_cast<size_t>(count) * sizeof(int32_t) + 1, 0));
+    if (!place)
+        return -1;
     int32_t kept = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (!moves[i].object)
             continue;
-        int32_t source = moves[i].source;
-        if (source >= 0) {
-            int32_t shifted = 0;
-            for (int32_t j = 0; j < source; ++j)
-                shifted += moves[j].object == nullptr;
-            source -= shifted;
-        }
+        const int32_t source = moves[i].source;
+        place[i] = kept;
         moves[kept] = moves[i];
-        moves[kept].source = static_cast<int16_t>(source);
+        moves[kept].source = static_cast<int16_t>(source >= 0 ? place[source] : source);
         ++kept;
     }
+    MemFree(place);
     return kept;
 }
 
@@ -662,6 +662,10 @@ DragMove* BuildMoves(DragEntry* order, int32_t count)
         ++made;
     }
     made = Prune(moves, made);
+    if (made < 0) {
+        MemFree(moves);
+        return nullptr;
+    }
     moves[made] = {};
     return moves;
 }
