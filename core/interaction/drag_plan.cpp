@@ -85,9 +85,29 @@ struct Plan {
     int32_t transform;
 };
 
+// The handles of the objects with an entry in the plan being made, one bit
+// each, so that the many parents without one are passed over unread.
+uint64_t* gEntryMarks = nullptr;
+uint32_t gEntryMarkWords = 0;
+
+bool HasEntry(uint32_t handle)
+{
+    const uint32_t word = handle >> 6;
+    return word < gEntryMarkWords && ((gEntryMarks[word] >> (handle & 63)) & 1) != 0;
+}
+
 DragPlanEntry* EntryOf(const SketchObject* object)
 {
-    return object->detail->dragScratch;
+    return HasEntry(object->handle) ? object->detail->dragScratch : nullptr;
+}
+
+// The parent at the slot and its entry, the entry read only when it has one.
+const SketchObject* ParentWithEntry(const SketchObject* object, uint16_t slot, const DragPlanEntry** entry)
+{
+    const uint32_t handle = ListGet(object->parents, slot);
+    const SketchObject* parent = ObjFromHandle(handle);
+    *entry = parent && HasEntry(handle) ? parent->detail->dragScratch : nullptr;
+    return parent;
 }
 
 bool IsCalculation(const SketchObject* object)
@@ -101,9 +121,8 @@ bool IsFreeCalculation(const SketchObject* object)
 }
 
 // Staying: no entry, or an entry that only places itself.
-bool Stays(const SketchObject* object)
+bool Stays(const DragPlanEntry* entry)
 {
-    const DragPlanEntry* entry = EntryOf(object);
     return !entry || entry->flags == kDragSelfPlaced;
 }
 
@@ -120,6 +139,7 @@ DragPlanEntry* NewEntry(Plan* plan, SketchObject* object)
     if (!entry)
         return nullptr;
     ++plan->entryCount;
+    gEntryMarks[object->handle >> 6] |= uint64_t{1} << (object->handle & 63);
     *entry = {.object = object, .resultNext = nullptr, .resultPrev = nullptr, .queueNext = nullptr,
               .leader = nullptr, .group = 0, .preImageGroup = 0, .flags = 0, .reason = 0, .state = 0};
     object->detail->dragScratch = entry;
@@ -273,16 +293,16 @@ Survey SurveyParents(const Plan& plan, const SketchObject* object)
     std::array<bool, kSurveyRoles> stays = {};
     std::array<bool, kSurveyRoles> moves = {};
     for (uint16_t i = 0; i < count; ++i) {
-        const SketchObject* parent = ObjParent(object, i);
+        const DragPlanEntry* theirs = nullptr;
+        const SketchObject* parent = ParentWithEntry(object, i, &theirs);
         const int32_t role = parent ? DragRoleAt(object, i, plan.transform) : kRoleNever;
         if (role >= kSurveyRoles)
             continue;
-        if (Stays(parent)) {
+        if (Stays(theirs)) {
             stays[static_cast<size_t>(role)] = true;
             continue;
         }
         moves[static_cast<size_t>(role)] = true;
-        const DragPlanEntry* theirs = EntryOf(parent);
         if ((role == kRolePreImage && theirs->leader != object) || (role <= kRoleXformRef && theirs->group != mine->group))
             survey.conflict = true;
     }
@@ -542,8 +562,8 @@ bool RunQueue(Plan* plan)
 bool ParentsEmitted(const SketchObject* object)
 {
     for (uint16_t i = 0; i < ParentCount(object); ++i) {
-        const SketchObject* parent = ObjParent(object, i);
-        const DragPlanEntry* theirs = parent ? EntryOf(parent) : nullptr;
+        const DragPlanEntry* theirs = nullptr;
+        const SketchObject* parent = ParentWithEntry(object, i, &theirs);
         if (theirs && parent != object && (theirs->state & kStateInResult) && !(theirs->flags & kDragSelfPlaced) &&
             !(theirs->state & kStateEmitted))
             return false;
@@ -679,6 +699,9 @@ void FreePlan(Plan* plan)
         static_cast<DragPlanEntry*>(ChunkArrayAt(plan->entries, i))->object->detail->dragScratch = nullptr;
     ChunkArrayFree(plan->entries);
     ChunkArrayFree(plan->groups);
+    MemFree(gEntryMarks);
+    gEntryMarks = nullptr;
+    gEntryMarkWords = 0;
 }
 
 }  // namespace
@@ -723,7 +746,11 @@ bool DragPlan(SketchObject* chain, int32_t transform, DragMove** moves, DragEntr
                  .resultTail = nullptr,
                  .resultCount = 0,
                  .transform = transform};
-    bool ok = plan.entries && plan.groups;
+    gEntryMarkWords = gObjHandleCapacity / 64 + 1;
+    gEntryMarks = static_cast<uint64_t*>(MemAlloc(gEntryMarkWords * sizeof(uint64_t), kMemZero));
+    if (!gEntryMarks)
+        gEntryMarkWords = 0;
+    bool ok = plan.entries && plan.groups && gEntryMarks;
     for (SketchObject* o = chain; ok && o; o = o->chain)
         ok = Assign(&plan, o, nullptr, 5, 0);
     ok = ok && RunQueue(&plan);
