@@ -85,9 +85,29 @@ struct Plan {
     int32_t transform;
 };
 
+// The handles of the objects with an entry in the plan being made, one bit
+// each, so that the many parents without one are passed over unread.
+uint64_t* gEntryMarks = nullptr;
+uint32_t gEntryMarkWords = 0;
+
+bool HasEntry(uint32_t handle)
+{
+    const uint32_t word = handle >> 6;
+    return word < gEntryMarkWords && ((gEntryMarks[word] >> (handle & 63)) & 1) != 0;
+}
+
 DragPlanEntry* EntryOf(const SketchObject* object)
 {
-    return object->detail->dragScratch;
+    return HasEntry(object->handle) ? object->detail->dragScratch : nullptr;
+}
+
+// The parent at the slot and its entry, the entry read only when it has one.
+const SketchObject* ParentWithEntry(const SketchObject* object, uint16_t slot, const DragPlanEntry** entry)
+{
+    const uint32_t handle = ListGet(object->parents, slot);
+    const SketchObject* parent = ObjFromHandle(handle);
+    *entry = parent && HasEntry(handle) ? parent->detail->dragScratch : nullptr;
+    return parent;
 }
 
 bool IsCalculation(const SketchObject* object)
@@ -101,9 +121,8 @@ bool IsFreeCalculation(const SketchObject* object)
 }
 
 // Staying: no entry, or an entry that only places itself.
-bool Stays(const SketchObject* object)
+bool Stays(const DragPlanEntry* entry)
 {
-    const DragPlanEntry* entry = EntryOf(object);
     return !entry || entry->flags == kDragSelfPlaced;
 }
 
@@ -120,6 +139,7 @@ DragPlanEntry* NewEntry(Plan* plan, SketchObject* object)
     if (!entry)
         return nullptr;
     ++plan->entryCount;
+    gEntryMarks[object->handle >> 6] |= uint64_t{1} << (object->handle & 63);
     *entry = {.object = object, .resultNext = nullptr, .resultPrev = nullptr, .queueNext = nullptr,
               .leader = nullptr, .group = 0, .preImageGroup = 0, .flags = 0, .reason = 0, .state = 0};
     object->detail->dragScratch = entry;
@@ -273,16 +293,16 @@ Survey SurveyParents(const Plan& plan, const SketchObject* object)
     std::array<bool, kSurveyRoles> stays = {};
     std::array<bool, kSurveyRoles> moves = {};
     for (uint16_t i = 0; i < count; ++i) {
-        const SketchObject* parent = ObjParent(object, i);
+        const DragPlanEntry* theirs = nullptr;
+        const SketchObject* parent = ParentWithEntry(object, i, &theirs);
         const int32_t role = parent ? DragRoleAt(object, i, plan.transform) : kRoleNever;
         if (role >= kSurveyRoles)
             continue;
-        if (Stays(parent)) {
+        if (Stays(theirs)) {
             stays[static_cast<size_t>(role)] = true;
             continue;
         }
         moves[static_cast<size_t>(role)] = true;
-        const DragPlanEntry* theirs = EntryOf(parent);
         if ((role == kRolePreImage && theirs->leader != object) || (role <= kRoleXformRef && theirs->group != mine->group))
             survey.conflict = true;
     }
@@ -542,8 +562,8 @@ bool RunQueue(Plan* plan)
 bool ParentsEmitted(const SketchObject* object)
 {
     for (uint16_t i = 0; i < ParentCount(object); ++i) {
-        const SketchObject* parent = ObjParent(object, i);
-        const DragPlanEntry* theirs = parent ? EntryOf(parent) : nullptr;
+        const DragPlanEntry* theirs = nullptr;
+        const SketchObject* parent = ParentWithEntry(object, i, &theirs);
         if (theirs && parent != object && (theirs->state & kStateInResult) && !(theirs->flags & kDragSelfPlaced) &&
             !(theirs->state & kStateEmitted))
             return false;
@@ -596,7 +616,7 @@ bool HasParent(const SketchObject* child, const SketchObject* parent)
 constexpr uint16_t kMoveFlags = kDragGroupMember | kDragDriver | kDragRoot;
 
 // Drops moves that no later move takes its transform from and that change
-// nothing themselves, renumbering the sources.
+// nothing themselves, renumbering the sources; -1 when memory runs out.
 int32_t Prune(DragMove* moves, int32_t count)
 {
     // Later moves first: dropping one may leave its source unused.
@@ -607,21 +627,21 @@ int32_t Prune(DragMove* moves, int32_t count)
             moves[i].object = nullptr;
         }
     }
+    // Sources lie before their moves: each has its new place when it is named.
+    auto* place = static_cast<int32_t*>(MemAlloc(static_cast<size_t>(count) * sizeof(int32_t) + 1, 0));
+    if (!place)
+        return -1;
     int32_t kept = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (!moves[i].object)
             continue;
-        int32_t source = moves[i].source;
-        if (source >= 0) {
-            int32_t shifted = 0;
-            for (int32_t j = 0; j < source; ++j)
-                shifted += moves[j].object == nullptr;
-            source -= shifted;
-        }
+        const int32_t source = moves[i].source;
+        place[i] = kept;
         moves[kept] = moves[i];
-        moves[kept].source = static_cast<int16_t>(source);
+        moves[kept].source = static_cast<int16_t>(source >= 0 ? place[source] : source);
         ++kept;
     }
+    MemFree(place);
     return kept;
 }
 
@@ -662,6 +682,10 @@ DragMove* BuildMoves(DragEntry* order, int32_t count)
         ++made;
     }
     made = Prune(moves, made);
+    if (made < 0) {
+        MemFree(moves);
+        return nullptr;
+    }
     moves[made] = {};
     return moves;
 }
@@ -675,6 +699,9 @@ void FreePlan(Plan* plan)
         static_cast<DragPlanEntry*>(ChunkArrayAt(plan->entries, i))->object->detail->dragScratch = nullptr;
     ChunkArrayFree(plan->entries);
     ChunkArrayFree(plan->groups);
+    MemFree(gEntryMarks);
+    gEntryMarks = nullptr;
+    gEntryMarkWords = 0;
 }
 
 }  // namespace
@@ -719,7 +746,11 @@ bool DragPlan(SketchObject* chain, int32_t transform, DragMove** moves, DragEntr
                  .resultTail = nullptr,
                  .resultCount = 0,
                  .transform = transform};
-    bool ok = plan.entries && plan.groups;
+    gEntryMarkWords = gObjHandleCapacity / 64 + 1;
+    gEntryMarks = static_cast<uint64_t*>(MemAlloc(gEntryMarkWords * sizeof(uint64_t), kMemZero));
+    if (!gEntryMarks)
+        gEntryMarkWords = 0;
+    bool ok = plan.entries && plan.groups && gEntryMarks;
     for (SketchObject* o = chain; ok && o; o = o->chain)
         ok = Assign(&plan, o, nullptr, 5, 0);
     ok = ok && RunQueue(&plan);

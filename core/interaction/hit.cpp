@@ -1,6 +1,7 @@
 #include "core/interaction/hit.h"
 
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "core/model/classes.h"
@@ -16,6 +17,7 @@
 #include "core/interaction/buttons.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"
+#include "core/model/ring_index.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 
@@ -53,17 +55,42 @@ bool ClassHits(SketchObject* o, IntPoint point)
     return hit && hit(o, point) != 0;
 }
 
-// The ring's objects from the topmost down, once around, starting after from.
+// The ring's objects from the topmost down, once around, starting after from:
+// from the ring's index, or along the links when the index is missing.
 struct RingWalk {
+    std::span<SketchObject* const> objects;
+    size_t next;
+    size_t left;
     SketchObject* stop;
     SketchObject* at;
 
-    RingWalk(SketchObject* head, SketchObject* from) : stop(from ? from : head), at(nullptr)
+    RingWalk(int32_t ring, SketchObject* from)
+        : objects(RingObjects(ring)), next(0), left(objects.size()), stop(nullptr), at(nullptr)
     {
+        if (!objects.empty()) {
+            next = from ? PositionAfter(from) : 0;
+            return;
+        }
+        stop = from ? from : gCurrentSketch->rings[ring];
         at = stop ? stop->detail->ringPrev : nullptr;
+    }
+    size_t PositionAfter(const SketchObject* from) const
+    {
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (objects[i] == from)
+                return i + 1 == objects.size() ? 0 : i + 1;
+        return 0;
     }
     SketchObject* Next()
     {
+        if (!objects.empty()) {
+            if (left == 0)
+                return nullptr;
+            --left;
+            SketchObject* current = objects[next];
+            next = next + 1 == objects.size() ? 0 : next + 1;
+            return current;
+        }
         SketchObject* current = at;
         if (current)
             at = current == stop ? nullptr : current->detail->ringPrev;
@@ -73,12 +100,11 @@ struct RingWalk {
 
 RingWalk WalkFromLastSelected(int32_t ring)
 {
-    const Sketch* s = gCurrentSketch;
-    SketchObject* from = s->lastSelectedInRing[ring];
+    SketchObject* from = gCurrentSketch->lastSelectedInRing[ring];
     // A slot may still name an object that has left the ring.
     if (from && (from->detail->ringNext == ObjUnlinked() || !ObjIsListed(from)))
         from = nullptr;
-    return RingWalk(s->rings[ring], from);
+    return RingWalk(ring, from);
 }
 
 bool IsPathOutlineClass(const SketchObject* o)
@@ -99,7 +125,7 @@ bool IsPathOutlineClass(const SketchObject* o)
 SketchObject* FindPartner(IntPoint point, const IntRect& hitRect, SketchObject* path)
 {
     for (int32_t ring : {kStraightRing, kAxisRing}) {
-        RingWalk walk(gCurrentSketch->rings[ring], nullptr);
+        RingWalk walk(ring, nullptr);
         for (SketchObject* o = walk.Next(); o; o = walk.Next()) {
             const bool partnerClass = o->objClass == kClassStraight || o->objClass == kClassCircle ||
                                       o->objClass == kClassAxis;
@@ -269,7 +295,7 @@ SketchObject* HitFindObject(IntPoint point, SketchObject** topSelected, bool inc
     const IntRect hitRect = HitRect(point);
     const bool wantSelected = topSelected && gCurrentSketch->selection;
     for (int32_t ring = kTopRing; ring >= 1; --ring) {
-        RingWalk walk = ring == kButtonRing ? RingWalk(gCurrentSketch->rings[ring], nullptr)
+        RingWalk walk = ring == kButtonRing ? RingWalk(ring, nullptr)
                                             : WalkFromLastSelected(ring);
         SketchObject* result = nullptr;
         for (SketchObject* o = walk.Next(); o; o = walk.Next()) {

@@ -7,6 +7,7 @@
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/object_list.h"
+#include "core/model/ring_index.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 
@@ -101,6 +102,7 @@ void GraphRingRestore(SketchObject* object, uint32_t place)
 {
     SketchObject* after = ObjFromHandle(place);
     ObjUnlinkLayer(object);
+    RingsChanged();
     SketchObject** head = &gCurrentSketch->rings[ObjLayerCategory(object)];
     if (!*head) {
         object->detail->ringPrev = object->detail->ringNext = object;

@@ -6,6 +6,7 @@
 #include "core/model/hooks.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
@@ -98,6 +99,7 @@ int32_t ObjLinkLayer(SketchObject* object)
 {
     int32_t ring = ObjLayerCategory(object);
     SketchObject** head = &gCurrentSketch->rings[ring];
+    RingsChanged();
     if (!*head) {
         object->detail->ringPrev = object->detail->ringNext = object;
         *head = object;
@@ -129,6 +131,7 @@ int32_t ObjUnlinkLayer(SketchObject* object)
     int32_t ring = ObjLayerCategory(object);
     if (object->detail->ringNext == ObjUnlinked())
         return ring;
+    RingsChanged();
     for (int32_t r = 0; r < kRingCount; ++r) {
         if (sketch->rings[r] == object) {
             sketch->rings[r] = object->detail->ringNext == object ? nullptr : object->detail->ringNext;

@@ -10,6 +10,7 @@
 #include "core/model/kinds.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/object_query.h"
 #include "core/base/rect.h"
 #include "core/model/selection.h"
@@ -31,6 +32,7 @@ Sketch* SkCreate(int32_t poolWords, void* parent)
     auto* sketch = static_cast<Sketch*>(MemAlloc(sizeof(Sketch), kMemZero | kMemNoReserve));
     if (!sketch)
         return nullptr;
+    RingIndexFree(sketch);  // one left by a sketch freed without SkFree at this address
     if (!ListPoolNew(&sketch->pool, poolWords < 4 ? 0 : static_cast<uint32_t>(poolWords))) {
         MemFree(sketch);
         return nullptr;
@@ -121,6 +123,7 @@ void SkFree(Sketch* sketch)
     ListPoolFree();
     ObjStoreFree(&sketch->records);
     WalkCacheFree(&sketch->walk);
+    RingIndexFree(sketch);
     MemFree(sketch->name);
     MemFree(sketch->toolObjects);
     MemFree(sketch->givens);

@@ -9,6 +9,7 @@
 #include "core/base/geom.h"
 #include "core/base/text.h"
 #include "core/geometry/circle.h"
+#include "core/model/object_list.h"
 #include "core/model/selection.h"
 #include "core/text/labels.h"
 
@@ -51,6 +52,33 @@ TEST_F(HitTest, CrossingSegmentsGiveTheIntersectionOnlyNearTheCrossing)
     // Three pixels off is near enough.
     EXPECT_NE(Hit({153, 150}, &flags), nullptr);
     EXPECT_EQ(flags, kHitPath | kHitIntersection);
+}
+
+// The walk follows every change of the rings: an object taken out is never
+// hit, and one relinked to its ring's head goes under the others.
+TEST_F(HitTest, RingChangesShowInTheNextHit)
+{
+    SketchObject* a = Segment({100, 100}, {300, 100});
+    SketchObject* b = Segment({200, 100}, {400, 100});
+    uint8_t flags = 0;
+    SketchObject* top = Hit({250, 100}, &flags);
+    ASSERT_TRUE(top == a || top == b);
+    SketchObject* under = top == a ? b : a;
+
+    ObjRelinkLayer(top);
+    EXPECT_EQ(Hit({250, 100}, &flags), under);
+    ObjRelinkLayer(under);
+    EXPECT_EQ(Hit({250, 100}, &flags), top);
+
+    ObjRemoveFromList(top);
+    EXPECT_EQ(Hit({250, 100}, &flags), under);
+    const IntPoint topOnly = top == a ? IntPoint{120, 100} : IntPoint{380, 100};
+    EXPECT_EQ(Hit(topOnly, &flags), nullptr);
+    ObjInsertInList(top, ObjUnlinked());
+    ObjRemoveFromList(under);
+    EXPECT_EQ(Hit({250, 100}, &flags), top);
+    ObjInsertInList(under, ObjUnlinked());
+    EXPECT_NE(Hit({250, 100}, &flags), nullptr);
 }
 
 TEST_F(HitTest, StraightAndCircleTakeTheNearerCrossingAndTheFirstSideOnATie)
