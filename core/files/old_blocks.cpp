@@ -42,7 +42,6 @@ static constexpr int32_t kRowPointOnPath = 15;
 static constexpr int32_t kRowLine = 67;
 static constexpr int32_t kRowRay = 68;
 static constexpr int32_t kRowUnitPoint = 56;
-static constexpr int32_t kKindCircleInterior = 16;
 static constexpr uint16_t kRowHasNoOrientation = 65535;
 
 // ---- Reading
@@ -533,7 +532,7 @@ static StatusCode ReadMeasurementBlock(OldDocReader* reader, OldDocObject* objec
     const bool isCalc = code == kMeasCodeCalculation;
     object->header.objClass = isCalc ? kClassCalculation : kClassMeasurement;
     if (isCalc && !hasRow)
-        object->header.kind = kKindFreeCalculation;  // a free object names a kind of its class
+        object->header.kind = kKindPlainMeasurement;  // a free object names a kind of its class
     MeasInitRecord* meas = nullptr;
     if (StatusKeepWorse(&status, MakeMeasExtra(reader, object, out, isCalc, &meas)))
         return status;

@@ -196,7 +196,6 @@ static int32_t DefaultCount(const SketchObject* curve)
     return CurveDefaultSampleCount(kClassTable[CurveData(curve)->tracedClass].shape, traced ? traced->kind : 0);
 }
 
-static constexpr int32_t kKindFunctionPlot = 55;
 
 int32_t CurveDefaultSampleCount(int32_t shape, int32_t kind)
 {

@@ -29,6 +29,7 @@
 #include "core/model/undo.h"
 #include "core/model/walk.h"
 #include "core/text/labels.h"
+#include "core/model/kind_table.h"
 
 enum : int32_t {
     kRowFree = 0,
@@ -45,7 +46,6 @@ enum : int32_t {
     kRowPlotPolar = 72,
 };
 
-static constexpr int32_t kKindOriginPoint = 36;
 static constexpr int32_t kNameCoordSystem = 99;  // string list 0
 static constexpr int32_t kUndoVerbEditCoordinates = 17;
 static constexpr StatusCode kAlertSystemShown = 127;

@@ -31,9 +31,6 @@
 #include "core/values/measurements.h"
 
 static constexpr int32_t kRowPointOnPath = 15;
-static constexpr int32_t kKindObject = 1;
-static constexpr int32_t kKindPoint = 4;
-static constexpr int32_t kKindMeasurement = 28;
 static constexpr int64_t kCountCap = std::numeric_limits<int32_t>::max();
 static constexpr int32_t kTextModeNoTables = 2;
 

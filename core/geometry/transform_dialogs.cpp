@@ -59,10 +59,6 @@ static constexpr int32_t kSlotNumerator = 13;
 static constexpr int32_t kSlotRatioNumeratorPoint = 15;
 static constexpr int32_t kSlotRatioDenominatorPoint = 16;
 
-static constexpr int32_t kKindMeasurement = 28;
-static constexpr int32_t kKindDistanceMeasurement = 43;
-static constexpr int32_t kKindAngleMeasurement = 44;
-static constexpr int32_t kKindPlainMeasurement = 46;
 static constexpr uint8_t kPreviewImage = 0x4;
 static constexpr int32_t kCustomToolFlag = 26;
 

@@ -45,8 +45,6 @@ inline constexpr int32_t kRowMidpoint = 1;
 inline constexpr int32_t kRowStraightCurveFirst = 11;
 inline constexpr int32_t kRowStraightCurveSecond = 12;
 inline constexpr int32_t kRowPointOnPath = 15;
-inline constexpr int32_t kKindFreePoint = 4;
-inline constexpr int32_t kKindPointOnPath = 10;
 inline constexpr uint16_t kNoOrientationParent = 65535;
 inline constexpr uint32_t kMergeToBytes = 32;
 inline constexpr uint16_t kLocusPath = 1;
@@ -806,7 +804,7 @@ StatusCode ApplyMergeTo(bool undo, const UndoItem& item)
         ListFree(&point->parents);
         ListFree(&point->params);
         point->row = 0;
-        point->kind = kKindFreePoint;
+        point->kind = kKindPoint;
         PlacePoint(point, saved.position);
         GraphRingRestore(point, saved.ringPlace);
     } else {

@@ -36,12 +36,6 @@ int32_t gLayoutNesting = 0;
 
 namespace {
 
-constexpr int32_t kKindLine = 12;
-constexpr int32_t kKindRay = 13;
-constexpr int32_t kKindSegment = 14;
-constexpr int32_t kKindMeasurement = 28;
-constexpr int32_t kKindTriangle = 47;
-constexpr int32_t kKindFunctionPlot = 55;
 constexpr int32_t kRowRatio = 51;
 constexpr int32_t kRowCoordSystem = 65;
 constexpr int32_t kRowPlot = 76;

@@ -32,7 +32,6 @@ static constexpr int32_t kRowSegment = 2;
 static constexpr int32_t kRowArcAngle = 47;
 static constexpr int32_t kRowArcLength = 48;
 static constexpr int32_t kRowRatio = 51;
-static constexpr int32_t kKindArcSegment = 27;
 static constexpr int32_t kActivityToolReplay = 5;
 static constexpr int32_t kTextCategoryValue = 2;
 static constexpr double kInfinity = std::numeric_limits<double>::infinity();

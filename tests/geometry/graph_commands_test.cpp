@@ -22,10 +22,10 @@
 #include "fake_host.h"
 #include "fake_platform.h"
 #include "point_fixture.h"
+#include "core/model/kind_table.h"
 
 namespace {
 
-constexpr int32_t kKindOriginPoint = 36;
 constexpr int32_t kRowUnitX = 56;
 constexpr int32_t kRowQuarterTurn = 58;
 constexpr int32_t kRowOwnFromAxis = 61;

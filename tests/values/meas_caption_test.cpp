@@ -25,6 +25,7 @@
 #include "fail_heap.h"
 #include "fake_text.h"
 #include "free_calc.h"
+#include "core/model/kind_table.h"
 
 namespace {
 
@@ -379,7 +380,6 @@ TEST_F(MeasCaptionTest, OnlyAnAutomaticNameShowsTheParentsNames)
 // unit their literal carries.
 TEST_F(MeasCaptionTest, AParameterIsCaptionedByItsLabel)
 {
-    constexpr int32_t kKindDistanceParameter = 63;
     SketchObject* p = NewFreeCalc(kKindDistanceParameter, 0, false);
     ASSERT_NE(p, nullptr);
     CalcData(p)->kind = kExprCalculation;
