@@ -37,11 +37,6 @@
 
 static constexpr double kOldPi = 3.1415926535898;
 static constexpr double kOldTwoPi = 6.2831853071796;
-static constexpr int32_t kRowSegment = 2;
-static constexpr int32_t kRowPointOnPath = 15;
-static constexpr int32_t kRowLine = 67;
-static constexpr int32_t kRowRay = 68;
-static constexpr int32_t kRowUnitPoint = 56;
 static constexpr uint16_t kRowHasNoOrientation = 65535;
 
 // ---- Reading
@@ -247,7 +242,7 @@ static StatusCode ReadPointBlock(OldDocReader* reader, OldDocObject* object, Old
     if (object->record[kOldRecLabelShown])
         SetOffsets(out, GetI16(b + 8), GetI16(b + 10));
     const int32_t row = object->header.row;
-    if (row == 0 || row == kRowPointOnPath || row == kRowUnitPoint) {
+    if (row == 0 || row == kRowPointOnPath || row == kRowHorizontalUnitPoint) {
         out->hasPosition = true;
         out->position = {.x = static_cast<double>(static_cast<int32_t>(StreamGetU32(b))),
                          .y = static_cast<double>(static_cast<int32_t>(StreamGetU32(b + 4)))};

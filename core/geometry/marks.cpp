@@ -22,9 +22,6 @@
 #include "core/model/sketch.h"
 
 
-static constexpr int32_t kRowFree = 0;
-static constexpr int32_t kRowCircleCenterPoint = 3;
-static constexpr int32_t kRowCircleCenterRadius = 4;
 
 static constexpr int32_t kBucketSelection = 1;
 static constexpr int32_t kBucketGridForms = 11;
@@ -453,7 +450,7 @@ static SketchObject* CoordOriginPivot(const SketchObject* system, int32_t allowH
         return Accept(origin, allowHidden);
     if (origin->objClass != kClassCircle)
         return nullptr;
-    if (origin->row == kRowCircleCenterPoint || origin->row == kRowCircleCenterRadius)
+    if (origin->row == kRowCircleCentrePoint || origin->row == kRowCircleCentreRadius)
         return Accept(ObjParent(origin, 0), allowHidden);
     if (origin->visibility > allowHidden)
         return nullptr;

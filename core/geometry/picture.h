@@ -20,6 +20,7 @@
 #include "core/base/record_transfer.h"
 #include "core/base/status.h"
 #include "core/base/stream.h"
+#include "core/model/constructions.h"
 
 struct GraphicsPort;
 struct SketchObject;
@@ -44,8 +45,6 @@ struct PictureClassData {
 PictureClassData* PictureData(SketchObject* picture);
 const PictureClassData* PictureData(const SketchObject* picture);
 
-inline constexpr int32_t kRowPictureAtPoint = 86;
-inline constexpr int32_t kRowPictureBetweenPoints = 87;
 inline constexpr uint32_t kUndoItemPictureResize = 19;
 inline constexpr uint32_t kRecordPictureMetafile = 8000;
 inline constexpr uint32_t kPictureExtStoredSize = 16;  // four i32 sizes

@@ -22,7 +22,6 @@
 #include "core/text/labels.h"
 #include "core/model/kind_table.h"
 
-static constexpr int32_t kRowPolygon = 8;
 static constexpr int32_t kLabelStateNumbered = 1;
 static constexpr int32_t kLabelStateDerived = 2;
 static constexpr int32_t kLabelLevelDerived = 2;

@@ -29,10 +29,6 @@ constexpr int32_t kTextDotted = 137;
 constexpr int32_t kExecLineStyle = 38;
 constexpr int32_t kFlagShift = 0;
 constexpr int32_t kFlagOnlySystems = 24;
-constexpr int32_t kRowFree = 0;
-constexpr int32_t kRowPointOnPath = 15;
-constexpr int32_t kRowPlotRectangular = 71;
-constexpr int32_t kRowPlotPolar = 72;
 constexpr double kCollinearTolerance = 0.0004;
 constexpr int32_t kMotionTextSize = 64;
 

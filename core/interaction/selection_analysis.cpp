@@ -53,8 +53,6 @@ enum : int32_t {
     kF24StylesOnlySystems = 24,
 };
 
-constexpr int32_t kRowFree = 0;
-constexpr int32_t kRowPointOnPath = 15;
 constexpr int32_t kTipList = 16;
 constexpr uint16_t kTipCountEntry = 25;
 constexpr uint16_t kTipLabelEntry = 26;

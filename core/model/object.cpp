@@ -13,7 +13,6 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 
-inline constexpr int32_t kRowDerivative = 80;
 
 SketchObject* ObjParent(const SketchObject* object, uint16_t index)
 {

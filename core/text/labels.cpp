@@ -28,9 +28,6 @@
 #include "core/text/text_objects.h"
 
 static constexpr int32_t kAlphabetMax = 39;
-static constexpr int32_t kRowPolygon = 8;
-static constexpr int32_t kRowFunctionPlot = 76;
-static constexpr int32_t kRowDerivative = 80;
 static constexpr int32_t kPolygonNamedVertices = 6;
 static constexpr int32_t kCategoryValue = 7;
 static constexpr int32_t kCategoryText = 0;

@@ -44,8 +44,6 @@
 
 namespace {
 
-constexpr int32_t kRowCalculation = 52;
-constexpr int32_t kRowFunctionDefinition = 75;
 
 bool gDimensionWarningArmed = false;
 bool gTrigQuestionDeclined = false;

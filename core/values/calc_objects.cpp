@@ -18,8 +18,8 @@
 #include "core/values/measurements.h"
 #include "core/values/parameters.h"
 #include "core/model/kind_table.h"
+#include "core/model/constructions.h"
 
-static constexpr int32_t kRowDerivative = 80;
 static constexpr uint16_t kEntryVariableNames = 34;
 static constexpr int32_t kLabelLevelName = 6;
 

@@ -15,10 +15,10 @@
 #include "core_fixture.h"
 #include "point_fixture.h"
 #include "core/model/kind_table.h"
+#include "core/model/constructions.h"
 
 class IterFixture : public PointFixture {
 public:
-    static constexpr int32_t kRowMidpoint = 1;
 
     void SetUp() override
     {

@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowPolygon = 8;
-constexpr int32_t kRowTranslateByVector = 20;
-constexpr int32_t kRowReflect = 38;
 
 class PolygonTest : public SketchFixture {
 protected:

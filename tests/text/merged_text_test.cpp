@@ -32,10 +32,10 @@
 #include "fake_host.h"
 #include "text_fixture.h"
 #include "core/model/kind_table.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowLength = 40;
 constexpr StatusCode kStatusNoEditorMemory = 101;
 
 // The markup of a text run.
