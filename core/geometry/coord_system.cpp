@@ -47,7 +47,6 @@ static constexpr StatusCode kNoticeNotAllCopied = 9;
 static constexpr int32_t kStoredOptionOlderFormat = 1;
 
 
-static constexpr uint32_t kUndoItemGridPolar = 12;
 static constexpr int32_t kUndoVerbShowPolarGrid = 12;
 
 static bool IsGridType(int32_t type)
