@@ -6,11 +6,10 @@
 #include "core/interaction/commands.h"
 #include "core/interaction/selection_analysis.h"
 #include "core/model/selection.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowMidpoint = 1;
 
 // n selected objects: points, segments between them and midpoints, in turn.
 void SelectMixed(int64_t n)

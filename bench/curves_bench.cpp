@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int32_t kRowMidpoint = 1;
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowOnPath = 15;
 
 SketchObject* Make(int32_t row, int32_t objClass, int32_t kind, std::initializer_list<const SketchObject*> parents,
                    ListHandle params = 0)
@@ -70,7 +67,7 @@ void LocusAfterDrag(benchmark::State& state)
     std::memcpy(words, &t, sizeof t);
     ListAppend(&params, words[0]);
     ListAppend(&params, words[1]);
-    SketchObject* driver = Construct(kRowOnPath, {path}, params);
+    SketchObject* driver = Construct(kRowPointOnPath, {path}, params);
     SketchObject* fixed = Free(200, 0);
     SketchObject* last = driver;
     for (int32_t i = 0; i < depth / 2; ++i)

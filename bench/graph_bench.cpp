@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int32_t kRowUnitPoint = 56;
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowTranslateFixed = 21;
 
 SketchObject* FreePoint()
 {
@@ -148,7 +145,7 @@ void BM_RecomputeStarWalkOnly(benchmark::State& state)
     BenchSketch bench;
     SketchObject* root = FreePoint();
     for (int64_t i = 1; i < state.range(0); ++i) {
-        if (!Construct(kRowUnitPoint, {root})) {
+        if (!Construct(kRowHorizontalUnitPoint, {root})) {
             state.SkipWithError("the star was not built");
             return;
         }
@@ -236,7 +233,7 @@ void BM_FreeStar(benchmark::State& state)
         auto bench = std::make_unique<BenchSketch>();
         SketchObject* root = FreePoint();
         for (int64_t i = 1; i < state.range(0); ++i) {
-            if (!Construct(kRowUnitPoint, {root}))
+            if (!Construct(kRowHorizontalUnitPoint, {root}))
                 state.SkipWithError("the star was not built");
         }
         state.ResumeTiming();

@@ -13,10 +13,10 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "fake_clock.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
 
 SketchObject* Free(double x, double y)
 {

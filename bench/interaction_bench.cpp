@@ -13,14 +13,10 @@
 #include "core/interaction/motion.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowCircle = 3;
-constexpr int32_t kRowStraightCircle = 11;
-constexpr int32_t kRowTranslateFixed = 21;
-constexpr int32_t kRowLine = 67;
 
 void PerObject(benchmark::State& state, int64_t objects)
 {
@@ -88,9 +84,9 @@ SketchObject* Dependents(Shape shape, int64_t n)
             break;
         case kCrossings:
             if (i % 2 == 0)
-                last = BenchMake(kRowCircle, {root, BenchFree(10 + static_cast<double>(i % 400), 200)});
+                last = BenchMake(kRowCircleCentrePoint, {root, BenchFree(10 + static_cast<double>(i % 400), 200)});
             else
-                BenchMake(kRowStraightCircle, {line, last});
+                BenchMake(kRowIntersectStraightCurve1, {line, last});
             break;
         }
     }

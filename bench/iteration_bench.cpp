@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int32_t kRowMidpoint = 1;
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowPolygon = 8;
 
 SketchObject* Construct(int32_t row, std::initializer_list<const SketchObject*> parents)
 {

@@ -9,10 +9,10 @@
 
 #include "bench_sketch.h"
 #include "core/text/labels.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
 
 void RenameFan(benchmark::State& state)
 {

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kRowDistance = 41;
-constexpr int32_t kRowAngle = 45;
 
 void BM_MeasurementsFollowADrag(benchmark::State& state)
 {

@@ -18,11 +18,10 @@
 #include "core/text/merged_text.h"
 #include "core/text/text_objects.h"
 #include "text_object_maker.h"
+#include "core/model/kind_table.h"
 
 namespace {
 
-constexpr int32_t kKindCaption = 19;
-constexpr int32_t kKindMergedText = 56;
 
 SketchObject* Caption()
 {

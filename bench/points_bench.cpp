@@ -12,13 +12,10 @@
 #include "bench_sketch.h"
 #include "core/model/object.h"
 #include "core/model/walk.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowCircle = 3;
-constexpr int32_t kRowStraightCircle = 11;
-constexpr int32_t kRowTranslateFixed = 21;
-constexpr int32_t kRowLine = 67;
 constexpr int32_t kColumns = 100;
 constexpr double kSpacing = 20;
 // Farther than any centre lies from the line in any of its positions.
@@ -41,8 +38,8 @@ struct Scene {
         for (int64_t i = 0; i < circles; ++i) {
             const double cx = static_cast<double>(i % kColumns) * kSpacing;
             const double cy = static_cast<double>(i / kColumns) * kSpacing;
-            SketchObject* circle = BenchMake(kRowCircle, {BenchFree(cx, cy), BenchFree(cx + kRadius, cy)});
-            points.push_back(BenchMake(kRowStraightCircle, {line, circle}));
+            SketchObject* circle = BenchMake(kRowCircleCentrePoint, {BenchFree(cx, cy), BenchFree(cx + kRadius, cy)});
+            points.push_back(BenchMake(kRowIntersectStraightCurve1, {line, circle}));
         }
         SkRefreshAllObjects(false);
     }

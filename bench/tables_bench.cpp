@@ -9,10 +9,10 @@
 #include "bench_sketch.h"
 #include "core/base/record_transfer.h"
 #include "core/text/tables.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowDistance = 41;
 
 struct TableSketch {
     BenchSketch scope;

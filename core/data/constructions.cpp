@@ -464,3 +464,31 @@ int32_t TransformParamsStream14(TransferContext* context)
 {
     return ObjFileTransferParams(context, 14);
 }
+// The names of ConstructionRowId make what they say.
+static constexpr bool RowMakes(int32_t row, int32_t kind)
+{
+    return kConstructionTable[row].resultKind == kind;
+}
+static_assert(RowMakes(kRowMidpoint, kKindMidpoint) && RowMakes(kRowSegment, kKindSegment));
+static_assert(RowMakes(kRowCircleCentrePoint, kKindCircle) && RowMakes(kRowCircleCentreRadius, kKindCircle));
+static_assert(RowMakes(kRowPerpendicular, kKindPerpendicularLine) && RowMakes(kRowParallel, kKindParallelLine));
+static_assert(RowMakes(kRowBisector, kKindBisector) && RowMakes(kRowCircleInterior, kKindCircleInterior));
+static_assert(RowMakes(kRowIntersectStraights, kKindIntersection) && RowMakes(kRowIntersectCurves2, kKindIntersection));
+static_assert(RowMakes(kRowPointOnPath, kKindPointOnPath) && RowMakes(kRowIterRule, kKindIterationRule));
+static_assert(RowMakes(kRowIterationRuleWithDepth, kKindIterationRule) && RowMakes(kRowIteratedImage, kKindIteratedImage));
+static_assert(RowMakes(kRowLocus, kKindLocusChoice) && RowMakes(kRowLength, kKindDistanceMeasurement));
+static_assert(RowMakes(kRowAngle, kKindAngleMeasurement) && RowMakes(kRowArea, kKindAreaMeasurement));
+static_assert(RowMakes(kRowCoordinates, kKindCoordinates) && RowMakes(kRowLineEquation, kKindLinearEquation));
+static_assert(RowMakes(kRowCircleEquation, kKindQuadraticEquation));
+static_assert(RowMakes(kRowHorizontalUnitPoint, kKindUnitPoint) && RowMakes(kRowAxisFromUnitPoint, kKindAxis));
+static_assert(RowMakes(kRowCoordSystem, kKindCoordinateSystem) && RowMakes(kRowButton, kKindActionButton));
+static_assert(RowMakes(kRowLine, kKindLine) && RowMakes(kRowRay, kKindRay));
+static_assert(RowMakes(kRowPlotRectangular, kKindPlottedPoint) && RowMakes(kRowPlotValuesPolar, kKindPlottedPoint));
+static_assert(RowMakes(kRowFunctionDefinition, kKindFunction) && RowMakes(kRowFunctionPlot, kKindFunctionPlot));
+static_assert(RowMakes(kRowMergedText, kKindMergedText) && RowMakes(kRowDerivative, kKindApproximateDerivative));
+static_assert(RowMakes(kRowArcOnCircle, kKindArc) && RowMakes(kRowArcThreePoints, kKindArc));
+static_assert(RowMakes(kRowSector, kKindArcSector) && RowMakes(kRowArcSegment, kKindArcSegment));
+static_assert(RowMakes(kRowPictureAtPoint, kKindPicture) && RowMakes(kRowPictureBetweenPoints, kKindPicture));
+static_assert(RowMakes(kRowCaptionOf, kKindMergedText));
+static_assert(RowMakes(kRowMeasureTable, kKindMeasurementTable) && RowMakes(kRowIterationTable, kKindIterationTable));
+static_assert(kRowIterationTable == kConstructionCount - 1);

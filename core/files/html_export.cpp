@@ -58,14 +58,6 @@ enum : uint8_t {
     kArgAnimateTargets = 19,
 };
 
-// Construction rows the export treats specially.
-enum : int32_t {
-    kRowPointOnPath = 15,
-    kRowLocus = 39,
-    kRowCoordinates = 53,
-    kRowButton = 66,
-};
-
 constexpr int32_t kButtonAnimate = 2;
 constexpr int32_t kMaxTargets = 64;
 

@@ -37,12 +37,6 @@
 
 static constexpr double kOldPi = 3.1415926535898;
 static constexpr double kOldTwoPi = 6.2831853071796;
-static constexpr int32_t kRowSegment = 2;
-static constexpr int32_t kRowPointOnPath = 15;
-static constexpr int32_t kRowLine = 67;
-static constexpr int32_t kRowRay = 68;
-static constexpr int32_t kRowUnitPoint = 56;
-static constexpr int32_t kKindCircleInterior = 16;
 static constexpr uint16_t kRowHasNoOrientation = 65535;
 
 // ---- Reading
@@ -248,7 +242,7 @@ static StatusCode ReadPointBlock(OldDocReader* reader, OldDocObject* object, Old
     if (object->record[kOldRecLabelShown])
         SetOffsets(out, GetI16(b + 8), GetI16(b + 10));
     const int32_t row = object->header.row;
-    if (row == 0 || row == kRowPointOnPath || row == kRowUnitPoint) {
+    if (row == 0 || row == kRowPointOnPath || row == kRowHorizontalUnitPoint) {
         out->hasPosition = true;
         out->position = {.x = static_cast<double>(static_cast<int32_t>(StreamGetU32(b))),
                          .y = static_cast<double>(static_cast<int32_t>(StreamGetU32(b + 4)))};
@@ -533,7 +527,7 @@ static StatusCode ReadMeasurementBlock(OldDocReader* reader, OldDocObject* objec
     const bool isCalc = code == kMeasCodeCalculation;
     object->header.objClass = isCalc ? kClassCalculation : kClassMeasurement;
     if (isCalc && !hasRow)
-        object->header.kind = kKindFreeCalculation;  // a free object names a kind of its class
+        object->header.kind = kKindPlainMeasurement;  // a free object names a kind of its class
     MeasInitRecord* meas = nullptr;
     if (StatusKeepWorse(&status, MakeMeasExtra(reader, object, out, isCalc, &meas)))
         return status;

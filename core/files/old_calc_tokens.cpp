@@ -44,8 +44,6 @@ static constexpr uint16_t kTokenPlain = 0xFFE8;
 static constexpr uint16_t kTokenUnitConstant = 0xFFE4;
 static constexpr uint16_t kTokenXCoordinate = 0xFED2;
 static constexpr uint16_t kTokenYCoordinate = 0xFED3;
-static constexpr int32_t kRowXCoordinate = 70;
-static constexpr int32_t kRowYCoordinate = 69;
 static constexpr int32_t kSameParentsInOrder = 1;  // duplicate rule
 static constexpr size_t kConstantCharsMax = 20;
 static constexpr double kOldDegreesPerRadian = 57.295779513082195;
@@ -221,7 +219,7 @@ static StatusCode PushCoordinate(KeyStream* s, uint16_t which)
     SketchObject* system = s->reader->coordSystem;
     if (!point || count != 2 || !system)
         return kStatusMalformed;
-    const int32_t row = which == kTokenXCoordinate ? kRowXCoordinate : kRowYCoordinate;
+    const int32_t row = which == kTokenXCoordinate ? kRowOrdinate : kRowAbscissa;
     ListHandle parents = 0;
     if (!ListAppend(&parents, ListGet(point->parents, 0)) || !ListAppend(&parents, system->handle)) {
         ListFree(&parents);

@@ -19,10 +19,8 @@
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
+#include "core/model/kind_table.h"
 
-static constexpr int32_t kKindArc = 24;
-static constexpr int32_t kKindArcSector = 26;
-static constexpr int32_t kKindArcSegment = 27;
 static constexpr double kPixelLimit = 30000;
 static constexpr double kSameEnd = 1e-7;     // arcs on circles: ends this close coincide
 static constexpr double kNoSlope = 1e5;      // a perpendicular bisector's slope when it is vertical

@@ -21,9 +21,9 @@
 #include "core/model/ui_metrics.h"
 #include "core/text/labels.h"
 #include "core/values/measurements.h"
+#include "core/model/constructions.h"
 
 static constexpr double kAxisHalfLength = 100;
-static constexpr int32_t kRowAxisFromUnitPoint = 62;
 static constexpr int32_t kLabelStateUserText = 7;
 static constexpr int32_t kUnitPointRows[] = {56, 57, 58, 59, 61};
 

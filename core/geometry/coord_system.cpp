@@ -29,6 +29,7 @@
 #include "core/model/ui_metrics.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "core/model/constructions.h"
 
 static constexpr int16_t kGridLimit = 20000;
 static constexpr IntRect kWholePlane = {.left = -kGridLimit, .top = -kGridLimit, .right = kGridLimit, .bottom = kGridLimit};
@@ -45,15 +46,7 @@ static constexpr StatusCode kNoticeNotAllSaved = 10;
 static constexpr StatusCode kNoticeNotAllCopied = 9;
 static constexpr int32_t kStoredOptionOlderFormat = 1;
 
-static constexpr int32_t kRowUnitPointAxis = 62;
-static constexpr int32_t kRowUnitDistanceAxis = 63;
-static constexpr int32_t kRowUnitCircleAxis = 64;
-static constexpr int32_t kRowQuarterTurnUnit = 58;
-static constexpr int32_t kRowOwnUnitFromPoint = 59;
-static constexpr int32_t kRowSquareUnitFromAxis = 60;
-static constexpr int32_t kRowOwnUnitFromAxis = 61;
 
-static constexpr uint32_t kUndoItemGridPolar = 12;
 static constexpr int32_t kUndoVerbShowPolarGrid = 12;
 
 static bool IsGridType(int32_t type)
@@ -374,20 +367,20 @@ static UnitChange Derive(const SketchObject* axis, int32_t row, int32_t visibili
 static bool SquareChange(const SketchObject* a, const SketchObject* b, UnitChange* change)
 {
     *change = kTypeOnly;
-    if (a->row == kRowUnitCircleAxis)
+    if (a->row == kRowAxisOfCircle)
         return true;
-    if (a->row == kRowUnitPointAxis) {
-        if (b->row != kRowUnitPointAxis || !SecondParent(b))
+    if (a->row == kRowAxisFromUnitPoint) {
+        if (b->row != kRowAxisFromUnitPoint || !SecondParent(b))
             return false;
         if (SecondParent(b)->row != kRowQuarterTurnUnit)
             *change = Derive(b, kRowQuarterTurnUnit, kVisHiddenByProgram, 0);
         return true;
     }
-    if (a->row != kRowUnitDistanceAxis)
+    if (a->row != kRowAxisFromDistance)
         return false;
-    if (b->row == kRowUnitDistanceAxis)
+    if (b->row == kRowAxisFromDistance)
         return true;
-    if (b->row != kRowUnitPointAxis || !SecondParent(b))
+    if (b->row != kRowAxisFromUnitPoint || !SecondParent(b))
         return false;
     *change = Derive(b, kRowSquareUnitFromAxis, kVisHiddenByProgram, 0);
     return true;
@@ -396,12 +389,12 @@ static bool SquareChange(const SketchObject* a, const SketchObject* b, UnitChang
 static bool RectangularChange(const SketchObject* a, const SketchObject* b, UnitChange* change)
 {
     *change = kTypeOnly;
-    if (a->row == kRowUnitDistanceAxis && b->row == kRowUnitDistanceAxis)
+    if (a->row == kRowAxisFromDistance && b->row == kRowAxisFromDistance)
         return true;
-    if ((a->row != kRowUnitPointAxis && a->row != kRowUnitDistanceAxis) || b->row != kRowUnitPointAxis ||
+    if ((a->row != kRowAxisFromUnitPoint && a->row != kRowAxisFromDistance) || b->row != kRowAxisFromUnitPoint ||
         !SecondParent(b))
         return false;
-    *change = Derive(b, a->row == kRowUnitPointAxis ? kRowOwnUnitFromPoint : kRowOwnUnitFromAxis, kVisShown, 1);
+    *change = Derive(b, a->row == kRowAxisFromUnitPoint ? kRowOwnUnitFromPoint : kRowOwnUnitFromAxis, kVisShown, 1);
     return true;
 }
 

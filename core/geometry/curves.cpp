@@ -31,7 +31,6 @@
 static constexpr int32_t kArrowSize = 8;
 static constexpr int32_t kActivityReadingTool = 2;
 static constexpr int32_t kActivityToolReplay = 5;
-static constexpr int32_t kRowColorImage = 79;
 // Beyond this a coordinate cannot be a 16-bit pixel.
 static constexpr double kPixelLimitHigh = 32767;
 static constexpr double kPixelLimitLow = -32768;
@@ -196,7 +195,6 @@ static int32_t DefaultCount(const SketchObject* curve)
     return CurveDefaultSampleCount(kClassTable[CurveData(curve)->tracedClass].shape, traced ? traced->kind : 0);
 }
 
-static constexpr int32_t kKindFunctionPlot = 55;
 
 int32_t CurveDefaultSampleCount(int32_t shape, int32_t kind)
 {

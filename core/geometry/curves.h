@@ -18,6 +18,7 @@
 #include "core/base/status.h"
 #include "core/geometry/path.h"
 #include "core/geometry/shape_table.h"
+#include "core/model/constructions.h"
 
 struct GraphicsPort;
 struct SketchObject;
@@ -56,8 +57,6 @@ static_assert(sizeof(CurveCreationRecord) == 32);
 
 inline constexpr uint32_t kCurveRecordSize = 32;
 inline constexpr int32_t kCurveMinSamples = 10;
-inline constexpr int32_t kRowLocus = 39;
-inline constexpr int32_t kRowFunctionPlot = 76;
 
 enum CurveMode : int32_t {
     kCurveYofX = 0,

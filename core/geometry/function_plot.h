@@ -9,6 +9,7 @@
 #include "core/base/geom.h"
 #include "core/base/status.h"
 #include "core/geometry/shape_table.h"
+#include "core/model/undo.h"
 
 struct SketchObject;
 struct UndoItem;
@@ -34,7 +35,6 @@ void PlotEvalAt(SketchObject* plot, double t, RealPoint* position, int32_t* defi
 int32_t PlotDomainHitEnd(SketchObject* curve, IntPoint point, CurveSample** sample);
 
 // Undo item 11: a plot's domain, 24 bytes.
-inline constexpr uint32_t kUndoItemPlotDomain = 11;
 struct PlotDomainUndoData {
     uint32_t curve;
     uint32_t zero;

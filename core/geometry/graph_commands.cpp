@@ -29,23 +29,9 @@
 #include "core/model/undo.h"
 #include "core/model/walk.h"
 #include "core/text/labels.h"
+#include "core/model/kind_table.h"
+#include "core/model/constructions.h"
 
-enum : int32_t {
-    kRowFree = 0,
-    kRowUnitX = 56,
-    kRowQuarterTurnUnit = 58,
-    kRowOwnUnitFromPoint = 59,
-    kRowSquareUnitFromAxis = 60,
-    kRowOwnUnitFromAxis = 61,
-    kRowUnitPointAxis = 62,
-    kRowUnitDistanceAxis = 63,
-    kRowUnitCircleAxis = 64,
-    kRowCoordSystem = 65,
-    kRowPlotRectangular = 71,
-    kRowPlotPolar = 72,
-};
-
-static constexpr int32_t kKindOriginPoint = 36;
 static constexpr int32_t kNameCoordSystem = 99;  // string list 0
 static constexpr int32_t kUndoVerbEditCoordinates = 17;
 static constexpr StatusCode kAlertSystemShown = 127;
@@ -79,7 +65,7 @@ static bool Shown(const SketchObject* object)
 
 static bool IsUnitPointRow(int32_t row)
 {
-    return row >= kRowUnitX && row <= kRowOwnUnitFromAxis;
+    return row >= kRowHorizontalUnitPoint && row <= kRowOwnUnitFromAxis;
 }
 
 // A list of the reals, two words each; 0 when memory runs out.
@@ -186,7 +172,7 @@ static void CollectShowHide(SketchObject* system, bool show, ShowHideChain* chai
     chain->visibility = show ? kVisHiddenByUser : kVisShown;
     ChainAdd(chain, system);
     SketchObject* first = ObjParent(system, 0);
-    const bool throughOrigin = first && (first->row == kRowUnitPointAxis || first->row == kRowUnitDistanceAxis);
+    const bool throughOrigin = first && (first->row == kRowAxisFromUnitPoint || first->row == kRowAxisFromDistance);
     SketchObject* origin = throughOrigin ? ObjParent(first, 0) : nullptr;
     if (origin && (show || CoordOnlyGridDependents(origin)))
         ChainAdd(chain, origin);
@@ -194,7 +180,7 @@ static void CollectShowHide(SketchObject* system, bool show, ShowHideChain* chai
         SketchObject* axis = ObjParent(system, i);
         ChainAdd(chain, axis);
         SketchObject* unit = nullptr;
-        if (axis && axis->row == kRowUnitPointAxis && AxisUnitPointOf(axis, &unit) &&
+        if (axis && axis->row == kRowAxisFromUnitPoint && AxisUnitPointOf(axis, &unit) &&
             (show || CoordOnlyGridDependents(unit)))
             ChainAdd(chain, unit);
     }
@@ -293,7 +279,7 @@ static SketchObject* MakeYUnit(CoordAssembly* a, uint16_t* status)
 
 static SketchObject* MakeAxis(SketchObject* origin, SketchObject* unit, bool horizontal, uint16_t* status)
 {
-    const int32_t row = unit->objClass == kClassPoint ? kRowUnitPointAxis : kRowUnitDistanceAxis;
+    const int32_t row = unit->objClass == kClassPoint ? kRowAxisFromUnitPoint : kRowAxisFromDistance;
     return Create(row, Extra(horizontal), {origin, unit}, 0, false, status);
 }
 
@@ -311,9 +297,9 @@ static SketchObject* NextFromCircle(int32_t index, CoordAssembly* a, uint16_t* s
 {
     switch (index) {
     case 0:
-        return a->xAxis = Create(kRowUnitCircleAxis, Extra(1), {a->circle}, 0, false, status);
+        return a->xAxis = Create(kRowAxisOfCircle, Extra(1), {a->circle}, 0, false, status);
     case 1:
-        return a->yAxis = Create(kRowUnitCircleAxis, Extra(0), {a->circle}, 0, false, status);
+        return a->yAxis = Create(kRowAxisOfCircle, Extra(0), {a->circle}, 0, false, status);
     default:
         return a->system = MakeSystem(a, status);
     }
@@ -325,7 +311,7 @@ static SketchObject* NextFromPoints(CoordAssembly* a, uint16_t* status)
         return a->origin = MakeOrigin(status);
     if (!a->xUnit) {
         ListHandle block = RealsList({a->unitDistance});
-        return block ? a->xUnit = Create(kRowUnitX, nullptr, {a->origin}, block, false, status) : nullptr;
+        return block ? a->xUnit = Create(kRowHorizontalUnitPoint, nullptr, {a->origin}, block, false, status) : nullptr;
     }
     if (!a->xAxis)
         return a->xAxis = MakeAxis(a->origin, a->xUnit, true, status);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/base/status.h"
+#include "core/model/undo.h"
 
 struct ControlField;
 struct SketchObject;
@@ -37,7 +38,6 @@ enum : int32_t {
 };
 
 inline constexpr int32_t kDialogPlotPoints = 7;
-inline constexpr uint32_t kUndoItemPlotted = 17;
 
 // 1 when the system is shown or both its axes are.
 int32_t CoordSysVisible(const SketchObject* system);

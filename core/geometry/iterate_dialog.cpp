@@ -30,7 +30,6 @@
 #include "core/text/text_platform.h"
 
 static constexpr int32_t kCandidateFlag = 25;
-static constexpr int32_t kKindMeasurement = 28;
 static constexpr int32_t kRoleNoPropagate = 7;
 static constexpr int32_t kAlertPointsMissing = 144;
 static constexpr int32_t kAlertValuesMissing = 145;

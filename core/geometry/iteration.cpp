@@ -30,10 +30,6 @@
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
 
-static constexpr int32_t kRowPointOnPath = 15;
-static constexpr int32_t kKindObject = 1;
-static constexpr int32_t kKindPoint = 4;
-static constexpr int32_t kKindMeasurement = 28;
 static constexpr int64_t kCountCap = std::numeric_limits<int32_t>::max();
 static constexpr int32_t kTextModeNoTables = 2;
 
@@ -49,7 +45,7 @@ const IterRuleClassData* IterRuleData(const SketchObject* rule)
 
 static bool HasDepthParameter(const SketchObject* rule)
 {
-    return rule->row == kRowIterRuleWithDepth;
+    return rule->row == kRowIterationRuleWithDepth;
 }
 
 static int32_t FirstPreImage(const SketchObject* rule)
@@ -134,7 +130,7 @@ static bool SizeChildren(SketchObject* rule, int32_t count)
             continue;
         if (child->objClass == kClassIteratedImage && !IterImagesAlloc(child, count))
             return false;
-        if (child->row == kRowIterTable && gTextUpdateMode < kTextModeNoTables &&
+        if (child->row == kRowIterationTable && gTextUpdateMode < kTextModeNoTables &&
             !TableSetRowCount(child, count + 1))
             return false;
     }
@@ -426,7 +422,7 @@ static void RecordImages(IterWalk& w, int32_t level)
         SketchObject* child = ObjFromHandle(ListGet(w.rule->children, i));
         if (!child)
             continue;
-        if (child->row == kRowIterTable && gTextUpdateMode < kTextModeNoTables)
+        if (child->row == kRowIterationTable && gTextUpdateMode < kTextModeNoTables)
             TableUpdateColumns(child, w.imageCounter + 1, level + 1);
         if (child->objClass != kClassIteratedImage)
             continue;
@@ -545,7 +541,7 @@ static void UpdateTablesAtStart(SketchObject* rule)
     ListEntriesAndCount(rule->children, &count);
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* child = ObjFromHandle(ListGet(rule->children, i));
-        if (child && child->row == kRowIterTable)
+        if (child && child->row == kRowIterationTable)
             TableUpdateColumns(child, 0, 0);
     }
 }
@@ -706,7 +702,7 @@ SketchObject* IterRuleOf(const SketchObject* child)
 {
     if (!child)
         return nullptr;
-    const int32_t index = child->objClass == kClassIteratedImage ? 1 : child->row == kRowIterTable ? 0 : -1;
+    const int32_t index = child->objClass == kClassIteratedImage ? 1 : child->row == kRowIterationTable ? 0 : -1;
     SketchObject* rule = index >= 0 ? ObjParent(child, static_cast<uint16_t>(index)) : nullptr;
     return rule && rule->objClass == kClassIterationRule ? rule : nullptr;
 }

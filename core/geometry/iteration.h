@@ -21,15 +21,12 @@
 #include "core/base/rect.h"
 #include "core/base/status.h"
 #include "core/geometry/shape_table.h"
+#include "core/model/constructions.h"
 
 struct GraphicsPort;
 struct SketchObject;
 struct TransferContext;
 
-inline constexpr int32_t kRowIterRule = 16;
-inline constexpr int32_t kRowIterRuleWithDepth = 17;
-inline constexpr int32_t kRowIterImages = 18;
-inline constexpr int32_t kRowIterTable = 92;
 // Several maps never go deeper than this.
 inline constexpr int32_t kIterTreeDepthLimit = 20;
 inline constexpr uint32_t kIterRuleRecordSize = 24;

@@ -160,7 +160,7 @@ static bool IterCreateImages(SketchObject* rule, const IterCreateArgs& args, Ite
                 continue;
             ListHandle parents = 0;
             ok = ListAppend(&parents, o->handle) && ListAppend(&parents, rule->handle);
-            SketchObject* images = ok ? MakeChild(kRowIterImages, parents, args.preview) : nullptr;
+            SketchObject* images = ok ? MakeChild(kRowIteratedImage, parents, args.preview) : nullptr;
             if (!ok)
                 ListFree(&parents);
             ok = images != nullptr;
@@ -174,7 +174,7 @@ static bool IterCreateImages(SketchObject* rule, const IterCreateArgs& args, Ite
     if (ok && valueCount > 1) {
         made->table = true;
         if (args.tabulate) {
-            ok = MakeChild(kRowIterTable, values, args.preview) != nullptr;
+            ok = MakeChild(kRowIterationTable, values, args.preview) != nullptr;
             values = 0;
             created = created || ok;
         }
@@ -222,7 +222,7 @@ SketchObject* IterCreate(const IterCreateArgs& args, IterMade* made)
                                                    : args.depth,
                       .finalOnly = args.finalOnly, .random = args.random, .seed = IterDrawSeed()};
     uint16_t status = 0;
-    const int32_t row = args.depthParameter ? kRowIterRuleWithDepth : kRowIterRule;
+    const int32_t row = args.depthParameter ? kRowIterationRuleWithDepth : kRowIterRule;
     SketchObject* rule = CreateObject(row, &init, parents, 0, true, false, &status);
     if (!rule)
         return nullptr;

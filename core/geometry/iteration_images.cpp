@@ -14,8 +14,8 @@
 #include "core/model/ui_metrics.h"
 #include "core/model/draw.h"
 #include "core/model/walk.h"
+#include "core/model/constructions.h"
 
-static constexpr int32_t kRowColorImage = 79;
 static constexpr int32_t kActivityReadFirst = 2;
 static constexpr int32_t kActivityReadLast = 4;
 

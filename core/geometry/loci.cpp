@@ -25,7 +25,6 @@
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 
-static constexpr int32_t kRowPointOnPath = 15;
 static constexpr int32_t kChainStart = 3;
 static constexpr int32_t kAlertNoLocus = 109;
 static constexpr int32_t kCheckPriority = 10;

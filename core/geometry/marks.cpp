@@ -21,17 +21,7 @@
 #include "core/model/object_list.h"
 #include "core/model/sketch.h"
 
-static constexpr int32_t kKindAny = 0;
-static constexpr int32_t kKindPoint = 4;
-static constexpr int32_t kKindStraight = 7;
-static constexpr int32_t kKindCoordSystem = 34;
-static constexpr int32_t kKindDistanceMeasurement = 43;
-static constexpr int32_t kKindAngleMeasurement = 44;
-static constexpr int32_t kKindMeasurement = 46;
 
-static constexpr int32_t kRowFree = 0;
-static constexpr int32_t kRowCircleCenterPoint = 3;
-static constexpr int32_t kRowCircleCenterRadius = 4;
 
 static constexpr int32_t kBucketSelection = 1;
 static constexpr int32_t kBucketGridForms = 11;
@@ -45,25 +35,25 @@ static constexpr IntRect kNoViewWindow = {.left = -32767, .top = -32767, .right 
 constexpr MarkSlotDef kMarkSlotDefs[kMarkLastSlot + 1] = {
     {kKindPoint, 0x7},                 // centre
     {kKindStraight, 0x7},              // mirror
-    {kKindAny, 0x1},                   // vector
+    {kKindRoot, 0x1},                   // vector
     {kKindPoint, 0x2},                 //   head point (clicked second)
     {kKindPoint, 0x6},                 //   tail point (clicked first)
-    {kKindAny, 0x9},                   // three-point angle
+    {kKindRoot, 0x9},                   // three-point angle
     {kKindPoint, 0xA},                 //   first point
     {kKindPoint, 0xA},                 //   vertex
     {kKindPoint, 0xE},                 //   last point
     {kKindAngleMeasurement, 0xF},      // angle measurement
-    {kKindMeasurement, 0x17},          // ratio measurement
-    {kKindAny, 0x11},                  // segment ratio
+    {kKindPlainMeasurement, 0x17},          // ratio measurement
+    {kKindRoot, 0x11},                  // segment ratio
     {kKindStraight, 0x12},             //   denominator segment
     {kKindStraight, 0x16},             //   numerator segment
-    {kKindAny, 0x11},                  // three-point ratio
+    {kKindRoot, 0x11},                  // three-point ratio
     {kKindPoint, 0x12},                //   numerator point
     {kKindPoint, 0x12},                //   denominator point
     {kKindPoint, 0x16},                //   common point
     {kKindDistanceMeasurement, 0x7},   // first distance
     {kKindDistanceMeasurement, 0x7},   // second distance
-    {kKindCoordSystem, 0x7},           // coordinate system
+    {kKindCoordinateSystem, 0x7},           // coordinate system
 };
 static_assert(std::size(kMarkSlotDefs) == kMarkLastSlot + 1);
 
@@ -460,7 +450,7 @@ static SketchObject* CoordOriginPivot(const SketchObject* system, int32_t allowH
         return Accept(origin, allowHidden);
     if (origin->objClass != kClassCircle)
         return nullptr;
-    if (origin->row == kRowCircleCenterPoint || origin->row == kRowCircleCenterRadius)
+    if (origin->row == kRowCircleCentrePoint || origin->row == kRowCircleCentreRadius)
         return Accept(ObjParent(origin, 0), allowHidden);
     if (origin->visibility > allowHidden)
         return nullptr;

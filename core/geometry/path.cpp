@@ -20,11 +20,6 @@
 
 static constexpr double kRandScale = 32767.0;
 static constexpr double kArcBand = 1e-10;
-static constexpr int32_t kKindRay = 13;
-static constexpr int32_t kKindSegment = 14;
-static constexpr int32_t kKindArc = 24;
-static constexpr int32_t kKindArcSector = 26;
-static constexpr int32_t kKindArcSegment = 27;
 
 static RealPoint Lerp(RealPoint a, RealPoint b, double t)
 {

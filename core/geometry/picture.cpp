@@ -25,10 +25,10 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "core/model/kind_table.h"
 
 PictureResizeState gPictureResize = {};
 
-static constexpr int32_t kKindPicture = 61;
 static constexpr int16_t kUndoNamePicture = 180;
 static constexpr int32_t kUndoVerbResizePicture = 19;
 static constexpr int32_t kBackgroundColor = 7;

@@ -20,6 +20,8 @@
 #include "core/base/record_transfer.h"
 #include "core/base/status.h"
 #include "core/base/stream.h"
+#include "core/model/constructions.h"
+#include "core/model/undo.h"
 
 struct GraphicsPort;
 struct SketchObject;
@@ -44,9 +46,6 @@ struct PictureClassData {
 PictureClassData* PictureData(SketchObject* picture);
 const PictureClassData* PictureData(const SketchObject* picture);
 
-inline constexpr int32_t kRowPictureAtPoint = 86;
-inline constexpr int32_t kRowPictureBetweenPoints = 87;
-inline constexpr uint32_t kUndoItemPictureResize = 19;
 inline constexpr uint32_t kRecordPictureMetafile = 8000;
 inline constexpr uint32_t kPictureExtStoredSize = 16;  // four i32 sizes
 inline constexpr int32_t kPictureMinimumSize = 12;

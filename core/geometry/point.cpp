@@ -20,9 +20,6 @@
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
 
-static constexpr int32_t kRowFree = 0;
-static constexpr int32_t kRowPointOnPath = 15;
-static constexpr int32_t kKindUnitPoint = 35;
 static constexpr uint32_t kPointRecordSize = 16;
 
 RealPoint PointPosition(const SketchObject* point)

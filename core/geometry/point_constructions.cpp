@@ -14,19 +14,7 @@
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/values/measurements.h"
-
-enum : int32_t {
-    kRowStraightCircleFirst = 11,
-    kRowCirclesFirst = 13,
-    kRowUnitHorizontal = 56,
-    kRowUnitVertical = 57,
-    kRowDerivedQuarterTurn = 58,
-    kRowDerivedFromUnit = 59,
-    kRowDerivedFromAxisUnit = 60,
-    kRowPlotStoredPolar = 72,
-    kRowPlotValuesRect = 73,
-    kRowPlotValuesPolar = 74,
-};
+#include "core/model/constructions.h"
 
 static int32_t Place(SketchObject* point, RealPoint p)
 {
@@ -85,7 +73,7 @@ int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t>
 
 int32_t ComputeIntersectStraightCircle(SketchObject* point, std::span<const uint32_t> parents)
 {
-    const int32_t side = point->row == kRowStraightCircleFirst ? 1 : -1;
+    const int32_t side = point->row == kRowIntersectStraightCurve1 ? 1 : -1;
     const SketchObject* curve = ObjParentAt(parents, 1);
     Straight s;
     if (!curve || !StraightOf(ObjParentAt(parents, 0), &s))
@@ -102,7 +90,7 @@ int32_t ComputeIntersectStraightCircle(SketchObject* point, std::span<const uint
 
 int32_t ComputeIntersectCircles(SketchObject* point, std::span<const uint32_t> parents)
 {
-    const int32_t side = point->row == kRowCirclesFirst ? 1 : -1;
+    const int32_t side = point->row == kRowIntersectCurves1 ? 1 : -1;
     const SketchObject* first = ObjParentAt(parents, 0);
     const SketchObject* second = ObjParentAt(parents, 1);
     if (!first || !second)
@@ -155,20 +143,20 @@ bool UnitPointFrame(const SketchObject* point, RealPoint* origin, bool* horizont
     if (!parent)
         return false;
     switch (point->row) {
-    case kRowUnitHorizontal:
-    case kRowUnitVertical:
+    case kRowHorizontalUnitPoint:
+    case kRowVerticalUnitPoint:
         if (parent->objClass != kClassPoint)
             return false;
         *origin = PointPosition(parent);
-        *horizontal = point->row == kRowUnitHorizontal;
+        *horizontal = point->row == kRowHorizontalUnitPoint;
         return true;
-    case kRowDerivedQuarterTurn:
-    case kRowDerivedFromUnit: {
+    case kRowQuarterTurnUnit:
+    case kRowOwnUnitFromPoint: {
         const SketchObject* parentOrigin = ObjParent(parent, 0);
         if (!parentOrigin || parent->objClass != kClassPoint || parentOrigin->objClass != kClassPoint)
             return false;
         *origin = PointPosition(parentOrigin);
-        *horizontal = parent->row == kRowUnitVertical;
+        *horizontal = parent->row == kRowVerticalUnitPoint;
         return true;
     }
     default: {
@@ -210,12 +198,12 @@ static bool DerivedDistance(const SketchObject* point, RealPoint origin, double*
 {
     const SketchObject* parent = ObjParent(point, 0);
     switch (point->row) {
-    case kRowDerivedQuarterTurn: {
+    case kRowQuarterTurnUnit: {
         const RealPoint p = PointPosition(parent);
-        *d = parent->row == kRowUnitVertical ? p.y - origin.y : p.x - origin.x;
+        *d = parent->row == kRowVerticalUnitPoint ? p.y - origin.y : p.x - origin.x;
         return true;
     }
-    case kRowDerivedFromAxisUnit:
+    case kRowSquareUnitFromAxis:
         *d = ObjClassPart<AxisClassData>(parent)->pixelsPerUnit;
         return true;
     default:
@@ -238,7 +226,7 @@ int32_t ComputeDerivedUnitPoint(SketchObject* point, std::span<const uint32_t>)
 static bool PlotInputs(const SketchObject* point, std::span<const uint32_t> parents, double coords[2],
                        const SketchObject** system)
 {
-    if (point->row < kRowPlotValuesRect) {
+    if (point->row < kRowPlotValues) {
         *system = ObjParentAt(parents, 0);
         return StoredReals(point, coords, 2);
     }
@@ -261,7 +249,7 @@ int32_t ComputePlottedPoint(SketchObject* point, std::span<const uint32_t> paren
     if (!PlotInputs(point, parents, c, &system) || !system || system->objClass != kClassCoordSystem)
         return Undefined(point);
     const auto* cs = ObjClassPart<CoordSystemClassData>(system);
-    const bool polar = point->row == kRowPlotStoredPolar || point->row == kRowPlotValuesPolar;
+    const bool polar = point->row == kRowPlotPolar || point->row == kRowPlotValuesPolar;
     if (polar)
         return Place(point, {.x = cs->origin.x + cs->xUnit * c[0] * std::cos(c[1]),
                              .y = cs->origin.y - cs->yUnit * c[0] * std::sin(c[1])});

@@ -20,10 +20,8 @@
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
 #include "core/text/labels.h"
+#include "core/model/kind_table.h"
 
-static constexpr int32_t kRowPolygon = 8;
-static constexpr int32_t kKindPolygonInterior = 15;
-static constexpr int32_t kKindBeforeTriangle = 44;  // kind = 44 + n for n = 3..6
 static constexpr int32_t kLabelStateNumbered = 1;
 static constexpr int32_t kLabelStateDerived = 2;
 static constexpr int32_t kLabelLevelDerived = 2;
@@ -80,7 +78,7 @@ int32_t ComputePolygon(SketchObject* polygon, std::span<const uint32_t> parents)
 
 static int32_t KindForCount(int32_t n)
 {
-    return n >= 3 && n <= 6 ? kKindBeforeTriangle + n : kKindPolygonInterior;
+    return n >= 3 && n <= 6 ? kKindTriangle - 3 + n : kKindPolygonInterior;
 }
 
 static void SetKind(SketchObject* polygon, int32_t kind)

@@ -19,7 +19,6 @@
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
 
-static constexpr int32_t kKindLine = 12;
 static constexpr uint32_t kStraightRecordSize = 32;
 // Each bisector arm is scaled to this length from the vertex.
 static constexpr double kBisectorArm = 94.86832980505137;  // sqrt(9000)

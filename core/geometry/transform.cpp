@@ -162,7 +162,6 @@ void XformCopy(const double* source, double* destination, int32_t count, const X
 
 // ---- Parameters of an image
 
-static constexpr int32_t kRowHorizontalUnitPoint = 56;
 
 // Parameter-block words each row needs, from its flags.
 static constexpr uint32_t BlockWordsOf(uint32_t sources)

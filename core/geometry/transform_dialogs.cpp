@@ -45,10 +45,8 @@ SketchObject* gXformPicked = nullptr;
 static constexpr double kInitialAngle = 1.5707963267948966;
 static constexpr double kPixelUnitDistance = 100;
 
-static constexpr int32_t kRowByVector = 20;
 static constexpr int32_t kFirstXformRow = 20;
 static constexpr int32_t kFirstCentreRow = 31;
-static constexpr int32_t kRowReflect = 38;
 
 static constexpr int32_t kSlotVectorHead = 3;
 static constexpr int32_t kSlotVectorTail = 4;
@@ -59,10 +57,6 @@ static constexpr int32_t kSlotNumerator = 13;
 static constexpr int32_t kSlotRatioNumeratorPoint = 15;
 static constexpr int32_t kSlotRatioDenominatorPoint = 16;
 
-static constexpr int32_t kKindMeasurement = 28;
-static constexpr int32_t kKindDistanceMeasurement = 43;
-static constexpr int32_t kKindAngleMeasurement = 44;
-static constexpr int32_t kKindPlainMeasurement = 46;
 static constexpr uint8_t kPreviewImage = 0x4;
 static constexpr int32_t kCustomToolFlag = 26;
 
@@ -208,7 +202,7 @@ static int32_t TranslateRow(const ControlField* f)
     const bool dy = Value(f, kXformDyMarked) != 0;
     switch (Value(f, kXformTranslateMode)) {
     case kXformByVector:
-        return kRowByVector;
+        return kRowTranslateByVector;
     case kXformRectangular:
         return dx ? (dy ? 24 : 23) : (dy ? 22 : 21);
     default:
@@ -483,7 +477,7 @@ static SketchObject* XformImageGenerator(int32_t index, void* user, uint16_t* st
     auto* request = static_cast<XformBuildRequest*>(user);
     SketchObject* pre = ObjFromHandle(ListGet(request->selected, static_cast<uint16_t>(index)));
     const uint32_t first = ListGet(request->parameters, 0);
-    if (request->row == kRowByVector && pre->handle == first)
+    if (request->row == kRowTranslateByVector && pre->handle == first)
         return ExistingImage(ObjFromHandle(ListGet(request->parameters, 1)), status);
     if (request->row >= kFirstCentreRow && pre->handle == first)
         return ExistingImage(pre, status);

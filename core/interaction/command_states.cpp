@@ -9,6 +9,7 @@
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/text/layout_editor.h"
+#include "core/model/kind_table.h"
 
 namespace {
 
@@ -54,10 +55,6 @@ enum : int32_t {
 
 constexpr int32_t kArgUndoAll = 0x200;
 constexpr int32_t kArgSaveCode = CMD_SAVE;
-constexpr int32_t kKindPoint = 4;
-constexpr int32_t kKindText = 17;
-constexpr int32_t kKindCaption = 19;
-constexpr int32_t kKindMergedText = 56;
 constexpr int32_t kFlagAllStyled = 12;
 
 bool GridShown()

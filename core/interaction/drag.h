@@ -12,19 +12,12 @@
 #include "core/base/geom.h"
 #include "core/base/rect.h"
 #include "core/base/status.h"
+#include "core/model/undo.h"
 
 struct Sketch;
 struct SketchObject;
 struct DragMove;
 struct UndoDescriptor;
-
-// Undo items of a drag or motion step.
-enum : uint32_t {
-    kUndoItemDragDrivers = 20,  // the drivers; their values follow in the next item
-    kUndoItemDragValues = 21,
-    kUndoItemDragParams = 22,   // an object and its parameter-block words
-    kUndoItemDragMotionValues = 23,  // {object, value} pairs of value motions, ended by a null object
-};
 
 // Starts a drag of the planned moves (taken over, freed by DragEnd) from the
 // press point: with an axis, a rescale of it by its tick number under the press;

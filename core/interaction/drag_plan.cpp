@@ -38,9 +38,6 @@ namespace {
 constexpr uint32_t kEntriesPerBlock = 64;
 static_assert(kEntriesPerBlock * sizeof(DragPlanEntry) <= 3072, "an entry block stays within 3072 bytes");
 
-constexpr int32_t kRowFree = 0;
-constexpr int32_t kRowPointOnPath = 15;
-constexpr int32_t kRowLocus = 39;
 constexpr int32_t kRoleSlots = 5;
 constexpr int32_t kSurveyRoles = 5;  // roles 0..4 are surveyed
 

@@ -20,6 +20,7 @@
 #include "core/model/ring_index.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
+#include "core/model/constructions.h"
 
 namespace {
 
@@ -30,9 +31,6 @@ constexpr int32_t kStraightRing = 6;
 constexpr int32_t kStrongDimBit = 0x04;
 constexpr int32_t kScriptStepFlag = 26;
 constexpr int32_t kNearPixels = 3;
-constexpr int32_t kRowStraights = 9;
-constexpr int32_t kRowStraightCircle = 11;
-constexpr int32_t kRowCircles = 13;
 constexpr int32_t kTracedPoint = kClassPoint;
 
 HitIntersection gHitIntersection = {.first = nullptr, .second = nullptr, .row = 0, .point = {0, 0}};
@@ -212,13 +210,13 @@ bool HitIntersectPaths(IntPoint point, SketchObject* a, SketchObject* b)
         std::swap(first, second);
     }
     RealPoint found{};
-    int32_t row = kRowStraights;
+    int32_t row = kRowIntersectStraights;
     if (first.straight && second.straight) {
         if (!GeomIntersectLines(first.line, first.kind, second.line, second.kind, &found) ||
             !HitPointNear(found, point))
             return false;
     } else {
-        const int32_t base = circular == 2 ? kRowCircles : kRowStraightCircle;
+        const int32_t base = circular == 2 ? kRowIntersectCurves1 : kRowIntersectStraightCurve1;
         const int32_t firstSide = circular == 2 && first.straight ? -1 : 1;
         bool any = false;
         double best = 0;

@@ -29,12 +29,6 @@ constexpr int32_t kTextDotted = 137;
 constexpr int32_t kExecLineStyle = 38;
 constexpr int32_t kFlagShift = 0;
 constexpr int32_t kFlagOnlySystems = 24;
-constexpr int32_t kKindObject = 1;
-constexpr int32_t kKindMeasurementAny = 28;
-constexpr int32_t kRowFree = 0;
-constexpr int32_t kRowPointOnPath = 15;
-constexpr int32_t kRowPlotRectangular = 71;
-constexpr int32_t kRowPlotPolar = 72;
 constexpr double kCollinearTolerance = 0.0004;
 constexpr int32_t kMotionTextSize = 64;
 
@@ -355,7 +349,7 @@ int32_t PredicatePointMaps(uint16_t)
 int32_t PredicateValueThenFree(uint16_t)
 {
     const SketchObject* first = FirstSelected();
-    if (!first || !KindIsA(first->kind, kKindMeasurementAny))
+    if (!first || !KindIsA(first->kind, kKindMeasurement))
         return 0;
     for (const SketchObject* o = ObjSelectionLink(first); o; o = ObjSelectionLink(o))
         if (!IsFreeOrParameter(o))

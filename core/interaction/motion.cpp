@@ -20,12 +20,6 @@ int32_t gRunningMotions = 0;
 
 namespace {
 
-constexpr int32_t kRowFree = 0;
-constexpr int32_t kRowPointOnPath = 15;
-constexpr int32_t kRowLocus = 39;
-constexpr int32_t kRowUnitPointFirst = 56;
-constexpr int32_t kRowUnitPointSecond = 57;
-constexpr int32_t kRowUnitPointDerived = 59;
 constexpr int32_t kBucketMotionBar = 8;
 constexpr int32_t kBucketMotionMenu = 7;
 constexpr int32_t kTextStop = 121;
@@ -249,9 +243,9 @@ int32_t PointMotionType(const SketchObject* point)
         return kMotionFreePoint;
     case kRowPointOnPath:
         return kMotionAlongPath;
-    case kRowUnitPointFirst:
-    case kRowUnitPointSecond:
-    case kRowUnitPointDerived:
+    case kRowHorizontalUnitPoint:
+    case kRowVerticalUnitPoint:
+    case kRowOwnUnitFromPoint:
         return kMotionUnitLength;
     default:
         return -1;

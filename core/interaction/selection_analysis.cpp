@@ -53,16 +53,6 @@ enum : int32_t {
     kF24StylesOnlySystems = 24,
 };
 
-constexpr int32_t kKindObject = 1;
-constexpr int32_t kKindGeometric = 2;
-constexpr int32_t kKindPointLike = 3;
-constexpr int32_t kKindPoint = 4;
-constexpr int32_t kKindPathObject = 6;
-constexpr int32_t kKindMeasurementAny = 28;
-constexpr int32_t kKindParameterFirst = 62;
-constexpr int32_t kKindParameterLast = 64;
-constexpr int32_t kRowFree = 0;
-constexpr int32_t kRowPointOnPath = 15;
 constexpr int32_t kTipList = 16;
 constexpr uint16_t kTipCountEntry = 25;
 constexpr uint16_t kTipLabelEntry = 26;
@@ -119,7 +109,7 @@ void CountObject(const SketchObject* o, Working* work)
     ++gAnalysis.objectCount;
     if (o->kind >= 0 && o->kind < kAnalysisKindCount)
         ++gAnalysis.counts[o->kind];
-    if (KindIsA(o->kind, kKindMeasurementAny) && ValueUnusable(o))
+    if (KindIsA(o->kind, kKindMeasurement) && ValueUnusable(o))
         f[kF8ValuesFinite] = false;
     if (!IsFreeOrParameter(o))
         f[kF21AllFree] = false;
@@ -203,8 +193,8 @@ void FlagsFromCounts(const SketchObject* first)
     const int32_t transformable = c[kKindPointLike] + c[kKindPathObject];
     f[kF15SomeTransformable] = transformable > 0;
     f[kF14Transformable] = c[kKindObject] > 0 && c[kKindObject] == transformable;
-    f[kF18Movable] = c[kKindGeometric] || c[kKindParameterFirst] || c[kKindParameterFirst + 1] ||
-                     c[kKindParameterLast];
+    f[kF18Movable] = c[kKindGeometric] || c[kKindParameter] || c[kKindParameter + 1] ||
+                     c[kKindAngleParameter];
     f[kF5TwoDistinctPoints] = c[kKindPoint] == 2 && c[kKindObject] == 2 && FirstTwoPointsDiffer(first);
 }
 

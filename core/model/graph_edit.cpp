@@ -10,7 +10,6 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 
-inline constexpr int32_t kKindPath = 5;
 inline constexpr int32_t kExecuteSplit = 14;
 inline constexpr int32_t kExecuteMerge = 15;
 

@@ -39,14 +39,6 @@
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 
-inline constexpr int32_t kRowSegment = 2;
-inline constexpr int32_t kRowCircle = 3;
-inline constexpr int32_t kRowMidpoint = 1;
-inline constexpr int32_t kRowStraightCurveFirst = 11;
-inline constexpr int32_t kRowStraightCurveSecond = 12;
-inline constexpr int32_t kRowPointOnPath = 15;
-inline constexpr int32_t kKindFreePoint = 4;
-inline constexpr int32_t kKindPointOnPath = 10;
 inline constexpr uint16_t kNoOrientationParent = 65535;
 inline constexpr uint32_t kMergeToBytes = 32;
 inline constexpr uint16_t kLocusPath = 1;
@@ -304,8 +296,8 @@ void FreeReparentedItem(std::span<const ReparentedEntry> reparented)
 
 static void FlipObject(SketchObject* object)
 {
-    if (object->row == kRowStraightCurveFirst || object->row == kRowStraightCurveSecond) {
-        object->row = object->row == kRowStraightCurveFirst ? kRowStraightCurveSecond : kRowStraightCurveFirst;
+    if (object->row == kRowIntersectStraightCurve1 || object->row == kRowIntersectStraightCurve2) {
+        object->row = object->row == kRowIntersectStraightCurve1 ? kRowIntersectStraightCurve2 : kRowIntersectStraightCurve1;
         return;
     }
     double t = 0;
@@ -437,7 +429,7 @@ static bool CollectFlips(MergeBuild* build, const SketchObject* object)
         SketchObject* child = Obj(ListGet(object->children, i));
         if (!child)
             continue;
-        const bool flips = child->row == kRowStraightCurveFirst || child->row == kRowStraightCurveSecond ||
+        const bool flips = child->row == kRowIntersectStraightCurve1 || child->row == kRowIntersectStraightCurve2 ||
                            child->row == kRowPointOnPath;
         const uint16_t oriented = kConstructionTable[child->row].orientationParent;
         if (flips && ObjParent(child, 0) == object) {
@@ -496,7 +488,7 @@ static bool RemoveDegenerate(MergeBuild* build, SketchObject* child, SketchObjec
 {
     if (!PushEntry(build, child, nullptr))
         return false;
-    if (child->row != kRowSegment && child->row != kRowCircle)
+    if (child->row != kRowSegment && child->row != kRowCircleCentrePoint)
         return true;
     uint16_t count = 0;
     ListCount(child->children, &count);
@@ -806,7 +798,7 @@ StatusCode ApplyMergeTo(bool undo, const UndoItem& item)
         ListFree(&point->parents);
         ListFree(&point->params);
         point->row = 0;
-        point->kind = kKindFreePoint;
+        point->kind = kKindPoint;
         PlacePoint(point, saved.position);
         GraphRingRestore(point, saved.ringPlace);
     } else {

@@ -33,7 +33,6 @@
 
 inline constexpr uint32_t kSplitPointHeaderBytes = 20;
 inline constexpr uint32_t kSplitFromBytes = 24;
-inline constexpr int32_t kKindFreePoint = 4;
 inline constexpr double kPixelLimit = 30000;
 
 struct SplitPair {
@@ -346,7 +345,7 @@ StatusCode ApplySplitFrom(bool undo, const UndoItem& item)
         std::memcpy(&item.data[offsetof(SplitFromItem, ringPlace) / 4], &place, sizeof place);
         ObjUnlinkFromParents(point);
         point->row = 0;
-        point->kind = kKindFreePoint;
+        point->kind = kKindPoint;
         point->parents = 0;
         point->params = 0;
         const RealPoint at = PointPosition(point);

@@ -126,3 +126,22 @@ static constexpr bool FileCodesMapBack()
     return true;
 }
 static_assert(FileCodesMapBack());
+
+// The names of KindId sit where the tree puts them.
+static_assert(kKindTable[kKindPoint].parent == kKindPointLike && kKindTable[kKindMidpoint].parent == kKindPoint);
+static_assert(kKindTable[kKindSegment].parent == kKindStraight && kKindTable[kKindSegment].pathType == 0);
+static_assert(kKindTable[kKindRay].pathType == 1 && kKindTable[kKindLine].pathType == 2);
+static_assert(kKindTable[kKindCircle].parent == kKindCurve && kKindTable[kKindCircle].pathType == 4);
+static_assert(kKindTable[kKindArcSector].parent == kKindArcInterior && kKindTable[kKindArcSegment].parent == kKindArcInterior);
+static_assert(kKindTable[kKindCaption].parent == kKindText && kKindTable[kKindMergedText].parent == kKindCaption);
+static_assert(kKindTable[kKindMeasurement].parent == kKindValue);
+static_assert(kKindTable[kKindPlainMeasurement].parent == kKindMeasurement);
+static_assert(kKindTable[kKindParameter].parent == kKindPlainMeasurement);
+static_assert(kKindTable[kKindDistanceParameter].parent == kKindDistanceMeasurement);
+static_assert(kKindTable[kKindAngleParameter].parent == kKindAngleMeasurement);
+static_assert(kKindTable[kKindHexagon].parent == kKindPolygonInterior && kKindHexagon - kKindTriangle == 3);
+static_assert(kKindTable[kKindApproximateDerivative].parent == kKindDerivative);
+static_assert(kKindTable[kKindDerivative].parent == kKindFunction && kKindTable[kKindFunction].parent == kKindEquation);
+static_assert(kKindTable[kKindPicture].parent == kKindImportedObject);
+static_assert(kKindTable[kKindMeasurementTable].parent == kKindAnyTable && kKindTable[kKindIterationTable].parent == kKindAnyTable);
+static_assert(kKindTable[kKindPerimeteredInterior].id == kKindCount - 1);

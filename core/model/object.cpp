@@ -13,8 +13,6 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 
-inline constexpr int32_t kRowDerivative = 80;
-inline constexpr int32_t kKindNewDerivative = 59;  // an approximate derivative until defined
 
 SketchObject* ObjParent(const SketchObject* object, uint16_t index)
 {
@@ -97,7 +95,7 @@ static int32_t ResolveKind(SketchObject* object, int32_t kind)
 SketchObject* CreateObject(int32_t row, void* extra, ListHandle parents, ListHandle params, bool insert,
                            bool recordUndo, uint16_t* status)
 {
-    CreationRecord record = {row, 0, 0, 0, 1, row == kRowDerivative ? kKindNewDerivative : 4, 0};
+    CreationRecord record = {row, 0, 0, 0, 1, row == kRowDerivative ? kKindApproximateDerivative : 4, 0};
     if (row >= 0 && row < kConstructionCount) {
         const Construction& c = kConstructionTable[row];
         SketchObject* first = ObjFromHandle(ListGet(parents, 0));

@@ -7,8 +7,6 @@
 #include "core/model/object.h"
 
 inline constexpr double kTwoPi = 6.2831853071796;
-inline constexpr int32_t kRowRotateFixed = 31;
-inline constexpr int32_t kRowReflect = 38;
 
 static uint32_t RowFlags(const SketchObject* object)
 {

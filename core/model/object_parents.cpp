@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kRowDerivative = 80;
 constexpr uint16_t kAnyCount = 65535;
 
 struct ParentCount {

@@ -14,6 +14,7 @@
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
+#include "core/model/constructions.h"
 
 int32_t gPrintMode = 0;
 int32_t gPrintValue = 0;
@@ -21,7 +22,6 @@ double gPrintScale = 1.0;
 IntPoint gPrintOffset = {0, 0};
 
 static constexpr int32_t kPixelLimit = 30000;
-static constexpr int32_t kRowCoordSystemByTwo = 65;
 
 static int16_t ClampPixels(double value)
 {
@@ -249,7 +249,7 @@ static IntRect ExtentBox(const SketchObject* object)
 static void UnionCoordSystemParents(IntRect* extent)
 {
     for (SketchObject* object = gCurrentSketch->firstObject; object; object = object->next) {
-        if (object->row != kRowCoordSystemByTwo || !object->defined || object->visibility != kVisShown)
+        if (object->row != kRowCoordSystem || !object->defined || object->visibility != kVisShown)
             continue;
         uint16_t count = 0;
         ListCount(object->parents, &count);

@@ -15,6 +15,7 @@
 #include "core/text/tables.h"
 #include "core/text/text_objects.h"
 #include "core/values/measurements.h"
+#include "core/model/kind_table.h"
 
 // The font sizes that a size step moves between.
 static constexpr int16_t kSizeSteps[] = {8, 9, 10, 12, 14, 18, 24, 36, 48, 64, 72, 128};
@@ -30,7 +31,6 @@ static constexpr TextLayoutFunction kTextLayouts[kTextCategoryCount] = {
     LabelMeasure, TextObjectFitBox, MeasTextBounds, nullptr, TableRelayout,
 };
 
-static constexpr int32_t kKindFunctionPlot = 55;
 static constexpr int32_t kPlotColorIndex = 4;
 static constexpr int32_t kBucketColors = 1;
 static constexpr int32_t kBucketTextStyle = 14;

@@ -12,6 +12,7 @@
 #include "core/text/layout.h"
 #include "core/text/text_edit.h"
 #include "core/text/text_objects.h"
+#include "core/model/kind_table.h"
 
 // The item's data: the caption's handle, then the other tree's address.
 struct CaptionTextItem {
@@ -83,7 +84,6 @@ StatusCode CaptionRecordTextUndo(SketchObject* object, LayoutNode* tree)
     return UndoCommit(record, false);
 }
 
-static constexpr int32_t kKindCaption = 19;
 static constexpr int32_t kTextCategoryCaption = 1;
 
 StatusCode CaptionEditOrCreate(SketchObject* object, int32_t x, int32_t y)

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "core/base/status.h"
+#include "core/model/undo.h"
 
 struct SketchObject;
 struct LayoutNode;
 struct UndoItem;
 
-inline constexpr uint32_t kUndoItemCaptionText = 15;
 inline constexpr int32_t kUndoVerbEditCaption = 15;
 
 // Opens the in-place editor on the caption, or on a new empty caption at

@@ -208,7 +208,7 @@ void PutRuleList(Work* work, const SketchObject* object, bool images)
     const IterRuleClassData* rule = RuleOf(object);
     if (!rule || rule->preImageCount == 0)
         return;
-    int32_t start = (object->row == kRowIterRuleWithDepth ? 1 : 0) + (images ? rule->preImageCount : 0);
+    int32_t start = (object->row == kRowIterationRuleWithDepth ? 1 : 0) + (images ? rule->preImageCount : 0);
     PutNameList(work, object, start, 1, rule->preImageCount);
 }
 
@@ -347,7 +347,7 @@ int32_t DescSentenceIndex(SketchObject* object, int32_t script)
     case 113: return script && LabelGetState(object) < 6 ? 114 : 69;
     case 114: {
         const IterRuleClassData* rule = RuleOf(object);
-        bool depth = object->row == kRowIterRuleWithDepth;
+        bool depth = object->row == kRowIterationRuleWithDepth;
         if (rule && rule->mapCount > 1)
             return depth ? 17 : 16;
         return depth ? 15 : 14;

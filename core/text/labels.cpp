@@ -28,13 +28,7 @@
 #include "core/text/text_objects.h"
 
 static constexpr int32_t kAlphabetMax = 39;
-static constexpr int32_t kRowPolygon = 8;
-static constexpr int32_t kRowFunctionPlot = 76;
-static constexpr int32_t kRowDerivative = 80;
 static constexpr int32_t kPolygonNamedVertices = 6;
-static constexpr int32_t kKindMeasurement = 28;
-static constexpr int32_t kKindFunctionPlot = 55;
-static constexpr int32_t kKindParameter = 62;
 static constexpr int32_t kCategoryValue = 7;
 static constexpr int32_t kCategoryText = 0;
 static constexpr int32_t kTextCategoryNone = 7;

@@ -23,8 +23,6 @@
 #include "core/text/text_objects.h"
 #include "core/text/value_interface.h"
 
-static constexpr int32_t kKindMeasurement = 28;
-static constexpr int32_t kKindMergedText = 56;
 static constexpr uint32_t kMaxRefs = 0xFFFF / kValueRefWords;
 
 // ---- The default value interface

@@ -20,14 +20,13 @@
 
 #include "core/base/list.h"
 #include "core/base/status.h"
+#include "core/model/undo.h"
 
 struct SketchObject;
 struct LayoutNode;
 struct ValueInterface;
 
 inline constexpr uint32_t kValueRefWords = 5;
-inline constexpr uint32_t kUndoItemMergedText = 5;
-inline constexpr uint32_t kUndoItemSplitText = 8;
 inline constexpr int32_t kUndoVerbMergeText = 5;
 inline constexpr int32_t kUndoVerbSplitText = 8;
 

@@ -32,9 +32,6 @@
 #include "core/text/text_objects.h"
 #include "core/text/value_interface.h"
 
-static constexpr int32_t kKindPoint = 4;
-static constexpr int32_t kKindCaption = 19;
-static constexpr int32_t kKindMergedText = 56;
 static constexpr int32_t kTextCategoryCaption = 1;
 static constexpr StatusCode kAlertSplitEdit = 122;
 static constexpr StatusCode kAlertSplitFromPoint = 123;

@@ -36,15 +36,6 @@ int32_t gLayoutNesting = 0;
 
 namespace {
 
-constexpr int32_t kKindLine = 12;
-constexpr int32_t kKindRay = 13;
-constexpr int32_t kKindSegment = 14;
-constexpr int32_t kKindMeasurement = 28;
-constexpr int32_t kKindTriangle = 47;
-constexpr int32_t kKindFunctionPlot = 55;
-constexpr int32_t kRowRatio = 51;
-constexpr int32_t kRowCoordSystem = 65;
-constexpr int32_t kRowPlot = 76;
 constexpr uint16_t kEntryAnd = 28;
 constexpr uint16_t kEntryComma = 19;
 constexpr uint16_t kEntryHidden = 112;
@@ -392,7 +383,7 @@ int32_t ListPlaceholder(LayoutNode** out, char which, LayoutNode* parent, Sketch
 {
     const IterRuleClassData* rule = object->objClass == kClassIterationRule ? IterRuleData(object) : nullptr;
     ListSource source = {.object = object, .n = rule ? rule->preImageCount : 0,
-                         .offset = object->row == kRowIterRuleWithDepth ? 1 : 0, .group = 0};
+                         .offset = object->row == kRowIterationRuleWithDepth ? 1 : 0, .group = 0};
     int32_t parents = ParentCount(object);
     LayoutNode* list = nullptr;
     switch (which) {
@@ -482,7 +473,7 @@ int32_t VariableName(LayoutNode** out, LayoutNode* parent, SketchObject* object,
         return kLayParseSyntax;
     if (form < 0 || form > 3)
         return kLayParseSyntax;
-    if (object->kind == kKindFunctionPlot && object->row == kRowPlot && form <= kExprFormXofY) {
+    if (object->kind == kKindFunctionPlot && object->row == kRowFunctionPlot && form <= kExprFormXofY) {
         SketchObject* system = ObjParent(object, 1);
         return system ? AxisName(out, parent, system, (form == kExprFormYofX) != dependent) : kLayParseSyntax;
     }

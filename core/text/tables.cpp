@@ -31,9 +31,6 @@
 #include "core/text/text_objects.h"
 #include "core/text/value_interface.h"
 
-static constexpr int32_t kKindAnalyticMeasure = 21;
-static constexpr int32_t kKindMeasurement = 28;
-static constexpr int32_t kKindMergedText = 56;
 static constexpr int32_t kActivityToolApplied = 3;
 static constexpr int32_t kActivityToolScript = 5;
 static constexpr int32_t kActivityPaste = 6;

@@ -24,6 +24,7 @@
 #include "core/base/status.h"
 #include "core/base/stream.h"
 #include "core/model/styles.h"
+#include "core/model/constructions.h"
 
 struct GraphicsPort;
 struct LayoutNode;
@@ -57,8 +58,6 @@ struct TableCreateRecord {
     int32_t live;
 };
 
-inline constexpr int32_t kRowMeasureTable = 91;
-inline constexpr int32_t kRowIterationTable = 92;
 inline constexpr int32_t kTableMaxRows = 23;  // an iteration table's 21 data rows
 inline constexpr int32_t kTableGrowRows = 10;
 inline constexpr int32_t kTableBottomLimit = 30000;

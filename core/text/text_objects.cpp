@@ -34,9 +34,6 @@
 
 static constexpr int32_t kActivityMapsNoFonts = 3;
 static constexpr int32_t kActivityToolReplay = 5;
-static constexpr int32_t kKindAnalyticMeasure = 21;
-static constexpr int32_t kKindMeasurement = 28;
-static constexpr int32_t kKindMergedText = 56;
 static constexpr uint16_t kSlotsChosenByObject = 65534;
 static constexpr uint16_t kNoTextObject = 65535;
 static constexpr int32_t kTextCategoryCaption = 1;

@@ -30,16 +30,10 @@
 #include "core/text/name_layout.h"
 #include "core/text/text_objects.h"
 #include "core/text/value_format.h"
+#include "core/model/constructions.h"
 
 static constexpr uint32_t kListTemplates = 6;
 static constexpr int8_t kHidden = 4;
-
-enum : int32_t {
-    kRowCoordinates = 53,
-    kRowLineEquation = 54,
-    kRowCircleEquation = 55,
-    kRowPolarCoordinates = 78,
-};
 
 enum : int32_t {
     kFormCoordinates = 0,
@@ -366,8 +360,8 @@ int32_t AnalyticCompute(SketchObject* text, std::span<const uint32_t> parents)
         p = precision;
     switch (text->row) {
     case kRowCoordinates:
-    case kRowPolarCoordinates:
-        ComputePoint(&v, text->row == kRowPolarCoordinates);
+    case kRowPolar:
+        ComputePoint(&v, text->row == kRowPolar);
         break;
     case kRowLineEquation:
         ComputeLine(&v);
@@ -381,7 +375,7 @@ int32_t AnalyticCompute(SketchObject* text, std::span<const uint32_t> parents)
     SlotArray slots;
     LoadSlots(text, &slots);
     const bool staleUnit =
-        text->row == kRowPolarCoordinates && UnitEntry(slots) != gCurrentSketch->prefs.angleUnit;
+        text->row == kRowPolar && UnitEntry(slots) != gCurrentSketch->prefs.angleUnit;
     if (slots[0] && !staleUnit)
         AnalyticUpdateValues(v);
     else

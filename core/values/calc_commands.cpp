@@ -44,8 +44,6 @@
 
 namespace {
 
-constexpr int32_t kRowCalculation = 52;
-constexpr int32_t kRowFunctionDefinition = 75;
 
 bool gDimensionWarningArmed = false;
 bool gTrigQuestionDeclined = false;
@@ -413,7 +411,6 @@ namespace {
 
 constexpr int32_t kMarkCandidate = 22;
 constexpr int32_t kMarkNewParameter = 24;
-constexpr int32_t kKindMeasure = 28;
 constexpr uint32_t kWorkingTokens = 256;
 constexpr size_t kFunctionNameMax = 40;
 
@@ -548,7 +545,7 @@ bool CalcBuildCandidates(ListHandle* candidates, SketchObject* edited, bool* vis
             o->stamp = stamp;
             continue;
         }
-        if (!KindIsA(o->kind, kKindMeasure) && !KindIsA(o->kind, kKindFunction))
+        if (!KindIsA(o->kind, kKindMeasurement) && !KindIsA(o->kind, kKindFunction))
             continue;
         MarkSet(kMarkCandidate, o, false);
         *visible = *visible || o->visibility == 0;
@@ -594,7 +591,7 @@ SketchObject* CalcCreateStep(int32_t index, void* state, uint16_t* status)
         o = CreateObject(function ? kRowFunctionDefinition : kRowCalculation, s->record, s->parents, 0, true, false, status);
     } else {
         const CreationRecord free{.row = 0, .traced = 0, .visibility = 0, .objClass = kClassCalculation,
-                                  .lineStyle = 0, .kind = function ? kKindFunction : kKindFreeCalculation, .color = 0};
+                                  .lineStyle = 0, .kind = function ? kKindFunction : kKindPlainMeasurement, .color = 0};
         o = CreateObjectFromRecord(free, s->record, 0, 0, nullptr, true, false, status, false);
     }
     s->parents = 0;  // the object has taken them, or they are freed

@@ -15,6 +15,7 @@
 #include "core/base/status.h"
 #include "core/model/pick_types.h"
 #include "core/values/expr.h"
+#include "core/model/undo.h"
 
 struct CalcRecord;
 struct SketchObject;
@@ -35,7 +36,6 @@ struct FunctionEditRecord {
 };
 
 // Undo item 16: a pointer to the step's FunctionEditRecord, which it owns.
-inline constexpr uint32_t kUndoItemFunctionEdit = 16;
 inline constexpr int32_t kUndoVerbEdit = 16;
 
 inline constexpr StatusCode kStatusDerivativeEdit = 135;  // a derivative cannot be edited

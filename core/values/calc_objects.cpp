@@ -17,12 +17,9 @@
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
 #include "core/values/parameters.h"
+#include "core/model/kind_table.h"
+#include "core/model/constructions.h"
 
-static constexpr int32_t kKindMeasurement = 46;
-static constexpr int32_t kKindDistanceMeasurement = 43;
-static constexpr int32_t kKindAngleMeasurement = 44;
-static constexpr int32_t kKindAreaMeasurement = 45;
-static constexpr int32_t kRowDerivative = 80;
 static constexpr uint16_t kEntryVariableNames = 34;
 static constexpr int32_t kLabelLevelName = 6;
 
@@ -40,7 +37,7 @@ void CalcSetKindByDimension(SketchObject* object)
 {
     const bool literal = ParamExprIsLiteral(object);
     const CompiledExpr& c = CalcData(object)->compiled;
-    int16_t kind = literal ? kKindParameter : kKindMeasurement;
+    int16_t kind = literal ? kKindParameter : kKindPlainMeasurement;
     if (!c.mixed && c.anglePower == 1 && c.distancePower == 0)
         kind = literal ? kKindAngleParameter : kKindAngleMeasurement;
     else if (!c.mixed && c.distancePower == 1 && c.anglePower == 0)

@@ -94,7 +94,6 @@ constexpr uint16_t kEntryCharacters = 26;  // "0123456789.()pe"
 constexpr uint16_t kEntryOperators = 29;   // "+-*/^-"
 constexpr uint16_t kEntryVariableKeys = 30;  // "xytr"
 constexpr uint16_t kUnitCm = 3;
-constexpr int32_t kKindMeasure = 28;
 constexpr int32_t kLabelLevelName = 6;
 constexpr uint32_t kUndoMenuBucket = 6;
 
@@ -1167,7 +1166,7 @@ void AddCandidates(MenuBuild* b, bool functions)
     ListCount(list, &count);
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* o = ObjFromHandle(ListGet(list, i));
-        if (!o || KindIsA(o->kind, functions ? kKindFunction : kKindMeasure) == false)
+        if (!o || KindIsA(o->kind, functions ? kKindFunction : kKindMeasurement) == false)
             continue;
         const uint16_t code = static_cast<uint16_t>((functions ? kExprCall : kExprValue) + i);
         AddItem(b, code, LayBuildObjectLabel(o, nullptr, 0, 0));

@@ -11,12 +11,11 @@
 #include "core/base/list.h"
 #include "core/base/status.h"
 #include "core/values/expr.h"
+#include "core/model/kind_table.h"
 
 struct LongOperation;
 struct SketchObject;
 
-inline constexpr int32_t kKindExactDerivative = 58;
-inline constexpr int32_t kKindApproximateDerivative = 59;
 inline constexpr double kDerivStep = 0.005;  // on each side of the argument
 inline constexpr uint16_t kDerivCaption = 0;  // string list 19: "Differentiating..."
 

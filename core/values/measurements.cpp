@@ -27,12 +27,8 @@
 #include "core/text/layout.h"
 #include "core/values/calc_objects.h"
 #include "core/values/expr.h"
+#include "core/model/constructions.h"
 
-static constexpr int32_t kRowSegment = 2;
-static constexpr int32_t kRowArcAngle = 47;
-static constexpr int32_t kRowArcLength = 48;
-static constexpr int32_t kRowRatio = 51;
-static constexpr int32_t kKindArcSegment = 27;
 static constexpr int32_t kActivityToolReplay = 5;
 static constexpr int32_t kTextCategoryValue = 2;
 static constexpr double kInfinity = std::numeric_limits<double>::infinity();

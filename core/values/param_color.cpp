@@ -20,9 +20,6 @@
 #include "core/model/undo.h"
 #include "core/values/measurements.h"
 
-static constexpr int32_t kKindPointBranch = 3;
-static constexpr int32_t kKindPathBranch = 6;
-static constexpr int32_t kKindValue = 18;
 static constexpr int32_t kHelpOneValue = 38;
 static constexpr int32_t kHelpThreeValues = 39;
 static constexpr uint32_t kBlockWords = kParamColorBlockBytes / 4;
@@ -245,7 +242,7 @@ void ParamColorSettingsInit(ParamColorSettings* settings)
 
 static bool IsColourable(const SketchObject* object)
 {
-    return KindIsA(object->kind, kKindPointBranch) || KindIsA(object->kind, kKindPathBranch);
+    return KindIsA(object->kind, kKindPointLike) || KindIsA(object->kind, kKindPathObject);
 }
 
 int32_t ParamColorCollect(ParamColorValues* values, bool deselect)

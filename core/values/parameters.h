@@ -9,12 +9,10 @@
 #include <cstdint>
 
 #include "core/values/expr.h"
+#include "core/model/kind_table.h"
 
 struct SketchObject;
 
-inline constexpr int32_t kKindParameter = 62;
-inline constexpr int32_t kKindDistanceParameter = 63;
-inline constexpr int32_t kKindAngleParameter = 64;
 
 enum ParamDirection : int32_t {
     kParamIncreasing = 0,

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t kKindLine = 12;
-constexpr int32_t kKindRay = 13;
 
 int16_t Clamp16(double v)
 {

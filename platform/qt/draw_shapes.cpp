@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kKindArcInterior = 25;
-constexpr int32_t kKindCircleInterior = 16;
 // Points per polyline of a joined curve.
 constexpr size_t kRunCapacity = 400;
 constexpr int32_t kOutLeft = 1, kOutRight = 2, kOutAbove = 4, kOutBelow = 8;

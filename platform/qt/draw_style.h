@@ -8,6 +8,7 @@
 
 #include "core/base/rect.h"
 #include "platform/dc.h"
+#include "core/model/kind_table.h"
 
 struct GraphicsPort;
 struct SketchObject;
@@ -29,7 +30,6 @@ enum : int32_t {
 
 // The parametric-colour construction: its traces keep their colour.
 inline constexpr int32_t kParamColorRow = 79;
-inline constexpr int32_t kKindArcSector = 26;
 
 // How far selection copies lie from a line: 3 for a thick one, else 2.
 int32_t SelectionOffset(const SketchObject* object);

@@ -21,10 +21,10 @@
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
 #include "fail_heap.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowCoordinates = 53;
 
 // Block bytes in either form: the Mac form big-endian, with i16 pairs exchanged.
 struct Writer {

@@ -31,8 +31,6 @@ namespace {
 
 constexpr int32_t kLevelHandheld = 1;
 constexpr int32_t kLevelFull = 4;
-constexpr int32_t kKindSegment = 14;
-constexpr int32_t kKindCircle = 22;
 
 TransferSide ObjectBlock(int32_t row, ListHandle params, int32_t kind = 0)
 {

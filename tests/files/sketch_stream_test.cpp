@@ -107,10 +107,6 @@ std::vector<uint8_t> PointBody(double x, double y)
     return body;
 }
 
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowLength = 40;
-constexpr int32_t kRowIterationRule = 16;
-constexpr int32_t kRowDistance = 41;
 const int32_t kPointKind = kConstructionTable[0].resultKind;
 const int32_t kSegmentKind = kConstructionTable[kRowSegment].resultKind;
 
@@ -401,7 +397,7 @@ TEST_F(SketchStreamTest, DamagedAndUnknownRecordsGiveTheirStatuses)
         {"iteration rule whose header names a point gets no extension",
          [](Records& r) {
              FreePoint(FreePoint(r, 1, 2), 3, 4);
-             r.Add(2000, ObjectHeader(kRowIterationRule, kClassPoint, kConstructionTable[kRowIterationRule].resultKind))
+             r.Add(2000, ObjectHeader(kRowIterRule, kClassPoint, kConstructionTable[kRowIterRule].resultKind))
                  .Add(2002, Words32({2, 1, 2}))
                  .Add(2007);
          },
@@ -600,7 +596,6 @@ TEST_F(SketchStreamTest, HandheldCountersTakeOneRecord)
 // the selection leaves it out.
 TEST_F(SketchStreamTest, HandheldFormLeavesOutWhatItCannotStore)
 {
-    constexpr int32_t kRowArcThroughPoints = 83;
     SketchObject* arc = nullptr;
     SketchObject* last = nullptr;
     {
@@ -608,7 +603,7 @@ TEST_F(SketchStreamTest, HandheldFormLeavesOutWhatItCannotStore)
         SketchObject* a = BuilderPoint(0, 0);
         SketchObject* b = BuilderPoint(10, 10);
         SketchObject* c = BuilderPoint(20, 0);
-        arc = BuilderMake(kRowArcThroughPoints, {a, b, c});
+        arc = BuilderMake(kRowArcThreePoints, {a, b, c});
         ASSERT_NE(arc, nullptr);
         last = BuilderPoint(5, 5);
         SelAdd(arc);

@@ -20,15 +20,6 @@
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowCircle = 3;
-constexpr int32_t kRowTranslateByVector = 20;
-constexpr int32_t kRowReflect = 38;
-constexpr int32_t kRowArcOnCircle = 81;
-constexpr int32_t kRowArcAboutCentre = 82;
-constexpr int32_t kRowArcThreePoints = 83;
-constexpr int32_t kRowSector = 84;
-constexpr int32_t kRowArcSegment = 85;
 
 class ArcTest : public SketchFixture {
 protected:
@@ -167,7 +158,7 @@ TEST_F(ArcTest, OnACircle)
         {"to point on the from ray", {100, 0}, {300, 0}, false, {}, {}},
     };
     SketchObject* centre = Point({0, 0});
-    SketchObject* circle = Make(kRowCircle, {centre, Point({100, 0})});
+    SketchObject* circle = Make(kRowCircleCentrePoint, {centre, Point({100, 0})});
     for (const OnCircleCase& c : cases) {
         for (int32_t row : {kRowArcOnCircle, kRowArcAboutCentre}) {
             SketchObject* arc = Make(row, {row == kRowArcOnCircle ? circle : centre, Point(c.from), Point(c.to)});

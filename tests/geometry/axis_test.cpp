@@ -24,13 +24,6 @@
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowCircle = 3;
-constexpr int32_t kRowHorizontalUnitPoint = 56;
-constexpr int32_t kRowAxisFromUnitPoint = 62;
-constexpr int32_t kRowAxisFromDistance = 63;
-constexpr int32_t kRowAxisOfCircle = 64;
-constexpr int32_t kRowLength = 40;
 
 void* Horizontal(bool horizontal)
 {
@@ -214,7 +207,7 @@ TEST_F(AxisTest, AxisFromALengthMeasurementFollowsIt)
 TEST_F(AxisTest, AxisOfAUnitCircle)
 {
     SketchObject* on = Point(40, 50);
-    SketchObject* circle = Make(kRowCircle, {Point(10, 10), on});
+    SketchObject* circle = Make(kRowCircleCentrePoint, {Point(10, 10), on});
     SketchObject* axis = Make(kRowAxisOfCircle, {circle}, Horizontal(false));
     ASSERT_TRUE(axis->defined);
     EXPECT_EQ(AxisData(axis)->pixelsPerUnit, 50);

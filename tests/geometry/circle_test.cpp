@@ -22,11 +22,6 @@
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowCircleCentrePoint = 3;
-constexpr int32_t kRowCircleCentreRadius = 4;
-constexpr int32_t kRowCircleInterior = 10;
-constexpr int32_t kRowLength = 40;
 
 class CircleTest : public SketchFixture {
 protected:

@@ -20,15 +20,13 @@
 #include "core_fixture.h"
 #include "fake_draw.h"
 #include "point_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kDeg = kPi / 180;
 
-constexpr int32_t kRowUnitX = 56;
-constexpr int32_t kRowQuarterTurn = 58;
-constexpr int32_t kRowOtherAxisOwn = 59;
 
 class CoordTest : public PointFixture {
 public:
@@ -62,12 +60,12 @@ public:
     {
         Built b{};
         b.origin = Free(100, 100);
-        b.xUnit = Make(kRowUnitX, {b.origin}, Reals({40}));
-        b.yUnit = Make(kRowOtherAxisOwn, {b.xUnit}, Reals({25}));
-        SketchObject* xAxis = Make(kRowAxis, {b.origin, b.xUnit});
+        b.xUnit = Make(kRowHorizontalUnitPoint, {b.origin}, Reals({40}));
+        b.yUnit = Make(kRowOwnUnitFromPoint, {b.xUnit}, Reals({25}));
+        SketchObject* xAxis = Make(kRowAxisFromUnitPoint, {b.origin, b.xUnit});
         AxisData(xAxis)->horizontal = 1;
         RecomputeObject(xAxis, nullptr, true);
-        SketchObject* yAxis = Make(kRowAxis, {b.origin, b.yUnit});
+        SketchObject* yAxis = Make(kRowAxisFromUnitPoint, {b.origin, b.yUnit});
         b.system = Make(kRowCoordSystem, {xAxis, yAxis});
         CoordData(b.system)->gridType = kGridRectangular;
         RecomputeObject(b.system, nullptr, true);
@@ -295,7 +293,7 @@ TEST_F(CoordTest, RectangularToSquareAndBackThroughUndo)
 
     ASSERT_EQ(CoordGridKindChange(b.system, kGridSquare, false), 1);
     EXPECT_EQ(CoordData(b.system)->gridType, kGridSquare);
-    EXPECT_EQ(b.yUnit->row, kRowQuarterTurn);
+    EXPECT_EQ(b.yUnit->row, kRowQuarterTurnUnit);
     EXPECT_EQ(b.yUnit->visibility, kVisHiddenByProgram);
     EXPECT_EQ(PointPosition(b.yUnit).x, 100);
     EXPECT_EQ(PointPosition(b.yUnit).y, 60);
@@ -304,13 +302,13 @@ TEST_F(CoordTest, RectangularToSquareAndBackThroughUndo)
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(UndoReplay(true), kStatusOk);
         EXPECT_EQ(CoordData(b.system)->gridType, kGridRectangular);
-        EXPECT_EQ(b.yUnit->row, kRowOtherAxisOwn);
+        EXPECT_EQ(b.yUnit->row, kRowOwnUnitFromPoint);
         EXPECT_EQ(b.yUnit->visibility, kVisShown);
         EXPECT_EQ(PointPosition(b.yUnit).x, before.x);
         EXPECT_EQ(PointPosition(b.yUnit).y, before.y);
         EXPECT_EQ(CoordData(b.system)->yUnit, 25);
         ASSERT_EQ(UndoReplay(false), kStatusOk);
-        EXPECT_EQ(b.yUnit->row, kRowQuarterTurn);
+        EXPECT_EQ(b.yUnit->row, kRowQuarterTurnUnit);
         EXPECT_EQ(CoordData(b.system)->yUnit, 40);
     }
 }
@@ -322,7 +320,7 @@ TEST_F(CoordTest, KindChangeUnderFailingAllocations)
     RunWithAllocFailures([&] { CoordGridKindChange(b.system, kGridSquare, false); },
                          [&](bool) {
                              const bool changed = CoordData(b.system)->gridType == kGridSquare;
-                             EXPECT_EQ(b.yUnit->row, changed ? kRowQuarterTurn : kRowOtherAxisOwn);
+                             EXPECT_EQ(b.yUnit->row, changed ? kRowQuarterTurnUnit : kRowOwnUnitFromPoint);
                              EXPECT_EQ(CoordData(b.system)->yUnit, changed ? 40 : 25);
                              if (changed) {
                                  ASSERT_EQ(UndoReplay(true), kStatusOk);
@@ -338,7 +336,7 @@ TEST_F(CoordTest, SquareToRectangularShowsAndSelectsTheUnitPoint)
     const Built b = BuildRectangular();
     ASSERT_EQ(CoordGridKindChange(b.system, kGridSquare, false), 1);
     ASSERT_EQ(CoordGridKindChange(b.system, kGridRectangular, false), 1);
-    EXPECT_EQ(b.yUnit->row, kRowOtherAxisOwn);
+    EXPECT_EQ(b.yUnit->row, kRowOwnUnitFromPoint);
     EXPECT_EQ(b.yUnit->visibility, kVisShown);
     EXPECT_EQ(sketch->selection, b.yUnit);
     EXPECT_EQ(b.yUnit->detail->nextSelected, nullptr);
@@ -384,7 +382,7 @@ TEST_F(CoordTest, KindChangeTestsByTheAxesConstructions)
         EXPECT_EQ(CoordGridKindChange(b.system, c.target, true), c.possible)
             << c.aRow << " " << c.bRow << " " << c.current << "->" << c.target;
     }
-    a->row = y->row = kRowAxis;
+    a->row = y->row = kRowAxisFromUnitPoint;
     EXPECT_EQ(sketch->undoNewest, nullptr);
 }
 

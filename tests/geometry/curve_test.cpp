@@ -16,6 +16,7 @@
 #include "core/text/labels.h"
 #include "curve_fixture.h"
 #include "fail_heap.h"
+#include "core/model/constructions.h"
 
 namespace {
 
@@ -525,7 +526,6 @@ namespace {
 
 class PlotDomainTest : public CurveFixture {
 public:
-    static constexpr int32_t kRowOnPath = 15;
 
     void SetUp() override
     {
@@ -588,7 +588,7 @@ TEST_F(PlotDomainTest, DraggingAnEndMovesItAlongTheGraph)
 TEST_F(PlotDomainTest, DragRecomputesThePlotAndItsDependents)
 {
     SketchObject* plot = HalfPlot();
-    SketchObject* onEnd = Make(kRowOnPath, {plot}, Reals({1}));
+    SketchObject* onEnd = Make(kRowPointOnPath, {plot}, Reals({1}));
     ASSERT_NEAR(PointPosition(onEnd).x, 400, 1e-9);
     ASSERT_EQ(PlotDomainDragBegin(plot, {400, 100}), 1);
     PlotDomainDragMove({420, 90});
@@ -607,7 +607,7 @@ TEST_F(PlotDomainTest, DragRecomputesThePlotAndItsDependents)
 TEST_F(PlotDomainTest, DragIsOneUndoStep)
 {
     SketchObject* plot = HalfPlot();
-    SketchObject* onEnd = Make(kRowOnPath, {plot}, Reals({1}));
+    SketchObject* onEnd = Make(kRowPointOnPath, {plot}, Reals({1}));
     ASSERT_EQ(PlotDomainDragBegin(plot, {0, 300}), 1);
     PlotDomainDragMove({20, 290});
     PlotDomainDragMove({40, 280});
@@ -663,7 +663,7 @@ TEST_F(PlotDomainTest, CollectedDomainsAreTheDefaultsForTheNewMode)
     SketchObject* plots[] = {Plot(f), Plot(f)};
     for (SketchObject* plot : plots)
         RecomputeObject(plot, nullptr, true);
-    Make(kRowOnPath, {plots[0]}, Reals({0.5}));  // a child of a plot, not of the function
+    Make(kRowPointOnPath, {plots[0]}, Reals({0.5}));  // a child of a plot, not of the function
     EXPECT_EQ(PlotCollectDomains(Function("x"), nullptr, nullptr, kCurveYofX), 0);
     uint32_t bytes = 0;
     ASSERT_EQ(PlotCollectDomains(f, &bytes, nullptr, kCurveRofTheta), 2);

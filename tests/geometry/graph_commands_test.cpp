@@ -22,18 +22,11 @@
 #include "fake_host.h"
 #include "fake_platform.h"
 #include "point_fixture.h"
+#include "core/model/kind_table.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kKindOriginPoint = 36;
-constexpr int32_t kRowUnitX = 56;
-constexpr int32_t kRowQuarterTurn = 58;
-constexpr int32_t kRowOwnFromAxis = 61;
-constexpr int32_t kRowSquareFromAxis = 60;
-constexpr int32_t kRowDistanceAxis = 63;
-constexpr int32_t kRowUnitCircleAxis = 64;
-constexpr int32_t kRowPlotRect = 71;
-constexpr int32_t kRowPlotPolar = 72;
 
 class GraphTest : public PointFixture {
 public:
@@ -141,10 +134,10 @@ TEST_F(GraphTest, DefineWithNothingSelectedMakesSixObjectsAsOneStep)
     EXPECT_EQ(p.origin->kind, kKindOriginPoint);
     EXPECT_EQ(PointPosition(p.origin).x, 200.5);  // the window centre in halves
     EXPECT_EQ(PointPosition(p.origin).y, 170);
-    EXPECT_EQ(p.xUnit->row, kRowUnitX);
+    EXPECT_EQ(p.xUnit->row, kRowHorizontalUnitPoint);
     const double cm = UnitsToPixels(1, kUnitCentimetres);
     EXPECT_NEAR(PointPosition(p.xUnit).x - PointPosition(p.origin).x, cm, 1e-9);
-    EXPECT_EQ(p.yUnit->row, kRowQuarterTurn);
+    EXPECT_EQ(p.yUnit->row, kRowQuarterTurnUnit);
     EXPECT_EQ(p.yUnit->visibility, kVisHiddenByProgram);
     EXPECT_EQ(p.xAxis->visibility, kVisShown);
     EXPECT_EQ(sketch->selection, nullptr);
@@ -225,7 +218,7 @@ TEST_F(GraphTest, UnitCircleMakesTwoAxesAndTheSystem)
     SketchObject* system = GraphDefineCoordSystem(kGraphGivenCircle, false, true, kGridPolar);
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(Listed().size(), 6u);  // the circle with its two points, two axes and the system
-    EXPECT_EQ(ObjParent(system, 0)->row, kRowUnitCircleAxis);
+    EXPECT_EQ(ObjParent(system, 0)->row, kRowAxisOfCircle);
     EXPECT_NE(AxisData(ObjParent(system, 0))->horizontal, 0);
     EXPECT_EQ(AxisData(ObjParent(system, 1))->horizontal, 0);
     EXPECT_EQ(CoordData(system)->gridType, kGridPolar);
@@ -244,11 +237,11 @@ TEST_F(GraphTest, DistanceFormsBuildOnTheSelectedSegments)
         int32_t yVisibility;
     };
     const Case cases[] = {
-        {"x distance", kGraphGivenXDistance, kGridSquare, 5, kGridSquare, kRowSquareFromAxis, kVisHiddenByProgram},
+        {"x distance", kGraphGivenXDistance, kGridSquare, 5, kGridSquare, kRowSquareUnitFromAxis, kVisHiddenByProgram},
         // Two distances: the second is the y unit and the grid is rectangular.
         {"two distances", kGraphGivenXDistance | kGraphGivenYDistance, kGridSquare, 4, kGridRectangular, -1,
          kVisShown},
-        {"x distance, rectangular", kGraphGivenXDistance, kGridRectangular, 5, kGridRectangular, kRowOwnFromAxis,
+        {"x distance, rectangular", kGraphGivenXDistance, kGridRectangular, 5, kGridRectangular, kRowOwnUnitFromAxis,
          kVisShown},
     };
     for (const Case& c : cases) {
@@ -264,7 +257,7 @@ TEST_F(GraphTest, DistanceFormsBuildOnTheSelectedSegments)
         EXPECT_EQ(Listed().size() - before, c.made);
         EXPECT_EQ(CoordData(system)->gridType, c.grid);
         SketchObject* xAxis = ObjParent(system, 0);
-        EXPECT_EQ(xAxis->row, kRowDistanceAxis);
+        EXPECT_EQ(xAxis->row, kRowAxisFromDistance);
         EXPECT_EQ(ObjParent(xAxis, 1), a);
         EXPECT_EQ(CoordData(system)->xUnit, 40);
         SketchObject* yUnit = ObjParent(ObjParent(system, 1), 1);
@@ -499,7 +492,7 @@ TEST_F(GraphTest, PlotPointsPlotsInANewSystemWhenNoneExists)
     SketchObject* point = sketch->selection;
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->detail->nextSelected, nullptr);
-    EXPECT_EQ(point->row, kRowPlotRect);
+    EXPECT_EQ(point->row, kRowPlotRectangular);
     SketchObject* system = Marked();
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(ObjParent(point, 0), system);
@@ -538,7 +531,7 @@ TEST_F(GraphTest, EditPlottedPointIsOneUndoStep)
     EXPECT_EQ(record[kPlotFieldPoint].value.pointer, point);
     EXPECT_EQ(host.Calls().back().helpTopic, 30);
     const CoordSystemClassData* cs = CoordData(system);
-    EXPECT_EQ(point->row, kRowPlotRect);
+    EXPECT_EQ(point->row, kRowPlotRectangular);
     EXPECT_NEAR(PointPosition(point).x, cs->origin.x + cs->xUnit, 1e-9);
     EXPECT_NEAR(PointPosition(point).y, cs->origin.y - 2 * cs->yUnit, 1e-9);
     EXPECT_EQ(UndoText().rfind("&Undo Edit Coordinates", 0), 0u);
@@ -550,7 +543,7 @@ TEST_F(GraphTest, EditPlottedPointIsOneUndoStep)
     EXPECT_NEAR(StoredReal(point), 2, 0);
     EXPECT_NEAR(PointPosition(point).y, cs->origin.y - 2 * cs->yUnit, 1e-9);
     ASSERT_EQ(UndoReplay(false), kStatusOk);
-    EXPECT_EQ(point->row, kRowPlotRect);
+    EXPECT_EQ(point->row, kRowPlotRectangular);
     EXPECT_EQ(StoredReal(point), 1);
 }
 
@@ -578,7 +571,7 @@ TEST_F(GraphTest, EditUnderMemoryFailuresChangesAllOrNothing)
 {
     SketchObject* system = GraphDefineCoordSystem(0, false, true, kGridSquare);
     ASSERT_NE(system, nullptr);
-    SketchObject* point = Make(kRowPlotRect, {system}, Reals({1, 1}));
+    SketchObject* point = Make(kRowPlotRectangular, {system}, Reals({1, 1}));
     ControlField r[kPlotFieldCount] = {};
     r[kPlotFieldForm].value.whole = 1;
     r[kPlotFieldFirst].value.real = 4;

@@ -267,7 +267,7 @@ TEST_F(IterDialogTest, DepthParameterFixesTheIterations)
     model.pickingEnabled = 1;
     ASSERT_TRUE(Pick(m1));
     ASSERT_NE(Preview(), nullptr);
-    EXPECT_EQ(Preview()->row, kRowIterRuleWithDepth);
+    EXPECT_EQ(Preview()->row, kRowIterationRuleWithDepth);
     EXPECT_EQ(IterRuleData(Preview())->depth, 5);
     const int32_t fieldDepth = dialog.fields[kIterFieldDepth].value.whole;
     const uint32_t preview = model.preview;

@@ -14,11 +14,11 @@
 #include "core/values/expr_record.h"
 #include "core_fixture.h"
 #include "point_fixture.h"
+#include "core/model/kind_table.h"
+#include "core/model/constructions.h"
 
 class IterFixture : public PointFixture {
 public:
-    static constexpr int32_t kRowMidpoint = 1;
-    static constexpr int32_t kKindMeasurement = 28;
 
     void SetUp() override
     {

@@ -266,7 +266,7 @@ TEST_F(IterTest, RuleWithDepthParameterFollowsIt)
     SketchObject* depth = Value(2);
     SketchObject* rule = Rule({a, m1}, 1, 1, 9, nullptr, depth);
     ASSERT_NE(rule, nullptr);
-    EXPECT_EQ(rule->row, kRowIterRuleWithDepth);
+    EXPECT_EQ(rule->row, kRowIterationRuleWithDepth);
     Recompute(rule);
     ExpectInstances(Shown(ImagesOf(rule, m1)), Chain(2));
     CalcData(depth)->meas.value = -2;

@@ -11,12 +11,10 @@
 #include "curve_fixture.h"
 #include "fail_heap.h"
 #include "fake_host.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowMidpoint = 1;
-constexpr int32_t kRowStraights = 9;
-constexpr int32_t kRowOnPath = 15;
 
 // A on the segment s from (0, 100) to (200, 100) at t = 0.25, F fixed at
 // (100, 0), B the midpoint of the segment from A to F.
@@ -27,7 +25,7 @@ public:
         CurveFixture::SetUp();
         fixed = Free(100, 0);
         path = Straight(kRowSegment, {0, 100}, {200, 100});
-        driver = Make(kRowOnPath, {path}, Reals({0.25}));
+        driver = Make(kRowPointOnPath, {path}, Reals({0.25}));
         arm = Make(kRowSegment, {driver, fixed});
         traced = Make(kRowMidpoint, {arm});
     }
@@ -111,7 +109,7 @@ TEST_F(LocusTest, ChainIsRestoredWhenItGoesUndefinedOnTheWay)
     // to (60, 60), exists only while A is left of x = 33.3.
     SketchObject* arm2 = Make(kRowSegment, {driver, fixed});
     SketchObject* bar = Straight(kRowSegment, {0, 60}, {60, 60});
-    SketchObject* crossing = Make(kRowStraights, {arm2, bar});
+    SketchObject* crossing = Make(kRowIntersectStraights, {arm2, bar});
     struct Case {
         double t;
         bool defined;

@@ -14,13 +14,10 @@
 #include "core_fixture.h"
 #include "fake_feedback.h"
 #include "point_fixture.h"
+#include "core/model/kind_table.h"
 
 namespace {
 
-constexpr int32_t kKindDistanceMeasurement = 43;
-constexpr int32_t kKindAngleMeasurement = 44;
-constexpr int32_t kKindMeasurement = 46;
-constexpr int32_t kKindParameter = 62;
 
 class MarksTest : public PointFixture {
 public:
@@ -81,7 +78,7 @@ public:
         objects[S] = Segment();
         objects[T] = Segment();
         objects[Angle] = Value(kKindAngleMeasurement);
-        objects[Ratio] = Value(kKindMeasurement);
+        objects[Ratio] = Value(kKindPlainMeasurement);
         objects[Dist1] = Value(kKindDistanceMeasurement);
         objects[Dist2] = Value(kKindDistanceMeasurement);
         objects[Dist3] = Value(kKindDistanceMeasurement);
@@ -160,7 +157,7 @@ TEST_F(MarksTest, SlotsRefuseObjectsOfOtherKinds)
 {
     SketchObject* p = Free(0, 0);
     SketchObject* s = Segment();
-    SketchObject* m = Value(kKindMeasurement);
+    SketchObject* m = Value(kKindPlainMeasurement);
     EXPECT_EQ(MarkSet(kMarkCenter, s, false), 0);
     EXPECT_EQ(MarkSet(kMarkMirror, p, false), 0);
     EXPECT_EQ(MarkSet(kMarkAngleMeasure, m, false), 0);

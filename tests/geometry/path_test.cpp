@@ -17,18 +17,6 @@
 
 namespace {
 
-constexpr int32_t kKindPoint = 4;
-constexpr int32_t kKindLine = 12;
-constexpr int32_t kKindRay = 13;
-constexpr int32_t kKindSegment = 14;
-constexpr int32_t kKindPolygon = 15;
-constexpr int32_t kKindCircleInterior = 16;
-constexpr int32_t kKindCircle = 22;
-constexpr int32_t kKindArc = 24;
-constexpr int32_t kKindArcSector = 26;
-constexpr int32_t kKindArcSegment = 27;
-constexpr int32_t kKindAxis = 33;
-constexpr int32_t kKindBisector = 39;
 
 // Objects built by hand: the common part, zeroed, followed by a class part.
 class PathTest : public ::testing::Test {
@@ -83,7 +71,7 @@ protected:
 
     SketchObject* Polygon(std::vector<RealPoint> vertices)
     {
-        SketchObject* object = NewObject<PolygonClassData>(kKindPolygon);
+        SketchObject* object = NewObject<PolygonClassData>(kKindPolygonInterior);
         PolygonClassData* p = ObjClassPart<PolygonClassData>(object);
         p->count = static_cast<uint16_t>(vertices.size());
         p->vertices = static_cast<RealPoint*>(Block(vertices.size() * sizeof(RealPoint)));
@@ -694,7 +682,7 @@ TEST_F(PathTest, ParamStreamRoundTripsByThePathsRow)
     const Case cases[] = {
         {kKindSegment, {.t = 0.25}, 8},
         {kKindCircle, {.circle = {.cos = 0.6, .sin = -0.8}}, 16},
-        {kKindPolygon, {.polygon = {.fraction = 0.5, .edge = 3, .unused = 0}}, 16},
+        {kKindPolygonInterior, {.polygon = {.fraction = 0.5, .edge = 3, .unused = 0}}, 16},
         {47, {.polygon = {.fraction = 0.125, .edge = 1, .unused = 0}}, 16},
         {kKindArcSector, {.t = 0.75}, 8},
     };

@@ -10,31 +10,10 @@
 #include "core/geometry/path.h"
 #include "core/geometry/transform.h"
 #include "point_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowMidpoint = 1;
-constexpr int32_t kRowStraights = 9;
-constexpr int32_t kRowStraightCircle1 = 11;
-constexpr int32_t kRowStraightCircle2 = 12;
-constexpr int32_t kRowCircles1 = 13;
-constexpr int32_t kRowCircles2 = 14;
-constexpr int32_t kRowOnPathPoint = 15;
-constexpr int32_t kRowFinalIterated = 19;
-constexpr int32_t kRowTranslateFixed = 21;
-constexpr int32_t kRowUnitX = 56;
-constexpr int32_t kRowUnitY = 57;
-constexpr int32_t kRowQuarterTurn = 58;
-constexpr int32_t kRowOtherAxisOwn = 59;
-constexpr int32_t kRowFromAxisUnit = 60;
-constexpr int32_t kRowFromAxisOwn = 61;
-constexpr int32_t kRowPlotRect = 71;
-constexpr int32_t kRowPlotPolar = 72;
-constexpr int32_t kRowPlotValues = 73;
-constexpr int32_t kRowPlotValuesPolar = 74;
-constexpr int32_t kRowAngle = 45;
-constexpr int32_t kRowAbscissa = 69;
-constexpr int32_t kRowOrdinate = 70;
 
 class PointConstructionTest : public PointFixture {
 public:
@@ -115,24 +94,24 @@ const std::vector<Case>& Cases()
     static const std::vector<Case> cases = {
         {"midpoint follows its segment",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowSegment, {0, 0}, {10, 20});
+             f.a = f.Straight(kRowSegment, {0, 0}, {10, 20});
              return f.Make(kRowMidpoint, {f.a});
          },
          {{nullptr, true, {5, 10}}, {StraightTo(&Fix::a, {0, 0}, {30, 0}), true, {15, 0}}}},
         {"two lines: parallel is undefined, and back",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowLine, {0, 0}, {10, 0});
-             f.b = f.Straight(Fix::kRowLine, {5, -5}, {5, 5});
-             return f.Make(kRowStraights, {f.a, f.b});
+             f.a = f.Straight(kRowLine, {0, 0}, {10, 0});
+             f.b = f.Straight(kRowLine, {5, -5}, {5, 5});
+             return f.Make(kRowIntersectStraights, {f.a, f.b});
          },
          {{nullptr, true, {5, 0}},
           {StraightTo(&Fix::b, {0, 5}, {10, 5}), false, {5, 0}},
           {StraightTo(&Fix::b, {7, -5}, {7, 5}), true, {7, 0}}}},
         {"segments meet only within both",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowSegment, {0, 0}, {10, 0});
-             f.b = f.Straight(Fix::kRowSegment, {5, -5}, {5, 5});
-             return f.Make(kRowStraights, {f.a, f.b});
+             f.a = f.Straight(kRowSegment, {0, 0}, {10, 0});
+             f.b = f.Straight(kRowSegment, {5, -5}, {5, 5});
+             return f.Make(kRowIntersectStraights, {f.a, f.b});
          },
          {{nullptr, true, {5, 0}},
           {StraightTo(&Fix::b, {11, -5}, {11, 5}), false, {5, 0}},
@@ -140,168 +119,168 @@ const std::vector<Case>& Cases()
           {StraightTo(&Fix::b, {2, -1}, {2, 5}), true, {2, 0}}}},
         {"a ray meets nothing behind its first point",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowRay, {10, 0}, {20, 0});
-             f.b = f.Straight(Fix::kRowLine, {5, -5}, {5, 5});
-             return f.Make(kRowStraights, {f.a, f.b});
+             f.a = f.Straight(kRowRay, {10, 0}, {20, 0});
+             f.b = f.Straight(kRowLine, {5, -5}, {5, 5});
+             return f.Make(kRowIntersectStraights, {f.a, f.b});
          },
          {{nullptr, false, {0, 0}}, {StraightTo(&Fix::a, {10, 0}, {0, 0}), true, {5, 0}}}},
         {"line and circle, first side keeps its branch",
-         [](Fix& f) { return LineCircle(f, kRowStraightCircle1, {-20, 0}, {20, 0}, {0, 0}, 5, Fix::kRowLine); },
+         [](Fix& f) { return LineCircle(f, kRowIntersectStraightCurve1, {-20, 0}, {20, 0}, {0, 0}, 5, kRowLine); },
          {{nullptr, true, {-5, 0}},
           {CircleTo(&Fix::b, {0, 3}, 5), true, {-4, 0}},
           {CircleTo(&Fix::b, {0, 10}, 5), false, {-4, 0}},
           {CircleTo(&Fix::b, {2, -4}, 5), true, {-1, 0}}}},
         {"line and circle, second side keeps its branch",
-         [](Fix& f) { return LineCircle(f, kRowStraightCircle2, {-20, 0}, {20, 0}, {0, 0}, 5, Fix::kRowLine); },
+         [](Fix& f) { return LineCircle(f, kRowIntersectStraightCurve2, {-20, 0}, {20, 0}, {0, 0}, 5, kRowLine); },
          {{nullptr, true, {5, 0}},
           {CircleTo(&Fix::b, {0, 3}, 5), true, {4, 0}},
           {CircleTo(&Fix::b, {0, 10}, 5), false, {4, 0}},
           {CircleTo(&Fix::b, {2, -4}, 5), true, {5, 0}}}},
         {"reversing the line swaps the sides",
-         [](Fix& f) { return LineCircle(f, kRowStraightCircle1, {20, 0}, {-20, 0}, {0, 0}, 5, Fix::kRowLine); },
+         [](Fix& f) { return LineCircle(f, kRowIntersectStraightCurve1, {20, 0}, {-20, 0}, {0, 0}, 5, kRowLine); },
          {{nullptr, true, {5, 0}}, {StraightTo(&Fix::a, {-20, 0}, {20, 0}), true, {-5, 0}}}},
         {"a segment ending at the centre meets once on both sides",
-         [](Fix& f) { return LineCircle(f, kRowStraightCircle2, {-20, 0}, {0, 0}, {0, 0}, 5, Fix::kRowSegment); },
+         [](Fix& f) { return LineCircle(f, kRowIntersectStraightCurve2, {-20, 0}, {0, 0}, {0, 0}, 5, kRowSegment); },
          {{nullptr, true, {-5, 0}}, {StraightTo(&Fix::a, {-20, 0}, {20, 0}), true, {5, 0}}}},
         {"a nearly tangent line touches at the foot",
          [](Fix& f) {
-             return LineCircle(f, kRowStraightCircle1, {-20, 5.0001}, {20, 5.0001}, {0, 0}, 5, Fix::kRowLine);
+             return LineCircle(f, kRowIntersectStraightCurve1, {-20, 5.0001}, {20, 5.0001}, {0, 0}, 5, kRowLine);
          },
          {{nullptr, true, {0, 5.0001}}, {StraightTo(&Fix::a, {-20, 5.001}, {20, 5.001}), false, {0, 5.0001}}}},
         {"an arc missing one intersection gives the other on both sides",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowLine, {-20, 0}, {20, 0});
+             f.a = f.Straight(kRowLine, {-20, 0}, {20, 0});
              f.b = f.Arc({0, 0}, 5, 0, 2, 1);
-             return f.Make(kRowStraightCircle1, {f.a, f.b});
+             return f.Make(kRowIntersectStraightCurve1, {f.a, f.b});
          },
          {{nullptr, true, {5, 0}}, {StraightTo(&Fix::a, {-20, 3}, {20, 3}), true, {4, 3}}}},
         {"an arc of direction -1 turns the sides round",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowLine, {-20, -3}, {20, -3});
+             f.a = f.Straight(kRowLine, {-20, -3}, {20, -3});
              f.b = f.Arc({0, 0}, 5, 3.5, 8.5, -1);
-             return f.Make(kRowStraightCircle1, {f.a, f.b});
+             return f.Make(kRowIntersectStraightCurve1, {f.a, f.b});
          },
          {{nullptr, true, {4, -3}}, {StraightTo(&Fix::a, {-20, 3}, {20, 3}), false, {4, -3}}}},
         {"an arc of direction +1 keeps them",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowLine, {-20, -3}, {20, -3});
+             f.a = f.Straight(kRowLine, {-20, -3}, {20, -3});
              f.b = f.Arc({0, 0}, 5, 3.5, 8.5, 1);
-             return f.Make(kRowStraightCircle1, {f.a, f.b});
+             return f.Make(kRowIntersectStraightCurve1, {f.a, f.b});
          },
          {{nullptr, true, {-4, -3}}}},
         {"a degenerated arc meets as a segment",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowLine, {-20, 0}, {20, 0});
+             f.a = f.Straight(kRowLine, {-20, 0}, {20, 0});
              f.b = f.Arc({0, -5}, 0, 5, 0, 0);
-             return f.Make(kRowStraightCircle2, {f.a, f.b});
+             return f.Make(kRowIntersectStraightCurve2, {f.a, f.b});
          },
          {{nullptr, true, {0, 0}}, {StraightTo(&Fix::a, {-20, 6}, {20, 6}), false, {0, 0}}}},
         {"a circle and an arc meet only on the arc",
          [](Fix& f) {
              f.a = f.Circle({0, 0}, 5);
              f.b = f.Arc({8, 0}, 5, 2, 4, 1);  // the lower left quarter on screen
-             return f.Make(kRowCircles1, {f.a, f.b});
+             return f.Make(kRowIntersectCurves1, {f.a, f.b});
          },
          {{nullptr, true, {4, 3}}}},
         {"two circles, first side is left of the centres' direction",
-         [](Fix& f) { return TwoCircles(f, kRowCircles1, {0, 0}, 5, {8, 0}, 5); },
+         [](Fix& f) { return TwoCircles(f, kRowIntersectCurves1, {0, 0}, 5, {8, 0}, 5); },
          {{nullptr, true, {4, -3}},
           {CircleTo(&Fix::b, {20, 0}, 5), false, {4, -3}},
           {CircleTo(&Fix::b, {6, 0}, 5), true, {3, -4}},
           {CircleTo(&Fix::b, {0, 0}, 5), false, {3, -4}},
           {CircleTo(&Fix::b, {0, 8}, 5), true, {3, 4}}}},
         {"two circles, second side",
-         [](Fix& f) { return TwoCircles(f, kRowCircles2, {0, 0}, 5, {8, 0}, 5); },
+         [](Fix& f) { return TwoCircles(f, kRowIntersectCurves2, {0, 0}, 5, {8, 0}, 5); },
          {{nullptr, true, {4, 3}}, {CircleTo(&Fix::b, {10, 0}, 5), true, {5, 0}}}},
         // Curves meet straights only as arcs that degenerated into segments.
         {"curves row with the straight first",
          [](Fix& f) {
              f.a = Flat(f, {-20, 0}, {20, 0});
              f.b = f.Circle({0, 0}, 5);
-             return f.Make(kRowCircles1, {f.a, f.b});
+             return f.Make(kRowIntersectCurves1, {f.a, f.b});
          },
          {{nullptr, true, {-5, 0}}, {CircleTo(&Fix::b, {1, 0}, 5), true, {-4, 0}}}},
         {"curves row with the straight second",
          [](Fix& f) {
              f.a = f.Circle({0, 0}, 5);
              f.b = Flat(f, {-20, 0}, {20, 0});
-             return f.Make(kRowCircles1, {f.a, f.b});
+             return f.Make(kRowIntersectCurves1, {f.a, f.b});
          },
          {{nullptr, true, {5, 0}}, {CircleTo(&Fix::a, {1, 0}, 5), true, {6, 0}}}},
         {"curves row with two straights",
          [](Fix& f) {
              f.a = Flat(f, {0, 0}, {10, 10});
              f.b = Flat(f, {0, 10}, {10, 0});
-             return f.Make(kRowCircles2, {f.a, f.b});
+             return f.Make(kRowIntersectCurves2, {f.a, f.b});
          },
          {{nullptr, true, {5, 5}}, {FlatTo(&Fix::b, {0, 1}, {10, 11}), false, {5, 5}}}},
         {"point on a segment keeps its parameter",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowSegment, {0, 0}, {10, 0});
-             return f.Make(kRowOnPathPoint, {f.a}, Fix::Reals({0.3}));
+             f.a = f.Straight(kRowSegment, {0, 0}, {10, 0});
+             return f.Make(kRowPointOnPath, {f.a}, Fix::Reals({0.3}));
          },
          {{nullptr, true, {3, 0}}, {StraightTo(&Fix::a, {0, 0}, {0, 20}), true, {0, 6}}}},
         {"point on a circle keeps its angle",
          [](Fix& f) {
              f.a = f.Circle({0, 0}, 10);
-             return f.Make(kRowOnPathPoint, {f.a}, Fix::Reals({0.6, 0.8}));
+             return f.Make(kRowPointOnPath, {f.a}, Fix::Reals({0.6, 0.8}));
          },
          {{nullptr, true, {6, -8}}, {CircleTo(&Fix::a, {100, 0}, 5), true, {103, -4}}}},
         {"point on a path without its parameter is undefined",
          [](Fix& f) {
-             f.a = f.Straight(Fix::kRowSegment, {0, 0}, {10, 0});
-             return f.Make(kRowOnPathPoint, {f.a});
+             f.a = f.Straight(kRowSegment, {0, 0}, {10, 0});
+             return f.Make(kRowPointOnPath, {f.a});
          },
          {{nullptr, false, {0, 0}}}},
         {"horizontal unit point follows its origin",
          [](Fix& f) {
              f.a = f.Free(100, 100);
-             return f.Make(kRowUnitX, {f.a}, Fix::Reals({40}));
+             return f.Make(kRowHorizontalUnitPoint, {f.a}, Fix::Reals({40}));
          },
          {{nullptr, true, {140, 100}}, {FreeTo(&Fix::a, 50, 60), true, {90, 60}}}},
         {"vertical unit point lies above its origin",
          [](Fix& f) {
              f.a = f.Free(100, 100);
-             return f.Make(kRowUnitY, {f.a}, Fix::Reals({30}));
+             return f.Make(kRowVerticalUnitPoint, {f.a}, Fix::Reals({30}));
          },
          {{nullptr, true, {100, 70}}, {FreeTo(&Fix::a, 0, 0), true, {0, -30}}}},
         {"quarter turn of a horizontal unit point",
          [](Fix& f) {
              f.a = f.Free(100, 100);
-             f.b = f.Make(kRowUnitX, {f.a}, Fix::Reals({40}));
-             return f.Make(kRowQuarterTurn, {f.b});
+             f.b = f.Make(kRowHorizontalUnitPoint, {f.a}, Fix::Reals({40}));
+             return f.Make(kRowQuarterTurnUnit, {f.b});
          },
          {{nullptr, true, {100, 60}}, {FreeTo(&Fix::a, 10, 20), true, {10, -20}}}},
         {"quarter turn of a vertical unit point",
          [](Fix& f) {
              f.a = f.Free(100, 100);
-             f.b = f.Make(kRowUnitY, {f.a}, Fix::Reals({40}));
-             return f.Make(kRowQuarterTurn, {f.b});
+             f.b = f.Make(kRowVerticalUnitPoint, {f.a}, Fix::Reals({40}));
+             return f.Make(kRowQuarterTurnUnit, {f.b});
          },
          {{nullptr, true, {60, 100}}}},
         {"unit point on the other axis at its own distance",
          [](Fix& f) {
              f.a = f.Free(100, 100);
-             f.b = f.Make(kRowUnitX, {f.a}, Fix::Reals({40}));
-             return f.Make(kRowOtherAxisOwn, {f.b}, Fix::Reals({25}));
+             f.b = f.Make(kRowHorizontalUnitPoint, {f.a}, Fix::Reals({40}));
+             return f.Make(kRowOwnUnitFromPoint, {f.b}, Fix::Reals({25}));
          },
          {{nullptr, true, {100, 75}}, {FreeTo(&Fix::a, 0, 0), true, {0, -25}}}},
         {"unit point from a horizontal axis's unit length",
          [](Fix& f) {
              f.a = f.Axis({100, 100}, 50, true);
-             return f.Make(kRowFromAxisUnit, {f.a});
+             return f.Make(kRowSquareUnitFromAxis, {f.a});
          },
          {{nullptr, true, {100, 50}}}},
         {"unit point from a vertical axis at its own distance",
          [](Fix& f) {
              f.a = f.Axis({100, 100}, 50, false);
-             return f.Make(kRowFromAxisOwn, {f.a}, Fix::Reals({20}));
+             return f.Make(kRowOwnUnitFromAxis, {f.a}, Fix::Reals({20}));
          },
          {{nullptr, true, {120, 100}}}},
         {"plotted point at rectangular coordinates",
          [](Fix& f) {
              f.a = f.CoordSystem({100, 100}, 20, 10);
-             return f.Make(kRowPlotRect, {f.a}, Fix::Reals({2, 3}));
+             return f.Make(kRowPlotRectangular, {f.a}, Fix::Reals({2, 3}));
          },
          {{nullptr, true, {140, 70}}}},
         {"plotted point at polar coordinates",
@@ -369,7 +348,7 @@ TEST_F(PointConstructionTest, UndefinedParentMakesTheIntersectionUndefined)
 {
     SketchObject* line = Straight(kRowLine, {-20, 0}, {20, 0});
     SketchObject* circle = Circle({0, 0}, 5);
-    SketchObject* point = Make(kRowStraightCircle1, {line, circle});
+    SketchObject* point = Make(kRowIntersectStraightCurve1, {line, circle});
     ASSERT_EQ(point->defined, 1);
     circle->defined = 0;
     RecomputeObject(point, nullptr, true);

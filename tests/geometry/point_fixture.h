@@ -23,13 +23,6 @@
 
 class PointFixture : public SketchFixture {
 public:
-    static constexpr int32_t kRowSegment = 2;
-    static constexpr int32_t kRowCircle = 3;
-    static constexpr int32_t kRowLine = 67;
-    static constexpr int32_t kRowRay = 68;
-    static constexpr int32_t kRowAxis = 62;
-    static constexpr int32_t kRowCoordSystem = 65;
-    static constexpr int32_t kRowArc = 83;
 
     static ListHandle Handles(std::initializer_list<const SketchObject*> objects) { return HandleList(objects); }
 
@@ -78,7 +71,7 @@ public:
 
     SketchObject* Circle(RealPoint centre, double radius)
     {
-        SketchObject* c = Make(kRowCircle, {Free(centre.x, centre.y), Free(centre.x + radius, centre.y)});
+        SketchObject* c = Make(kRowCircleCentrePoint, {Free(centre.x, centre.y), Free(centre.x + radius, centre.y)});
         SetCircle(c, centre, radius);
         return c;
     }
@@ -87,7 +80,7 @@ public:
     // +y); direction 0 makes it the segment from centre to (radius, start).
     SketchObject* Arc(RealPoint centre, double radius, double start, double end, int32_t direction)
     {
-        SketchObject* arc = Make(kRowArc, {Free(0, 0), Free(1, 1), Free(2, 0)});
+        SketchObject* arc = Make(kRowArcThreePoints, {Free(0, 0), Free(1, 1), Free(2, 0)});
         auto* data = ObjClassPart<ArcClassData>(arc);
         data->centre = centre;
         data->radius = radius;
@@ -102,7 +95,7 @@ public:
     SketchObject* Axis(RealPoint origin, double pixelsPerUnit, bool horizontal)
     {
         SketchObject* o = Free(origin.x, origin.y);
-        SketchObject* axis = Make(kRowAxis, {o, Free(origin.x + pixelsPerUnit, origin.y)});
+        SketchObject* axis = Make(kRowAxisFromUnitPoint, {o, Free(origin.x + pixelsPerUnit, origin.y)});
         auto* data = ObjClassPart<AxisClassData>(axis);
         data->origin = origin;
         data->pixelsPerUnit = pixelsPerUnit;

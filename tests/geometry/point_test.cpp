@@ -9,14 +9,10 @@
 #include "core/model/print_layout.h"
 #include "fail_heap.h"
 #include "point_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowOnPathPoint = 15;
-constexpr int32_t kRowUnitX = 56;
-constexpr int32_t kRowUnitY = 57;
-constexpr int32_t kRowOtherAxisOwn = 59;
-constexpr int32_t kRowFromAxisOwn = 61;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -48,7 +44,7 @@ TEST_F(PointTest, PixelsAreRoundedAndClampedAroundThePosition)
 TEST_F(PointTest, PointOnPathWithTKeepsThePositionGiven)
 {
     SketchObject* segment = Straight(kRowSegment, {0, 0}, {10, 0});
-    SketchObject* p = Make(kRowOnPathPoint, {segment}, Reals({0.5}));
+    SketchObject* p = Make(kRowPointOnPath, {segment}, Reals({0.5}));
     const double t = 0.25;
     PointSetPosition(p, 7, 9, 1, &t, false);
     EXPECT_EQ(PointPosition(p).x, 7);
@@ -60,7 +56,7 @@ TEST_F(PointTest, PointOnPathWithTKeepsThePositionGiven)
 TEST_F(PointTest, PointOnPathWithoutTIsProjectedOntoThePath)
 {
     SketchObject* segment = Straight(kRowSegment, {0, 0}, {10, 0});
-    SketchObject* p = Make(kRowOnPathPoint, {segment}, Reals({0.5}));
+    SketchObject* p = Make(kRowPointOnPath, {segment}, Reals({0.5}));
     PointSetPosition(p, 4, 9, 1, nullptr, false);
     EXPECT_EQ(PointPosition(p).x, 4);
     EXPECT_EQ(PointPosition(p).y, 0);
@@ -73,7 +69,7 @@ TEST_F(PointTest, PointOnPathWithoutTIsProjectedOntoThePath)
 TEST_F(PointTest, PointOnAnUndefinedPathBecomesUndefined)
 {
     SketchObject* segment = Straight(kRowSegment, {0, 0}, {10, 0});
-    SketchObject* p = Make(kRowOnPathPoint, {segment}, Reals({0.5}));
+    SketchObject* p = Make(kRowPointOnPath, {segment}, Reals({0.5}));
     const IntRect before = p->bounds;
     segment->defined = 0;
     PointSetPosition(p, 4, 9, 1, nullptr, false);
@@ -93,21 +89,21 @@ TEST_F(PointTest, UnitPointsSlideOnlyAlongTheirAxis)
         double d;
     };
     const Case cases[] = {
-        {kRowUnitX, {160, 20}, {160, 100}, 60},
-        {kRowUnitX, {50, 130}, {100.1, 100}, 0.1},
-        {kRowUnitX, {100, 100}, {100.1, 100}, 0.1},
-        {kRowUnitY, {0, 40}, {100, 40}, 60},
-        {kRowUnitY, {130, 150}, {100, 99.9}, 0.1},
-        {kRowOtherAxisOwn, {140, 70}, {100, 70}, 30},   // from a horizontal unit point: vertical
-        {kRowFromAxisOwn, {10, 300}, {100, 99.9}, 0.1}, // from a horizontal axis: vertical
+        {kRowHorizontalUnitPoint, {160, 20}, {160, 100}, 60},
+        {kRowHorizontalUnitPoint, {50, 130}, {100.1, 100}, 0.1},
+        {kRowHorizontalUnitPoint, {100, 100}, {100.1, 100}, 0.1},
+        {kRowVerticalUnitPoint, {0, 40}, {100, 40}, 60},
+        {kRowVerticalUnitPoint, {130, 150}, {100, 99.9}, 0.1},
+        {kRowOwnUnitFromPoint, {140, 70}, {100, 70}, 30},   // from a horizontal unit point: vertical
+        {kRowOwnUnitFromAxis, {10, 300}, {100, 99.9}, 0.1}, // from a horizontal axis: vertical
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         SketchObject* origin = Free(100, 100);
         SketchObject* parent = origin;
-        if (c.row == kRowOtherAxisOwn)
-            parent = Make(kRowUnitX, {origin}, Reals({40}));
-        else if (c.row == kRowFromAxisOwn)
+        if (c.row == kRowOwnUnitFromPoint)
+            parent = Make(kRowHorizontalUnitPoint, {origin}, Reals({40}));
+        else if (c.row == kRowOwnUnitFromAxis)
             parent = Axis({100, 100}, 50, true);
         SketchObject* unit = Make(c.row, {parent}, Reals({20}));
         ASSERT_EQ(unit->defined, 1);
@@ -122,7 +118,7 @@ TEST_F(PointTest, UnitPointsSlideOnlyAlongTheirAxis)
 TEST_F(PointTest, UnitPointOfAnUndefinedOriginBecomesUndefined)
 {
     SketchObject* origin = Free(100, 100);
-    SketchObject* unit = Make(kRowUnitX, {origin}, Reals({40}));
+    SketchObject* unit = Make(kRowHorizontalUnitPoint, {origin}, Reals({40}));
     origin->defined = 0;
     PointSetPosition(unit, 150, 100, 1, nullptr, false);
     EXPECT_EQ(unit->defined, 0);
@@ -134,7 +130,7 @@ TEST_F(PointTest, UnitPointOfAnUndefinedOriginBecomesUndefined)
 TEST_F(PointTest, UnitPointDragUnderAllocationFailures)
 {
     SketchObject* origin = Free(100, 100);
-    SketchObject* unit = Make(kRowUnitX, {origin}, Reals({40}));
+    SketchObject* unit = Make(kRowHorizontalUnitPoint, {origin}, Reals({40}));
     RunWithAllocFailures(
         [&] {
             ListFree(&unit->params);

@@ -17,18 +17,10 @@
 #include "fail_heap.h"
 #include "fake_platform.h"
 #include "sketch_fixture.h"
+#include "core/model/kind_table.h"
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowPolygon = 8;
-constexpr int32_t kRowTranslateByVector = 20;
-constexpr int32_t kRowReflect = 38;
-constexpr int32_t kKindTriangle = 47;
-constexpr int32_t kKindQuadrilateral = 48;
-constexpr int32_t kKindPentagon = 49;
-constexpr int32_t kKindHexagon = 50;
-constexpr int32_t kKindPolygonInterior = 15;
 
 class PolygonTest : public SketchFixture {
 protected:

@@ -20,12 +20,6 @@
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowPerpendicular = 5;
-constexpr int32_t kRowParallel = 6;
-constexpr int32_t kRowBisector = 7;
-constexpr int32_t kRowLine = 67;
-constexpr int32_t kRowRay = 68;
 
 class StraightTest : public SketchFixture {
 protected:

@@ -24,6 +24,7 @@
 #include "fail_heap.h"
 #include "fake_host.h"
 #include "point_fixture.h"
+#include "core/model/kind_table.h"
 
 namespace {
 
@@ -31,7 +32,6 @@ constexpr double kExactQuarterTurn = 1.5707963267948966;
 
 class XformDialogTest : public PointFixture {
 public:
-    static constexpr int32_t kKindMeasurement = 28;
 
     void SetUp() override
     {

@@ -242,23 +242,6 @@ TEST(XformCopy, CopiesEverything)
     EXPECT_EQ(Direction(XformCopy, 2.5, p), 2.5);
 }
 
-constexpr int32_t kRowVector = 20;
-constexpr int32_t kRowFixedAmounts = 21;
-constexpr int32_t kRowPolarFixed = 25;
-constexpr int32_t kRowPolarMarkedAngle = 26;
-constexpr int32_t kRowRotateFixed = 31;
-constexpr int32_t kRowRotateMarked = 32;
-constexpr int32_t kRowTranslateMeasured = 24;
-constexpr int32_t kRowPolarMeasured = 30;
-constexpr int32_t kRowRotateMeasured = 33;
-constexpr int32_t kRowDilateMeasured = 37;
-constexpr int32_t kRowDilateFixed = 34;
-constexpr int32_t kRowDilateSegments = 35;
-constexpr int32_t kRowDilateThreePoints = 36;
-constexpr int32_t kRowReflect = 38;
-constexpr int32_t kRowHorizontalUnit = 56;
-constexpr int32_t kRowVerticalUnit = 57;
-constexpr int32_t kRowQuarterTurn = 58;
 
 // Images and their parents built by hand in a sketch of their own.
 class XformParamsTest : public ::testing::Test {
@@ -364,7 +347,7 @@ FixedDistanceItem DistanceItem(double pixels)
 TEST_F(XformParamsTest, VectorFromTwoMarkedPoints)
 {
     XformParams p;
-    ASSERT_EQ(Params(Image(kRowVector, {Point(1, 2), Point(11, -3)}), &p), 1);
+    ASSERT_EQ(Params(Image(kRowTranslateByVector, {Point(1, 2), Point(11, -3)}), &p), 1);
     EXPECT_EQ(p.dx, 10);
     EXPECT_EQ(p.dy, -5);
 }
@@ -374,7 +357,7 @@ TEST_F(XformParamsTest, FixedAmountsInBlockOrder)
 {
     FixedDistanceItem block[2] = {DistanceItem(30), DistanceItem(20)};
     XformParams p;
-    ASSERT_EQ(Params(Image(kRowFixedAmounts, {}, block, sizeof block), &p), 1);
+    ASSERT_EQ(Params(Image(kRowTranslateFixed, {}, block, sizeof block), &p), 1);
     EXPECT_EQ(p.dx, 30);
     EXPECT_EQ(p.dy, -20);
 }
@@ -399,7 +382,7 @@ TEST_F(XformParamsTest, PolarTranslationAlongAMarkedAngle)
     FixedDistanceItem distance = DistanceItem(25);
     // The turn from ray BA (to the right) to ray BC (up on screen).
     SketchObject* image =
-        Image(kRowPolarMarkedAngle, {Point(10, 0), Point(0, 0), Point(0, -10)}, &distance, sizeof distance);
+        Image(kRowPolarFixedMarked, {Point(10, 0), Point(0, 0), Point(0, -10)}, &distance, sizeof distance);
     XformParams p;
     ASSERT_EQ(Params(image, &p), 1);
     EXPECT_NEAR(p.dx, 0, 1e-12);
@@ -538,9 +521,9 @@ TEST_F(XformParamsTest, MirrorFromAStraight)
 TEST_F(XformParamsTest, QuarterTurnOfAUnitPoint)
 {
     SketchObject* origin = Point(100, 100);
-    SketchObject* horizontal = Point(140, 100, kRowHorizontalUnit);
+    SketchObject* horizontal = Point(140, 100, kRowHorizontalUnitPoint);
     SetParents(horizontal, {origin});
-    SketchObject* image = NewObject(kClassPoint, kRowQuarterTurn, sizeof(PointClassData));
+    SketchObject* image = NewObject(kClassPoint, kRowQuarterTurnUnit, sizeof(PointClassData));
     SetParents(image, {horizontal});
     XformParams p;
     ASSERT_EQ(Params(image, &p), 1);
@@ -551,9 +534,9 @@ TEST_F(XformParamsTest, QuarterTurnOfAUnitPoint)
     EXPECT_EQ(point[0], 100);
     EXPECT_EQ(point[1], 60);
 
-    SketchObject* vertical = Point(100, 60, kRowVerticalUnit);
+    SketchObject* vertical = Point(100, 60, kRowVerticalUnitPoint);
     SetParents(vertical, {origin});
-    image = NewObject(kClassPoint, kRowQuarterTurn, sizeof(PointClassData));
+    image = NewObject(kClassPoint, kRowQuarterTurnUnit, sizeof(PointClassData));
     SetParents(image, {vertical});
     ASSERT_EQ(Params(image, &p), 1);
     EXPECT_EQ(p.sin, 1);
@@ -567,9 +550,9 @@ TEST_F(XformParamsTest, MissingParentsOrBlockWordsAreUndefined)
 {
     FixedDistanceItem one = DistanceItem(30);
     XformParams p;
-    EXPECT_EQ(Params(Image(kRowFixedAmounts, {}, &one, sizeof one), &p), 0);
-    EXPECT_EQ(Params(Image(kRowFixedAmounts, {}), &p), 0);
-    EXPECT_EQ(Params(Image(kRowVector, {Point(1, 2)}), &p), 0);
+    EXPECT_EQ(Params(Image(kRowTranslateFixed, {}, &one, sizeof one), &p), 0);
+    EXPECT_EQ(Params(Image(kRowTranslateFixed, {}), &p), 0);
+    EXPECT_EQ(Params(Image(kRowTranslateByVector, {Point(1, 2)}), &p), 0);
     EXPECT_EQ(Params(Image(kRowReflect, {}), &p), 0);
 }
 
@@ -577,8 +560,8 @@ TEST_F(XformParamsTest, MissingParentsOrBlockWordsAreUndefined)
 TEST_F(XformParamsTest, FixedTranslationOfAStraightOrAShortBlockGoesTheGeneralWay)
 {
     const FixedDistanceItem amounts[2] = {DistanceItem(30), DistanceItem(20)};
-    const ComputeFn compute = kConstructionTable[kRowFixedAmounts].compute;
-    SketchObject* line = NewObject(kClassStraight, kRowFixedAmounts, sizeof(StraightClassData));
+    const ComputeFn compute = kConstructionTable[kRowTranslateFixed].compute;
+    SketchObject* line = NewObject(kClassStraight, kRowTranslateFixed, sizeof(StraightClassData));
     SetParents(line, {Straight({1, 2}, {7, -3})});
     const uint32_t words = sizeof amounts / 4;
     ASSERT_TRUE(ListNew(words, words, &line->params));
@@ -588,14 +571,14 @@ TEST_F(XformParamsTest, FixedTranslationOfAStraightOrAShortBlockGoesTheGeneralWa
     EXPECT_EQ(ObjClassPart<StraightClassData>(line)->line.y2, -23);
 
     const FixedDistanceItem one = DistanceItem(30);
-    SketchObject* shortBlock = Image(kRowFixedAmounts, {}, &one, sizeof one);
+    SketchObject* shortBlock = Image(kRowTranslateFixed, {}, &one, sizeof one);
     EXPECT_EQ(compute(shortBlock, ObjParentEntries(shortBlock)), 0);
     EXPECT_EQ(shortBlock->defined, 0);
 }
 
 TEST_F(XformParamsTest, ComputeWithoutAClassTransformLeavesTheImageUndefined)
 {
-    SketchObject* image = Image(kRowVector, {Point(1, 2), Point(11, -3)});
+    SketchObject* image = Image(kRowTranslateByVector, {Point(1, 2), Point(11, -3)});
     ObjFromHandle(ListGet(image->parents, 0))->objClass = kClassCoordSystem;
     ASSERT_EQ(kClassTable[kClassCoordSystem].transform, nullptr);
     EXPECT_EQ(XformCompute(image, ObjParentEntries(image)), 0);
@@ -668,7 +651,7 @@ TEST_F(XformParamsTest, InverseOfAReflectionReversesRotationDrags)
 
 TEST_F(XformParamsTest, InverseOfATranslationMovesTheCentreBack)
 {
-    SketchObject* image = Image(kRowVector, {Point(0, 0), Point(7, -2)});
+    SketchObject* image = Image(kRowTranslateByVector, {Point(0, 0), Point(7, -2)});
     XformParams drag = {};
     drag.dx = 4;
     drag.cx = 10;
@@ -683,7 +666,7 @@ TEST_F(XformParamsTest, InverseOfATranslationMovesTheCentreBack)
 
 TEST_F(XformParamsTest, InverseOfAnUndefinedImageMapsNothing)
 {
-    SketchObject* image = Image(kRowVector, {Point(0, 0)});
+    SketchObject* image = Image(kRowTranslateByVector, {Point(0, 0)});
     XformParams drag = {};
     drag.dx = 4;
     XformMapInverse(kXformDragTranslate, image, ObjParentEntries(image), &drag);
@@ -704,12 +687,12 @@ TEST_F(XformParamsTest, PointImagesMatchTheKernelOnACopy)
     const FixedAngleItem turn = AngleItem(1.1);
     const double ratio = -1.75;
     SketchObject* images[] = {
-        Image(kRowFixedAmounts, {}, amounts, sizeof amounts),
+        Image(kRowTranslateFixed, {}, amounts, sizeof amounts),
         Image(kRowPolarFixed, {}, &polar, sizeof polar),
         Image(kRowRotateFixed, {Point(3, 4)}, &turn, sizeof turn),
         Image(kRowDilateFixed, {Point(-5, 8)}, &ratio, sizeof ratio),
         Image(kRowReflect, {Straight({1, 2}, {7, -3})}),
-        Image(kRowVector, {Point(1, 2), Point(11.5, -3.25)}),
+        Image(kRowTranslateByVector, {Point(1, 2), Point(11.5, -3.25)}),
     };
     uint64_t seed = 0x9E3779B97F4A7C15ull;
     auto next = [&seed] {

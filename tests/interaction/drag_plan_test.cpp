@@ -12,14 +12,10 @@
 #include "core/base/memory.h"
 #include "core/geometry/transform.h"
 #include "fail_heap.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowPointOnPath = 15;
-constexpr int32_t kRowTranslateByVector = 20;
-constexpr int32_t kRowLength = 40;
-constexpr int32_t kRowButton = 66;
-constexpr int32_t kRowRotateFixed = 31;
 
 // Links the objects through their chain field, first to last.
 SketchObject* Chain(const std::vector<SketchObject*>& objects)

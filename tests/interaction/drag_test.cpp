@@ -12,16 +12,10 @@
 #include "core/model/undo.h"
 #include "core_fixture.h"
 #include "fail_heap.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowMidpoint = 1;
-constexpr int32_t kRowPerpendicular = 5;
-constexpr int32_t kRowStraightCircle1 = 11;
-constexpr int32_t kRowStraightCircle2 = 12;
-constexpr int32_t kRowPointOnPath = 15;
-constexpr int32_t kRowTranslateByVector = 20;
-constexpr int32_t kRowLength = 40;
 constexpr int32_t kVerbTranslate = 21;
 
 const UndoDescriptor kDragUndo = {.verb = kVerbTranslate, .name = kUndoNameNone, .hidden = 0, .text = nullptr};
@@ -95,10 +89,10 @@ protected:
         SketchObject* segment = Make(kRowSegment, {p, q});
         SketchObject* mid = Make(kRowMidpoint, {segment});
         Make(kRowPerpendicular, {mid, segment});
-        SketchObject* circle = Make(kRowCircle, {p, Free(160, 100)});
+        SketchObject* circle = Make(kRowCircleCentrePoint, {p, Free(160, 100)});
         SketchObject* line = Make(kRowLine, {Free(40, 120), Free(260, 90)});
-        Make(kRowStraightCircle1, {line, circle});
-        Make(kRowStraightCircle2, {line, circle});
+        Make(kRowIntersectStraightCurve1, {line, circle});
+        Make(kRowIntersectStraightCurve2, {line, circle});
         Make(kRowPointOnPath, {circle}, Reals({0.25}));
         Make(kRowTranslateByVector, {p, Free(300, 300), Free(340, 320)});
         Make(kRowLength, {segment});

@@ -84,7 +84,7 @@ TEST_F(HitTest, RingChangesShowInTheNextHit)
 TEST_F(HitTest, StraightAndCircleTakeTheNearerCrossingAndTheFirstSideOnATie)
 {
     SketchObject* line = Make(kRowLine, {Free(290, 300), Free(310, 300)});
-    SketchObject* circle = Make(kRowCircle, {Free(300, 300), Free(302, 300)});
+    SketchObject* circle = Make(kRowCircleCentrePoint, {Free(300, 300), Free(302, 300)});
     ASSERT_TRUE(line->defined && circle->defined);
     CircleParams c{};
     ASSERT_TRUE(GeomCircleParams(circle, &c));

@@ -18,14 +18,10 @@
 #include "fake_clock.h"
 #include "fake_motion_platform.h"
 #include "graph_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowMidpoint = 1;
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowCircle = 3;
-constexpr int32_t kRowPolygon = 8;
-constexpr int32_t kRowOnPath = 15;
 
 // What undo and redo must restore.
 struct Snapshot {
@@ -249,7 +245,7 @@ TEST_F(GraphEditTest, ReversedMatchFlipsPointsOnTheSegment)
     SketchObject* c = PointAt(0, 100);
     SketchObject* ac = Built(kRowSegment, {a, c});
     SketchObject* cb = Built(kRowSegment, {c, b});
-    SketchObject* on = Make(kRowOnPath, {ac}, RealsList({0.25, 0}));
+    SketchObject* on = Make(kRowPointOnPath, {ac}, RealsList({0.25, 0}));
     ObjRecomputeAndRedraw(on);
     const Snapshot before = Take(sketch);
     Select({a, b});
@@ -272,7 +268,7 @@ TEST_F(GraphEditTest, MergeRepairsTheOrder)
 {
     SketchObject* a = PointAt(0, 0);
     SketchObject* c = PointAt(20, 0);
-    SketchObject* circle = Built(kRowCircle, {a, c});
+    SketchObject* circle = Built(kRowCircleCentrePoint, {a, c});
     SketchObject* b = PointAt(5, 5);
     Select({a, b});
     ASSERT_EQ(MergeCommand(0), kStatusOk);
@@ -417,7 +413,7 @@ TEST_F(GraphEditTest, SplitFromWithItsParentsSelected)
     SketchObject* a = PointAt(0, 0);
     SketchObject* b = PointAt(40, 0);
     SketchObject* ab = Built(kRowSegment, {a, b});
-    SketchObject* on = Make(kRowOnPath, {ab}, RealsList({0.25, 0}));
+    SketchObject* on = Make(kRowPointOnPath, {ab}, RealsList({0.25, 0}));
     ObjRecomputeAndRedraw(on);
     Select({on, ab});
     const EditState state = State();
@@ -442,7 +438,7 @@ TEST_F(GraphEditTest, MergeToPathPutsThePointOnIt)
     EXPECT_EQ(state.text, 56);
     EXPECT_EQ(state.argument, 1);
     ASSERT_EQ(MergeCommand(state.argument), kStatusOk);
-    EXPECT_EQ(p->row, kRowOnPath);
+    EXPECT_EQ(p->row, kRowPointOnPath);
     EXPECT_EQ(ParentsOf(p), std::vector<SketchObject*>{ab});
     EXPECT_DOUBLE_EQ(PointPosition(p).x, 30);
     EXPECT_DOUBLE_EQ(PointPosition(p).y, 0);
@@ -520,7 +516,7 @@ TEST_F(GraphEditTest, EditsUnderAllocationFailures)
     SketchObject* ac = Built(kRowSegment, {a, c});
     Built(kRowSegment, {b, c});
     SketchObject* mid = Built(kRowMidpoint, {ac});
-    Built(kRowCircle, {a, b});
+    Built(kRowCircleCentrePoint, {a, b});
     const Snapshot before = Take(sketch);
     const struct {
         const char* name;
@@ -651,9 +647,9 @@ TEST_F(GraphEditTest, MergeThenUndoWritesTheSamePage)
          [](Self& f) {
              SketchObject* a = f.PointAt(0, 0);
              SketchObject* b = f.PointAt(30, 40);
-             SketchObject* circle = f.Built(kRowCircle, {a, b});
+             SketchObject* circle = f.Built(kRowCircleCentrePoint, {a, b});
              SketchObject* c = f.PointAt(100, 100);
-             f.Built(kRowCircle, {c, b});
+             f.Built(kRowCircleCentrePoint, {c, b});
              return Built{a, b, {a, circle}};
          }},
         {"polygon that comes to stand on the target twice",
@@ -784,7 +780,7 @@ TEST_F(LocusEditTest, MergeToPathRemovesALocusWhosePathWouldFollowItsDriver)
     SketchObject* onDriver = Built(kRowSegment, {driver, PointAt(0, 300)});
     Select({p, onDriver});
     ASSERT_EQ(MergeCommand(1), kStatusOk);
-    EXPECT_EQ(p->row, kRowOnPath);
+    EXPECT_EQ(p->row, kRowPointOnPath);
     ExpectRemovedAndRestored(locus);
 }
 
@@ -793,7 +789,7 @@ TEST_F(LocusEditTest, SplitFromRemovesLociTracingThePointButNotThoseItDrives)
     SketchObject* driver = PointAt(0, 0);
     SketchObject* f = PointAt(100, 0);
     SketchObject* mid = Built(kRowMidpoint, {Built(kRowSegment, {driver, f})});
-    SketchObject* circle = Built(kRowCircle, {PointAt(0, 200), PointAt(50, 200)});
+    SketchObject* circle = Built(kRowCircleCentrePoint, {PointAt(0, 200), PointAt(50, 200)});
     SketchObject* traces = LocusOf(mid, driver, circle);
     SketchObject* beyond = Built(kRowSegment, {mid, PointAt(300, 300)});
     SketchObject* drives = LocusOf(beyond, mid, circle);

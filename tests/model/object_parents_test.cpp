@@ -12,32 +12,9 @@
 #include "core/model/walk.h"
 #include "fail_heap.h"
 #include "graph_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
-
-enum : int32_t {
-    kRowMidpoint = 1,
-    kRowSegment = 2,
-    kRowCircleCentreRadius = 4,
-    kRowPerpendicular = 5,
-    kRowBisector = 7,
-    kRowPolygon = 8,
-    kRowIntersectStraights = 9,
-    kRowCircleInterior = 10,
-    kRowTranslateVector = 20,
-    kRowTranslateFixed = 21,
-    kRowRotateFixed = 31,
-    kRowDilateMeasured = 37,
-    kRowReflect = 38,
-    kRowLength = 40,
-    kRowAxisOfCircle = 64,
-    kRowCoordSystem = 65,
-    kRowLine = 67,
-    kRowDerivative = 80,
-    kRowArcOnCircle = 81,
-    kRowArcInterior = 84,
-    kRowCircle = 3,
-};
 
 
 class ParentCheck : public GraphTest {
@@ -79,7 +56,7 @@ public:
         r = Point();
         segment = Make(kRowSegment, {p, q});
         line = Make(kRowLine, {q, r});
-        circle = Make(kRowCircle, {p, r});
+        circle = Make(kRowCircleCentrePoint, {p, r});
         caption = Free(kClassText, 19);
         length = Make(kRowLength, {segment});
         ASSERT_TRUE(segment && line && circle && caption && length);
@@ -126,7 +103,7 @@ std::vector<Malformed> MalformedCases()
          [](Self& f) { return P{f.line, f.circle}; }, kStatusMalformed},
         {"interior of a point", kRowCircleInterior, 5, 16, [](Self& f) { return P{f.p}; }, kStatusMalformed},
         {"arc on a point", kRowArcOnCircle, 12, 24, [](Self& f) { return P{f.p, f.q, f.r}; }, kStatusMalformed},
-        {"sector of a circle", kRowArcInterior, 13, 26, [](Self& f) { return P{f.circle}; }, kStatusMalformed},
+        {"sector of a circle", kRowSector, 13, 26, [](Self& f) { return P{f.circle}; }, kStatusMalformed},
         {"axis of a point", kRowAxisOfCircle, 9, 33, [](Self& f) { return P{f.p}; }, kStatusMalformed},
         {"coordinate system of points", kRowCoordSystem, 8, 34, [](Self& f) { return P{f.p, f.q}; },
          kStatusMalformed},
@@ -141,7 +118,7 @@ std::vector<Malformed> MalformedCases()
         {"segment of one point", kRowSegment, 2, 14, [](Self& f) { return P{f.p}; }, kStatusMalformed},
         {"bisector of two points", kRowBisector, 2, 39, [](Self& f) { return P{f.p, f.q}; }, kStatusMalformed},
         {"polygon of two points", kRowPolygon, 4, 15, [](Self& f) { return P{f.p, f.q}; }, kStatusMalformed},
-        {"translation by half a vector", kRowTranslateVector, 20, 76, [](Self& f) { return P{f.segment, f.p}; },
+        {"translation by half a vector", kRowTranslateByVector, 20, 76, [](Self& f) { return P{f.segment, f.p}; },
          kStatusMalformed},
         {"midpoint of two segments", kRowMidpoint, 1, 11, [](Self& f) { return P{f.segment, f.segment}; },
          kStatusMalformed},

@@ -4,10 +4,10 @@
 
 #include "core/model/classes.h"
 #include "graph_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowSegment = 2;
 
 class ObjectStoreTest : public GraphTest {};
 

@@ -9,21 +9,9 @@
 #include "core/model/undo.h"
 #include "fail_heap.h"
 #include "graph_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
-
-enum : int32_t {
-    kRowMidpoint = 1,
-    kRowSegment = 2,
-    kRowPerpendicular = 5,
-    kRowIntersectStraights = 9,
-    kRowOnPath = 15,
-    kRowTranslateFixed = 21,
-    kRowRotateFixed = 31,
-    kRowReflect = 38,
-    kRowLocus = 39,
-    kRowDerivative = 80,
-};
 
 using ObjectGraph = GraphTest;
 
@@ -253,7 +241,7 @@ TEST_F(ObjectGraph, ReflectingAReflectionGivesTheObject)
 TEST_F(ObjectGraph, IntersectionOfPerpendicularAndSegmentIsTheFootPoint)
 {
     SketchObject* s = Make(kRowSegment, {Point(), Point()});
-    SketchObject* p = Make(kRowOnPath, {s});
+    SketchObject* p = Make(kRowPointOnPath, {s});
     SketchObject* perpendicular = Make(kRowPerpendicular, {p, s});
     EXPECT_EQ(Make(kRowIntersectStraights, {perpendicular, s}), p);
     EXPECT_EQ(Make(kRowIntersectStraights, {s, perpendicular}), p);
@@ -286,7 +274,7 @@ TEST_F(ObjectGraph, FreePointsGoOnTopMidpointsUnderneath)
     SketchObject* s = Make(kRowSegment, {a, b});
     SketchObject* m = Make(kRowMidpoint, {s});
     SketchObject* c = Point();
-    SketchObject* p = Make(kRowOnPath, {s});
+    SketchObject* p = Make(kRowPointOnPath, {s});
     // A point on a path goes after the last object that is not one.
     EXPECT_EQ(Ring(sketch, 10), (std::vector<SketchObject*>{m, a, b, c, p}));
     EXPECT_EQ(Ring(sketch, 6), (std::vector<SketchObject*>{s}));

@@ -11,14 +11,9 @@
 #include "core/model/object_query.h"
 #include "core/model/walk.h"
 #include "graph_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
-
-enum : int32_t {
-    kRowSegment = 2,
-    kRowButton = 66,
-    kRowMergedText = 77,  // shows the values of its parents
-};
 
 class Queries : public GraphTest {
 protected:

@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int32_t kRowMidpoint = 1;
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowCircle = 3;
 
 // What undo and redo must restore.
 struct Snapshot {
@@ -480,7 +477,7 @@ TEST_F(UndoTest, NewStepDestroysAnUndoneCreation)
     SketchObject* s = Make(kRowSegment, {a, b}, true);
     const uint32_t handle = s->handle;
     UndoReplay(true);
-    Make(kRowCircle, {a, b}, true);
+    Make(kRowCircleCentrePoint, {a, b}, true);
     EXPECT_EQ(ObjFromHandle(handle), nullptr);
     EXPECT_EQ(UndoReplay(false), kStatusInternal);
 }
@@ -526,9 +523,6 @@ TEST_F(UndoTest, DeletingAPointTakesOutItsDependentsInOneStep)
 
 TEST_F(UndoTest, CascadeRulesTakeOutParents)
 {
-    constexpr int32_t kRowUnitPoint = 56;       // one origin point
-    constexpr int32_t kRowUnitOfAxis = 60;      // one axis
-    constexpr int32_t kRowCoordSystem = 65;     // two axes
     struct Case {
         int32_t row;
         int32_t parentKind;  // 4 points, 33 axes
@@ -538,8 +532,8 @@ TEST_F(UndoTest, CascadeRulesTakeOutParents)
     };
     const Case cases[] = {
         {kRowCoordSystem, 33, 2, true, true, true},  // 1: every parent
-        {kRowUnitPoint, 4, 1, false, true, false},   // 2: the first when childless
-        {kRowUnitPoint, 4, 1, true, false, false},
+        {kRowHorizontalUnitPoint, 4, 1, false, true, false},   // 2: the first when childless
+        {kRowHorizontalUnitPoint, 4, 1, true, false, false},
         {18, 4, 2, false, false, true},              // 3: the second when childless
         {62, 4, 2, true, false, true},               // 4: the first when childless, the second always
         {62, 4, 2, false, true, true},
@@ -550,7 +544,7 @@ TEST_F(UndoTest, CascadeRulesTakeOutParents)
         SketchObject* p1 = axes ? Free(kClassAxis, 33) : Point();
         SketchObject* p2 = axes ? Free(kClassAxis, 33) : Point();
         SketchObject* other =
-            c.firstHasOtherChild ? Make(axes ? kRowUnitOfAxis : kRowUnitPoint, {p1}, false) : nullptr;
+            c.firstHasOtherChild ? Make(axes ? kRowSquareUnitFromAxis : kRowHorizontalUnitPoint, {p1}, false) : nullptr;
         ListHandle parents = 0;
         ASSERT_TRUE(ListNew(c.parentCount, c.parentCount, &parents));
         ListEntries(parents)[0] = p1->handle;

@@ -7,15 +7,9 @@
 #include "core/model/graph_edit.h"
 #include "core/model/walk.h"
 #include "graph_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
-
-enum : int32_t {
-    kRowMidpoint = 1,
-    kRowSegment = 2,
-    kRowCircle = 3,
-    kRowIntersectStraightCurve = 11,
-};
 
 std::vector<SketchObject*> ChainOf(SketchObject* first)
 {
@@ -83,8 +77,8 @@ TEST_F(Walk, ChangeRecomputesEachDependentOnceAndNothingElse)
 TEST_F(Walk, SharedDescendantIsCollectedOnceAfterItsParents)
 {
     SketchObject* e = Point();
-    SketchObject* circle = Make(kRowCircle, {a, e});
-    SketchObject* crossing = Make(kRowIntersectStraightCurve, {s, circle});
+    SketchObject* circle = Make(kRowCircleCentrePoint, {a, e});
+    SketchObject* crossing = Make(kRowIntersectStraightCurve1, {s, circle});
     SketchObject* head = a;
     EXPECT_EQ(ObjCollectDependents(&head, true), 5);
     std::vector<SketchObject*> chain = ChainOf(head);
@@ -99,7 +93,7 @@ TEST_F(Walk, SharedDescendantIsCollectedOnceAfterItsParents)
 TEST_F(Walk, MovedObjectsAreCollectedInTheirNewListOrder)
 {
     SketchObject* e = Point();
-    SketchObject* circle = Make(kRowCircle, {a, e});
+    SketchObject* circle = Make(kRowCircleCentrePoint, {a, e});
     SketchObject* head = a;
     ObjCollectDependents(&head, true);
     EXPECT_EQ(ChainOf(head), (std::vector<SketchObject*>{a, s, m, circle}));
@@ -150,7 +144,7 @@ TEST_F(Walk, RepeatedWalkFollowsOtherWalksAndEdits)
     m->chain = c;
     EXPECT_EQ(walkA(), (std::vector<SketchObject*>{a, s, m}));
 
-    SketchObject* circle = Make(kRowCircle, {a, c});
+    SketchObject* circle = Make(kRowCircleCentrePoint, {a, c});
     EXPECT_EQ(walkA(), (std::vector<SketchObject*>{a, s, m, circle}));
     DeleteObject(m, true, true);
     EXPECT_EQ(walkA(), (std::vector<SketchObject*>{a, s, circle}));
@@ -231,7 +225,7 @@ TEST_F(Walk, RecomputingDependentsAgainFollowsTheKeptWalk)
     EXPECT_EQ(Counts(), (std::vector<int32_t>{2, 0, 2, 2, 0, 0, 0}));
 
     SketchObject* e = Point();
-    SketchObject* circle = Make(kRowCircle, {a, e});
+    SketchObject* circle = Make(kRowCircleCentrePoint, {a, e});
     ObjRecomputeDependents(a);
     EXPECT_EQ(circle->recomputeCount, 1);
     EXPECT_EQ(e->recomputeCount, 0);

@@ -36,11 +36,10 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
 #include "platform/qt/text_draw.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowDistance = 41;
-constexpr int32_t kRowButton = 66;
 constexpr ColorRef kSelectionBlue = 0xFF0000;
 constexpr ColorRef kHighlightRed = 0x0000FF;
 

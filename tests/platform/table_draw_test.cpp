@@ -11,10 +11,10 @@
 #include "platform/qt/font_table.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowDistance = 41;
 
 class TableDrawTest : public PointFixture {
 protected:

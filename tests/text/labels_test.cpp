@@ -17,15 +17,10 @@
 #include "fail_heap.h"
 #include "fake_text.h"
 #include "sketch_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowMidpoint = 1;
-constexpr int32_t kRowSegment = 2;
-constexpr int32_t kRowCircle = 3;
-constexpr int32_t kRowPolygon = 8;
-constexpr int32_t kRowReflection = 38;
-constexpr int32_t kRowCaptionOf = 90;
 
 std::string Name(SketchObject* object, int32_t level)
 {
@@ -83,7 +78,7 @@ protected:
     {
         if (!mirror || newMirror)
             mirror = Make(kRowSegment, {Point(0, 100 + 10 * ++mirrors), Point(200, 100)});
-        return Make(kRowReflection, {preImage, mirror});
+        return Make(kRowReflect, {preImage, mirror});
     }
 
     int32_t mirrors = 0;
@@ -140,8 +135,8 @@ TEST_F(LabelTest, ShownPointsAndCirclesTakeTheirLettersInOrder)
     EXPECT_EQ(points[26]->detail->label.subscript, 1);
     EXPECT_EQ(LabelGetState(points[26]), kLabelAutomatic);
 
-    SketchObject* c1 = Make(kRowCircle, {points[0], points[1]});
-    SketchObject* c2 = Make(kRowCircle, {points[2], points[3]});
+    SketchObject* c1 = Make(kRowCircleCentrePoint, {points[0], points[1]});
+    SketchObject* c2 = Make(kRowCircleCentrePoint, {points[2], points[3]});
     LabelSetVisible(c1, true, nullptr, false);
     LabelSetVisible(c2, true, nullptr, false);
     EXPECT_EQ(Name(c1, 0), "c[1]");

@@ -31,10 +31,11 @@
 #include "fake_editor_platform.h"
 #include "fake_host.h"
 #include "text_fixture.h"
+#include "core/model/kind_table.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowLength = 40;
 constexpr StatusCode kStatusNoEditorMemory = 101;
 
 // The markup of a text run.
@@ -44,7 +45,6 @@ std::string RunMarkup(const std::string& text)
     std::snprintf(hex, sizeof hex, "%zX", text.size());
     return "<T" + std::string(hex) + "x" + text + ">";
 }
-constexpr int32_t kKindMergedText = 56;
 
 class MergedText : public PointFixture {
 public:

@@ -298,7 +298,7 @@ TEST_F(NameLayoutTest, DerivedNamesCarryTheirKindsMark)
     SketchObject* segment = Segment(a, b);
     SketchObject* line = Make(kRowLine, {a, b});
     SketchObject* ray = Make(kRowRay, {a, b});
-    SketchObject* circle = Make(kRowCircle, {a, b});
+    SketchObject* circle = Make(kRowCircleCentrePoint, {a, b});
     struct Case {
         SketchObject* object;
         const char* markup;

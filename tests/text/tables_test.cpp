@@ -26,10 +26,10 @@
 #include "fake_clock.h"
 #include "fake_dialogs.h"
 #include "text_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowDistance = 41;
 
 std::string CellText(SketchObject* table, int32_t row, int32_t column)
 {

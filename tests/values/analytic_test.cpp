@@ -22,13 +22,10 @@
 #include "fake_text.h"
 #include "../geometry/point_fixture.h"
 #include "../text/text_fixture.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowCoordinates = 53;
-constexpr int32_t kRowLineEquation = 54;
-constexpr int32_t kRowCircleEquation = 55;
-constexpr int32_t kRowPolar = 78;
 
 class AnalyticTest : public PointFixture {
 public:

@@ -149,7 +149,7 @@ TEST_F(CompileTest, ReversePolishOutputAndConstantPool)
 
 TEST_F(CompileTest, EmptyPoolIsFreed)
 {
-    SketchObject* m = NewCalc(kKindMeasurement, 3);
+    SketchObject* m = NewCalc(kKindPlainMeasurement, 3);
     ListHandle candidates = HandleList({m});
     Build b;
     Compile(&b, "v0", kExprCalculation, candidates);
@@ -161,8 +161,8 @@ TEST_F(CompileTest, EmptyPoolIsFreed)
 
 TEST_F(CompileTest, ParentsAreNumberedInOrderOfFirstUse)
 {
-    SketchObject* a = NewCalc(kKindMeasurement, 1);
-    SketchObject* b = NewCalc(kKindMeasurement, 2);
+    SketchObject* a = NewCalc(kKindPlainMeasurement, 1);
+    SketchObject* b = NewCalc(kKindPlainMeasurement, 2);
     SketchObject* f = NewFunction("x * 2");
     ListHandle candidates = HandleList({a, b, f, a});
     const uint32_t counter = sketch->visitCounter;
@@ -201,8 +201,8 @@ TEST_F(CompileTest, SelfTakesParentIndexZero)
 
 TEST_F(CompileTest, CheckOnlyTouchesNoStampAndRenumbersNothing)
 {
-    SketchObject* a = NewCalc(kKindMeasurement, 1);
-    SketchObject* b = NewCalc(kKindMeasurement, 2);
+    SketchObject* a = NewCalc(kKindPlainMeasurement, 1);
+    SketchObject* b = NewCalc(kKindPlainMeasurement, 2);
     ListHandle candidates = HandleList({a, b});
     const uint32_t counter = sketch->visitCounter;
     const uint32_t stamp = b->stamp;
@@ -221,7 +221,7 @@ TEST_F(CompileTest, CheckOnlyTouchesNoStampAndRenumbersNothing)
 
 TEST_F(CompileTest, ValueAndCallTokensAreCheckedAgainstTheCandidates)
 {
-    SketchObject* m = NewCalc(kKindMeasurement, 1);
+    SketchObject* m = NewCalc(kKindPlainMeasurement, 1);
     SketchObject* f = NewFunction("x");
     ListHandle candidates = HandleList({m, f});
     const struct {
@@ -252,7 +252,7 @@ TEST_F(CompileTest, ValueAndCallTokensAreCheckedAgainstTheCandidates)
 
 TEST_F(CompileTest, DeletedCandidateIsRefused)
 {
-    SketchObject* m = NewCalc(kKindMeasurement, 1);
+    SketchObject* m = NewCalc(kKindPlainMeasurement, 1);
     ListHandle candidates = HandleList({m});
     calcs.clear();
     DeleteObject(m, true, true);
@@ -264,7 +264,7 @@ TEST_F(CompileTest, DeletedCandidateIsRefused)
 
 TEST_F(CompileTest, BuildUnderAllocationFailures)
 {
-    SketchObject* m = NewCalc(kKindMeasurement, 1);
+    SketchObject* m = NewCalc(kKindPlainMeasurement, 1);
     SketchObject* f = NewFunction("x + 1");
     ListHandle candidates = HandleList({m, f});
     const int used = ListPoolUsedWords();
@@ -324,7 +324,7 @@ struct DimensionCase {
 
 TEST_F(CompileTest, DimensionOfCalculations)
 {
-    SketchObject* length = NewCalc(kKindMeasurement, 1);
+    SketchObject* length = NewCalc(kKindPlainMeasurement, 1);
     SketchObject* square = NewFunction("x * x");
     ListHandle candidates = HandleList({length, square});
     {

@@ -123,8 +123,8 @@ TEST_F(EvaluateTest, SketchUnitsGovernAnglesAndDistances)
 
 TEST_F(EvaluateTest, ValuesOfParents)
 {
-    SketchObject* three = NewCalc(kKindMeasurement, 3);
-    SketchObject* undefined = NewCalc(kKindMeasurement, 7, false);
+    SketchObject* three = NewCalc(kKindPlainMeasurement, 3);
+    SketchObject* undefined = NewCalc(kKindPlainMeasurement, 7, false);
     ListHandle candidates = HandleList({three, undefined});
     ExpectValue(Evaluate("v0 * 2 + v0", candidates), 9, "v0 * 2 + v0");
     ExpectValue(Evaluate("v1", candidates), kUndefined, "v1");
@@ -212,7 +212,7 @@ TEST_F(EvaluateTest, CallChainsEndAtTheDepthLimit)
 // Compiled forms that no compile makes are undefined, never read out of bounds.
 TEST_F(EvaluateTest, MalformedCompiledFormsAreUndefined)
 {
-    SketchObject* m = NewCalc(kKindMeasurement, 2);
+    SketchObject* m = NewCalc(kKindPlainMeasurement, 2);
     const uint32_t parents[] = {m->handle};
     double pool[] = {1, 2};
     std::vector<ExprToken> overflow(26, kExprConstant);
@@ -244,7 +244,7 @@ TEST_F(EvaluateTest, MalformedCompiledFormsAreUndefined)
 TEST_F(EvaluateTest, EvaluationNeverAllocates)
 {
     SketchObject* f = NewFunction("sin( x ^ 2 + 3 x + 1 )");
-    SketchObject* m = NewCalc(kKindMeasurement, 0.5);
+    SketchObject* m = NewCalc(kKindPlainMeasurement, 0.5);
     ListHandle candidates = HandleList({f, m});
     Build b;
     Compile(&b, "f0( v1 ) * 2 cm + f0( 2 )", kExprCalculation, candidates);

@@ -169,6 +169,5 @@ public:
         return value;
     }
 
-    static constexpr int32_t kKindMeasurement = 46;
     std::vector<SketchObject*> calcs;
 };

@@ -25,16 +25,11 @@
 #include "fail_heap.h"
 #include "fake_text.h"
 #include "free_calc.h"
+#include "core/model/kind_table.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowPolygon = 8;
-constexpr int32_t kRowLength = 40;
-constexpr int32_t kRowDistance = 41;
-constexpr int32_t kRowAngle = 45;
-constexpr int32_t kRowArea = 46;
-constexpr int32_t kRowSlope = 49;
-constexpr int32_t kRowRatio = 51;
 constexpr int32_t kValueMarginX = 4;
 constexpr int32_t kValueMarginY = 2;
 
@@ -379,7 +374,6 @@ TEST_F(MeasCaptionTest, OnlyAnAutomaticNameShowsTheParentsNames)
 // unit their literal carries.
 TEST_F(MeasCaptionTest, AParameterIsCaptionedByItsLabel)
 {
-    constexpr int32_t kKindDistanceParameter = 63;
     SketchObject* p = NewFreeCalc(kKindDistanceParameter, 0, false);
     ASSERT_NE(p, nullptr);
     CalcData(p)->kind = kExprCalculation;

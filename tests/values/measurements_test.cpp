@@ -15,26 +15,10 @@
 #include "core/model/walk.h"
 #include "core/text/layout.h"
 #include "fail_heap.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowPolygon = 8;
-constexpr int32_t kRowLength = 40;
-constexpr int32_t kRowDistance = 41;
-constexpr int32_t kRowLineDistance = 42;
-constexpr int32_t kRowPerimeter = 43;
-constexpr int32_t kRowCircumference = 44;
-constexpr int32_t kRowAngle = 45;
-constexpr int32_t kRowArea = 46;
-constexpr int32_t kRowArcAngle = 47;
-constexpr int32_t kRowArcLength = 48;
-constexpr int32_t kRowSlope = 49;
-constexpr int32_t kRowRadius = 50;
-constexpr int32_t kRowRatio = 51;
-constexpr int32_t kRowAbscissa = 69;
-constexpr int32_t kRowOrdinate = 70;
-constexpr int32_t kRowCoordDistance = 88;
-constexpr int32_t kRowCoordSlope = 89;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class MeasTest : public PointFixture {

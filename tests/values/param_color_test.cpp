@@ -15,10 +15,10 @@
 #include "core/values/measurements.h"
 #include "fail_heap.h"
 #include "fake_dialogs.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowAbscissa = 69;
 
 struct Rgb {
     int r, g, b;

@@ -19,10 +19,10 @@
 #include "fake_clock.h"
 #include "fake_dialogs.h"
 #include "free_calc.h"
+#include "core/model/constructions.h"
 
 namespace {
 
-constexpr int32_t kRowCircleCentreRadius = 4;
 
 class ParamTest : public PointFixture {
 public:
