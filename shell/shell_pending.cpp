@@ -23,7 +23,7 @@
 #include "shell/view.h"
 
 // The drag engine's item of moved values and its verb "Translate".
-static constexpr uint32_t kItemPointMoved = 21;
+static constexpr uint32_t kItemPointMoved = 18;  // the one type no module owns
 static constexpr int32_t kVerbTranslate = 21;
 static constexpr uint32_t kItemBytes = 4 + 2 * sizeof(double);
 

@@ -47,10 +47,21 @@ static UndoItemOps gUndoItems[kUndoItemTypeCount + 1];
 // The value undoAtSave takes when its step is freed.
 static UndoRecord gUndoNoStep;
 
-void UndoInstallItem(uint32_t type, const UndoItemOps& ops)
+static bool HasOps(const UndoItemOps& ops)
 {
-    if (type >= 1 && type <= kUndoItemTypeCount)
-        gUndoItems[type] = ops;
+    return ops.replay || ops.release;
+}
+
+bool UndoInstallItem(uint32_t type, const UndoItemOps& ops)
+{
+    if (type < 1 || type > kUndoItemTypeCount)
+        return false;
+    UndoItemOps& held = gUndoItems[type];
+    const bool same = held.replay == ops.replay && held.release == ops.release;
+    if (HasOps(held) && HasOps(ops) && !same)
+        return false;
+    held = ops;
+    return true;
 }
 
 // ----- Framing

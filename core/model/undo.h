@@ -119,9 +119,11 @@ struct UndoItemOps {
     void (*release)(const UndoItem& item, bool redoSide);
 };
 
-// Installed at core start-up, each by the module that owns the type; types
-// 18 and 20 share their ops. A type without ops replays as nothing.
-void UndoInstallItem(uint32_t type, const UndoItemOps& ops);
+// Installed at core start-up, each by the module that owns the type. A type
+// without ops replays as nothing. Installing the same ops again, or none to
+// clear a type, is allowed; false, with the table unchanged, for a type out of
+// range or one that holds other ops.
+bool UndoInstallItem(uint32_t type, const UndoItemOps& ops);
 // The items of objects: creation, deletion, hiding, showing and selection.
 void UndoInstallObjectItems();
 

@@ -100,6 +100,9 @@ protected:
     {
         MemInit(nullptr);
         UndoInstallObjectItems();
+        // The fakes take the place of whatever another test left installed.
+        UndoInstallItem(kFakeType, {});
+        UndoInstallItem(kFailingType, {});
         UndoInstallItem(kFakeType, {.replay = FakeReplay, .release = FakeRelease});
         UndoInstallItem(kFailingType, {.replay = FailingReplay, .release = FakeRelease});
         gLog = {};
@@ -316,6 +319,22 @@ TEST_F(UndoTest, FailedReplayRollsBackAndKeepsTheChain)
     EXPECT_EQ(sketch->redoPoint, a);
 }
 
+TEST_F(UndoTest, AnItemTypeTakesOneSetOfOps)
+{
+    const UndoItemOps fake = {.replay = FakeReplay, .release = FakeRelease};
+    EXPECT_TRUE(UndoInstallItem(kFakeType, fake));  // the same again
+    EXPECT_FALSE(UndoInstallItem(kFakeType, {.replay = FailingReplay, .release = FakeRelease}));
+    EXPECT_FALSE(UndoInstallItem(0, fake));
+    EXPECT_FALSE(UndoInstallItem(kUndoItemTypeCount + 1, fake));
+    // The refused installation left the first ops in place.
+    UndoCommit(FakeStep({{kFakeType, 4}}), false);
+    gFailUndo = true;
+    EXPECT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(gLog.undone, 1);
+    EXPECT_TRUE(UndoInstallItem(kFakeType, {}));
+    EXPECT_TRUE(UndoInstallItem(kFakeType, {.replay = FailingReplay, .release = FakeRelease}));
+}
+
 TEST_F(UndoTest, FailedRollBackDropsTheHistory)
 {
     UndoCommit(FakeStep({{kFakeType, 0}}), false);
@@ -324,6 +343,7 @@ TEST_F(UndoTest, FailedRollBackDropsTheHistory)
     // first to roll it back.
     static int undoCalls;
     undoCalls = 0;
+    UndoInstallItem(kFailingType, {});
     UndoInstallItem(kFailingType,
                     {.replay = [](const UndoItem&, const uint32_t*, bool undo) -> StatusCode {
                          return undo && ++undoCalls == 1 ? kStatusOk : kStatusNoMemory;
