@@ -59,14 +59,19 @@ public:
         return ink;
     }
 
+    // Opens the document with a caption "Hello" on its page; null on failure.
+    SketchObject* OpenWithCaption()
+    {
+        doc = Open(path);
+        return doc ? MakeCaption("<T5xHello>") : nullptr;
+    }
+
     CVellumoxDoc* doc = nullptr;
 };
 
 TEST_F(CaptionEdit, TheDrawingPassDrawsTheOpenEditorOverTheHiddenCaption)
 {
-    doc = Open(path);
-    ASSERT_NE(doc, nullptr);
-    SketchObject* caption = MakeCaption("<T5xHello>");
+    SketchObject* caption = OpenWithCaption();
     ASSERT_NE(caption, nullptr);
     {
         SketchScope scope(doc->CurrentPage());
@@ -93,9 +98,7 @@ TEST_F(CaptionEdit, TheDrawingPassDrawsTheOpenEditorOverTheHiddenCaption)
 
 TEST_F(CaptionEdit, TheEditedTextsColourReachesTheColourMenus)
 {
-    doc = Open(path);
-    ASSERT_NE(doc, nullptr);
-    SketchObject* caption = MakeCaption("<T5xHello>");
+    SketchObject* caption = OpenWithCaption();
     ASSERT_NE(caption, nullptr);
     SketchScope scope(doc->CurrentPage());
     ASSERT_EQ(TextEditBegin(caption, false), kStatusOk);
