@@ -4,6 +4,7 @@
 # the corpus folder; a crash input is written to tests/fuzz/corpus/<name>/ too,
 # so the ordinary test run replays it.
 #   scripts/fuzz.sh NAME [SECONDS] [extra libFuzzer options]
+# PLANIMOND_JOBS limits the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?usage: scripts/fuzz.sh NAME [SECONDS]}
@@ -13,7 +14,7 @@ shift $(( $# > 1 ? 2 : 1 ))
 build=${PLANIMOND_FUZZ_BUILD_DIR:-build-fuzz}
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPLANIMOND_SANITIZE=ON \
   -DPLANIMOND_FUZZ=ON -DPLANIMOND_BENCH=OFF </dev/null
-cmake --build "$build" -j "$(nproc)" --target "fuzz_$name" </dev/null
+cmake --build "$build" -j "${PLANIMOND_JOBS:-$(nproc)}" --target "fuzz_$name" </dev/null
 
 corpus=tests/fuzz/corpus/$name
 mkdir -p "$corpus" "$build/fuzz-new/$name"
