@@ -7,9 +7,12 @@
 
 #include "core/data/startup.h"
 #include "platform/qt/font_table.h"
+#include "platform/qt/host_idle.h"
+#include "platform/qt/host_registry.h"
 #include "platform/qt/platform_init.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
+#include "shell/shell_host.h"
 #include "shell/shell_pending.h"
 
 void CAppCommandLineInfo::ParseParam(const std::string& text, bool flag)
@@ -103,6 +106,10 @@ bool CVellumoxApp::InitInstance(const QStringList& arguments)
         return false;
     }
     m_pMainWnd = new CMainFrame;
+    ShellRegisterHostServices();
+    // The frame's menus are made with it.
+    gHostMenusReady = true;
+    HostStartIdleDriver();
     bool opened = false;
     for (const std::string& file : info.files)
         opened = OpenDocumentFile(QString::fromStdString(file)) != nullptr || opened;
@@ -115,6 +122,8 @@ bool CVellumoxApp::InitInstance(const QStringList& arguments)
 
 void CVellumoxApp::ExitInstance()
 {
+    HostStopIdleDriver();
+    gHostMenusReady = false;
     delete m_pMainWnd;
     m_pMainWnd = nullptr;
     m_bStarted = 0;

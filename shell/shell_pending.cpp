@@ -94,31 +94,9 @@ int32_t PollLongOperation(int32_t, LongOperation*)
 
 void EndLongOperation(LongOperation*) {}
 
-bool PollUserCancel(int32_t)
-{
-    return false;
-}
-
 void BeginMetafileGroup(GraphicsPort*, SketchObject*, const IntRect&) {}
 
 void EndMetafileGroup(GraphicsPort*, SketchObject*) {}
-
-void SetSketchScrollOrigin(IntPoint) {}
-
-int32_t HostShowSymbolBar(int32_t)
-{
-    return 0;
-}
-
-bool RunCalculator(int32_t, int32_t)
-{
-    return false;
-}
-
-bool RunSketchDialog(int32_t, ControlField*, DialogChangeFn, int32_t, int32_t)
-{
-    return false;
-}
 
 bool PastePicture(PictureImage* image)
 {
@@ -150,7 +128,3 @@ int32_t PlatLocusLayerCategory(int32_t* category, int32_t)
 
 void ScheduleToolFolderScan() {}
 
-int32_t StartViewIdleTimer()
-{
-    return 1;
-}

@@ -1,6 +1,5 @@
 // The host services of the command layer until the menus from the menu stream
-// and the bars exist: no item is bound to a record, no bar is shown and no
-// document is write-protected.
+// exist: no item is bound to a record.
 #include <charconv>
 
 #include "core/interaction/command_host.h"
@@ -11,26 +10,6 @@ int32_t UpdateMenuItem(uint16_t, int32_t, int32_t, int32_t, int32_t, bool)
 }
 
 void UpdateMotionControllerItem(int32_t) {}
-
-bool HostIsToolboxVisible()
-{
-    return false;
-}
-
-bool HostIsMotionControllerVisible()
-{
-    return false;
-}
-
-bool HostIsTextPaletteVisible()
-{
-    return false;
-}
-
-bool HostCurrentDocReadOnly()
-{
-    return false;
-}
 
 const char* FormatFixed(const double range[2])
 {

@@ -1,0 +1,63 @@
+// The dialogs of a kind and the Calculator, run through what the shell
+// registered. A dialog opened from inside another modal dialog (a sheet's
+// button that opens a small dialog) leaves the outer one disabled while it
+// runs and gives it back the activation afterwards; Qt's modality keeps the
+// main window blocked throughout.
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include "core/model/dialog_host.h"
+#include "core/values/calculator.h"
+#include "platform/qt/host_registry.h"
+
+namespace {
+
+// Kinds that run without a help topic of their own: the sheets.
+constexpr int32_t kDialogProperties = 4;
+constexpr int32_t kDialogPreferences = 5;
+// Kinds that have no dialog at all.
+constexpr int32_t kDialogNone1 = 3;
+constexpr int32_t kDialogNone2 = 8;
+
+// Disables the outer modal dialog for the life of the scope.
+class NestedDialogScope {
+public:
+    NestedDialogScope() : m_outer(QApplication::activeModalWidget())
+    {
+        if (m_outer)
+            m_outer->setEnabled(false);
+    }
+    ~NestedDialogScope()
+    {
+        if (!m_outer)
+            return;
+        m_outer->setEnabled(true);
+        m_outer->activateWindow();
+    }
+    NestedDialogScope(const NestedDialogScope&) = delete;
+    NestedDialogScope& operator=(const NestedDialogScope&) = delete;
+
+private:
+    QPointer<QWidget> m_outer;
+};
+
+}  // namespace
+
+bool RunSketchDialog(int32_t kind, ControlField* record, DialogChangeFn onChange, int32_t helpTopic, int32_t picking)
+{
+    if (kind < 0 || kind >= kSketchDialogKinds || kind == kDialogNone1 || kind == kDialogNone2 ||
+        !gHostShell.dialogs[kind])
+        return false;
+    const bool sheet = kind == kDialogProperties || kind == kDialogPreferences;
+    NestedDialogScope nested;
+    return gHostShell.dialogs[kind](record, onChange, sheet ? 0 : helpTopic, picking);
+}
+
+bool RunCalculator(int32_t helpTopic, int32_t title)
+{
+    if (!gHostShell.runCalculator)
+        return false;
+    NestedDialogScope nested;
+    return gHostShell.runCalculator(helpTopic, title);
+}

@@ -1,0 +1,60 @@
+// Opening an address or a path with the desktop's handler. Web and mail
+// addresses and the program's own files (documents, help pages, folders)
+// open at once; any other address or local file is opened only after the
+// user agreed, and a local program or launcher is never opened at all.
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <array>
+#include <string>
+
+#include "core/base/alert.h"
+#include "core/files/links.h"
+#include "platform/qt/code_page.h"
+
+namespace {
+
+constexpr std::array<const char*, 3> kOpenSchemes = {"http", "https", "mailto"};
+
+// A path or a file: address as Qt's URL.
+QUrl UrlOf(const QString& text)
+{
+    const QUrl url(text);
+    if (url.scheme().isEmpty() || text.startsWith('/'))
+        return QUrl::fromLocalFile(text);
+    return url;
+}
+
+// Something the handler would start rather than show.
+bool IsProgram(const QUrl& url)
+{
+    const QFileInfo info(url.toLocalFile());
+    return info.exists() && !info.isDir() && (info.isExecutable() || info.suffix().compare("desktop", Qt::CaseInsensitive) == 0);
+}
+
+bool OpensWithoutAsking(const QUrl& url)
+{
+    if (url.isLocalFile()) {
+        const std::string address = "file://" + CodePageFromQString(url.toLocalFile());
+        return UrlIsSafeLocalFile(address.c_str());
+    }
+    for (const char* scheme : kOpenSchemes)
+        if (url.scheme().compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool OpenWithShell(const char* pathOrAddress)
+{
+    if (!pathOrAddress || !*pathOrAddress)
+        return false;
+    const QUrl url = UrlOf(CodePageToQString(pathOrAddress));
+    if (!url.isValid() || (url.isLocalFile() && IsProgram(url)))
+        return false;
+    if (!OpensWithoutAsking(url) && !AskAlert(kStatusUrlLocalFile, false, 1))
+        return false;
+    return QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,4 @@
+#include "platform/qt/host_registry.h"
+
+HostShellServices gHostShell{};
+bool gHostMenusReady = false;

@@ -1,0 +1,58 @@
+// Host services over the shell's windows: the main window, the views of a
+// sketch's document and their ports, the cursor in sketch coordinates, and
+// the bars (toolbox, motion controller, symbol bar, text palette, Script View
+// bar). Each forwards to what the shell registered in gHostShell and answers
+// null, false or 0 when that is missing. The services the core declares
+// (command_host.h, editor_platform.h, document_host.h, motion_platform.h,
+// host_calls.h) are defined beside these.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/rect.h"
+#include "platform/qt/host_registry.h"
+
+class QWidget;
+struct GraphicsPort;
+struct Sketch;
+
+QWidget* GetMainWindowHandle();
+// The active view of the sketch's document; null without one.
+QWidget* GetSketchViewWindow(const Sketch* sketch);
+GraphicsPort* GetSketchPort(const Sketch* sketch);
+// The current sketch's active port; false when there is none.
+bool GetCurrentSketchPort(GraphicsPort** port);
+void HostInvalidateDocViews(void* doc, int32_t mode, int32_t redraw);
+int32_t HostRefreshDocViews(void* doc, int32_t flag);
+// The current sketch's document invalidates its views whole, flushes and
+// resets them.
+void HostInvalidateCurrentViews();
+void HostUpdateVisibleRect(void* doc);
+void HostStepTraceFading(void* doc);
+bool HostReleaseViewBuffers(Sketch* sketch, int32_t mode, GraphicsPort* port);
+
+// The cursor in the logical coordinates of the view it is over (a view of the
+// front sketch's document, else that document's active view); with the
+// Calculator active, in the client coordinates of its expression control.
+// (0, 0) when there is no such window.
+void HostCursorToSketch(IntPoint* point);
+
+bool HostIsBarVisible(HostBar which);
+// Shows (show true) or hides the bar unless it already is so; the previous
+// visibility, false when the bar does not exist.
+bool HostShowBar(HostBar which, bool show);
+// hide nonzero hides.
+void HostShowToolbox(int32_t hide);
+void HostShowMotionController(int32_t hide);
+// Hiding clears gSymbolBarWanted first; while the palette hides itself it
+// answers 1 and does nothing. The previous visibility.
+int32_t HostShowTextPalette(int32_t show);
+// Whether a record is registered for Show/Hide Motion Controller.
+bool HostFindMotionControllerCommand();
+
+QWidget* GetScriptViewBar();
+bool IsScriptViewVisible();
+void ShowScriptView(int32_t show);
+// Sets the Windows-1252 title of the bar and of the windows around it that
+// carry it (a floating dock's frame).
+void SetScriptViewTitle(const char* text);

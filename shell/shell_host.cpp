@@ -1,0 +1,128 @@
+// The shell's side of the host services: each slot of gHostShell answers from
+// the main frame, its documents and their views. A document is the
+// CVellumoxDoc behind the opaque pointer; a sketch belongs to the open
+// document whose core document holds it as a page.
+#include "shell/shell_host.h"
+
+#include <QStatusBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/rect.h"
+#include "core/model/document.h"
+#include "core/model/sketch.h"
+#include "platform/qt/code_page.h"
+#include "platform/qt/graphics_port.h"
+#include "platform/qt/host_registry.h"
+#include "shell/app.h"
+#include "shell/child_frame.h"
+#include "shell/document.h"
+#include "shell/main_frame.h"
+#include "shell/view.h"
+
+namespace {
+
+QList<CChildFrame*> Children()
+{
+    CMainFrame* frame = TheApp().m_pMainWnd;
+    return frame ? frame->Children() : QList<CChildFrame*>();
+}
+
+CVellumoxDoc* Doc(void* doc)
+{
+    return static_cast<CVellumoxDoc*>(doc);
+}
+
+CVRKView* ActiveView(void* doc)
+{
+    const std::vector<CVRKView*>& views = Doc(doc)->m_views;
+    return views.empty() ? nullptr : views.front();
+}
+
+template <typename Visit>
+void ForEachView(void* doc, Visit visit)
+{
+    for (CVRKView* view : Doc(doc)->m_views)
+        visit(view);
+}
+
+void* DocumentOfSketch(const Sketch* sketch)
+{
+    for (CChildFrame* child : Children()) {
+        const Document* document = child->m_pDocument->m_document;
+        for (int32_t i = 0; document && i < DocPageCount(document); ++i)
+            if (GetPage(document, i) == sketch)
+                return child->m_pDocument;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ShellRegisterHostServices()
+{
+    gHostShell.mainWindow = []() -> QWidget* { return TheApp().m_pMainWnd; };
+    gHostShell.setStatusText = [](const char* text) {
+        if (CMainFrame* frame = TheApp().m_pMainWnd) {
+            frame->statusBar()->showMessage(CodePageToQString(text));
+            frame->statusBar()->repaint();
+        }
+    };
+    gHostShell.documentCount = [] { return static_cast<int32_t>(Children().size()); };
+    gHostShell.document = [](int32_t index) -> void* { return Children().value(index)->m_pDocument; };
+    gHostShell.documentOfSketch = DocumentOfSketch;
+    gHostShell.coreDocument = [](void* doc) { return Doc(doc)->m_document; };
+    gHostShell.documentName = [](void* doc, bool path) { return path ? Doc(doc)->GetPathName() : Doc(doc)->GetTitle(); };
+    gHostShell.documentReadOnly = [](void* doc) { return IsFileReadOnly(Doc(doc)->GetPathName()); };
+    gHostShell.activeView = [](void* doc) -> QWidget* { return ActiveView(doc); };
+    gHostShell.activePort = [](void* doc) -> GraphicsPort* {
+        CVRKView* view = ActiveView(doc);
+        return view ? &view->m_port : nullptr;
+    };
+    gHostShell.viewOfWidget = [](void* doc, QWidget* widget) -> QWidget* {
+        for (CVRKView* view : Doc(doc)->m_views)
+            if (view == widget)
+                return view;
+        return nullptr;
+    };
+    gHostShell.viewToSketch = [](QWidget* view, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+        const RealPoint p = static_cast<CVRKView*>(view)->ClientToSketch(QPointF(x, y));
+        *sx = static_cast<int32_t>(std::lround(std::clamp(p.x, -30000.0, 30000.0)));
+        *sy = static_cast<int32_t>(std::lround(std::clamp(p.y, -30000.0, 30000.0)));
+    };
+    // The views draw the whole page on every paint, so every invalidation is whole.
+    gHostShell.invalidateViews = [](void* doc, int32_t, int32_t, int32_t) { Doc(doc)->UpdateAllViews(); };
+    gHostShell.refreshViews = [](void* doc, int32_t clear) {
+        Doc(doc)->UpdateAllViews();
+        if (clear && Doc(doc)->CurrentPage())
+            RectSetEmpty(&Doc(doc)->CurrentPage()->dirty);
+        return 1;
+    };
+    gHostShell.updateVisibleRect = [](void* doc) {
+        CVRKView* view = ActiveView(doc);
+        if (view && Doc(doc)->CurrentPage())
+            Doc(doc)->CurrentPage()->window = view->VisibleSketchRect();
+    };
+    gHostShell.stepTraceFading = [](void* doc) {
+        ForEachView(doc, [](CVRKView* v) {
+            PortFadeTraces(&v->m_port);
+            v->update();
+        });
+    };
+    gHostShell.releaseViewBuffers = [](void* doc, Sketch*, int32_t mode, GraphicsPort* port) {
+        bool freed = false;
+        ForEachView(doc, [&](CVRKView* v) {
+            if (mode == 1 || !port || v->m_port.windowDc != port->windowDc)
+                freed = PortReleaseBuffers(&v->m_port, mode == 1) || freed;
+        });
+        return freed;
+    };
+    // The views do not scroll yet: they show the new origin on their next paint.
+    gHostShell.syncActiveViewScroll = [](void* doc, bool) { Doc(doc)->UpdateAllViews(); };
+    gHostShell.showCurrentPage = [](void* doc, int32_t, int32_t) {
+        Doc(doc)->UpdateAllViews();
+        Doc(doc)->NotifyChanged();
+    };
+    gHostShell.eraseTraces = [](void* doc) { ForEachView(doc, [](CVRKView* v) { PortClearTraces(&v->m_port); }); };
+}
