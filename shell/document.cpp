@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/memory.h"
+#include "core/base/rect.h"
 #include "core/base/stream.h"
 #include "core/files/document_file.h"
 #include "core/files/old_document.h"
@@ -23,7 +24,13 @@ static void ForEachView(void* owner, Visit visit)
 }
 
 static constexpr ViewOwnerMethods kViewOwnerMethods = {
-    .refreshViews = [](void* owner, Sketch*, bool) { ForEachView(owner, [](CVRKView* v) { v->update(); }); },
+    // The views repaint whole, so the dirty area is taken care of at once.
+    .refreshViews =
+        [](void* owner, Sketch* sketch, bool clear) {
+            ForEachView(owner, [](CVRKView* v) { v->update(); });
+            if (clear)
+                RectSetEmpty(&sketch->dirty);
+        },
     .storeViewRect =
         [](void* owner, Sketch* sketch) {
             bool stored = false;

@@ -8,13 +8,12 @@
 #include "core/geometry/curves.h"
 #include "core/geometry/picture.h"
 #include "core/model/clipboard_platform.h"
-#include "core/model/dialog_host.h"
 #include "core/model/document_host.h"
 #include "core/model/draw.h"
 #include "core/model/host_calls.h"
 #include "core/data/startup.h"
+#include "core/files/links.h"
 #include "core/text/editor_platform.h"
-#include "core/values/calculator.h"
 
 #include "core/geometry/point.h"
 #include "core/model/handles.h"
@@ -128,3 +127,9 @@ int32_t PlatLocusLayerCategory(int32_t* category, int32_t)
 
 void ScheduleToolFolderScan() {}
 
+
+// No help folder is known until the shell document's services exist.
+char* GetHelpFolder()
+{
+    return nullptr;
+}
