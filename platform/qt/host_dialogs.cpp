@@ -1,8 +1,8 @@
 // The dialogs of a kind and the Calculator, run through what the shell
 // registered. A dialog opened from inside another modal dialog (a sheet's
-// button that opens a small dialog) leaves the outer one disabled while it
-// runs and gives it back the activation afterwards; Qt's modality keeps the
-// main window blocked throughout.
+// button that opens a small dialog) gives the outer one back the activation
+// afterwards; Qt's modality keeps the outer dialog and the main window from
+// input meanwhile, so nothing needs disabling by hand.
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -20,20 +20,15 @@ constexpr int32_t kDialogPreferences = 5;
 constexpr int32_t kDialogNone1 = 3;
 constexpr int32_t kDialogNone2 = 8;
 
-// Disables the outer modal dialog for the life of the scope.
+// Gives the activation back to the outer modal dialog when the nested one
+// is done; while it runs, Qt's modality keeps the outer one from input.
 class NestedDialogScope {
 public:
-    NestedDialogScope() : m_outer(QApplication::activeModalWidget())
-    {
-        if (m_outer)
-            m_outer->setEnabled(false);
-    }
+    NestedDialogScope() : m_outer(QApplication::activeModalWidget()) {}
     ~NestedDialogScope()
     {
-        if (!m_outer)
-            return;
-        m_outer->setEnabled(true);
-        m_outer->activateWindow();
+        if (m_outer)
+            m_outer->activateWindow();
     }
     NestedDialogScope(const NestedDialogScope&) = delete;
     NestedDialogScope& operator=(const NestedDialogScope&) = delete;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/base/rect.h"
 #include "core/files/links.h"
 #include "core/interaction/command_host.h"
+#include "core/text/editor_platform.h"
 #include "core/model/dialog_host.h"
 #include "core/model/document_host.h"
 #include "core/model/host_calls.h"
@@ -28,6 +30,7 @@
 #include "platform/qt/host_idle.h"
 #include "platform/qt/host_registry.h"
 #include "platform/qt/host_services.h"
+#include "platform/qt/window_services.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -344,6 +347,91 @@ TEST(HostOpen, ProgramsNeverOpenAndOtherAddressesAsk)
     EXPECT_FALSE(OpenWithShell(CodePageFromQString(ShellTempPath("data.bin")).c_str()));
     EXPECT_EQ(ShellBoxes().size(), 2u);
     ShellBoxesClear();
+}
+
+QWidget* gBars[kHostBarCount] = {};
+
+TEST_F(ShellTest, BarsShowAndHideOnlyWhenTheirStateChanges)
+{
+    const HostShellServices saved = gHostShell;
+    QWidget symbols(frame, Qt::Tool);
+    QWidget palette(frame, Qt::Tool);
+    QWidget toolbox(frame, Qt::Tool);
+    gBars[kBarSymbols] = &symbols;
+    gBars[kBarTextPalette] = &palette;
+    gBars[kBarToolbox] = &toolbox;
+    gHostShell.bar = [](HostBar which) { return gBars[which]; };
+
+    EXPECT_EQ(HostShowSymbolBar(1), 0);  // hidden before: shown now
+    EXPECT_TRUE(symbols.isVisible());
+    EXPECT_EQ(HostShowSymbolBar(1), 1);
+    EXPECT_TRUE(symbols.isVisible());
+    EXPECT_EQ(HostShowSymbolBar(0), 1);
+    EXPECT_FALSE(symbols.isVisible());
+
+    EXPECT_FALSE(HostIsToolboxVisible());
+    HostShowToolbox(1);  // hiding a hidden toolbox does nothing
+    EXPECT_FALSE(HostIsToolboxVisible());
+    HostShowToolbox(0);
+    EXPECT_TRUE(HostIsToolboxVisible());
+    HostShowToolbox(0);
+    EXPECT_TRUE(HostIsToolboxVisible());
+
+    gSymbolBarWanted = 1;
+    EXPECT_EQ(HostShowTextPalette(1), 0);
+    EXPECT_TRUE(HostIsTextPaletteVisible());
+    gTextPaletteRepositioning = 1;
+    EXPECT_EQ(HostShowTextPalette(0), 1);  // hiding itself: left alone
+    EXPECT_TRUE(HostIsTextPaletteVisible());
+    EXPECT_EQ(gSymbolBarWanted, 0);
+    gTextPaletteRepositioning = 0;
+    EXPECT_EQ(HostShowTextPalette(0), 1);
+    EXPECT_FALSE(HostIsTextPaletteVisible());
+
+    EXPECT_FALSE(HostIsMotionControllerVisible());  // no such bar
+    EXPECT_FALSE(IsScriptViewVisible());
+    ShowScriptView(1);
+    EXPECT_EQ(GetScriptViewBar(), nullptr);
+    gHostShell = saved;
+}
+
+TEST_F(ShellTest, TheStatusLineShowsTheText)
+{
+    HostSetStatusText("Drag to move \xe9");
+    EXPECT_EQ(frame->statusBar()->currentMessage(), QString::fromUtf8("Drag to move \u00e9"));
+    HostSetStatusText(nullptr);
+    EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty());
+}
+
+int gProgressSteps = 0;
+int gProgressClosed = 0;
+
+TEST_F(ShellTest, TheProgressWindowDisablesTheMainWindowWhileItIsUp)
+{
+    const HostShellServices saved = gHostShell;
+    static int window = 0;
+    gProgressSteps = gProgressClosed = 0;
+    gHostShell.progressOpen = [](const char*, int32_t, bool) -> void* { return &window; };
+    gHostShell.progressSetPosition = [](void*, int32_t) { ++gProgressSteps; };
+    gHostShell.progressClose = [](void*) { ++gProgressClosed; };
+    void* progress = nullptr;
+    ProgressOpenWindow(&progress, "Saving", 100, true);
+    ASSERT_EQ(progress, &window);
+    EXPECT_FALSE(frame->isEnabled());
+    ProgressStep(progress, 50);
+    EXPECT_EQ(gProgressSteps, 1);
+    ProgressCloseWindow(progress);
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_EQ(gProgressClosed, 1);
+
+    gHostShell.progressOpen = [](const char*, int32_t, bool) -> void* { return nullptr; };
+    ProgressOpenWindow(&progress, "Saving", 100, true);
+    EXPECT_EQ(progress, nullptr);  // the operation goes on without a window
+    EXPECT_TRUE(frame->isEnabled());
+    ProgressStep(progress, 10);
+    ProgressCloseWindow(progress);
+    EXPECT_EQ(gProgressSteps, 1);
+    gHostShell = saved;
 }
 
 }  // namespace
