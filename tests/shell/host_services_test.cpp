@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
@@ -347,6 +348,68 @@ TEST(HostOpen, ProgramsNeverOpenAndOtherAddressesAsk)
     EXPECT_FALSE(OpenWithShell(CodePageFromQString(ShellTempPath("data.bin")).c_str()));
     EXPECT_EQ(ShellBoxes().size(), 2u);
     ShellBoxesClear();
+}
+
+TEST(HostKeys, TheArrowNudgeReadsHeldAndQueuedArrowsAndTakesThemOut)
+{
+    InputRecorder widget;
+    widget.resize(20, 20);
+    widget.show();
+    QCoreApplication::processEvents();
+    int16_t delta[2] = {9, 9};
+    EXPECT_FALSE(HostReadArrowNudge(0, delta));
+    EXPECT_EQ(delta[0], 0);
+    EXPECT_EQ(delta[1], 0);
+    PostKey(&widget, QEvent::KeyPress, Qt::Key_Left);
+    PostKey(&widget, QEvent::KeyPress, Qt::Key_Down);
+    PostKey(&widget, QEvent::KeyPress, Qt::Key_A);
+    EXPECT_TRUE(HostReadArrowNudge(0, delta));
+    EXPECT_EQ(delta[0], -1);
+    EXPECT_EQ(delta[1], 1);
+    EXPECT_EQ(widget.received, std::vector<QEvent::Type>{QEvent::KeyPress});  // only the A
+    // Still held: the next reading counts them again.
+    EXPECT_TRUE(HostReadArrowNudge(0, delta));
+    EXPECT_EQ(delta[0], -1);
+    PostKey(&widget, QEvent::KeyRelease, Qt::Key_Left);
+    PostKey(&widget, QEvent::KeyRelease, Qt::Key_Down);
+    EXPECT_FALSE(HostReadArrowNudge(0, delta));  // released, and not pressed again since the last reading
+    PostKey(&widget, QEvent::KeyPress, Qt::Key_Up);
+    PostKey(&widget, QEvent::KeyRelease, Qt::Key_Up);
+    EXPECT_TRUE(HostReadArrowNudge(0, delta));  // a press between readings counts
+    EXPECT_EQ(delta[1], -1);
+    EXPECT_FALSE(HostReadArrowNudge(0, delta));
+    EXPECT_EQ(widget.received.size(), 1u);
+}
+
+TEST_F(ShellTest, WithTheCalculatorActiveTheCursorIsInItsExpressionControl)
+{
+    QWidget calculator;
+    calculator.setGeometry(100, 100, 300, 200);
+    QWidget expression(&calculator);
+    expression.setGeometry(20, 30, 200, 50);
+    expression.setProperty(kControlIdProperty, 1155);
+    calculator.show();
+    QApplication::setActiveWindow(&calculator);
+    QCoreApplication::processEvents();
+    if (QApplication::activeWindow() != &calculator)
+        GTEST_SKIP() << "the platform does not activate windows";
+    QCursor::setPos(expression.mapToGlobal(QPoint(7, 9)));
+    IntPoint point{};
+    HostCursorToSketch(&point);
+    EXPECT_EQ(point.x, 7);
+    EXPECT_EQ(point.y, 9);
+}
+
+TEST_F(ShellTest, TheCursorIsInSketchCoordinatesOfTheFrontView)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    QCursor::setPos(View(doc)->mapToGlobal(QPoint(30, 40)));
+    IntPoint point{};
+    GdiCursorPos(&point);
+    const RealPoint expected = View(doc)->ClientToSketch(QPointF(30, 40));
+    EXPECT_EQ(point.x, static_cast<int16_t>(expected.x));
+    EXPECT_EQ(point.y, static_cast<int16_t>(expected.y));
 }
 
 QWidget* gBars[kHostBarCount] = {};
