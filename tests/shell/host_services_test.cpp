@@ -111,6 +111,43 @@ TEST_F(ShellTest, WhileAModalBoxIsUpTheTwentyMillisecondTimerKeepsTasksRunning)
     EXPECT_LT(gModalTicks, 40);
 }
 
+TEST_F(ShellTest, WhileAMenuIsOpenTheTwentyMillisecondTimerKeepsTasksRunning)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Settle(3000));
+    IdleTask task{};
+    IdleAdd(&task, CountUnderBox, 1);
+    gModalTicks = 0;
+    QMenu menu(frame);
+    menu.addAction("Item");
+    QTimer::singleShot(300, &menu, [&] { menu.close(); });
+    menu.exec(frame->mapToGlobal(QPoint(10, 10)));
+    IdleRemove(&task);
+    EXPECT_GT(gModalTicks, 3);
+    EXPECT_LT(gModalTicks, 40);
+}
+
+TEST_F(ShellTest, AModalAlertPausesTheIdleTasksUnderItsBox)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Settle(3000));
+    IdleTask task{};
+    IdleAdd(&task, CountUnderBox, 1);
+    gModalTicks = 0;
+    gModalAlert = 1;
+    QMessageBox box(QMessageBox::Information, "Planimond", "Paused", QMessageBox::Ok, frame);
+    QTimer::singleShot(200, &box, [&] { box.accept(); });
+    box.exec();
+    gModalAlert = 0;
+    EXPECT_EQ(gModalTicks, 0);
+    ASSERT_TRUE(task.active);
+    RunLoop(50);  // back in the main loop the task runs again
+    EXPECT_GT(gModalTicks, 0);
+    IdleRemove(&task);
+}
+
 // A widget that records the input it receives.
 class InputRecorder : public QWidget {
 public:
