@@ -449,6 +449,33 @@ TEST_F(ShellTest, TheCursorIsInSketchCoordinatesOfTheFrontView)
     EXPECT_EQ(point.y, static_cast<int16_t>(expected.y));
 }
 
+TEST_F(ShellTest, ASketchReachesTheViewsAndPortOfItsDocument)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Sketch* page = doc->CurrentPage();
+    EXPECT_EQ(GetSketchViewWindow(page), View(doc));
+    EXPECT_EQ(GetSketchPort(page), &View(doc)->m_port);
+    EXPECT_EQ(GetMainWindowHandle(), frame);
+    GraphicsPort* port = nullptr;
+    {
+        SketchScope scope(page);
+        EXPECT_TRUE(GetCurrentSketchPort(&port));
+        EXPECT_EQ(port, &View(doc)->m_port);
+        SetSketchScrollOrigin({15, -25});
+        EXPECT_EQ(page->window.left, 15);
+        EXPECT_EQ(page->window.top, -25);
+    }
+    {
+        SketchScope scope(nullptr);
+        EXPECT_FALSE(GetCurrentSketchPort(&port));
+        EXPECT_EQ(port, nullptr);
+        SetSketchScrollOrigin({1, 2});  // nothing to scroll
+    }
+    EXPECT_EQ(GetSketchViewWindow(nullptr), nullptr);
+    EXPECT_EQ(GetSketchPort(nullptr), nullptr);
+}
+
 QWidget* gBars[kHostBarCount] = {};
 
 TEST_F(ShellTest, BarsShowAndHideOnlyWhenTheirStateChanges)
