@@ -8,8 +8,10 @@
 #include "core/data/startup.h"
 #include "platform/qt/font_table.h"
 #include "platform/qt/platform_init.h"
+#include "platform/qt/tool_folder.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
+#include "shell/progress_dialog.h"
 #include "shell/shell_pending.h"
 
 void CAppCommandLineInfo::ParseParam(const std::string& text, bool flag)
@@ -80,6 +82,9 @@ bool CVellumoxApp::StartCore(const CAppCommandLineInfo& info)
     if (hasPref)
         pref = QFileInfo(QString::fromStdString(pref)).absoluteFilePath().toStdString();
     const std::string folder = PlatformConfigFolder();
+    if (std::string tools; info.GetOption("t", &tools) && tools != "TRUE")
+        gToolFolderPath = tools;
+    ShellInstallProgressWindow();
     if (!BuildFontTable())
         return false;
     if (!CoreStartup(hasPref ? pref.c_str() : nullptr, folder.c_str()))

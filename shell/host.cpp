@@ -1,13 +1,11 @@
-// The host entries the core calls that the shell answers: message boxes,
-// the open documents, their names and views, page switches.
+// The host entries the core calls that the shell answers: the open documents,
+// their names and views, page switches.
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include <algorithm>
 
-#include "core/base/host.h"
 #include "core/model/document.h"
 #include "core/model/document_host.h"
 #include "platform/qt/code_page.h"
@@ -19,38 +17,6 @@
 #include "shell/document.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
-
-void ShowAlert(const char* caption, const char* text, StatusCode, int32_t, int32_t, int32_t iconKind)
-{
-    TheApp().DoMessageBox({.caption = CodePageToQString(caption),
-                           .text = CodePageToQString(text),
-                           .icon = iconKind == kAlertNote ? QMessageBox::Information : QMessageBox::Warning,
-                           .buttons = QMessageBox::Ok});
-}
-
-static QMessageBox::StandardButtons ButtonsFor(int32_t buttons)
-{
-    switch (buttons) {
-    case kAskOkCancel:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    case kAskYesNo:
-        return QMessageBox::Yes | QMessageBox::No;
-    case kAskYesNoCancel:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    default:
-        return QMessageBox::Ok;
-    }
-}
-
-bool AskYesNo(const char* caption, const char* text, int32_t buttons, StatusCode, int32_t)
-{
-    const QMessageBox::StandardButton answer = TheApp().DoMessageBox(
-        {.caption = CodePageToQString(caption),
-         .text = CodePageToQString(text),
-         .icon = QMessageBox::Question,
-         .buttons = ButtonsFor(buttons)});
-    return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
-}
 
 void ShowCurrentPage(Document* document, int32_t, int32_t)
 {

@@ -3,16 +3,12 @@
 #include <cstring>
 #include <span>
 
-#include "core/base/long_operation.h"
 #include "core/geometry/dib.h"
 #include "core/geometry/curves.h"
-#include "core/geometry/picture.h"
-#include "core/model/clipboard_platform.h"
 #include "core/model/dialog_host.h"
 #include "core/model/document_host.h"
 #include "core/model/draw.h"
 #include "core/model/host_calls.h"
-#include "core/data/startup.h"
 #include "core/text/editor_platform.h"
 #include "core/values/calculator.h"
 
@@ -62,8 +58,8 @@ void ShellInstallPendingItems()
 static constexpr uint32_t kNoBitmapError = 87;
 
 // ---- Platform and dialog entries of modules not built yet, each answering as
-// it would while its state is empty: no menus of the core's own, no long
-// operations shown, no dialogs, no clipboard picture, no bitmaps.
+// it would while its state is empty: no menus of the core's own, no dialogs,
+// no bitmaps.
 
 int32_t BuildMenuBar(std::span<const uint8_t>)
 {
@@ -76,23 +72,6 @@ std::span<const uint8_t> MenuBuiltInStream()
 }
 
 void AppendMenuItem(void*, int32_t, int32_t) {}
-
-LongOperation* BeginLongOperation(uint16_t, int32_t, int32_t)
-{
-    return nullptr;
-}
-
-bool PollLongOperation(bool, LongOperation*)
-{
-    return true;
-}
-
-int32_t PollLongOperation(int32_t, LongOperation*)
-{
-    return 1;
-}
-
-void EndLongOperation(LongOperation*) {}
 
 bool PollUserCancel(int32_t)
 {
@@ -120,12 +99,6 @@ bool RunSketchDialog(int32_t, ControlField*, DialogChangeFn, int32_t, int32_t)
     return false;
 }
 
-bool PastePicture(PictureImage* image)
-{
-    *image = {};
-    return false;
-}
-
 uint32_t PlatBitmapDescribe(const PlatBitmap*, BitmapDesc* desc)
 {
     *desc = {};
@@ -147,8 +120,6 @@ int32_t PlatLocusLayerCategory(int32_t* category, int32_t)
         *category = 3;
     return old;
 }
-
-void ScheduleToolFolderScan() {}
 
 int32_t StartViewIdleTimer()
 {
