@@ -135,6 +135,8 @@ QImage ClipRenderPicture(const IntRect& rect)
     PrintSketchExtent(false);
     PrintBegin(sketch, 1, &settings);
     gPrintOffset = {static_cast<int16_t>(-rect.left), static_cast<int16_t>(-rect.top)};
+    // A new context is black; the export background is painted over paper.
+    DcFillRect(dc, port.pageRect, DcSolidBrush(kColorWhite));
     PortPaintExportBackground(&port, sketch, true);
     SkPrintDraw(&port);
     PrintEnd(sketch);
