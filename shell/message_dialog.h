@@ -39,10 +39,11 @@ public:
 
     QPushButton* Button(int32_t id) const;
     QLabel* Text() const { return m_text; }
+    // Escape and the close box answer Cancel.
+    void reject() override;
 
 private:
     QPushButton* AddButton(int32_t id, const char* text, int32_t answer);
-    void reject() override;
 
     QLabel* m_text;
     int32_t m_helpTopic;

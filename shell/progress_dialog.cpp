@@ -65,8 +65,7 @@ void CProgressDlg::SetPosition(int32_t position)
         m_bar->setValue(std::clamp(position, m_bar->minimum(), m_bar->maximum()));
 }
 
-// Cancel, Escape and the close box stop the operation at its next poll; an
-// operation that may not be stopped ignores them.
+// The operation stops at its next poll.
 void CProgressDlg::reject()
 {
     if (!m_mayCancel)

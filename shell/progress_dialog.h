@@ -26,9 +26,10 @@ public:
 
     QProgressBar* Bar() const { return m_bar; }
     QPushButton* CancelButton() const { return m_cancel; }
+    // Cancel, Escape and the close box; nothing when the operation may not stop.
+    void reject() override;
 
 private:
-    void reject() override;
 
     QProgressBar* m_bar;
     QPushButton* m_cancel;
