@@ -19,6 +19,7 @@
 #include "core/geometry/picture.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/preferences.h"
+#include "fail_heap.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/dib_image.h"
 
@@ -213,6 +214,33 @@ TEST_F(ClipboardTest, APastedImageBecomesABitmapWithItsPixels)
     QGuiApplication::clipboard()->clear();
     EXPECT_FALSE(PastePicture(&picture));
     EXPECT_EQ(picture.bitmap, nullptr);
+}
+
+// Out of memory, a block reads as no block and an image as no picture; nothing
+// is half made or leaked.
+TEST_F(ClipboardTest, ReadingBackUnderFailingAllocations)
+{
+    Bytes stored = Block(8, kHeader);
+    stored.resize(stored.size() + 50, 'q');
+    RunWithAllocFailures(
+        [&] {
+            uint8_t header[8] = {};
+            uint32_t bytes = 0;
+            uint8_t* body = ClipReadScriptBlock(stored, &bytes, header, 8);
+            EXPECT_EQ(bytes, body ? 50u : 0u);
+            MemFree(body);
+        },
+        [](bool) {});
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(1, 2, 3));
+    RunWithAllocFailures(
+        [&] {
+            PictureImage picture{};
+            const bool made = ClipImageToDib(image, &picture);
+            EXPECT_EQ(made, picture.bitmap != nullptr);
+            FreePicture(&picture);
+        },
+        [](bool) {});
 }
 
 }  // namespace

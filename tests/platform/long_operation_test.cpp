@@ -12,6 +12,7 @@
 
 #include "core/base/long_operation.h"
 #include "core/model/document_host.h"
+#include "fail_heap.h"
 #include "fake_clock.h"
 #include "platform/qt/long_operation.h"
 
@@ -188,6 +189,23 @@ TEST_F(LongOperationTest, WithoutTheShellsWindowNothingIsOpened)
     EXPECT_TRUE(WaitCursorShown());
     EndLongOperation(op);
     EXPECT_FALSE(WaitCursorShown());
+}
+
+// Without memory for its record an operation runs without feedback, and still
+// answers that it may go on.
+TEST_F(LongOperationTest, WithoutMemoryTheOperationRunsWithoutFeedback)
+{
+    RunWithAllocFailures(
+        [&] {
+            LongOperation* op = BeginLongOperation(kOpening, 0, 10);
+            clock.Advance(1500);
+            EXPECT_EQ(PollLongOperation(1, op), 1);
+            clock.Advance(10);
+            EXPECT_EQ(PollLongOperation(2, op), 1);
+            EndLongOperation(op);
+            EXPECT_FALSE(WaitCursorShown());
+        },
+        [](bool) {});
 }
 
 }  // namespace
