@@ -61,7 +61,7 @@ CProgressDlg::CProgressDlg(const QString& title, int32_t range, bool mayCancel, 
 
 void CProgressDlg::SetPosition(int32_t position)
 {
-    if (m_bar->isVisible())
+    if (!m_bar->isHidden())
         m_bar->setValue(std::clamp(position, m_bar->minimum(), m_bar->maximum()));
 }
 

@@ -133,7 +133,7 @@ static void OpenProgressWindow(LongOperation* op)
 int32_t PollLongOperation(int32_t position, LongOperation* op)
 {
     if (!op)
-        return gLongOpContinue;
+        return 1;  // work without feedback is never stopped
     op->position = position;
     const Tick elapsed = ClockNow() - op->start;
     if (!op->windowTried && elapsed >= kWindowDelay) {

@@ -129,7 +129,7 @@ TEST_F(LongOperationTest, CancelStopsEveryPollUntilTheNextBegin)
         EXPECT_FALSE(PollLongOperation(false, op));
     }
     EndLongOperation(op);
-    EXPECT_EQ(PollLongOperation(0, nullptr), 0) << "still stopped after the end";
+    EXPECT_EQ(PollLongOperation(0, nullptr), 1) << "work without feedback is never stopped";
 
     LongOperation* next = BeginLongOperation(kDifferentiating, 0, 0);
     EXPECT_EQ(PollLongOperation(0, next), 1);

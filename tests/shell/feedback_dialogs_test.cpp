@@ -170,6 +170,42 @@ TEST_F(MessageDialog, AskYesNoFromAStringListTakesItsCaptionFromTheList)
     EXPECT_EQ(ShellBoxes()[0].text, "Go on?");
 }
 
+// What the box offered and which button the user takes.
+QMessageBox::StandardButtons gOffered;
+QMessageBox::StandardButton gTaken = QMessageBox::NoButton;
+QMessageBox::StandardButton Answer(const ShellMessage& message)
+{
+    gOffered = message.buttons;
+    return gTaken;
+}
+
+TEST_F(MessageDialog, AskYesNoOffersTheButtonsOfItsSet)
+{
+    using B = QMessageBox;
+    const struct {
+        int32_t buttons;
+        QMessageBox::StandardButtons offered;
+        QMessageBox::StandardButton taken;
+        bool yes;
+    } cases[] = {
+        {kAskOk, B::Ok, B::Ok, true},
+        {kAskOkCancel, B::Ok | B::Cancel, B::Cancel, false},
+        {kAskOkCancel, B::Ok | B::Cancel, B::Ok, true},
+        {kAskYesNo, B::Yes | B::No, B::Yes, true},
+        {kAskYesNo, B::Yes | B::No, B::No, false},
+        {kAskYesNoCancel, B::Yes | B::No | B::Cancel, B::Cancel, false},
+        {0, B::Ok, B::Ok, true},  // anything else is OK alone
+        {4, B::Ok, B::Ok, true},
+    };
+    const MessageBoxHook hook = TheApp().SetMessageBoxHook(Answer);
+    for (const auto& c : cases) {
+        gTaken = c.taken;
+        EXPECT_EQ(AskYesNo("Caption", "Text", c.buttons, 0, 1), c.yes) << c.buttons;
+        EXPECT_EQ(gOffered, c.offered) << c.buttons;
+    }
+    TheApp().SetMessageBoxHook(hook);
+}
+
 class ProgressWindow : public ShellTest {
 protected:
     void TearDown() override
