@@ -82,8 +82,9 @@ bool CVellumoxApp::StartCore(const CAppCommandLineInfo& info)
     if (hasPref)
         pref = QFileInfo(QString::fromStdString(pref)).absoluteFilePath().toStdString();
     const std::string folder = PlatformConfigFolder();
+    // A tool folder named on the command line is taken from the current folder.
     if (std::string tools; info.GetOption("t", &tools) && tools != "TRUE")
-        gToolFolderPath = tools;
+        gToolFolderPath = QFileInfo(QString::fromStdString(tools)).absoluteFilePath().toStdString();
     ShellInstallProgressWindow();
     if (!BuildFontTable())
         return false;

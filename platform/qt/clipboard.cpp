@@ -110,9 +110,12 @@ QImage ClipRenderPicture(const IntRect& rect)
     Dc* dc = QtDcCreate(width, height);
     if (!dc)
         return {};
+    // The view's port lends its colours and modes; the drawing goes to the image.
     GraphicsPort port{};
-    if (const GraphicsPort* view = GdiGetDrawDC(sketch, nullptr))
+    if (GraphicsPort* view = GdiGetDrawDC(sketch, nullptr)) {
         port = *view;
+        GdiReleaseDrawDC(sketch, nullptr, view);
+    }
     port.dc = dc;
     port.windowDc = dc;
     port.backDc = nullptr;

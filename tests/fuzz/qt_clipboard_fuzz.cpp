@@ -4,6 +4,7 @@
 // picture's bitmap, which is then drawn back into an image as documents are.
 #include <QImage>
 #include <QImageReader>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     QImageReader::setAllocationLimit(16);  // megabytes
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});  // decoders' complaints
     const std::span<const uint8_t> block(data + 2, size - 2);
     if (data[0] % 2 == 0) {
         uint8_t header[16] = {};
