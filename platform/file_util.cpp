@@ -1,7 +1,10 @@
 // File services on the C library and POSIX. The temporary file of a save is
 // made with mkstemp in the target's folder and handed on open, so no other
-// process can slip a file in under its name; rename then replaces the target
-// atomically.
+// process can slip a file in under its name; its bytes reach the disk before
+// rename replaces the target atomically, so the old file stays whole until the
+// new one is. A target that is a symbolic link is saved through: the temporary
+// file goes beside the file the link names, which is replaced, and the link
+// stays.
 #include "core/base/file_util.h"
 
 #include <bit>
@@ -12,6 +15,11 @@
 #include <limits>
 #include <string_view>
 
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,11 +141,33 @@ static std::string_view FolderOf(std::string_view path)
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
+// The file a save replaces: the file a symbolic link names (also one that does
+// not exist yet), else the path itself.
+static std::string SaveTarget(const char* path)
+{
+    struct stat info {};
+    if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved))
+        return resolved;
+    char link[PATH_MAX];
+    const ssize_t n = readlink(path, link, sizeof link - 1);
+    if (n <= 0)
+        return path;
+    link[n] = '\0';
+    return link[0] == '/' ? std::string(link) : std::string(FolderOf(path)) + link;
+}
+
 StatusCode MakeTempFileName(const char* targetPath, std::span<char> outPath, std::FILE** outFile)
 {
     static constexpr std::string_view kPattern = "tmpXXXXXX";
     *outFile = nullptr;
-    std::string_view folder = FolderOf(targetPath);
+    const std::string target = SaveTarget(targetPath);
+    // An existing file that may not be written is refused before anything is made.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return kStatusLocked;
+    std::string_view folder = FolderOf(target);
     if (folder.size() + kPattern.size() + 1 > outPath.size())
         return kStatusLocked;
     char* end = std::copy(folder.begin(), folder.end(), outPath.data());
@@ -162,17 +192,28 @@ static mode_t DefaultFileMode()
     return 0666 & ~mask;
 }
 
+// Flushes the closed file's bytes to the disk.
+static bool SyncFile(const char* path)
+{
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = fsync(descriptor) == 0;
+    return close(descriptor) == 0 && synced;
+}
+
 StatusCode ReplaceFileKeepingAttributes(const char* targetPath, const char* tempPath)
 {
-    struct stat target {};
+    const std::string target = SaveTarget(targetPath);
+    struct stat info {};
     mode_t mode = 0;
-    if (stat(targetPath, &target) == 0)
-        mode = target.st_mode & 07777;
+    if (stat(target.c_str(), &info) == 0)
+        mode = info.st_mode & 07777;
     else if (errno == ENOENT)
         mode = DefaultFileMode();
     else
         return kStatusLocked;
-    if (chmod(tempPath, mode) != 0 || std::rename(tempPath, targetPath) != 0)
+    if (!SyncFile(tempPath) || chmod(tempPath, mode) != 0 || std::rename(tempPath, target.c_str()) != 0)
         return kStatusLocked;
     return kStatusOk;
 }

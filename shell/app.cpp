@@ -10,8 +10,10 @@
 #include "platform/qt/host_idle.h"
 #include "platform/qt/host_registry.h"
 #include "platform/qt/platform_init.h"
+#include "platform/qt/tool_folder.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
+#include "shell/progress_dialog.h"
 #include "shell/shell_host.h"
 #include "shell/shell_pending.h"
 
@@ -83,6 +85,10 @@ bool CVellumoxApp::StartCore(const CAppCommandLineInfo& info)
     if (hasPref)
         pref = QFileInfo(QString::fromStdString(pref)).absoluteFilePath().toStdString();
     const std::string folder = PlatformConfigFolder();
+    // A tool folder named on the command line is taken from the current folder.
+    if (std::string tools; info.GetOption("t", &tools) && tools != "TRUE")
+        gToolFolderPath = QFileInfo(QString::fromStdString(tools)).absoluteFilePath().toStdString();
+    ShellInstallProgressWindow();
     if (!BuildFontTable())
         return false;
     if (!CoreStartup(hasPref ? pref.c_str() : nullptr, folder.c_str()))

@@ -53,6 +53,8 @@ public:
     QMessageBox::StandardButton DoMessageBox(const ShellMessage& message);
     // Replaces the message box (tests); null restores it. Returns the old hook.
     MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+    // With a hook every alert goes to it, the message dialog's too.
+    bool HasMessageBoxHook() const { return m_hook != nullptr; }
 
     CMainFrame* m_pMainWnd = nullptr;
     int m_bStarted = 0;

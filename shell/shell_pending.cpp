@@ -3,15 +3,11 @@
 #include <cstring>
 #include <span>
 
-#include "core/base/long_operation.h"
 #include "core/geometry/dib.h"
 #include "core/geometry/curves.h"
-#include "core/geometry/picture.h"
-#include "core/model/clipboard_platform.h"
 #include "core/model/document_host.h"
 #include "core/model/draw.h"
 #include "core/model/host_calls.h"
-#include "core/data/startup.h"
 #include "core/files/links.h"
 #include "core/text/editor_platform.h"
 
@@ -61,8 +57,7 @@ void ShellInstallPendingItems()
 static constexpr uint32_t kNoBitmapError = 87;
 
 // ---- Platform and dialog entries of modules not built yet, each answering as
-// it would while its state is empty: no menus of the core's own, no long
-// operations shown, no dialogs, no clipboard picture, no bitmaps.
+// it would while its state is empty: no menus of the core's own, no bitmaps.
 
 int32_t BuildMenuBar(std::span<const uint8_t>)
 {
@@ -76,32 +71,9 @@ std::span<const uint8_t> MenuBuiltInStream()
 
 void AppendMenuItem(void*, int32_t, int32_t) {}
 
-LongOperation* BeginLongOperation(uint16_t, int32_t, int32_t)
-{
-    return nullptr;
-}
-
-bool PollLongOperation(bool, LongOperation*)
-{
-    return true;
-}
-
-int32_t PollLongOperation(int32_t, LongOperation*)
-{
-    return 1;
-}
-
-void EndLongOperation(LongOperation*) {}
-
 void BeginMetafileGroup(GraphicsPort*, SketchObject*, const IntRect&) {}
 
 void EndMetafileGroup(GraphicsPort*, SketchObject*) {}
-
-bool PastePicture(PictureImage* image)
-{
-    *image = {};
-    return false;
-}
 
 uint32_t PlatBitmapDescribe(const PlatBitmap*, BitmapDesc* desc)
 {
@@ -124,9 +96,6 @@ int32_t PlatLocusLayerCategory(int32_t* category, int32_t)
         *category = 3;
     return old;
 }
-
-void ScheduleToolFolderScan() {}
-
 
 // No help folder is known until the shell document's services exist.
 char* GetHelpFolder()

@@ -28,3 +28,6 @@ void ShowAlert(const char* caption, const char* text, StatusCode code, int32_t h
 // True when OK or Yes was chosen.
 bool AskYesNo(const char* caption, const char* text, int32_t buttons, StatusCode code,
               int32_t ownerFlag);
+// AskYesNo with the caption taken from entry index of a string list.
+bool AskYesNoFromStringList(uint32_t list, uint16_t index, const char* text, int32_t buttons,
+                            int32_t ownerFlag);

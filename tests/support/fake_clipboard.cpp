@@ -2,19 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "core/base/memory.h"
 #include "core/geometry/picture.h"
 #include "core/model/clipboard_platform.h"
 #include "core/data/startup.h"
-
-FakeClipboard gFakeClipboard;
-
-void FakeClipboardReset()
-{
-    gFakeClipboard = {};
-}
 
 void PutClipboard(bool makePicture, IntRect* rect, SketchObject* picture, char* text, uint32_t,
                   uint8_t* fragment, uint32_t, uint8_t* scriptBody, uint32_t scriptBytes,
@@ -48,39 +40,6 @@ uint8_t* GetClipboardScript(uint32_t* bodyBytes, uint8_t* header, uint32_t heade
     return copy;
 }
 
-static std::optional<std::string> Taken(char* block, int32_t bytes)
-{
-    std::optional<std::string> kept;
-    if (block)
-        kept.emplace(block, static_cast<size_t>(bytes));
-    MemFree(block);
-    return kept;
-}
-
-bool ClipPutSketchBlock(char* sketchData, int32_t sketchBytes, char* text, int32_t textBytes)
-{
-    ++gFakeClipboard.sketchPuts;
-    gFakeClipboard.putSketch = Taken(sketchData, sketchBytes);
-    gFakeClipboard.putText = Taken(text, textBytes);
-    return true;
-}
-
-StatusCode ClipGetBlock(int32_t kind, char** block, int32_t* bytes)
-{
-    *block = nullptr;
-    *bytes = 0;
-    if (kind < 0 || kind >= static_cast<int32_t>(std::size(gFakeClipboard.blocks)) || !gFakeClipboard.blocks[kind])
-        return kStatusInternal;
-    const std::string& stored = *gFakeClipboard.blocks[kind];
-    *block = static_cast<char*>(MemAlloc(stored.size() + 1, 0));
-    if (!*block)
-        return kStatusNoMemory;
-    std::memcpy(*block, stored.data(), stored.size());
-    (*block)[stored.size()] = '\0';
-    *bytes = static_cast<int32_t>(stored.size());
-    return kStatusOk;
-}
-
 static bool CopyOut(const std::optional<std::vector<uint8_t>>& bytes, uint8_t** block, uint32_t* size)
 {
     if (!bytes)
@@ -104,21 +63,6 @@ bool PastePicture(PictureImage* image)
         return true;
     FreePicture(image);
     return false;
-}
-
-void HostBeep()
-{
-    ++gFakeClipboard.beeps;
-}
-
-bool RunColorPicker(int32_t* color)
-{
-    ++gFakeClipboard.pickerCalls;
-    gFakeClipboard.pickerStart = *color;
-    if (!gFakeClipboard.pickerAnswer)
-        return false;
-    *color = *gFakeClipboard.pickerAnswer;
-    return true;
 }
 
 void ScheduleToolFolderScan()

@@ -29,12 +29,6 @@ bool IsDocumentNameFree(const char* name)
     return !gFakeDocumentHost.takenNames.contains(name);
 }
 
-int32_t PollLongOperation(int32_t position, LongOperation*)
-{
-    gFakeDocumentHost.polledPositions.push_back(position);
-    return gFakeDocumentHost.pollAnswer;
-}
-
 void HostFitViewsToSketch(Document*)
 {
     ++gFakeDocumentHost.fitCalls;

@@ -1,5 +1,8 @@
 #include "fake_long_operation.h"
 
+#include "core/model/document_host.h"
+#include "fake_document_host.h"
+
 FakeLongOperationState gFakeLongOperation;
 
 struct LongOperation {
@@ -29,4 +32,11 @@ void EndLongOperation(LongOperation* operation)
 {
     if (operation)
         ++gFakeLongOperation.ended;
+}
+
+// The document reader's poll, with the stream position it reports.
+int32_t PollLongOperation(int32_t position, LongOperation*)
+{
+    gFakeDocumentHost.polledPositions.push_back(position);
+    return gFakeDocumentHost.pollAnswer;
 }

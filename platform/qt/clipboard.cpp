@@ -1,0 +1,282 @@
+// PutClipboard builds one QMimeData and hands it to the clipboard in one go, so
+// other programs never see a half-set clipboard. Every part that cannot be made
+// is reported in its own box and left out; the rest still goes.
+#include "platform/qt/clipboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/host.h"
+#include "core/base/memory.h"
+#include "core/base/stream.h"
+#include "core/geometry/dib.h"
+#include "core/geometry/picture.h"
+#include "core/model/clipboard_platform.h"
+#include "core/model/draw.h"
+#include "core/model/object.h"
+#include "core/model/preferences.h"
+#include "core/model/print_layout.h"
+#include "core/model/sketch.h"
+#include "core/text/editor_platform.h"
+#include "platform/qt/code_page.h"
+#include "platform/qt/dib_image.h"
+#include "platform/qt/graphics_port.h"
+#include "platform/qt/platform_init.h"
+#include "platform/qt/qt_dc.h"
+
+namespace {
+
+constexpr int32_t kScreenDpi = 96;
+constexpr int32_t kScaleLimit = 8;
+constexpr int32_t kPictureLimit = 16384;  // pixels along either side
+
+void ClipAlert(const char* message)
+{
+    ShowAlert("", message, kStatusOk, 0, 1, kAlertNote);
+}
+
+QClipboard* OpenClipboard()
+{
+    QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard)
+        ClipAlert("Cannot open the Clipboard");
+    return clipboard;
+}
+
+// A picture object's own bitmap; stored metafiles have no reader here.
+QImage PictureObjectImage(const SketchObject* picture)
+{
+    const PictureImage& image = PictureData(picture)->image;
+    if (!image.bitmap)
+        return {};
+    return DibToImage({image.bitmap, image.bitmapBytes});
+}
+
+QByteArray PngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+QByteArray ScriptBlock(const uint8_t* header, uint32_t headerBytes, const uint8_t* body, uint32_t bodyBytes)
+{
+    QByteArray block(static_cast<qsizetype>(4 + headerBytes + bodyBytes), '\0');
+    auto* out = reinterpret_cast<uint8_t*>(block.data());
+    StreamPutU32(out, headerBytes);
+    if (headerBytes)
+        std::memcpy(out + 4, header, headerBytes);
+    if (bodyBytes)
+        std::memcpy(out + 4 + headerBytes, body, bodyBytes);
+    return block;
+}
+
+void PutPicture(QMimeData* data, const QImage& image)
+{
+    const QByteArray png = PngBytes(image);
+    if (png.isEmpty())
+        ClipAlert("Unable to set Clipboard picture dib data");
+    else
+        data->setData(kMimePng, png);
+    const QByteArray svg = ClipPictureSvg(image);
+    if (svg.isEmpty())
+        ClipAlert("Unable to set Clipboard picture metafile data");
+    else
+        data->setData(kMimeSvg, svg);
+}
+
+}  // namespace
+
+QImage ClipRenderPicture(const IntRect& rect)
+{
+    Sketch* sketch = gCurrentSketch;
+    if (!sketch)
+        return {};
+    const int32_t scale = std::clamp(gPreferences.clipboardScale, 1, kScaleLimit);
+    const int32_t dpi = gPreferences.screenResolution > 0 ? gPreferences.screenResolution : kScreenDpi;
+    const int32_t width = (rect.right - rect.left) * scale;
+    const int32_t height = (rect.bottom - rect.top) * scale;
+    if (width <= 0 || height <= 0 || width > kPictureLimit || height > kPictureLimit)
+        return {};
+    Dc* dc = QtDcCreate(width, height);
+    if (!dc)
+        return {};
+    // The view's port lends its colours and modes; the drawing goes to the image.
+    GraphicsPort port{};
+    if (GraphicsPort* view = GdiGetDrawDC(sketch, nullptr)) {
+        port = *view;
+        GdiReleaseDrawDC(sketch, nullptr, view);
+    }
+    port.dc = dc;
+    port.windowDc = dc;
+    port.backDc = nullptr;
+    port.traceDc = nullptr;
+    port.scrollX = 0;
+    port.scrollY = 0;
+    port.drawBounds = {0, 0, width, height};
+    port.clientRect = port.drawBounds;
+    port.pageRect = port.drawBounds;
+    port.window = nullptr;
+    port.fadeStepsLeft = 0;
+
+    PrintSettings settings{};
+    PrintSettingsInit(&settings);
+    settings.resolution = scale * dpi;
+    settings.printableWidth = static_cast<int16_t>(width);
+    settings.printableHeight = static_cast<int16_t>(height);
+    settings.noMargin = 1;
+    const bool fonts = UseTemporaryFonts(scale * dpi);
+    PrintSketchExtent(false);
+    PrintBegin(sketch, 1, &settings);
+    gPrintOffset = {static_cast<int16_t>(-rect.left), static_cast<int16_t>(-rect.top)};
+    // A new context is black; the export background is painted over paper.
+    DcFillRect(dc, port.pageRect, DcSolidBrush(kColorWhite));
+    PortPaintExportBackground(&port, sketch, true);
+    SkPrintDraw(&port);
+    PrintEnd(sketch);
+    if (fonts)
+        RestoreFonts();
+    QImage picture = QtDcImage(dc)->copy();
+    QtDcFree(dc);
+    return picture;
+}
+
+// Other programs take the picture at its size in pixels; it is drawn in as an
+// image, since raster modes have no vector form.
+QByteArray ClipPictureSvg(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(picture.size());
+    svg.setViewBox(QRect(QPoint(0, 0), picture.size()));
+    svg.setTitle("Planimond");
+    svg.setDescription("Clip");
+    {
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return {};
+        painter.drawImage(0, 0, picture);
+    }
+    return bytes;
+}
+
+void PutClipboard(bool makePicture, IntRect* rect, SketchObject* picture, char* text, uint32_t textBytes,
+                  uint8_t* fragment, uint32_t fragmentBytes, uint8_t* scriptBody, uint32_t scriptBytes,
+                  const uint8_t* scriptHeader, uint32_t headerBytes)
+{
+    QImage image;
+    if (picture)
+        image = PictureObjectImage(picture);
+    if (makePicture && rect)
+        image = ClipRenderPicture(*rect);
+    auto* data = new QMimeData;
+    if (!image.isNull())
+        PutPicture(data, image);
+    if (scriptBody)
+        data->setData(kMimeScript, ScriptBlock(scriptHeader, scriptHeader ? headerBytes : 0, scriptBody, scriptBytes));
+    if (text)
+        data->setText(CodePageToQString({text, strnlen(text, textBytes)}));
+    if (fragment)
+        data->setData(kMimeSketch, QByteArray(reinterpret_cast<const char*>(fragment), fragmentBytes));
+    MemFree(text);
+    MemFree(fragment);
+    MemFree(scriptBody);
+    QClipboard* clipboard = OpenClipboard();
+    if (!clipboard) {
+        delete data;
+        return;
+    }
+    clipboard->setMimeData(data);
+}
+
+uint8_t* GetClipboardScript(uint32_t* bodyBytes, uint8_t* header, uint32_t headerBytes)
+{
+    *bodyBytes = 0;
+    QClipboard* clipboard = OpenClipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || !data->hasFormat(kMimeScript))
+        return nullptr;
+    const QByteArray block = data->data(kMimeScript);
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(block.constData()),
+                                         static_cast<size_t>(block.size()));
+    return ClipReadScriptBlock(bytes, bodyBytes, header, headerBytes);
+}
+
+uint8_t* ClipReadScriptBlock(std::span<const uint8_t> block, uint32_t* bodyBytes, uint8_t* header,
+                             uint32_t headerBytes)
+{
+    *bodyBytes = 0;
+    if (block.size() < 4 || StreamGetU32(block.data()) != headerBytes || block.size() - 4 < headerBytes)
+        return nullptr;
+    const size_t body = block.size() - 4 - headerBytes;
+    if (body > UINT32_MAX)
+        return nullptr;
+    auto* copy = static_cast<uint8_t*>(MemAlloc(std::max<size_t>(body, 1), 0));
+    if (!copy)
+        return nullptr;
+    if (headerBytes)
+        std::memcpy(header, block.data() + 4, headerBytes);
+    if (body)
+        std::memcpy(copy, block.data() + 4 + headerBytes, body);
+    *bodyBytes = static_cast<uint32_t>(body);
+    return copy;
+}
+
+bool ClipImageToDib(const QImage& image, PictureImage* out)
+{
+    *out = {};
+    const int64_t pixels = int64_t{image.width()} * image.height();
+    if (image.isNull() || pixels > kDibMaxPixels)
+        return false;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull())
+        return false;
+    const auto rowBytes = static_cast<size_t>(rgb.width()) * 4;
+    const size_t total = kDibInfoHeaderSize + rowBytes * static_cast<size_t>(rgb.height());
+    auto* dib = static_cast<uint8_t*>(MemAlloc(total, 0));
+    if (!dib)
+        return false;
+    std::memset(dib, 0, kDibInfoHeaderSize);
+    StreamPutU32(dib + kDibFieldSize, kDibInfoHeaderSize);
+    StreamPutU32(dib + kDibFieldWidth, static_cast<uint32_t>(rgb.width()));
+    StreamPutU32(dib + kDibFieldHeight, static_cast<uint32_t>(rgb.height()));
+    StreamPutU16(dib + kDibFieldPlanes, 1);
+    StreamPutU16(dib + kDibFieldBitCount, 32);
+    StreamPutU32(dib + kDibFieldSizeImage, static_cast<uint32_t>(total - kDibInfoHeaderSize));
+    // Format_RGB32 keeps 0xFFRRGGBB words, which are the DIB's B, G, R, x bytes on
+    // a little-endian machine; rows go bottom first.
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(rgb.constScanLine(rgb.height() - 1 - y));
+        uint8_t* row = dib + kDibInfoHeaderSize + rowBytes * static_cast<size_t>(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            StreamPutU32(row + 4 * static_cast<size_t>(x), line[x] & 0xFFFFFF);
+    }
+    out->bitmap = dib;
+    out->bitmapBytes = static_cast<uint32_t>(total);
+    return true;
+}
+
+bool PastePicture(PictureImage* image)
+{
+    *image = {};
+    QClipboard* clipboard = OpenClipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || !data->hasImage())
+        return false;
+    return ClipImageToDib(qvariant_cast<QImage>(data->imageData()), image);
+}

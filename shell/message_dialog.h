@@ -1,0 +1,50 @@
+// The program's message dialog: an alert's text under its caption with a
+// chosen set of buttons and, for a help topic, Help. It grows downwards with a
+// long message. Also the host's message entries, which use it once the
+// application has started (a plain message box before).
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+// Button bits of the set and of the answer.
+enum : int32_t {
+    kMessageOk = 1,
+    kMessageCancel = 2,
+    kMessageYes = 4,
+    kMessageNo = 8,
+};
+
+// Control ids the buttons and the text carry (as their object names).
+enum : int32_t {
+    kMessageTextId = 1077,
+    kMessageOkId = 1,
+    kMessageCancelId = 2,
+    kMessageYesId = 6,
+    kMessageNoId = 7,
+    kMessageHelpId = 57670,
+};
+
+class CMessageDlg : public QDialog {
+public:
+    CMessageDlg(QWidget* owner, const QString& caption, const QString& message, int32_t buttons,
+                int32_t helpTopic);
+    // Runs the dialog; the bit of the button that closed it (Escape: Cancel).
+    int32_t DoModal();
+
+    QPushButton* Button(int32_t id) const;
+    QLabel* Text() const { return m_text; }
+    // Escape and the close box answer Cancel.
+    void reject() override;
+
+private:
+    QPushButton* AddButton(int32_t id, const char* text, int32_t answer);
+
+    QLabel* m_text;
+    int32_t m_helpTopic;
+};
