@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/qt/code_page.h"
+#include "platform/qt/host_registry.h"
 #include "platform/qt/long_operation.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
@@ -88,7 +89,6 @@ static void* OpenProgressWindow(const char* caption, int32_t range, bool cancell
 static void StepProgressWindow(void* window, int32_t position)
 {
     static_cast<CProgressDlg*>(window)->SetPosition(position);
-    QCoreApplication::processEvents();
 }
 
 static void CloseProgressWindow(void* window)
@@ -98,7 +98,7 @@ static void CloseProgressWindow(void* window)
 
 void ShellInstallProgressWindow()
 {
-    static constexpr ProgressWindowMethods kMethods = {
-        .open = OpenProgressWindow, .step = StepProgressWindow, .close = CloseProgressWindow};
-    LongOpSetProgressWindow(&kMethods);
+    gHostShell.progressOpen = OpenProgressWindow;
+    gHostShell.progressSetPosition = StepProgressWindow;
+    gHostShell.progressClose = CloseProgressWindow;
 }

@@ -18,8 +18,6 @@ class QWidget;
 extern int32_t gModalAlert;
 // HostIdleStep is running.
 extern int32_t gIdleStepBusy;
-// A long operation may go on (1 at start); the progress window's Cancel clears it.
-extern int32_t gLongOpContinue;
 // The arc-interior command builds sectors rather than segments (1 at start).
 extern int32_t gArcInteriorSector;
 // The symbol bar is to come back when text editing resumes.

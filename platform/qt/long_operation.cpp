@@ -15,6 +15,7 @@
 #include "core/base/strings.h"
 #include "core/interaction/status_tips.h"
 #include "core/model/document_host.h"
+#include "platform/qt/host_services.h"
 
 int32_t gLongOpContinue = 1;
 
@@ -47,7 +48,6 @@ constexpr bool CaptionsInOrder()
 }
 static_assert(CaptionsInOrder());
 
-const ProgressWindowMethods* gWindowMethods = nullptr;
 bool gBusy = false;
 bool gWaitCursorShown = false;
 
@@ -82,11 +82,6 @@ struct LongOperation {
     int32_t position;  // the bar's last position, for polls that give none
     StatusTipProvider tip;
 };
-
-void LongOpSetProgressWindow(const ProgressWindowMethods* methods)
-{
-    gWindowMethods = methods;
-}
 
 void LongOpCancel()
 {
@@ -123,11 +118,9 @@ static void OpenProgressWindow(LongOperation* op)
 {
     op->windowTried = true;
     gBusy = false;
-    if (!gWindowMethods)
-        return;
     char caption[256];
     GetListString256(kListProgressCaptions, op->caption, caption);
-    op->window = gWindowMethods->open(caption, op->range, op->cancellable);
+    ProgressOpenWindow(&op->window, caption, op->range, op->cancellable);
 }
 
 int32_t PollLongOperation(int32_t position, LongOperation* op)
@@ -146,7 +139,7 @@ int32_t PollLongOperation(int32_t position, LongOperation* op)
         TipSetProvider(&op->tip, true);
         op->statusShown = true;
         if (op->window)
-            gWindowMethods->step(op->window, position);
+            ProgressStep(op->window, position);
     }
     return gLongOpContinue;
 }
@@ -164,7 +157,6 @@ void EndLongOperation(LongOperation* op)
     ShowWaitCursor(false);
     if (op->statusShown)
         TipClearProvider(0);
-    if (op->window && gWindowMethods)
-        gWindowMethods->close(op->window);
+    ProgressCloseWindow(op->window);
     MemFree(op);
 }

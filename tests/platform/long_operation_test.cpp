@@ -14,6 +14,7 @@
 #include "core/model/document_host.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
+#include "platform/qt/host_registry.h"
 #include "platform/qt/long_operation.h"
 
 namespace {
@@ -48,7 +49,12 @@ void FakeClose(void* window)
     EXPECT_EQ(window, &gWindow);
     gLog.calls.push_back("close");
 }
-constexpr ProgressWindowMethods kFakeWindow = {.open = FakeOpen, .step = FakeStep, .close = FakeClose};
+void SetProgressWindow(bool present)
+{
+    gHostShell.progressOpen = present ? FakeOpen : nullptr;
+    gHostShell.progressSetPosition = present ? FakeStep : nullptr;
+    gHostShell.progressClose = present ? FakeClose : nullptr;
+}
 
 bool WaitCursorShown()
 {
@@ -63,9 +69,9 @@ protected:
     void SetUp() override
     {
         gLog = {};
-        LongOpSetProgressWindow(&kFakeWindow);
+        SetProgressWindow(true);
     }
-    void TearDown() override { LongOpSetProgressWindow(nullptr); }
+    void TearDown() override { SetProgressWindow(false); }
 
     FakeClockScope clock{5000};
 };
@@ -180,7 +186,7 @@ TEST_F(LongOperationTest, WithoutAWindowTheWaitCursorStays)
 
 TEST_F(LongOperationTest, WithoutTheShellsWindowNothingIsOpened)
 {
-    LongOpSetProgressWindow(nullptr);
+    SetProgressWindow(false);
     LongOperation* op = BeginLongOperation(kOpening, 0, 10);
     clock.Advance(2000);
     EXPECT_EQ(PollLongOperation(1, op), 1);
