@@ -62,20 +62,7 @@ void ShellInstallPendingItems()
 static constexpr uint32_t kNoBitmapError = 87;
 
 // ---- Platform and dialog entries of modules not built yet, each answering as
-// it would while its state is empty: no menus of the core's own, no long
-// operations shown, no dialogs, no clipboard picture, no bitmaps.
-
-int32_t BuildMenuBar(std::span<const uint8_t>)
-{
-    return 0;  // the shell's fixed menus stand in for the built ones
-}
-
-std::span<const uint8_t> MenuBuiltInStream()
-{
-    return {};
-}
-
-void AppendMenuItem(void*, int32_t, int32_t) {}
+// it would while its state is empty: no long operations shown, no dialogs, no clipboard picture, no bitmaps.
 
 LongOperation* BeginLongOperation(uint16_t, int32_t, int32_t)
 {

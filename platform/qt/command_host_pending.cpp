@@ -1,16 +1,6 @@
-// The host services of the command layer until the menus from the menu stream
-// and the bars exist: no item is bound to a record, no bar is shown and no
-// document is write-protected.
-#include <charconv>
-
+// The host services of the command layer until the bars exist: no bar is
+// shown and no document is write-protected.
 #include "core/interaction/command_host.h"
-
-int32_t UpdateMenuItem(uint16_t, int32_t, int32_t, int32_t, int32_t, bool)
-{
-    return 0;
-}
-
-void UpdateMotionControllerItem(int32_t) {}
 
 bool HostIsToolboxVisible()
 {
@@ -30,12 +20,4 @@ bool HostIsTextPaletteVisible()
 bool HostCurrentDocReadOnly()
 {
     return false;
-}
-
-const char* FormatFixed(const double range[2])
-{
-    static char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, range[0], std::chars_format::fixed, 1);
-    *end = 0;
-    return text;
 }
