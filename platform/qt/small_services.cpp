@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,11 +11,17 @@
 #include "core/base/strings.h"
 #include "core/base/text.h"
 #include "core/interaction/command_host.h"
+#include "core/model/draw.h"
+#include "core/model/print_layout.h"
+#include "core/model/sketch.h"
 #include "core/values/calculator.h"
+#include "platform/qt/graphics_port.h"
 #include "platform/qt/menus.h"
 
 #include <QAction>
 #include <QMenu>
+
+Dc* gPageDC = nullptr;
 
 namespace {
 
@@ -48,6 +55,12 @@ char* PutFixed(char* at, char* end, double v)
         if (*p == '.')
             *p = gDecimalSeparator;
     return last;
+}
+
+// A device coordinate of the page: rounded and kept to +-30000.
+int32_t PageCoordinate(double v)
+{
+    return static_cast<int32_t>(std::clamp(std::floor(v + 0.5), -30000.0, 30000.0));
 }
 
 }  // namespace
@@ -149,4 +162,27 @@ StatusCode HostForwardFrameCommand(int32_t command)
 {
     MenuRunId(static_cast<uint32_t>(command));
     return kStatusOk;
+}
+
+void BeginPageDrawing(GraphicsPort* port, const PrintSettings& settings)
+{
+    gPageDC = port->dc;
+    const DcRect page = {0, 0, PageCoordinate(settings.pageWidth * gPrintScale),
+                         PageCoordinate(settings.pageHeight * gPrintScale)};
+    port->drawBounds = page;
+    port->pageRect = page;
+    DcRect clip = page;
+    if (port->dc->state.clipped) {
+        const DcRect old = DcDPtoLPRect(port->dc, port->dc->state.clip);
+        clip = {std::max(clip.left, old.left), std::max(clip.top, old.top), std::min(clip.right, old.right),
+                std::min(clip.bottom, old.bottom)};
+    }
+    DcSetClipRect(port->dc, &clip);
+    if (gCurrentSketch)
+        PortPaintExportBackground(port, gCurrentSketch, false);
+}
+
+void EndPageDrawing(int32_t)
+{
+    gPageDC = nullptr;
 }

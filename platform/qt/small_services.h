@@ -1,5 +1,7 @@
 // Small services the core calls through the platform layer: the 32-bit packed
-// real of the stored formats, bounded text copies and the Shift state.
+// real of the stored formats, bounded text copies, the Shift state and the
+// page set-up for printing and export (BeginPageDrawing, declared with the
+// drawing entries).
 // (FormatFixed and the motion controller's item update are declared with the
 // command layer's host entries; deadlines are the core clock's.)
 #pragma once
@@ -22,3 +24,8 @@ PackedReal EncodePackedReal(double x);
 size_t CopyText255(std::span<char> dst, const char* src);
 
 bool IsShiftDown();
+
+struct Dc;
+// The device context of the page being printed or exported, while one is
+// (text is measured on it); null otherwise.
+extern Dc* gPageDC;

@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "core/base/text.h"
+#include "core/model/draw.h"
+#include "core/model/print_layout.h"
+#include "platform/qt/graphics_port.h"
+#include "platform/qt/qt_dc.h"
 #include "core/interaction/command_host.h"
 #include "core/values/calculator.h"
 #include "platform/qt/menus.h"
@@ -121,6 +125,48 @@ TEST(FrameCommandTest, ForwardedCommandsReachTheFramesHandler)
     EXPECT_EQ(gForwarded, (std::vector<uint32_t>{57600, 57603, 57607}));
     // Without a handler the command goes nowhere.
     EXPECT_EQ(HostForwardFrameCommand(kFrameCommandOpen), kStatusOk);
+}
+
+TEST(PageDrawingTest, ThePageIsTheScaledPageSizeClippedAndRounded)
+{
+    Dc* dc = QtDcCreate(400, 300);
+    ASSERT_NE(dc, nullptr);
+    GraphicsPort port{};
+    port.dc = dc;
+    PrintSettings settings{};
+    const struct {
+        int16_t width, height;
+        double scale;
+        DcRect page;
+    } cases[] = {
+        {100, 50, 1.5, {0, 0, 150, 75}},
+        {101, 33, 0.5, {0, 0, 51, 17}},       // halves round up
+        {1000, 20, 1000, {0, 0, 30000, 20000}},  // kept to 30000
+    };
+    const double savedScale = gPrintScale;
+    for (const auto& c : cases) {
+        settings.pageWidth = c.width;
+        settings.pageHeight = c.height;
+        gPrintScale = c.scale;
+        BeginPageDrawing(&port, settings);
+        EXPECT_EQ(gPageDC, dc);
+        EXPECT_EQ(port.pageRect, c.page);
+        EXPECT_EQ(port.drawBounds, c.page);
+        EXPECT_TRUE(dc->state.clipped);
+        EndPageDrawing(1);
+        EXPECT_EQ(gPageDC, nullptr);
+        DcSetClipRect(dc, nullptr);
+    }
+    gPrintScale = savedScale;
+    // A clip already set is narrowed, never widened.
+    const DcRect narrow = {10, 10, 60, 40};
+    DcSetClipRect(dc, &narrow);
+    settings.pageWidth = 100;
+    settings.pageHeight = 100;
+    BeginPageDrawing(&port, settings);
+    EXPECT_EQ(DcDPtoLPRect(dc, dc->state.clip), narrow);
+    EndPageDrawing(1);
+    QtDcFree(dc);
 }
 
 }  // namespace

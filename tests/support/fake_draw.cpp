@@ -40,16 +40,3 @@ void EndMetafileGroup(GraphicsPort*, SketchObject* object)
 {
     FakeDrawRecord({.entry = "EndMetafileGroup", .object = object});
 }
-
-
-void BeginPageDrawing(GraphicsPort*, const PrintSettings& settings)
-{
-    FakeDrawRecord({.entry = "BeginPageDrawing", .value = settings.pageNumber});
-}
-
-void EndPageDrawing(int32_t page)
-{
-    FakeDrawRecord({.entry = "EndPageDrawing", .value = page});
-}
-
-
