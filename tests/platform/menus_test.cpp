@@ -19,6 +19,7 @@
 #include "core/interaction/commands.h"
 #include "core/model/document_host.h"
 #include "core_fixture.h"
+#include "fail_heap.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/menu_lists.h"
 #include "platform/qt/menu_stream.h"
@@ -430,6 +431,29 @@ TEST_F(MenusTest, ContextMenuCopiesTheOfferedCommandsWithRecordsOfTheirOwn)
     delete menu;
     for (uint16_t record : records)
         CmdUnregister(record);
+}
+
+TEST_F(MenusTest, ARebuildThatCannotReserveItsRecordsKeepsThePreviousMenus)
+{
+    ASSERT_EQ(BuildMenuBar(MenuBuiltInStream()), 0);
+    const std::vector<uint8_t> bigger = FileMenuStream(std::vector<uint16_t>(400, Command(22)));
+    int32_t result = -1;
+    RunWithAllocFailures([&] { result = BuildMenuBar(bigger); },
+                         [&](bool fired) {
+                             if (!fired || result == 0) {
+                                 EXPECT_EQ(result, 0);
+                                 EXPECT_EQ(TopMenu("&File")->actions().size(), 400);
+                                 return;
+                             }
+                             ASSERT_EQ(result, 3);
+                             // The previous build is whole: its items, records and keys.
+                             ASSERT_NE(TopMenu("&Construct"), nullptr);
+                             const uint16_t open = SlotOf(CMD_OPEN);
+                             ASSERT_NE(open, 0);
+                             EXPECT_EQ(MenuItemOfRecord(open), ItemOf(CMD_OPEN));
+                             EXPECT_EQ(ActionsWithKey(QKeySequence(Qt::CTRL | Qt::Key_O)).size(), 1u);
+                         },
+                         true);
 }
 
 TEST(MenuStreamReadTest, TitlesPadToEvenLengthAndAttributesSkipTheirData)
