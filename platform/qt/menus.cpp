@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -293,6 +294,19 @@ void InsertCommand(Build* b, QWidget* menu, int32_t position, int32_t code)
     Record(menu, action, code, record);
 }
 
+// A menu of the bar brings the command states up to date as it opens, with
+// the commands' Shift forms when Shift is held; connected once per popup.
+void RefreshWhenOpened(QMenu* popup)
+{
+    if (popup->property("refreshesCommands").toBool())
+        return;
+    popup->setProperty("refreshesCommands", true);
+    QObject::connect(popup, &QMenu::aboutToShow, popup, [] {
+        CmdSetShiftMode(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+        CmdFlush();
+    });
+}
+
 QMenu* FindPopup(QWidget* parent, const QString& title)
 {
     for (QAction* action : parent->actions())
@@ -314,6 +328,8 @@ void BuildPopup(Build* b, size_t index, int32_t depth, QWidget* parent, int32_t 
         const QList<QAction*> items = existing->actions();
         if (depth == 1 && items.size() == 1 && items[0]->isSeparator())
             delete items[0];
+        if (depth == 1)
+            RefreshWhenOpened(existing);
         BuildRecord(b, index, depth, existing);
         return;
     }
@@ -326,6 +342,8 @@ void BuildPopup(Build* b, size_t index, int32_t depth, QWidget* parent, int32_t 
             AppendColorItems(gColorPopupCopy);
         }
     }
+    if (depth == 1)
+        RefreshWhenOpened(popup);
     BuildRecord(b, index, depth, popup);
     InsertAt(parent, position, popup->menuAction());
     Record(parent, popup, -1, 0);

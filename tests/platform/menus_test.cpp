@@ -217,6 +217,15 @@ TEST_F(MenusTest, ItemsShowThePlaceholderUntilTheRefreshGivesTheirTexts)
             EXPECT_FALSE(a->text().startsWith("X#0")) << a->text().toStdString();
 }
 
+TEST_F(MenusTest, OpeningAMenuRefreshesTheCommandStates)
+{
+    ASSERT_EQ(BuildMenuBar(MenuBuiltInStream()), 0);
+    ASSERT_NE(gCmdDirtyMask, 0);
+    emit TopMenu("&Construct")->aboutToShow();
+    EXPECT_EQ(gCmdDirtyMask, 0);
+    EXPECT_EQ(ItemOf(CMD_NEW_SKETCH)->text(), Text("&New Sketch\tCtrl+N"));
+}
+
 TEST_F(MenusTest, ANewAcceleratorTakesOverTheFramesKeyInsteadOfDoublingIt)
 {
     ASSERT_EQ(BuildMenuBar(MenuBuiltInStream()), 0);
