@@ -5,12 +5,10 @@
 
 #include "core/base/long_operation.h"
 #include "core/geometry/dib.h"
-#include "core/geometry/curves.h"
 #include "core/geometry/picture.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/dialog_host.h"
 #include "core/model/document_host.h"
-#include "core/model/draw.h"
 #include "core/model/host_calls.h"
 #include "core/data/startup.h"
 #include "core/text/editor_platform.h"
@@ -86,10 +84,6 @@ bool PollUserCancel(int32_t)
     return false;
 }
 
-void BeginMetafileGroup(GraphicsPort*, SketchObject*, const IntRect&) {}
-
-void EndMetafileGroup(GraphicsPort*, SketchObject*) {}
-
 void SetSketchScrollOrigin(IntPoint) {}
 
 int32_t HostShowSymbolBar(int32_t)
@@ -122,17 +116,6 @@ uint32_t PlatBitmapDescribe(const PlatBitmap*, BitmapDesc* desc)
 uint32_t PlatBitmapGetDibBits(const PlatBitmap*, const PlatPalette*, int32_t, uint8_t*, std::span<uint8_t>)
 {
     return kNoBitmapError;
-}
-
-// Traced points' layer holds their loci; traced straights' loci go below them.
-int32_t PlatLocusLayerCategory(int32_t* category, int32_t)
-{
-    const int32_t old = *category;
-    if (old == 10)
-        *category = 6;
-    else if (old == 6)
-        *category = 3;
-    return old;
 }
 
 void ScheduleToolFolderScan() {}

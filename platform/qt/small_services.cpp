@@ -11,6 +11,7 @@
 #include "core/base/strings.h"
 #include "core/base/text.h"
 #include "core/interaction/command_host.h"
+#include "core/geometry/curves.h"
 #include "core/model/draw.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
@@ -185,4 +186,22 @@ void BeginPageDrawing(GraphicsPort* port, const PrintSettings& settings)
 void EndPageDrawing(int32_t)
 {
     gPageDC = nullptr;
+}
+
+// Pictures are PNG and SVG here, which have no comment records: the groups
+// around each object that a metafile carries have nowhere to go.
+void BeginMetafileGroup(GraphicsPort*, SketchObject*, const IntRect&) {}
+
+void EndMetafileGroup(GraphicsPort*, SketchObject*) {}
+
+// A traced point's locus goes to layer 6 and a traced straight's to layer 3,
+// below the objects that trace them; other categories stay.
+int32_t PlatLocusLayerCategory(int32_t* category, int32_t)
+{
+    const int32_t old = *category;
+    if (old == 10)
+        *category = 6;
+    else if (old == 6)
+        *category = 3;
+    return old;
 }

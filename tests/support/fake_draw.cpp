@@ -30,13 +30,3 @@ void FakeDrawRecord(FakeDrawCall call)
     call.printOffset = gPrintOffset;
     gFakeDrawCalls.push_back(std::move(call));
 }
-
-void BeginMetafileGroup(GraphicsPort*, SketchObject* object, const IntRect& box)
-{
-    FakeDrawRecord({.entry = "BeginMetafileGroup", .object = object, .box = box});
-}
-
-void EndMetafileGroup(GraphicsPort*, SketchObject* object)
-{
-    FakeDrawRecord({.entry = "EndMetafileGroup", .object = object});
-}

@@ -1,5 +1,6 @@
-// The page set-up entries of the drawing fake, apart from the rest so that the
-// platform's tests, which set up real pages, can leave them out.
+// The page set-up and picture group entries of the drawing fake, apart from
+// the rest so that the platform's tests, which link the real ones, can leave
+// them out.
 #include "fake_draw.h"
 
 #include "core/model/draw.h"
@@ -13,4 +14,14 @@ void BeginPageDrawing(GraphicsPort*, const PrintSettings& settings)
 void EndPageDrawing(int32_t page)
 {
     FakeDrawRecord({.entry = "EndPageDrawing", .value = page});
+}
+
+void BeginMetafileGroup(GraphicsPort*, SketchObject* object, const IntRect& box)
+{
+    FakeDrawRecord({.entry = "BeginMetafileGroup", .object = object, .box = box});
+}
+
+void EndMetafileGroup(GraphicsPort*, SketchObject* object)
+{
+    FakeDrawRecord({.entry = "EndMetafileGroup", .object = object});
 }
