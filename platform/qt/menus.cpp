@@ -38,6 +38,8 @@
 #include "platform/qt/menu_lists.h"
 #include "platform/qt/menu_stream.h"
 #include "platform/qt/qt_dc.h"
+#include "platform/qt/symbol_font.h"
+#include "platform/qt/text_draw.h"
 
 namespace {
 
@@ -243,6 +245,52 @@ void AppendColorItems(QMenu* menu)
         menu->addAction(action);
     }
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { MarkCurrentColor(menu); });
+}
+
+// ---- Symbol items
+
+// The drawn symbols, in a 20 x 20 box: a circle with its centre, two
+// slanted strokes, a triangle.
+void DrawSymbolShape(Dc* dc, int32_t code)
+{
+    if (code == kSymbolCircle) {
+        DcEllipse(dc, 4, 4, 16, 16);
+        DcEllipse(dc, 9, 9, 12, 12);
+    } else if (code == kSymbolParallel) {
+        DcMoveTo(dc, 8, 16);
+        DcLineTo(dc, 11, 3);
+        DcMoveTo(dc, 11, 16);
+        DcLineTo(dc, 14, 3);
+    } else {
+        const DcPoint triangle[] = {{10, 4}, {16, 15}, {4, 15}};
+        DcPolygon(dc, triangle);
+    }
+}
+
+QIcon SymbolIcon(int32_t code)
+{
+    constexpr int32_t kSize = 20;
+    Dc* dc = QtDcCreate(kSize, kSize);
+    if (!dc)
+        return {};
+    {
+        DcScope scope(dc);
+        DcFillRect(dc, {0, 0, kSize, kSize}, DcSolidBrush(0xFFFFFF));
+        DcSelectPen(dc, DcSolidPen(0));
+        DcSelectBrush(dc, DcBrush{.style = kBrushNull, .color = 0, .hatch = 0, .bits = {}, .colors = {}});
+        DcSetBkMode(dc, kBkTransparent);
+        if (code > kSymbolLastGlyph) {
+            DrawSymbolShape(dc, code);
+        } else {
+            QFont font;
+            font.setPixelSize(14);
+            const char16_t c = SymbolUnicode(code);
+            TextDrawLine(dc, font, 4, 1, c ? QString(QChar(c)) : QString("?"));
+        }
+    }
+    QIcon icon(QPixmap::fromImage(*QtDcImage(dc)));
+    QtDcFree(dc);
+    return icon;
 }
 
 QMenu* MakeTextPopup(QWidget* parent)
@@ -675,6 +723,14 @@ QAction* AppendMenuEscaped(QMenu* menu, uint32_t id, const char* text)
     if (escaped.size() > kMaxItemText)
         escaped.resize(kMaxItemText);
     QAction* action = CommandAction(menu, id, escaped);
+    menu->addAction(action);
+    return action;
+}
+
+QAction* MenuAppendSymbolItem(QMenu* menu, int32_t code)
+{
+    QAction* action = CommandAction(menu, kMenuFirstSymbolId + static_cast<uint32_t>(code), {});
+    action->setIcon(SymbolIcon(code));
     menu->addAction(action);
     return action;
 }

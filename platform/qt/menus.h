@@ -72,6 +72,11 @@ QMenu* MenuGetColorPopup();
 // mnemonic), cut at 255 characters; a null text appends a separator.
 QAction* AppendMenuEscaped(QMenu* menu, uint32_t id, const char* text);
 
+// Appends the owner-drawn item of a math symbol code (id 2000 + code): its
+// character, or its shape for the drawn symbols, on a 20 x 20 icon.
+inline constexpr uint32_t kMenuFirstSymbolId = 2000;
+QAction* MenuAppendSymbolItem(QMenu* menu, int32_t code);
+
 // The menu item a command record is bound to; null for none.
 QAction* MenuItemOfRecord(uint16_t record);
 // Turns the interior item of the record into the arc-interior popup and back;

@@ -390,6 +390,28 @@ TEST_F(MenusTest, ColorMenuHoldsTheSwatchesAndTheSecondPopupCopiesThem)
     EXPECT_EQ(swatch.pixelColor(0, 0), QColor(Qt::black));
 }
 
+TEST_F(MenusTest, SymbolItemsDrawTheirCharacterOrShape)
+{
+    QMenu menu;
+    const int32_t codes[] = {0x70, 0xB0, 256, 257, 258};
+    for (int32_t code : codes)
+        MenuAppendSymbolItem(&menu, code);
+    ASSERT_EQ(menu.actions().size(), 5);
+    for (size_t i = 0; i < std::size(codes); ++i) {
+        QAction* item = menu.actions()[static_cast<int32_t>(i)];
+        EXPECT_EQ(item->data().toUInt(), kMenuFirstSymbolId + static_cast<uint32_t>(codes[i]));
+        const QImage image = item->icon().pixmap(20, 20).toImage();
+        image.save(QString("screens/menus_symbol_%1.png").arg(codes[i]));
+        int32_t ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 4) << codes[i];
+    }
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(gIdsRun, std::vector<uint32_t>{kMenuFirstSymbolId + 256});
+}
+
 TEST_F(MenusTest, TextStyleBecomesTheTextPopup)
 {
     ASSERT_EQ(BuildMenuBar(MenuBuiltInStream()), 0);
