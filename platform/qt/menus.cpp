@@ -81,6 +81,13 @@ MenuIdHandler gIdHandler = nullptr;
 std::vector<QPointer<QWidget>> gMenuHandles;
 std::vector<MenuAccel> gAccelTable;
 std::vector<QPointer<QAction>> gAccelActions;
+// Keys the accelerators took from the frame's own actions, given back at the
+// next rebuild unless it takes them again.
+struct TakenKey {
+    QPointer<QAction> action;
+    QKeySequence key;
+};
+std::vector<TakenKey> gTakenKeys;
 QPointer<QMenu> gColorPopup;
 QMenu* gColorPopupCopy = nullptr;
 QPointer<QMenu> gTextPopup;
@@ -614,14 +621,41 @@ void MenuRemoveBuilt()
     gMenuHandles.erase(std::remove(gMenuHandles.begin(), gMenuHandles.end(), nullptr), gMenuHandles.end());
 }
 
+// Puts back the keys of the frame's actions that the last rebuild took.
+static void GiveBackFrameKeys()
+{
+    for (const TakenKey& taken : gTakenKeys)
+        if (taken.action && !taken.action->shortcuts().contains(taken.key))
+            taken.action->setShortcuts(taken.action->shortcuts() << taken.key);
+    gTakenKeys.clear();
+}
+
 // The frame's own actions lose the keys the table takes over, so that no key
-// is bound twice; the table's keys become actions of the frame.
+// is bound twice.
+static void TakeFrameKeys()
+{
+    for (QAction* action : gFrame->findChildren<QAction*>()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        for (const QKeySequence& key : action->shortcuts())
+            if (key.count() == 1 && std::any_of(gAccelTable.begin(), gAccelTable.end(),
+                                                [&](const MenuAccel& a) { return a.key == key[0]; })) {
+                keys.removeAll(key);
+                gTakenKeys.push_back({.action = action, .key = key});
+            }
+        if (keys.size() != action->shortcuts().size())
+            action->setShortcuts(keys);
+    }
+}
+
+// Merges the shortcut list into a fresh table (a later entry of the same key
+// takes the key over), and makes each key an action of the frame.
 void MenuRebuildAccelerators()
 {
     for (const QPointer<QAction>& action : gAccelActions)
         delete action.data();
     gAccelActions.clear();
     gAccelTable.clear();
+    GiveBackFrameKeys();
     for (const ShortcutEntry& entry : gShortcutList) {
         QKeyCombination key;
         if (!AccelKey(entry, &key))
@@ -634,17 +668,7 @@ void MenuRebuildAccelerators()
     }
     if (!gFrame)
         return;
-    for (QAction* action : gFrame->findChildren<QAction*>()) {
-        QList<QKeySequence> keys = action->shortcuts();
-        const auto taken = [](const QKeySequence& k) {
-            return k.count() == 1 && std::any_of(gAccelTable.begin(), gAccelTable.end(),
-                                                 [&](const MenuAccel& a) { return a.key == k[0]; });
-        };
-        if (std::any_of(keys.begin(), keys.end(), taken)) {
-            keys.removeIf(taken);
-            action->setShortcuts(keys);
-        }
-    }
+    TakeFrameKeys();
     for (const MenuAccel& accel : gAccelTable) {
         QAction* action = CommandAction(gFrame, accel.id, {});
         action->setShortcut(QKeySequence(accel.key));
@@ -847,6 +871,6 @@ int32_t UpdateMenuItem(uint16_t record, int32_t textIndex, int32_t textForm, int
 {
     const CmdItem* item = CmdRecordItem(record);
     if (!item || item->ownerTag == kCmdOwnerTextPalette)
-        return 0;  // the text palette follows the Text command by itself
+        return 0;  // a text-palette control: the palette's own, no menu item
     return MenuApplyItemState(record, textIndex, textForm, oldForm, enabled, textChanged);
 }

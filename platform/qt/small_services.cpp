@@ -1,6 +1,8 @@
 #include "platform/qt/small_services.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
 
 #include <algorithm>
 #include <charconv>
@@ -18,9 +20,6 @@
 #include "core/values/calculator.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/menus.h"
-
-#include <QAction>
-#include <QMenu>
 
 Dc* gPageDC = nullptr;
 

@@ -275,8 +275,14 @@ TEST_F(MenusTest, DeleteCommandShowsDelAndGetsCtrlDelete)
     const std::vector<QAction*> accel = ActionsWithKey(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     ASSERT_EQ(accel.size(), 1u);
     EXPECT_EQ(accel[0]->data().toUInt(), item->data().toUInt());
-    // The frame's own Ctrl+N stays where no built command takes it.
+    // The frame's own Ctrl+N stays where no built command takes it, and
+    // comes back when a rebuild no longer takes it.
     EXPECT_EQ(ActionsWithKey(QKeySequence(Qt::CTRL | Qt::Key_N)), std::vector<QAction*>{frameNew});
+    ASSERT_EQ(BuildMenuBar(MenuBuiltInStream()), 0);
+    EXPECT_NE(ActionsWithKey(QKeySequence(Qt::CTRL | Qt::Key_N)), std::vector<QAction*>{frameNew});
+    ASSERT_EQ(BuildMenuBar(FileMenuStream({Command(30)})), 0);
+    EXPECT_EQ(ActionsWithKey(QKeySequence(Qt::CTRL | Qt::Key_N)), std::vector<QAction*>{frameNew});
+    EXPECT_EQ(ActionsWithKey(QKeySequence(Qt::CTRL | Qt::Key_Delete)).size(), 1u);
 }
 
 TEST_F(MenusTest, CheckItemsAreCheckedAndGreyedByValue)
