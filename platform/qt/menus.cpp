@@ -30,7 +30,11 @@
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/selection_analysis.h"
+#include "core/base/list.h"
 #include "core/model/document_host.h"
+#include "core/model/handles.h"
+#include "core/model/kinds.h"
+#include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "platform/qt/code_page.h"
@@ -451,6 +455,54 @@ void RegisterTextPaletteRecord()
 
 // ---- Item texts
 
+// String list 0: kind k's name for one object at 3k - 3, for more at 3k - 2.
+std::string KindName(int32_t kind, bool plural)
+{
+    if (kind <= 0)
+        return {};
+    return std::string(ListString(kListKindNames, static_cast<uint16_t>(std::min(3 * kind - 3 + plural, 0xFFFF))));
+}
+
+// The kind common to the object's parents; 0 when it has none.
+int32_t ParentsKind(const SketchObject* object)
+{
+    uint16_t count = 0;
+    const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
+    int32_t kind = 0;
+    for (uint16_t i = 0; i < count; ++i)
+        if (const SketchObject* parent = ObjFromHandle(parents[i]))
+            kind = kind ? CommonKind(kind, parent->kind) : parent->kind;
+    return kind;
+}
+
+// ^B of the kind-and-parents form: the parents of the first selected object.
+std::string FirstSelectedParentsName(int32_t selected)
+{
+    const SketchObject* first = gCurrentSketch ? gCurrentSketch->selection : nullptr;
+    while (first && ObjSelectionLink(first))
+        first = ObjSelectionLink(first);
+    return first ? KindName(ParentsKind(first), selected != 1) : std::string();
+}
+
+// ^A and ^B of the point-and-others form: the newest selected point, and the
+// kind common to the other selected objects.
+void PointAndOthersNames(std::string* point, std::string* others)
+{
+    const SketchObject* chosen = nullptr;
+    for (const SketchObject* o = gCurrentSketch ? gCurrentSketch->selection : nullptr; o && !chosen;
+         o = ObjSelectionLink(o))
+        if (KindIsA(o->kind, kKindPoint))
+            chosen = o;
+    int32_t kind = 0, count = 0;
+    for (const SketchObject* o = gCurrentSketch ? gCurrentSketch->selection : nullptr; o; o = ObjSelectionLink(o))
+        if (o != chosen) {
+            kind = kind ? CommonKind(kind, o->kind) : o->kind;
+            ++count;
+        }
+    *point = chosen ? KindName(chosen->kind, false) : std::string();
+    *others = KindName(kind, count > 1);
+}
+
 std::string ItemText(int32_t textIndex, int32_t form)
 {
     std::array<char, 256> buffer{};
@@ -460,11 +512,20 @@ std::string ItemText(int32_t textIndex, int32_t form)
     }
     GetListString(kListMenuTexts, static_cast<uint16_t>(textIndex), buffer.data(), buffer.size());
     std::array<char, kSelectionNameSize> summary{};
-    std::string polygon;
+    std::string polygon, first, second;
     const char* arguments[2] = {"", ""};
     if (form == kFormKindName || form == kFormKindChecked || form == kFormKindMixed || form == kFormKindParents) {
-        CmdGetSelectionSummary(nullptr, nullptr, summary.data());
+        int32_t count = 0;
+        CmdGetSelectionSummary(nullptr, &count, summary.data());
         arguments[0] = summary.data();
+        if (form == kFormKindParents) {
+            second = FirstSelectedParentsName(count);
+            arguments[1] = second.c_str();
+        }
+    } else if (form == kFormPointAndOthers) {
+        PointAndOthersNames(&first, &second);
+        arguments[0] = first.c_str();
+        arguments[1] = second.c_str();
     } else if (form == kFormPolygonName) {
         int32_t count = 0;
         CmdGetSelectionSummary(nullptr, &count, nullptr);

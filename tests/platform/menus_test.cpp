@@ -18,8 +18,11 @@
 
 #include "core/interaction/commands.h"
 #include "core/model/document_host.h"
+#include "core/interaction/selection_analysis.h"
+#include "core/model/selection.h"
 #include "core_fixture.h"
 #include "fail_heap.h"
+#include "sketch_fixture.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/menu_lists.h"
 #include "platform/qt/menu_stream.h"
@@ -491,6 +494,54 @@ TEST_F(MenusTest, ARebuildThatCannotReserveItsRecordsKeepsThePreviousMenus)
                              EXPECT_EQ(ActionsWithKey(QKeySequence(Qt::CTRL | Qt::Key_O)).size(), 1u);
                          },
                          true);
+}
+
+// The text forms that name the selection's kinds, on a segment and its points.
+class MenuFormTest : public SketchFixture {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(core.started);
+        SketchFixture::SetUp();
+        ASSERT_EQ(BuildMenuBar(FileMenuStream({Command(22)})), 0);
+        ASSERT_TRUE(CmdFindRecord(CMD_NEW_SKETCH, &record));
+        a = PointAt(10, 10);
+        b = PointAt(50, 10);
+        segment = Made(kRowSegment, {a, b});
+        ASSERT_NE(segment, nullptr);
+    }
+    void TearDown() override
+    {
+        MenuRemoveBuilt();
+        SketchFixture::TearDown();
+    }
+    QString Apply(int32_t textIndex, int32_t form)
+    {
+        CmdAnalyzeSelection();
+        MenuApplyItemState(record, textIndex, form, kFormPlain, 1, true);
+        return MenuItemOfRecord(record)->text();
+    }
+
+    CoreScope core;
+    uint16_t record = 0;
+    SketchObject* a = nullptr;
+    SketchObject* b = nullptr;
+    SketchObject* segment = nullptr;
+};
+
+TEST_F(MenuFormTest, KindAndParentsNameTheFirstSelectedObjectsParents)
+{
+    SelAdd(segment);
+    EXPECT_EQ(Apply(54, kFormKindParents), "&Split Segment From Point\tCtrl+N");
+}
+
+TEST_F(MenuFormTest, PointAndOthersNameTheNewestPointAndTheRest)
+{
+    SelAdd(segment);
+    SelAdd(b);
+    EXPECT_EQ(Apply(56, kFormPointAndOthers), "&Merge Point To Segment\tCtrl+N");
+    SelAdd(a);
+    EXPECT_EQ(Apply(56, kFormPointAndOthers), "&Merge Point To Objects\tCtrl+N");
 }
 
 TEST(MenuStreamReadTest, TitlesPadToEvenLengthAndAttributesSkipTheirData)
