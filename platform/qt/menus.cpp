@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -597,6 +598,24 @@ void CopyCommands(ContextCopy* c, QMenu* source)
     }
 }
 
+// Runs the command of a key press in the frame's window that no accelerator
+// took (the frame's own key handling of the other platform).
+class KeyFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !gFrame)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        uint32_t id = 0;
+        if (!widget || widget->window() != gFrame->window() || !MenuKeyCommand(*static_cast<QKeyEvent*>(event), &id))
+            return false;
+        MenuRunId(id);
+        return true;
+    }
+};
+KeyFilter* gKeyFilter = nullptr;
+
 }  // namespace
 
 // ---- Shell side
@@ -604,6 +623,13 @@ void CopyCommands(ContextCopy* c, QMenu* source)
 void MenuSetFrame(QWidget* frame)
 {
     gFrame = frame;
+    if (frame && !gKeyFilter) {
+        gKeyFilter = new KeyFilter;
+        QCoreApplication::instance()->installEventFilter(gKeyFilter);
+    } else if (!frame && gKeyFilter) {
+        delete gKeyFilter;  // leaves the application's filters
+        gKeyFilter = nullptr;
+    }
 }
 
 void MenuSetSkeleton(QMenuBar* skeleton)
@@ -776,6 +802,18 @@ bool MenuFindSymbolShortcut(char c, uint32_t* id)
                 *id = it->id;
                 return true;
             }
+    return false;
+}
+
+bool MenuKeyCommand(const QKeyEvent& event, uint32_t* id)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const int key = event.key();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return MenuFindCtrlShortcut(key, mods & Qt::ShiftModifier, id);
+    const QString text = event.text();
+    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && text.size() == 1 && text[0].unicode() < 0x80)
+        return MenuFindSymbolShortcut(static_cast<char>(text[0].unicode()), id);
     return false;
 }
 

@@ -63,6 +63,11 @@ void MenuAppendShortcutText(uint32_t id, std::string* text);
 bool MenuFindCtrlShortcut(int32_t key, bool shift, uint32_t* id);
 // The command id of the Alt shortcut of the character; '/' also tries '?'.
 bool MenuFindSymbolShortcut(char c, uint32_t* id);
+// The command id of a key press that no accelerator takes: Shift+Ctrl+letter
+// for the lower-case keys, Alt+character for the symbol keys. While a frame
+// is set, such presses in any of its widgets run their command.
+class QKeyEvent;
+bool MenuKeyCommand(const QKeyEvent& event, uint32_t* id);
 // slot = (id + 0x7000) as 16 bits; true for ids 0x9000..0xAFFF.
 bool MenuIdToSlot(uint32_t id, uint16_t* slot);
 

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <string>
@@ -267,6 +269,52 @@ TEST_F(MenusTest, ShiftCtrlLetterIsShownAndFoundButIsNoAccelerator)
     ASSERT_TRUE(MenuFindSymbolShortcut('/', &id));
     EXPECT_EQ(id, kMenuFirstCommandId + SlotOf(CMD_PROPERTIES));
     EXPECT_TRUE(ItemOf(CMD_PROPERTIES)->text().endsWith("\tAlt+?"));
+}
+
+// Counts the key presses that reach it.
+struct KeySink : QWidget {
+    using QWidget::QWidget;
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        ++presses;
+        event->ignore();
+    }
+    int presses = 0;
+};
+
+TEST_F(MenusTest, KeysNoAcceleratorTakesRunTheirCommandsInTheFramesWindow)
+{
+    ASSERT_EQ(BuildMenuBar(MenuBuiltInStream()), 0);
+    auto* child = new KeySink(&frame);
+    KeySink stranger;
+    const struct {
+        KeySink* target;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int32_t code;  // of the command the key stands for; -1 none
+    } cases[] = {
+        {child, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, CMD_MARK_CENTER},
+        {child, Qt::Key_Question, Qt::AltModifier, CMD_PROPERTIES},
+        {child, Qt::Key_Slash, Qt::AltModifier, CMD_PROPERTIES},
+        {child, Qt::Key_J, Qt::ControlModifier, -1},
+        {&stranger, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, CMD_MARK_CENTER},
+    };
+    for (const auto& c : cases) {
+        const QString text = c.key == Qt::Key_Question ? "?" : c.key == Qt::Key_Slash ? "/" : "";
+        uint32_t id = 0;
+        QKeyEvent event(QEvent::KeyPress, c.key, c.mods, text);
+        ASSERT_EQ(MenuKeyCommand(event, &id), c.code >= 0) << c.key;
+        if (c.code >= 0) {
+            EXPECT_EQ(id, kMenuFirstCommandId + SlotOf(c.code));
+        }
+        // A press in the frame's window that stands for a command is taken
+        // for it; any other goes on to the widget.
+        const int before = c.target->presses;
+        QKeyEvent sent(QEvent::KeyPress, c.key, c.mods, text);
+        QApplication::sendEvent(c.target, &sent);
+        const bool taken = c.code >= 0 && c.target != &stranger;
+        EXPECT_EQ(c.target->presses - before, taken ? 0 : 1) << c.key;
+    }
 }
 
 TEST_F(MenusTest, DeleteCommandShowsDelAndGetsCtrlDelete)
