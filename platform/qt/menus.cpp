@@ -101,14 +101,18 @@ uint16_t gArcRecord = 0;
 bool gArcInstalled = false;
 uint16_t gTextPaletteRecord = 0;
 
+// A handle keeps its index for the life of its menu; the slot of a menu that
+// is gone (whose records went with it) is taken again.
 uint32_t MenuHandle(QWidget* menu)
 {
     for (size_t i = 0; i < gMenuHandles.size(); ++i)
         if (gMenuHandles[i] == menu)
             return static_cast<uint32_t>(i + 1);
-    gMenuHandles.erase(std::remove(gMenuHandles.begin(), gMenuHandles.end(), nullptr), gMenuHandles.end());
-    gMenuHandles.emplace_back(menu);
-    return static_cast<uint32_t>(gMenuHandles.size());
+    auto free = std::find(gMenuHandles.begin(), gMenuHandles.end(), nullptr);
+    if (free == gMenuHandles.end())
+        free = gMenuHandles.emplace(free);
+    *free = menu;
+    return static_cast<uint32_t>(free - gMenuHandles.begin() + 1);
 }
 
 QWidget* MenuOfHandle(uint32_t handle)
@@ -599,7 +603,7 @@ void CopyCommands(ContextCopy* c, QMenu* source)
 }
 
 // Runs the command of a key press in the frame's window that no accelerator
-// took (the frame's own key handling of the other platform).
+// took: the Shift+Ctrl letters and the Alt symbols.
 class KeyFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -705,7 +709,6 @@ void MenuRemoveBuilt()
     if (gTextPaletteRecord)
         CmdUnregister(gTextPaletteRecord);
     gTextPaletteRecord = 0;
-    gMenuHandles.erase(std::remove(gMenuHandles.begin(), gMenuHandles.end(), nullptr), gMenuHandles.end());
 }
 
 // Puts back the keys of the frame's actions that the last rebuild took.

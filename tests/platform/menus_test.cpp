@@ -507,15 +507,26 @@ TEST_F(MenusTest, ArcInteriorItemTurnsIntoAPopupAndBack)
 
 TEST_F(MenusTest, ContextMenuCopiesTheOfferedCommandsWithRecordsOfTheirOwn)
 {
+    // A second build leaves the first one's popups gone behind it.
+    ASSERT_EQ(BuildMenuBar(MenuBuiltInStream()), 0);
     ASSERT_EQ(BuildMenuBar(MenuBuiltInStream()), 0);
     CmdFlush();
     std::vector<uint16_t> records;
     QMenu* menu = MenuBuildContextMenu(true, false, &records);
     CmdFlush();
+    EXPECT_FALSE(records.empty());
     for (uint16_t record : records) {
         EXPECT_TRUE(CmdOfferedInContextMenu(record, true, false));
         EXPECT_EQ(MenuItemOfRecord(record)->data().toUInt(), kMenuFirstCommandId + record);
     }
+    // Every item of the bar is still found by its own record.
+    for (QMenu* popup : MenuSkeleton()->findChildren<QMenu*>())
+        for (QAction* a : popup->actions()) {
+            uint16_t slot = 0;
+            if (MenuIdToSlot(a->data().toUInt(), &slot) && CmdRecordCode(slot) != CMD_TEXT_STYLE) {
+                EXPECT_EQ(MenuItemOfRecord(slot), a) << a->text().toStdString();
+            }
+        }
     delete menu;
     for (uint16_t record : records)
         CmdUnregister(record);
