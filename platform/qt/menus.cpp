@@ -911,14 +911,28 @@ QMenu* MenuBuildContextMenu(bool onBackground, bool onObject, std::vector<uint16
     return menu;
 }
 
+// The item the context menu opens at: Properties or Preferences, the first
+// copied; null for none.
+static QAction* ContextAnchor(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        uint16_t slot = 0;
+        const int32_t code = MenuIdToSlot(action->data().toUInt(), &slot) ? CmdRecordCode(slot) : -1;
+        if (code == CMD_PROPERTIES || code == CMD_PREFERENCES)
+            return action;
+    }
+    return nullptr;
+}
+
 void ShowAllCommandsPopup(IntPoint, bool onBackground, bool onObject)
 {
+    constexpr int32_t kRightOfCursor = 20;
     CmdFlush();
     std::vector<uint16_t> records;
     QMenu* menu = MenuBuildContextMenu(onBackground, onObject, &records);
     CmdFlush();  // the copies take their texts and states
     if (!menu->isEmpty())
-        menu->exec(QCursor::pos());
+        menu->exec(QCursor::pos() + QPoint(kRightOfCursor, 0), ContextAnchor(menu));
     delete menu;
     for (uint16_t record : records)
         CmdUnregister(record);

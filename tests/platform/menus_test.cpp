@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -601,6 +602,34 @@ TEST_F(MenuFormTest, PointAndOthersNameTheNewestPointAndTheRest)
     EXPECT_EQ(Apply(56, kFormPointAndOthers), "&Merge Point To Segment\tCtrl+N");
     SelAdd(a);
     EXPECT_EQ(Apply(56, kFormPointAndOthers), "&Merge Point To Objects\tCtrl+N");
+}
+
+TEST_F(MenusTest, TheContextMenuShowsTheOfferedCommandsAndLeavesNoRecordsBehind)
+{
+    ASSERT_EQ(BuildMenuBar(MenuBuiltInStream()), 0);
+    CmdFlush();
+    uint16_t barRecord = 0;
+    ASSERT_TRUE(CmdFindRecord(CMD_SHOW_TOOLBOX, &barRecord));
+    QStringList shown;
+    QString anchor;
+    QTimer::singleShot(0, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        for (QAction* a : popup->actions())
+            shown << a->text();
+        anchor = popup->activeAction() ? popup->activeAction()->text() : QString();
+        popup->grab().save("screens/menus_context_background.png");
+        popup->close();
+    });
+    ShowAllCommandsPopup({}, true, false);
+    EXPECT_TRUE(shown.contains(Text("Show Tool&box")));
+    EXPECT_FALSE(shown.contains(Text("&New Sketch\tCtrl+N")));  // not offered in context menus
+    // Without a sketch neither Properties nor Preferences is offered: no item
+    // is placed under the cursor.
+    EXPECT_TRUE(anchor.isEmpty()) << anchor.toStdString() << " of " << shown.join("|").toStdString();
+    uint16_t record = 0;
+    ASSERT_TRUE(CmdFindRecord(CMD_SHOW_TOOLBOX, &record));
+    EXPECT_EQ(record, barRecord);
 }
 
 TEST(MenuStreamReadTest, TitlesPadToEvenLengthAndAttributesSkipTheirData)
