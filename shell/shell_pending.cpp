@@ -4,9 +4,7 @@
 #include <span>
 
 #include "core/geometry/dib.h"
-#include "core/geometry/curves.h"
 #include "core/model/document_host.h"
-#include "core/model/draw.h"
 #include "core/model/host_calls.h"
 #include "core/files/links.h"
 #include "core/text/editor_platform.h"
@@ -57,23 +55,7 @@ void ShellInstallPendingItems()
 static constexpr uint32_t kNoBitmapError = 87;
 
 // ---- Platform and dialog entries of modules not built yet, each answering as
-// it would while its state is empty: no menus of the core's own, no bitmaps.
-
-int32_t BuildMenuBar(std::span<const uint8_t>)
-{
-    return 0;  // the shell's fixed menus stand in for the built ones
-}
-
-std::span<const uint8_t> MenuBuiltInStream()
-{
-    return {};
-}
-
-void AppendMenuItem(void*, int32_t, int32_t) {}
-
-void BeginMetafileGroup(GraphicsPort*, SketchObject*, const IntRect&) {}
-
-void EndMetafileGroup(GraphicsPort*, SketchObject*) {}
+// it would while its state is empty: no bitmaps.
 
 uint32_t PlatBitmapDescribe(const PlatBitmap*, BitmapDesc* desc)
 {
@@ -84,17 +66,6 @@ uint32_t PlatBitmapDescribe(const PlatBitmap*, BitmapDesc* desc)
 uint32_t PlatBitmapGetDibBits(const PlatBitmap*, const PlatPalette*, int32_t, uint8_t*, std::span<uint8_t>)
 {
     return kNoBitmapError;
-}
-
-// Traced points' layer holds their loci; traced straights' loci go below them.
-int32_t PlatLocusLayerCategory(int32_t* category, int32_t)
-{
-    const int32_t old = *category;
-    if (old == 10)
-        *category = 6;
-    else if (old == 6)
-        *category = 3;
-    return old;
 }
 
 // No help folder is known until the shell document's services exist.

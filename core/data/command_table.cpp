@@ -7,6 +7,7 @@
 
 #include "core/geometry/graph_commands.h"
 #include "core/geometry/loci.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/command_states.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/menu_rule_program.h"
@@ -240,6 +241,18 @@ StatusCode StatusWithoutArgument(int32_t)
     return F();
 }
 
+template <int32_t Command>
+StatusCode ForwardToFrame(int32_t)
+{
+    return HostForwardFrameCommand(Command);
+}
+
+// Save with the Save code as its argument, Save As otherwise.
+StatusCode ForwardSave(int32_t argument)
+{
+    return HostForwardFrameCommand(argument == CMD_SAVE ? kFrameCommandSave : kFrameCommandSaveAs);
+}
+
 StatusCode RunUndo(int32_t argument)
 {
     return UndoRun(static_cast<uint32_t>(argument));
@@ -282,12 +295,12 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     nullptr,  // 4
     nullptr,  // 5
     nullptr,  // 6
-    nullptr,  // 7
-    nullptr,  // 8
+    ForwardToFrame<kFrameCommandOpen>,  // 7
+    ForwardSave,  // 8
     StatusWithoutArgument<LocusCommand>,  // 9
     nullptr,  // 10
     nullptr,  // 11
-    nullptr,  // 12
+    ForwardToFrame<kFrameCommandNew>,  // 12
     RunUndo,  // 13
     nullptr,  // 14
     nullptr,  // 15
@@ -331,9 +344,9 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     nullptr,  // 53
     nullptr,  // 54
     nullptr,  // 55
-    nullptr,  // 56
-    nullptr,  // 57
-    nullptr,  // 58
+    ForwardToFrame<kFrameCommandPrint>,  // 56
+    ForwardToFrame<kFrameCommandPrintPreview>,  // 57
+    ForwardToFrame<kFrameCommandPrintSetup>,  // 58
     nullptr,  // 59
     nullptr,  // 60
     WithoutArgument<TableAddDataCommand>,  // 61

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/base/status.h"
+
 // Brings the record's user-interface item up to date; textChanged tells whether
 // the text or its form must be set again. Answers the item's update result.
 int32_t UpdateMenuItem(uint16_t record, int32_t textIndex, int32_t textForm, int32_t oldForm, int32_t enabled,
@@ -19,3 +21,16 @@ bool HostCurrentDocReadOnly();
 // The speed range {low, high} as the motion controller shows it, in a shared
 // text buffer valid until the next call.
 const char* FormatFixed(const double range[2]);
+
+// Framework commands of the main frame that the file and print commands hand on.
+enum : int32_t {
+    kFrameCommandNew = 57600,
+    kFrameCommandOpen = 57601,
+    kFrameCommandSave = 57603,
+    kFrameCommandSaveAs = 57604,
+    kFrameCommandPrintSetup = 57606,
+    kFrameCommandPrint = 57607,
+    kFrameCommandPrintPreview = 57609,
+};
+// Hands the framework command to the main frame, as its menu would.
+StatusCode HostForwardFrameCommand(int32_t command);

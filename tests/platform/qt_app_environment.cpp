@@ -1,8 +1,8 @@
-// The platform tests run with a Qt GUI application on the offscreen platform,
-// so fonts can be measured.
+// The platform tests run with a Qt Widgets application on the offscreen platform,
+// so fonts can be measured and menus built.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 namespace {
 
@@ -13,7 +13,7 @@ public:
         static int argc = 1;
         static char name[] = "test_platform";
         static char* argv[] = {name, nullptr};
-        app_ = new QGuiApplication(argc, argv);
+        app_ = new QApplication(argc, argv);
     }
     void TearDown() override
     {
@@ -22,7 +22,7 @@ public:
     }
 
 private:
-    QGuiApplication* app_ = nullptr;
+    QApplication* app_ = nullptr;
 };
 
 [[maybe_unused]] testing::Environment* const gQtApp = testing::AddGlobalTestEnvironment(new QtAppEnvironment);

@@ -49,3 +49,9 @@ const char* FormatFixed(const double range[2])
     std::snprintf(text, sizeof text, "%.1f", range[0]);
     return text;
 }
+
+StatusCode HostForwardFrameCommand(int32_t command)
+{
+    gFakeCommandHost.frameCommands.push_back(command);
+    return kStatusOk;
+}

@@ -22,6 +22,7 @@ struct FakeCommandHost {
     bool controllerVisible = false;
     bool textPaletteVisible = false;
     bool readOnly = false;
+    std::vector<int32_t> frameCommands;
 };
 
 extern FakeCommandHost gFakeCommandHost;

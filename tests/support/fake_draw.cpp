@@ -30,26 +30,3 @@ void FakeDrawRecord(FakeDrawCall call)
     call.printOffset = gPrintOffset;
     gFakeDrawCalls.push_back(std::move(call));
 }
-
-void BeginMetafileGroup(GraphicsPort*, SketchObject* object, const IntRect& box)
-{
-    FakeDrawRecord({.entry = "BeginMetafileGroup", .object = object, .box = box});
-}
-
-void EndMetafileGroup(GraphicsPort*, SketchObject* object)
-{
-    FakeDrawRecord({.entry = "EndMetafileGroup", .object = object});
-}
-
-
-void BeginPageDrawing(GraphicsPort*, const PrintSettings& settings)
-{
-    FakeDrawRecord({.entry = "BeginPageDrawing", .value = settings.pageNumber});
-}
-
-void EndPageDrawing(int32_t page)
-{
-    FakeDrawRecord({.entry = "EndPageDrawing", .value = page});
-}
-
-

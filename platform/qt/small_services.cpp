@@ -1,0 +1,206 @@
+#include "platform/qt/small_services.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "core/base/string_lists.h"
+#include "core/base/strings.h"
+#include "core/base/text.h"
+#include "core/interaction/command_host.h"
+#include "core/geometry/curves.h"
+#include "core/model/draw.h"
+#include "core/model/print_layout.h"
+#include "core/model/sketch.h"
+#include "core/values/calculator.h"
+#include "platform/qt/graphics_port.h"
+#include "platform/qt/menus.h"
+
+Dc* gPageDC = nullptr;
+
+namespace {
+
+constexpr uint32_t kSignBit = 0x80000000u;
+constexpr uint32_t kMantissaMask = 0x00FFFFFF;
+constexpr uint32_t kMantissaTop = 0x00800000;
+constexpr int32_t kExponentBias = 87;
+constexpr uint32_t kExponentStart = 64;
+constexpr uint32_t kExponentMax = 127;
+constexpr uint16_t kRangeSeparator = 29;  // string list 3: "..."
+
+// Decimals of a value as the speed texts show it: fewer for larger values.
+int32_t FixedDecimals(double v)
+{
+    if (v == 0 || v >= 1)
+        return 1;
+    if (v >= 0.1)
+        return 2;
+    if (v >= 0.01)
+        return 3;
+    return 4;
+}
+
+// Writes v with its decimals and the user's decimal separator; the end.
+char* PutFixed(char* at, char* end, double v)
+{
+    const auto [last, ec] = std::to_chars(at, end, v, std::chars_format::fixed, FixedDecimals(v));
+    if (ec != std::errc())
+        return at;
+    for (char* p = at; p < last; ++p)
+        if (*p == '.')
+            *p = gDecimalSeparator;
+    return last;
+}
+
+// A device coordinate of the page: rounded and kept to +-30000.
+int32_t PageCoordinate(double v)
+{
+    return static_cast<int32_t>(std::clamp(std::floor(v + 0.5), -30000.0, 30000.0));
+}
+
+}  // namespace
+
+double DecodePackedReal(PackedReal packed)
+{
+    const int32_t exponent = static_cast<int32_t>((packed >> 24) & 0x7F) - kExponentBias;
+    const double value = std::ldexp(static_cast<double>(packed & kMantissaMask), exponent);
+    return packed & kSignBit ? -value : value;
+}
+
+PackedReal EncodePackedReal(double x)
+{
+    const uint32_t sign = x < 0 ? kSignBit : 0;
+    double d = std::fabs(x);
+    uint32_t exponent = kExponentStart;
+    while (d >= 2) {
+        if (exponent == kExponentMax)
+            return sign | kPackedRealMax;
+        d /= 2;
+        ++exponent;
+    }
+    while (d < 1 && exponent > 0) {
+        d *= 2;
+        --exponent;
+    }
+    uint32_t mantissa = 0;
+    for (uint32_t bit = kMantissaTop; bit; bit >>= 1) {
+        if (d >= 1) {
+            mantissa |= bit;
+            d -= 1;
+        }
+        d *= 2;
+    }
+    uint32_t word = exponent << 24 | mantissa;
+    if (d >= 1 && word != kPackedRealMax) {
+        ++word;
+        if ((word & kMantissaMask) == 0)
+            word |= kMantissaTop;
+    }
+    return sign | word;
+}
+
+const char* FormatFixed(const double range[2])
+{
+    // Room for two of the widest fixed texts of a double and the separator.
+    static char text[2 * 330 + 16];
+    char* const end = text + sizeof text - 1;
+    char* at = text;
+    const double low = range[0], high = range[1];
+    if (high - low >= 0.0001) {
+        at = PutFixed(at, end, low);
+        const std::string_view separator = ListString(kListInterfaceWords, kRangeSeparator);
+        const size_t n = std::min<size_t>(separator.size(), static_cast<size_t>(end - at));
+        at = std::copy_n(separator.data(), n, at);
+        at = PutFixed(at, end, high);
+    } else if (low != 0) {
+        at = PutFixed(at, end, low);
+    }
+    *at = 0;
+    return text;
+}
+
+size_t CopyText255(std::span<char> dst, const char* src)
+{
+    if (dst.empty())
+        return 0;
+    const size_t n = std::min({std::strlen(src), size_t{255}, dst.size() - 1});
+    std::memcpy(dst.data(), src, n);
+    dst[n] = 0;
+    return n;
+}
+
+bool IsShiftDown()
+{
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+}
+
+// The motion controller bar shows its items by itself until the bar services
+// forward the change to it.
+void UpdateMotionControllerItem(int32_t) {}
+
+// The calculator's popups: an item that carries its id (the dialog draws its
+// layout), or a separator.
+void AppendMenuItem(void* menu, int32_t id, int32_t flags)
+{
+    auto* popup = static_cast<QMenu*>(menu);
+    if (flags == kMenuItemSeparator) {
+        popup->addSeparator();
+        return;
+    }
+    QAction* action = popup->addAction(QString());
+    action->setData(id);
+    action->setCheckable(flags == kMenuItemChecked);
+    action->setChecked(flags == kMenuItemChecked);
+}
+
+StatusCode HostForwardFrameCommand(int32_t command)
+{
+    MenuRunId(static_cast<uint32_t>(command));
+    return kStatusOk;
+}
+
+void BeginPageDrawing(GraphicsPort* port, const PrintSettings& settings)
+{
+    gPageDC = port->dc;
+    const DcRect page = {0, 0, PageCoordinate(settings.pageWidth * gPrintScale),
+                         PageCoordinate(settings.pageHeight * gPrintScale)};
+    port->drawBounds = page;
+    port->pageRect = page;
+    DcRect clip = page;
+    if (port->dc->state.clipped) {
+        const DcRect old = DcDPtoLPRect(port->dc, port->dc->state.clip);
+        clip = {std::max(clip.left, old.left), std::max(clip.top, old.top), std::min(clip.right, old.right),
+                std::min(clip.bottom, old.bottom)};
+    }
+    DcSetClipRect(port->dc, &clip);
+    if (gCurrentSketch)
+        PortPaintExportBackground(port, gCurrentSketch, false);
+}
+
+void EndPageDrawing(int32_t)
+{
+    gPageDC = nullptr;
+}
+
+// Pictures are PNG and SVG here, which have no comment records: the groups
+// around each object that a metafile carries have nowhere to go.
+void BeginMetafileGroup(GraphicsPort*, SketchObject*, const IntRect&) {}
+
+void EndMetafileGroup(GraphicsPort*, SketchObject*) {}
+
+// A traced point's locus goes to layer 6 and a traced straight's to layer 3,
+// below the objects that trace them; other categories stay.
+int32_t PlatLocusLayerCategory(int32_t* category, int32_t)
+{
+    const int32_t old = *category;
+    if (old == 10)
+        *category = 6;
+    else if (old == 6)
+        *category = 3;
+    return old;
+}

@@ -1,0 +1,31 @@
+// Small services the core calls through the platform layer: the 32-bit packed
+// real of the stored formats, bounded text copies, the Shift state and the
+// page set-up for printing and export (BeginPageDrawing, declared with the
+// drawing entries).
+// (FormatFixed and the motion controller's item update are declared with the
+// command layer's host entries; deadlines are the core clock's.)
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// Bit 31 sign, bits 24..30 exponent e, bits 0..23 mantissa m:
+// value = m * 2^(e - 87). 0x7FFFFFFF (with the sign) stands for every value
+// too large to encode.
+using PackedReal = uint32_t;
+inline constexpr PackedReal kPackedRealMax = 0x7FFFFFFF;
+
+double DecodePackedReal(PackedReal packed);
+PackedReal EncodePackedReal(double x);
+
+// Copies at most 255 characters of src, and never more than the buffer holds
+// with its terminator; the copy is always terminated (an empty buffer gets
+// nothing). Answers the characters copied.
+size_t CopyText255(std::span<char> dst, const char* src);
+
+bool IsShiftDown();
+
+struct Dc;
+// The device context of the page being printed or exported, while one is
+// (text is measured on it); null otherwise.
+extern Dc* gPageDC;
