@@ -8,6 +8,8 @@
 // which is what the refresh reads the item back by.
 #include "platform/qt/menus.h"
 
+#include "platform/qt/host_services.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -651,24 +653,11 @@ void MenuSetIdHandler(MenuIdHandler handler)
     gIdHandler = handler;
 }
 
-// Runs the command of a slot as the host's command runner does: with the
-// states brought up to date, under the front sketch, only while enabled.
-static void RunCommandSlot(uint16_t slot)
-{
-    CmdFlush();
-    int32_t text = 0, state = 0, enabled = 0;
-    uint32_t arg = 0;
-    if (!CmdRecordState(slot, &text, &state, &enabled, &arg) || !enabled)
-        return;
-    SketchScope scope(gFrontSketch);
-    CmdExecute(slot);
-}
-
 void MenuRunId(uint32_t id)
 {
     uint16_t slot = 0;
     if (MenuIdToSlot(id, &slot))
-        RunCommandSlot(slot);
+        HostRunCommandSlot(slot);
     else if (gIdHandler)
         gIdHandler(id);
 }
