@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "../geometry/point_fixture.h"
@@ -33,6 +34,16 @@ inline std::vector<ObjectShot> Shoot()
         shot.push_back({o, o->visibility, o->defined, o->traced, {parents.begin(), parents.end()}});
     }
     return shot;
+}
+
+// The same objects in the same states, in any list order: putting deleted
+// objects back keeps parents before children but not the old order.
+inline bool SameObjects(std::vector<ObjectShot> a, std::vector<ObjectShot> b)
+{
+    const auto byObject = [](const ObjectShot& x, const ObjectShot& y) { return x.object < y.object; };
+    std::sort(a.begin(), a.end(), byObject);
+    std::sort(b.begin(), b.end(), byObject);
+    return a == b;
 }
 
 inline std::vector<SketchObject*> SelectionOldestFirst()
