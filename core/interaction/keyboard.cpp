@@ -176,9 +176,9 @@ bool KeyNavigate(int32_t type, int32_t modifiers)
         TextEditScrollToCaret();
         return true;
     }
-    if (type < kKeyLeft || type > kKeyDeleteBack)
+    if (type < kKeyLeft || type > kKeyDeleteForward)
         return false;
-    if (type == kKeyDelete || type == kKeyDeleteBack) {
+    if (type == kKeyBackspace || type == kKeyDeleteForward) {
         if (!KeyReady() || (!KeyCommandEnabled(CMD_DELETE) && !KeyCommandEnabled(CMD_CLEAR)))
             return false;
         CmdDeleteOrClear(0);
@@ -261,6 +261,9 @@ int32_t KeyNudgeSelection(int32_t type)
     for (int32_t steps = 1; held; ++steps) {
         point = {static_cast<int16_t>(point.x + step.x), static_cast<int16_t>(point.y + step.y)};
         DragTrack(point);
+        // The press moves at once; later steps wait for their frame.
+        if (steps == 1)
+            SkMotionTick(true);
         held = RunFrame(sketch, &step);
         FlushSketchWindow(true);
         if (held && steps <= 2)

@@ -19,8 +19,8 @@ enum : int32_t {
     kKeyRight = 3,
     kKeyUp = 4,
     kKeyDown = 5,
-    kKeyDelete = 6,
-    kKeyDeleteBack = 7,
+    kKeyBackspace = 6,
+    kKeyDeleteForward = 7,
 };
 // Modifier bit 0: arrows cycle the toolbox.
 inline constexpr int32_t kKeyCycleModifier = 1;
