@@ -11,6 +11,7 @@
 #include "core/geometry/transform_dialogs.h"
 #include "core/interaction/command_states.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/construct_programs.h"
 #include "core/interaction/current_tool.h"
 #include "core/interaction/exec_handlers.h"
 #include "core/interaction/menu_rule_program.h"
@@ -186,6 +187,32 @@ constexpr bool RuleOffsetsValid()
     return true;
 }
 static_assert(RuleOffsetsValid());
+
+// Every enabled clause that runs the construct interpreter names the start of
+// a construct program.
+constexpr bool IsConstructProgramOffset(int32_t offset)
+{
+    for (uint8_t start : kConstructProgramOffsets)
+        if (start == offset)
+            return true;
+    return false;
+}
+
+constexpr bool ConstructClausesNamePrograms()
+{
+    constexpr int32_t kResultBytes = 7;
+    for (int32_t at = 0; at < kMenuRuleProgramSize; at += kMenuRuleProgram[at]) {
+        const int32_t length = kMenuRuleProgram[at];
+        if (length < kResultBytes + 1)
+            continue;
+        const uint8_t* result = kMenuRuleProgram + at + length - kResultBytes;
+        const bool constructs = result[0] == kRuleResult && result[3] != 0 && result[4] == 0;
+        if (constructs && !IsConstructProgramOffset((result[5] << 8 | result[6]) & 0x3FFF))
+            return false;
+    }
+    return true;
+}
+static_assert(ConstructClausesNamePrograms());
 
 constexpr bool FixedRowsNameHandlers()
 {

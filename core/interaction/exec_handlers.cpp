@@ -201,36 +201,36 @@ bool MoveToFront(SketchObject** objects, int32_t count, uint8_t objClass)
 }
 
 // One object per match in the slot of the first match, the others shared;
-// with fewer than two matches one object on the whole list.
+// with fewer than two matches one object on the whole list. The shared
+// objects are gathered once, so the plan grows linearly with the matches.
 bool PlanPerMatch(Plan* plan, SketchObject** objects, int32_t count, uint8_t op, uint8_t what, int32_t row)
 {
     int32_t matches = 0;
-    int32_t slot = -1;
+    int32_t slot = -1;  // shared objects before the first match
     for (int32_t i = 0; i < count; ++i)
-        if (Matches(objects[i], op, what)) {
-            slot = matches++ == 0 ? i : slot;
-        }
+        if (Matches(objects[i], op, what) && matches++ == 0)
+            slot = i;
     if (matches < 2)
         return PlanAddObjects(plan, row, objects, count);
-    for (int32_t m = 0; m < count; ++m) {
+    const int32_t shared = count - matches;
+    auto* parents = static_cast<SketchObject**>(MemAlloc(sizeof(SketchObject*) * static_cast<size_t>(shared + 1), 0));
+    if (!parents)
+        return false;
+    int32_t k = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (!Matches(objects[i], op, what)) {
+            parents[k < slot ? k : k + 1] = objects[i];
+            ++k;
+        }
+    bool ok = true;
+    for (int32_t m = 0; ok && m < count; ++m) {
         if (!Matches(objects[m], op, what))
             continue;
-        ListHandle parents = 0;
-        bool ok = ListNew(static_cast<uint32_t>(count - matches + 1), 0, &parents);
-        for (int32_t i = 0; ok && i < count; ++i) {
-            if (i == slot)
-                ok = ListAppend(&parents, objects[m]->handle);
-            else if (!Matches(objects[i], op, what))
-                ok = ListAppend(&parents, objects[i]->handle);
-        }
-        if (!ok) {
-            ListFree(&parents);
-            return false;
-        }
-        if (!PlanAdd(plan, row, parents, 0))
-            return false;
+        parents[slot] = objects[m];
+        ok = PlanAddObjects(plan, row, parents, shared + 1);
     }
-    return true;
+    MemFree(parents);
+    return ok;
 }
 
 // Plans the program at the offset over the objects (room for one more).

@@ -13,6 +13,7 @@
 #include "core/model/object_list.h"
 #include "exec_fixture.h"
 #include "fail_heap.h"
+#include "fake_clock.h"
 
 namespace {
 
@@ -38,12 +39,8 @@ protected:
         return f;
     }
 
-    static std::string StepName()
-    {
-        char text[256];
-        UndoMenuText(text, kUndoMenuUndo);
-        return text;
-    }
+    // Hiding and showing flash the objects: their frames pass on this clock.
+    FakeClockScope clock;
 };
 
 TEST_F(ExecCommands, DeleteTakesTheSelectionWithItsDependentsInOneStep)
