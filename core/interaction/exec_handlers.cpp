@@ -460,6 +460,8 @@ StatusCode CmdPointsOnObjects(int32_t)
 
 StatusCode CmdHideSelection(int32_t)
 {
+    if (!gCurrentSketch)
+        return kStatusOk;
     SketchObject* chain = SelToChain();
     if (!chain)
         return kStatusOk;
@@ -471,6 +473,8 @@ StatusCode CmdHideSelection(int32_t)
 
 StatusCode CmdShowAllHidden(int32_t)
 {
+    if (!gCurrentSketch)
+        return kStatusOk;
     SketchObject* head = nullptr;
     SketchObject* tail = nullptr;
     for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next) {
@@ -492,6 +496,8 @@ StatusCode CmdShowAllHidden(int32_t)
 
 StatusCode CmdTrace(int32_t)
 {
+    if (!gCurrentSketch)
+        return kStatusOk;
     bool allTraced = true;
     for (const SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
         allTraced &= !kClassTable[o->objClass].traceable || o->traced != 0;
@@ -537,6 +543,8 @@ StatusCode CmdDeleteOrClear(int32_t)
 
 StatusCode CmdSelectAll(int32_t kind)
 {
+    if (!gCurrentSketch)
+        return kStatusOk;
     if (LayoutEditor* editor = gCurrentSketch->textEditor) {
         LayEditSelectAll(editor);
         return kStatusOk;
@@ -578,6 +586,8 @@ StatusCode CmdSelectRelatives(int32_t children)
 
 StatusCode CmdShowLabels(int32_t show)
 {
+    if (!gCurrentSketch)
+        return kStatusOk;
     for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
         if (CanCarryLabel(o))
             LabelSetVisible(o, show != 0, nullptr, true);
@@ -588,6 +598,8 @@ StatusCode CmdShowLabels(int32_t show)
 
 StatusCode CmdLineStyle(int32_t argument)
 {
+    if (!gCurrentSketch)
+        return kStatusOk;
     const int32_t style = argument & 0x7F;
     if (style > 2)
         return kStatusBadArgument;

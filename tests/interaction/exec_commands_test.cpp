@@ -248,3 +248,25 @@ TEST_F(ExecCommands, EscapeDeselectsWhenThePaletteIsAlreadyInStep)
 }
 
 }  // namespace
+
+namespace {
+
+// Without a current sketch every handler does nothing and says so.
+TEST_F(ExecCommands, HandlersWithoutACurrentSketchDoNothing)
+{
+    Sketch* held = nullptr;
+    SetCurrentSketch(nullptr, &held);
+    using Handler = StatusCode (*)(int32_t);
+    const Handler handlers[] = {CmdConstructFromSelection, CmdConnectPoints, CmdIntersections, CmdPointsOnObjects,
+                                CmdHideSelection, CmdShowAllHidden, CmdTrace, CmdDeleteOrClear, CmdSelectAll,
+                                CmdSelectRelatives, CmdShowLabels, CmdLineStyle, CmdEquations, CmdMarkSelection};
+    for (Handler handler : handlers) {
+        const StatusCode status = handler(1);
+        EXPECT_TRUE(status == kStatusOk || status == kStatusBadArgument) << status;
+    }
+    EXPECT_EQ(CmdDeleteSelection(), kStatusOk);
+    EXPECT_EQ(CmdEscape(), kStatusOk);
+    SetCurrentSketch(held, nullptr);
+}
+
+}  // namespace
