@@ -31,7 +31,6 @@
 #include "core/model/motion_platform.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
-#include "core/model/object_list.h"
 #include "core/model/object_query.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"

@@ -246,6 +246,33 @@ const ConstructCase kCases[] = {
          const Corners k = Triangle(t);
          return Given{{k.a, k.b, k.c}, {{kRowArcThreePoints, {k.a, k.b, k.c}}}};
      }},
+    {"parallels through each point", CMD_PARALLEL_LINE,
+     [](ExecTest& t) {
+         SketchObject* l = t.LineThrough({0, 0}, {100, 20});
+         SketchObject* p = t.Free(50, 80);
+         SketchObject* q = t.Free(70, 120);
+         return Given{{p, l, q}, {{kRowParallel, {p, l}}, {kRowParallel, {q, l}}}};
+     }},
+    {"circles about each centre with one radius", CMD_CIRCLE_CENTER_RADIUS,
+     [](ExecTest& t) {
+         SketchObject* s = t.Seg({0, 0}, {30, 40});
+         SketchObject* p = t.Free(200, 200);
+         SketchObject* q = t.Free(300, 200);
+         return Given{{p, s, q}, {{kRowCircleCentreRadius, {p, s}}, {kRowCircleCentreRadius, {q, s}}}};
+     }},
+    {"circles about one centre with each radius", CMD_CIRCLE_CENTER_RADIUS,
+     [](ExecTest& t) {
+         SketchObject* s1 = t.Seg({0, 0}, {30, 40});
+         SketchObject* s2 = t.Seg({0, 100}, {60, 180});
+         SketchObject* p = t.Free(200, 200);
+         return Given{{s1, p, s2}, {{kRowCircleCentreRadius, {p, s1}}, {kRowCircleCentreRadius, {p, s2}}}};
+     }},
+    {"plotted point from two values", CMD_PLOT_POINTS,
+     [](ExecTest& t) {
+         SketchObject* x = t.Make(kRowLength, {t.Seg({0, 0}, {30, 40})});
+         SketchObject* y = t.Make(kRowLength, {t.Seg({0, 100}, {60, 180})});
+         return Given{{x, y}, {{kRowPlotValues, {x, y, ExecTest::System()}}}};
+     }},
     {"table", CMD_TABULATE,
      [](ExecTest& t) {
          SketchObject* length = t.Make(kRowLength, {t.Seg({0, 0}, {30, 40})});
