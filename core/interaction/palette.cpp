@@ -269,8 +269,10 @@ int32_t PaletteSelectItem(int32_t group, int32_t member, bool reset)
         ToolSetKind(kToolTranslate);
         return 0;
     }
+    // A top-level group selects the member it shows; a group inside a group
+    // has no number of its own to be selected by.
     if (gLayout[at].kind == kPaletteGroup)
-        return PaletteSelect(member, gLayout[at].shown);
+        return group == 0 ? PaletteSelect(member, gLayout[at].shown) : 0;
     if (gLayout[at].kind == kPaletteTool && !ToolSetKind(gLayout[at].value)) {
         if (reset)
             SetSelection(kPaletteNone, kPaletteNone);

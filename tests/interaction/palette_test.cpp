@@ -200,3 +200,20 @@ TEST_F(Palette, UnavailableItemsAreSkippedInAddressing)
 }
 
 }  // namespace
+
+namespace {
+
+// A top-level group whose shown member is itself a group: choosing it selects
+// nothing instead of going round for ever.
+TEST_F(Palette, AGroupShowingAGroupIsNotFollowedFurther)
+{
+    ASSERT_EQ(Install({Header(7), Group(2), Group(2), Group(2), Tool(1), Tool(4), Tool(5), Tool(8)}), kStatusOk);
+    EXPECT_EQ(Selection(), std::make_pair(0, 2));
+    EXPECT_EQ(gToolKind, kToolLine);
+    EXPECT_EQ(PaletteSelect(0, 1), 0);
+    EXPECT_EQ(Selection(), std::make_pair(0, 2));
+    EXPECT_EQ(PaletteSelect(1, 2), 0);
+    EXPECT_EQ(gToolKind, kToolCompass);
+}
+
+}  // namespace
