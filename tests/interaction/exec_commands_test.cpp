@@ -270,3 +270,59 @@ TEST_F(ExecCommands, HandlersWithoutACurrentSketchDoNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Each creating or hiding command under failing allocations: it succeeds with
+// one undo step or fails with 100 leaving the sketch as it was.
+TEST_F(ExecCommands, CommandsUnderFailingAllocationsDoAllOrNothing)
+{
+    const Figure f = MakeFigure();
+    SketchObject* c = Round({400, 300}, 40);
+    SketchObject* l = LineThrough({300, 300}, {500, 310});
+    SketchObject* p = Free(20, 200);
+    SketchObject* q = Free(60, 240);
+    SketchObject* r = Free(20, 260);
+    System();
+    struct Case {
+        const char* name;
+        StatusCode (*handler)(int32_t);
+        int32_t argument;
+        std::vector<SketchObject*> selection;
+    } cases[] = {
+        {"segments around three points", CmdConnectPoints, kRowSegment, {p, q, r}},
+        {"intersections", CmdIntersections, 0, {c, l}},
+        {"points on paths", CmdPointsOnObjects, 0, {f.segment, c}},
+        {"equations", CmdEquations, 0, {l, c}},
+        {"hide", CmdHideSelection, 0, {f.segment, f.circle}},
+        {"per-match program", CmdConstructFromSelection, 20, {p, f.segment, q}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<ObjectShot> before = Shoot();
+        const int32_t steps = UndoSteps();
+        StatusCode status = kStatusOk;
+        RunWithAllocFailures(
+            [&] {
+                Select({});
+                for (SketchObject* o : k.selection)
+                    SelAdd(o);
+                status = k.handler(k.argument);
+            },
+            [&](bool fired) {
+                if (!fired || status == kStatusOk) {
+                    EXPECT_EQ(status, kStatusOk);
+                    EXPECT_EQ(UndoSteps(), steps + 1);
+                    while (UndoSteps() > steps)
+                        ASSERT_EQ(UndoReplay(true), kStatusOk);
+                    UndoDiscardRedo(gCurrentSketch, nullptr);
+                } else {
+                    EXPECT_EQ(status, kStatusNoMemory);
+                    EXPECT_EQ(UndoSteps(), steps);
+                }
+                EXPECT_TRUE(SameObjects(Shoot(), before));
+            });
+    }
+}
+
+}  // namespace
