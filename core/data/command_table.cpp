@@ -1,24 +1,33 @@
 // The command tables: one CommandDef per command code, the update handlers
 // the rows name, and the execute handlers their states choose. Rows of the
-// execute table whose handlers are not built yet, or whose modules the program
-// does not link yet (the clipboard and the Iterate dialog), are null; the
-// command does nothing when chosen.
+// execute table whose handlers are not built yet are null; the command does
+// nothing when chosen.
 #include <iterator>
 
+#include "core/data/startup.h"
 #include "core/geometry/graph_commands.h"
+#include "core/geometry/iterate_dialog.h"
 #include "core/geometry/loci.h"
 #include "core/interaction/command_host.h"
+#include "core/geometry/transform_dialogs.h"
 #include "core/interaction/command_states.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/construct_programs.h"
+#include "core/interaction/current_tool.h"
+#include "core/interaction/exec_handlers.h"
 #include "core/interaction/menu_rule_program.h"
 #include "core/interaction/menu_rules.h"
+#include "core/interaction/motion.h"
 #include "core/interaction/preference_panes.h"
-#include "core/interaction/tools.h"
+#include "core/model/clipboard_commands.h"
+#include "core/model/graph_edit.h"
+#include "core/model/motion_platform.h"
 #include "core/model/undo.h"
 #include "core/text/tables.h"
 #include "core/values/calc_commands.h"
 #include "core/values/derivative.h"
 #include "core/values/param_color.h"
+#include "core/values/parameters.h"
 
 constexpr CommandDef kCommandDefs[kCommandCount] = {
     {.code = CMD_POINT_ON_OBJECT, .parameter = 492, .bucket = 1, .update = kUpdateRules, .flags = 0x00},
@@ -180,6 +189,32 @@ constexpr bool RuleOffsetsValid()
 }
 static_assert(RuleOffsetsValid());
 
+// Every enabled clause that runs the construct interpreter names the start of
+// a construct program.
+constexpr bool IsConstructProgramOffset(int32_t offset)
+{
+    for (uint8_t start : kConstructProgramOffsets)
+        if (start == offset)
+            return true;
+    return false;
+}
+
+constexpr bool ConstructClausesNamePrograms()
+{
+    constexpr int32_t kResultBytes = 7;
+    for (int32_t at = 0; at < kMenuRuleProgramSize; at += kMenuRuleProgram[at]) {
+        const int32_t length = kMenuRuleProgram[at];
+        if (length < kResultBytes + 1)
+            continue;
+        const uint8_t* result = kMenuRuleProgram + at + length - kResultBytes;
+        const bool constructs = result[0] == kRuleResult && result[3] != 0 && result[4] == 0;
+        if (constructs && !IsConstructProgramOffset((result[5] << 8 | result[6]) & 0x3FFF))
+            return false;
+    }
+    return true;
+}
+static_assert(ConstructClausesNamePrograms());
+
 constexpr bool FixedRowsNameHandlers()
 {
     for (const CommandDef& row : kCommandDefs) {
@@ -253,6 +288,29 @@ StatusCode ForwardSave(int32_t argument)
     return HostForwardFrameCommand(argument == CMD_SAVE ? kFrameCommandSave : kFrameCommandSaveAs);
 }
 
+template <StatusCode (*F)(int32_t)>
+StatusCode StatusWithArgument(int32_t argument)
+{
+    return F(Argument(argument));
+}
+
+StatusCode RunQuit(int32_t)
+{
+    return CoreRequestQuit(1, 1);
+}
+
+StatusCode RunEraseTraces(int32_t)
+{
+    RedrawAfterChange(0);
+    return kStatusOk;
+}
+
+// Bit 8: the depth comes from the first selected object.
+StatusCode RunIterate(int32_t argument)
+{
+    return IterateCommand((argument & 0x100) != 0);
+}
+
 StatusCode RunUndo(int32_t argument)
 {
     return UndoRun(static_cast<uint32_t>(argument));
@@ -288,67 +346,67 @@ constexpr CmdUpdateFn kCmdUpdateHandlers[kUpdateHandlerCount] = {
 static_assert(std::size(kCmdUpdateHandlers) == kUpdateHandlerCount);
 
 constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
-    WithArgument<CmdConstructFromSelection>,  // 0
-    nullptr,  // 1
-    nullptr,  // 2
-    nullptr,  // 3
-    nullptr,  // 4
-    nullptr,  // 5
-    nullptr,  // 6
+    CmdConstructFromSelection,  // 0
+    StatusWithArgument<CmdConnectPoints>,  // 1
+    CmdIntersections,  // 2
+    CmdPointsOnObjects,  // 3
+    StatusWithArgument<XformExecute>,  // 4
+    StatusWithArgument<CmdMarkSelection>,  // 5
+    RunQuit,  // 6
     ForwardToFrame<kFrameCommandOpen>,  // 7
     ForwardSave,  // 8
     StatusWithoutArgument<LocusCommand>,  // 9
-    nullptr,  // 10
-    nullptr,  // 11
+    CmdHideSelection,  // 10
+    CmdShowAllHidden,  // 11
     ForwardToFrame<kFrameCommandNew>,  // 12
     RunUndo,  // 13
-    nullptr,  // 14
-    nullptr,  // 15
-    nullptr,  // 16
-    nullptr,  // 17
-    nullptr,  // 18
-    nullptr,  // 19
-    nullptr,  // 20
-    nullptr,  // 21
-    nullptr,  // 22
-    nullptr,  // 23
-    nullptr,  // 24
-    nullptr,  // 25
+    StatusWithArgument<SplitCommand>,  // 14
+    StatusWithArgument<MergeCommand>,  // 15
+    nullptr,  // 16 split merged text
+    nullptr,  // 17 merge text
+    nullptr,  // 18 Animate
+    CmdTrace,  // 19
+    nullptr,  // 20 speed
+    CmdDeleteOrClear,  // 21
+    nullptr,  // 22 About
+    StatusWithArgument<CmdSelectAll>,  // 23
+    StatusWithArgument<CmdSelectRelatives>,  // 24
+    nullptr,  // 25 action buttons
     WithArgument<GraphDefineCommand>,  // 26
     WithArgument<GraphShowHideCommand>,  // 27
     WithoutArgument<GraphSnapToggle>,  // 28
     WithArgument<PlotPointsCommand>,  // 29
     WithArgument<GraphGridKindCommand>,  // 30
-    nullptr,  // 31
-    nullptr,  // 32
-    nullptr,  // 33
-    nullptr,  // 34
-    nullptr,  // 35
-    nullptr,  // 36
-    nullptr,  // 37
-    nullptr,  // 38
+    RunEraseTraces,  // 31
+    WithArgument<MotionStopAll>,  // 32
+    WithoutArgument<MotionTogglePause>,  // 33
+    StatusWithArgument<CmdShowLabels>,  // 34
+    nullptr,  // 35 Preferences
+    nullptr,  // 36 Properties
+    nullptr,  // 37 toolbox
+    CmdLineStyle,  // 38
     RunCalculator,  // 39
-    nullptr,  // 40
-    nullptr,  // 41
-    nullptr,  // 42
-    nullptr,  // 43
-    nullptr,  // 44
-    nullptr,  // 45
+    CmdEquations,  // 40
+    nullptr,  // 41 Document Options
+    nullptr,  // 42 Text Style
+    nullptr,  // 43 text palette
+    WithoutArgument<MotionStopAllDocuments>,  // 44
+    nullptr,  // 45 Close
     StatusWithoutArgument<ParamColorCommand>,  // 46
-    nullptr,  // 47
-    nullptr,  // 48
-    nullptr,  // 49
+    WithArgument<ColorOtherCommand>,  // 47
+    nullptr,  // 48 motion controller bar
+    WithoutArgument<PlotSelectedFunctionsCommand>,  // 49
     WithoutArgument<DerivativeCommand>,  // 50
-    nullptr,  // 51
-    nullptr,  // 52
-    nullptr,  // 53
-    nullptr,  // 54
-    nullptr,  // 55
+    nullptr,  // 51 arc-interior submenu
+    WithoutArgument<CutCommand>,  // 52
+    WithoutArgument<CopyCommand>,  // 53
+    WithoutArgument<PasteCommand>,  // 54
+    WithoutArgument<ClearCommand>,  // 55
     ForwardToFrame<kFrameCommandPrint>,  // 56
     ForwardToFrame<kFrameCommandPrintPreview>,  // 57
     ForwardToFrame<kFrameCommandPrintSetup>,  // 58
-    nullptr,  // 59
-    nullptr,  // 60
+    StatusWithoutArgument<ParamNewCommand>,  // 59
+    RunIterate,  // 60
     WithoutArgument<TableAddDataCommand>,  // 61
     WithoutArgument<TableRemoveDataCommand>,  // 62
 };

@@ -4,6 +4,7 @@
 
 #include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/exec_handlers.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/palette.h"
 #include "core/interaction/pick.h"

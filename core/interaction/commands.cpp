@@ -314,12 +314,3 @@ void CmdPoolFree()
     for (uint16_t& head : gBucketHeads)
         head = 0;
 }
-
-void CmdDeleteSelection()
-{
-}
-
-void CmdConstructFromSelection(int32_t)
-{
-}
-

@@ -277,10 +277,3 @@ bool CmdCommandAvailable(int32_t code);
 StatusCode CmdExecute(uint16_t record);
 // Frees the pool; safe when there is none.
 void CmdPoolFree();
-
-// Deletes the selection with its dependents as one undo step. Does nothing
-// until the command handlers exist.
-void CmdDeleteSelection();
-// Runs the construct program at the offset over the current selection (one
-// undo step). Does nothing until the construct programs exist.
-void CmdConstructFromSelection(int32_t programOffset);

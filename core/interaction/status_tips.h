@@ -1,18 +1,23 @@
-// Status tips: the provider whose text the status line shows.
-//
-// Placeholder: TipSetProvider installs nothing until the status tips are built;
-// with no status line there is nothing to show.
+// Status tips. The status line shows the tip of one provider that the core
+// keeps installed: the selection summary while an arrow is the tool, a prompt
+// while a tool runs, a hint while the pointer rests somewhere. The tip's text
+// is cached here and recomputed only when it has been marked invalid: a new
+// provider, or the same callback under another key.
 #pragma once
 
 #include <cstdint>
 
 #include "core/model/status_hints.h"
 
-void TipSetProvider(const StatusTipProvider* provider, bool refreshNow);
-// Drops the installed provider (flag 0 also queues the status line's refresh);
-// with none installed, as here, nothing happens.
-void TipClearProvider(int32_t flag);
-// Start-up (no provider, no text) and shut-down (frees the cached text); with
-// no status line there is nothing to set up or free.
+// No provider, text invalid (core start-up).
 void TipInit();
+// Nothing when the same callback with the same key is installed; otherwise
+// installs a copy and marks the text invalid.
+void TipSetProvider(const StatusTipProvider* provider, bool refreshNow);
+// When a provider is installed, removes it and marks the text invalid.
+void TipClearProvider(int32_t flag);
+// The cached text (null for none), recomputed first when invalid; *text is
+// owned here. Answers whether it was recomputed.
+bool TipGetText(const char** text);
+// Frees the cached text (core shut-down).
 void TipFree();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/base/status.h"
 #include "core/model/pick_types.h"
 
 struct Sketch;
@@ -18,7 +19,7 @@ struct CoreHooks {
     // Marks a bucket of command states for recomputing.
     void (*markCommandsDirty)(int32_t bucket);
     // Deletes the selection with its dependents as one undo step.
-    void (*deleteSelection)();
+    StatusCode (*deleteSelection)();
     // Brings the selection's analysis (kinds, counts, flags) up to date; its flags.
     uint32_t (*analyzeSelection)();
     // The text style the selection shares; the command layer's answer.
@@ -53,7 +54,7 @@ struct CoreHooks {
     // Picking ends without a pick.
     void (*cancelPick)();
     // Runs the construct program at the offset over the selection as one undo step.
-    void (*constructFromSelection)(int32_t programOffset);
+    StatusCode (*constructFromSelection)(int32_t programOffset);
 };
 
 extern const CoreHooks kCoreHooks;

@@ -4,6 +4,8 @@
 // idle task) leads back here through the idle driver's timers.
 #include "platform/qt/host_services.h"
 
+#include "core/interaction/key_host.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -58,9 +58,6 @@ bool HandleNavigationKey(int32_t virtualKey);
 // Starts tracking which arrow keys are held (Qt has no asynchronous key
 // state); the idle driver's start calls it. Repeated calls do nothing.
 void HostWatchArrowKeys();
-// The arrow keys held, as a one-pixel step (dx, dy); queued key presses of
-// the arrows count too and are taken out. True when any arrow counted.
-bool HostReadArrowNudge(int32_t ignored, int16_t delta[2]);
 
 // Shows the Windows-1252 text (empty for null) in the status line.
 void HostSetStatusText(const char* text);

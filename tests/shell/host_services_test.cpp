@@ -19,6 +19,7 @@
 #include "core/base/idle.h"
 #include "core/base/rect.h"
 #include "core/files/links.h"
+#include "core/interaction/key_host.h"
 #include "core/interaction/command_host.h"
 #include "core/text/editor_platform.h"
 #include "core/model/dialog_host.h"

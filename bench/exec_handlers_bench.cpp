@@ -1,0 +1,81 @@
+// Select All, Delete and a construct-from-selection command on large sketches,
+// each creation or deletion with the undo of its one step.
+#include <benchmark/benchmark.h>
+
+#include "bench_sketch.h"
+#include "core/interaction/construct_programs.h"
+#include "core/interaction/exec_handlers.h"
+#include "core/model/kind_table.h"
+#include "core/model/selection.h"
+#include "core/model/undo.h"
+
+namespace {
+
+constexpr int32_t kMidpointProgram = 10;
+
+// n objects: free points on a grid and a segment between each two in turn.
+void MakePointsAndSegments(int64_t n)
+{
+    SketchObject* previous = nullptr;
+    for (int64_t made = 0; made < n; ++made) {
+        if (previous && made % 3 == 2) {
+            BenchMake(kRowSegment, {previous, gCurrentSketch->lastObject});
+            previous = nullptr;
+            continue;
+        }
+        SketchObject* p = BenchMake(0, {});
+        *reinterpret_cast<PointClassData*>(p + 1) = {.x = static_cast<double>(made % 700),
+                                                     .y = static_cast<double>(made / 700)};
+        p->defined = 1;
+        if (made % 3 == 0)
+            previous = p;
+    }
+    SkRefreshAllObjects(false);
+}
+
+void BM_SelectAll(benchmark::State& state)
+{
+    BenchSketch bench;
+    MakePointsAndSegments(state.range(0));
+    for (auto _ : state) {
+        SelClear();
+        CmdSelectAll(kKindObject);
+        benchmark::DoNotOptimize(gCurrentSketch->selection);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SelectAll)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+// Deletes every object as one step and undoes it.
+void BM_DeleteAllAndUndo(benchmark::State& state)
+{
+    BenchSketch bench;
+    UndoInstallObjectItems();
+    MakePointsAndSegments(state.range(0));
+    for (auto _ : state) {
+        CmdSelectAll(kKindObject);
+        if (CmdDeleteSelection() != kStatusOk || UndoReplay(true) != kStatusOk)
+            state.SkipWithError("delete or undo failed");
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DeleteAllAndUndo)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+// The midpoints of n selected segments as one step, and its undo.
+void BM_MidpointsOfSelectedSegments(benchmark::State& state)
+{
+    BenchSketch bench;
+    UndoInstallObjectItems();
+    const int64_t segments = state.range(0);
+    MakePointsAndSegments(3 * segments);
+    for (auto _ : state) {
+        SelClear();
+        CmdSelectAll(kKindSegment);
+        if (CmdConstructFromSelection(kMidpointProgram) != kStatusOk || UndoReplay(true) != kStatusOk)
+            state.SkipWithError("construct or undo failed");
+    }
+    state.SetComplexityN(segments);
+}
+BENCHMARK(BM_MidpointsOfSelectedSegments)->Arg(10000);
+
+}  // namespace
