@@ -290,9 +290,9 @@ void ProgressOpenWindow(void** window, const char* caption, int32_t range, bool 
     *window = gHostShell.progressOpen ? gHostShell.progressOpen(caption, range, cancellable) : nullptr;
     if (!*window)
         return;
+    // The window is modal: it blocks the others, which stay enabled so that
+    // the window, their child, stays usable.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (QWidget* main = MainWindow())
-        main->setEnabled(false);
 }
 
 void ProgressStep(void* window, int32_t position)
@@ -307,8 +307,6 @@ void ProgressCloseWindow(void* window)
 {
     if (!window)
         return;
-    if (QWidget* main = MainWindow())
-        main->setEnabled(true);
     QGuiApplication::restoreOverrideCursor();
     if (gHostShell.progressClose)
         gHostShell.progressClose(window);

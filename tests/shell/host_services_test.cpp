@@ -534,7 +534,7 @@ TEST_F(ShellTest, TheStatusLineShowsTheText)
 int gProgressSteps = 0;
 int gProgressClosed = 0;
 
-TEST_F(ShellTest, TheProgressWindowDisablesTheMainWindowWhileItIsUp)
+TEST_F(ShellTest, TheProgressWindowShowsTheWaitCursorWhileItIsUp)
 {
     const HostShellServices saved = gHostShell;
     static int window = 0;
@@ -545,17 +545,18 @@ TEST_F(ShellTest, TheProgressWindowDisablesTheMainWindowWhileItIsUp)
     void* progress = nullptr;
     ProgressOpenWindow(&progress, "Saving", 100, true);
     ASSERT_EQ(progress, &window);
-    EXPECT_FALSE(frame->isEnabled());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     ProgressStep(progress, 50);
     EXPECT_EQ(gProgressSteps, 1);
     ProgressCloseWindow(progress);
-    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(gProgressClosed, 1);
 
     gHostShell.progressOpen = [](const char*, int32_t, bool) -> void* { return nullptr; };
     ProgressOpenWindow(&progress, "Saving", 100, true);
     EXPECT_EQ(progress, nullptr);  // the operation goes on without a window
-    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ProgressStep(progress, 10);
     ProgressCloseWindow(progress);
     EXPECT_EQ(gProgressSteps, 1);
