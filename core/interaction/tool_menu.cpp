@@ -1,0 +1,3 @@
+#include "core/interaction/tool_menu.h"
+
+void ToolMenuFreeFolderDocs() {}

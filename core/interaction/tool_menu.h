@@ -1,0 +1,4 @@
+// The custom-tool menu and the tool-folder documents it lists.
+#pragma once
+
+void ToolMenuFreeFolderDocs();
