@@ -2,7 +2,10 @@
 // goes through a document file and is replayed on new givens.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/base/memory.h"
@@ -303,6 +306,37 @@ TEST(ToolRoundTrip, ASavedToolRebuildsItsConstructionOnNewGivens)
     SkFree(reference);
     SkFree(target);
     FreeDocument(reopened);
+}
+
+}  // namespace
+
+namespace {
+
+// Seeds of the paste fuzz target: the header and fragment of a copy, written
+// into the working folder when PLANIMOND_WRITE_SEEDS is set.
+TEST_F(PasteTest, FragmentsMakeFuzzSeeds)
+{
+    if (!std::getenv("PLANIMOND_WRITE_SEEDS"))
+        GTEST_SKIP();
+    const std::vector<uint8_t> bytes = CopySegment();
+    SketchObject* m = Made(kRowMidpoint, {segment});
+    SketchObject* c = Made(kRowCircleCentrePoint, {a, m});
+    SelAdd(m);
+    SelAdd(c);
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(ToolCopySelectionAsDocument(true, &data, &length, nullptr), kStatusOk);
+    const std::vector<uint8_t> more(data, data + length);
+    MemFree(data);
+    const uint8_t header[8] = {90, 0, 90, 0, 210, 0, 160, 0};
+    int n = 0;
+    for (const std::vector<uint8_t>& fragment : {bytes, more}) {
+        std::FILE* f = std::fopen(("paste_seed_" + std::to_string(n++)).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(header, 1, sizeof header, f);
+        std::fwrite(fragment.data(), 1, fragment.size(), f);
+        std::fclose(f);
+    }
 }
 
 }  // namespace
