@@ -110,6 +110,8 @@ struct Run {
     bool clicked{};
     LabelCounter counters[kLabelCounterCount]{};
     uint32_t seed{};
+    LabelCounter startCounters[kLabelCounterCount]{};  // at the start of the run
+    uint32_t startSeed{};
     int32_t prompt{};
     uint32_t promptChanges{};
 };
@@ -160,14 +162,6 @@ bool Placed(int32_t entry)
     return gRun.ctx.entries[entry].object != nullptr;
 }
 
-int32_t EntryOf(const SketchObject* object)
-{
-    for (int32_t i = 0; i < gRun.ctx.entryCount; ++i)
-        if (gRun.ctx.entries[i].object == object)
-            return i;
-    return -1;
-}
-
 void Unhighlight()
 {
     for (SketchObject* o : {gRun.targetObject, gRun.targetOther})
@@ -189,9 +183,9 @@ void DiscardFloating()
         ListSetCount(gRun.ctx.created, count);
         if (!o)
             continue;
-        const int32_t entry = EntryOf(o);
-        if (entry >= 0)
-            gRun.ctx.entries[entry] = {};
+        for (int32_t i = 0; i < gRun.ctx.entryCount; ++i)
+            if (gRun.ctx.entries[i].object == o)
+                gRun.ctx.entries[i] = {};
         SkInvalidateObject(o);
         DeleteObject(o, true, true);
     }
@@ -245,6 +239,8 @@ StatusCode ReplicateReady()
             if (made->row == kRowPointOnPath)
                 if (SketchObject* path = ObjParent(made, 0); path && PathInterfaceOf(path->kind))
                     PathInterfaceOf(path->kind)->placePoint(path, made);
+            // Built on what floats, it is a preview that the mouse never hits.
+            made->provisional = gRun.floating != nullptr;
             RecomputeObject(made, nullptr, true);
             SkInvalidateObject(made);
         }
@@ -731,6 +727,8 @@ StatusCode Start(bool builtin)
     gRun.targetObject = gRun.targetOther = nullptr;
     gModeFlags |= kModeCustomTool;
     SetPrompt(kPromptNone);
+    std::memcpy(gRun.startCounters, gCurrentSketch->labelCounters, sizeof gRun.startCounters);
+    gRun.startSeed = RandGetSeed();
     return kStatusOk;
 }
 
@@ -876,12 +874,22 @@ int32_t ToolUseEnd(StatusCode error, bool, bool resyncPalette)
 {
     if (!gRun.active)
         return 0;
-    if (error || gRun.floating || gRun.mode == kUseModeDrawMore) {
-        // What floats belongs to a given that was not placed.
+    if (error || gRun.floating || (gRun.ctx.entries && !Placed(gRun.given))) {
+        // What floats belongs to a given that was not placed; a failed run
+        // takes back everything it made.
+        if (error) {
+            gRun.floatFrom = 0;
+            std::memcpy(gRun.counters, gRun.startCounters, sizeof gRun.counters);
+            gRun.seed = gRun.startSeed;
+        }
         DiscardFloating();
-        for (int32_t i = 0; i < gRun.ctx.entryCount; ++i)
-            if (gRun.ctx.entries[i].object && !ObjIsListed(gRun.ctx.entries[i].object))
-                gRun.ctx.entries[i] = {};
+        for (int32_t i = 0; i < gRun.ctx.entryCount; ++i) {
+            ToolCtxEntry& e = gRun.ctx.entries[i];
+            if (e.object && error && (e.flags & kToolEntryShown))
+                SetObjectHidden(e.object, kVisHiddenByUser, false);
+            if (e.object && (!ObjIsListed(e.object) || (error && (e.flags & kToolEntryShown))))
+                e = {};
+        }
     }
     Unhighlight();
     Commit();
