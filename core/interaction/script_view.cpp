@@ -490,7 +490,7 @@ void ReportMissing()
 }
 
 // One step; false when it failed (reported) and stepping stopped.
-bool StepOnce(int32_t steps)
+bool StepOnce()
 {
     SketchObject* t = ToolObjectAt(gScript.tool, gScript.next);
     const uint8_t visibility = t->visibility;
@@ -514,14 +514,13 @@ bool StepOnce(int32_t steps)
             return false;
         ObjRecomputeAndRedraw(made);
     }
-    if (made->defined && (!gScript.all || gScript.ctx.entryCount < kSelectLimit))
+    if (made->defined && (!gScript.all || gScript.next < kSelectLimit))
         SelAdd(made);
     else if (!made->defined)
         ReportMissing();
     ++gScript.next;
     if (gScript.next < gScript.ctx.objectCount)
         MarkSet(kMarkStepped, made, false);
-    (void)steps;
     return true;
 }
 
@@ -559,7 +558,7 @@ void ScriptStep(bool all)
     int32_t block = 2;
     int32_t since = 0;
     for (int32_t step = 0; gScript.next < gScript.ctx.objectCount; ++step) {
-        if (!StepOnce(step)) {
+        if (!StepOnce()) {
             ScriptEndStepping(false, false, false);
             return;
         }

@@ -169,6 +169,27 @@ TEST_F(ScriptTest, NextStepAndAllSteps)
     EXPECT_GE(ScriptStepRedraws(), 5);
 }
 
+TEST_F(ScriptTest, AllStepsOfALongToolRedrawInGrowingBlocks)
+{
+    BuilderMidpointChain(125);
+    std::vector<ToolObjectRow> rows;
+    for (SketchObject* o = sketch->firstObject; o; o = o->next)
+        rows.push_back({o, o->kind, o->row == 0 ? kToolRoleGiven : kToolRoleResult, 0, 0});
+    ASSERT_EQ(rows.size(), 252u);
+    ASSERT_EQ(ToolMakeFromObjects(rows.data(), false, 2, 252, "Chain", &tool), kStatusOk);
+    while (sketch->lastObject)
+        DeleteObject(sketch->lastObject, true, true);
+    SelAdd(Placed(0, 0));
+    SelAdd(Placed(640, 320));
+    ScriptSetTool(tool, nullptr);
+    ScriptStep(true);
+    EXPECT_FALSE(ScriptIsStepping());
+    EXPECT_EQ(CountSketchObjects(), 252);
+    // Every one of the first 100 steps, then blocks of 2, 3, 4, ... steps.
+    EXPECT_GT(ScriptStepRedraws(), 100);
+    EXPECT_LT(ScriptStepRedraws(), 120);
+}
+
 TEST_F(ScriptTest, DeletingWhileSteppingAsksFirst)
 {
     MakeTool();
@@ -200,6 +221,44 @@ TEST_F(ScriptTest, TitleAndComment)
     EXPECT_STREQ(tool->comment, "Midpoints of a triangle.");
     ScriptForgetTool(tool);
     EXPECT_EQ(ScriptCurrentTool(nullptr), nullptr);
+}
+
+TEST(ToolCreateCommand, AddsTheToolToTheDocumentAndMakesItCurrent)
+{
+    CoreScope core;
+    FakePlatformReset();
+    Document* document = nullptr;
+    ASSERT_EQ(NewDocument(&document, nullptr), kStatusOk);
+    Sketch* page = nullptr;
+    ASSERT_EQ(AddDocumentItem(document, &page, kDocSlotPages, nullptr), kStatusOk);
+    Sketch* previous = nullptr;
+    SetCurrentSketch(page, &previous);
+    SketchObject* a = BuilderPoint(0, 0);
+    SketchObject* b = BuilderPoint(60, 0);
+    SketchObject* s = BuilderMake(kBuilderRowSegment, {a, b});
+    for (SketchObject* o : {a, b, s})
+        SelAdd(o);
+    ToolCreateCommand();
+    auto* tools = static_cast<ToolList*>(document->slots[kDocSlotTools].items);
+    ASSERT_EQ(ToolListCount(tools), 1);
+    char name[64];
+    ToolListGetName(tools, 0, name, sizeof name);
+    EXPECT_STREQ(name, "Tool #1");
+    CurrentTool current{};
+    ASSERT_TRUE(ToolGetCurrent(&current));
+    EXPECT_EQ(current.list, tools);
+    EXPECT_EQ(current.index, 0);
+    EXPECT_EQ(ScriptCurrentTool(nullptr), tools->entries[0].tool);
+    EXPECT_TRUE(DocumentNeedsSave(document));
+    // A selection that defines nothing adds nothing.
+    SelClear();
+    SelAdd(s);
+    ToolCreateCommand();
+    EXPECT_EQ(ToolListCount(tools), 1);
+    ToolReleaseCurrent();
+    ScriptSetTool(nullptr, nullptr);
+    SetCurrentSketch(previous, nullptr);
+    FreeDocument(document);
 }
 
 // ---- The menu
