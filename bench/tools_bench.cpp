@@ -33,11 +33,19 @@ void DeleteAfter(Sketch* sketch, int32_t keep)
         DeleteObject(sketch->lastObject, true, true);
 }
 
-// A tool of the chain of steps / 2 midpoints on two point givens.
+// A tool of steps / 2 midpoints on two point givens, each the midpoint of the
+// segment between the two points before it, so that no object has more than
+// two children and the duplicate search stays short.
 Sketch* ChainTool(int64_t steps)
 {
     BenchSketch source;
-    BuilderMidpointChain(static_cast<int32_t>(steps / 2));
+    SketchObject* a = BuilderPoint(0, 0);
+    SketchObject* b = BuilderPoint(1000, 400);
+    for (int64_t i = 0; i < steps / 2 && a && b; ++i) {
+        SketchObject* s = BuilderMake(kBuilderRowSegment, {a, b});
+        a = b;
+        b = s ? BuilderMake(kBuilderRowMidpoint, {s}) : nullptr;
+    }
     std::vector<ToolObjectRow> rows;
     for (SketchObject* o = source.sketch->firstObject; o; o = o->next)
         rows.push_back({o, o->kind, o->row == 0 ? kToolRoleGiven : kToolRoleResult, 0, 0});

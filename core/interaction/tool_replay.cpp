@@ -639,13 +639,14 @@ bool LendArrays(Sketch* source, const ToolObjectRow* rows, int32_t givenCount, i
     return true;
 }
 
-bool BearsUserLabel(const ToolCtx* ctx, const char* text, int32_t self)
+// Whether a counterpart other than self bears the text as the user's label;
+// typed lists the givens whose labels the user typed.
+bool BearsUserLabel(const ToolCtx* ctx, const int32_t* typed, int32_t typedCount, const char* text, int32_t self)
 {
-    for (int32_t i = 0; i < ctx->givenCount; ++i) {
-        SketchObject* o = ctx->entries[i].object;
+    for (int32_t k = 0; k < typedCount; ++k) {
+        SketchObject* o = ctx->entries[typed[k]].object;
         int32_t length = 0;
-        if (i != self && o && LabelGetState(o) >= kLabelTyped &&
-            std::strcmp(LabelText(o->detail->label, &length), text) == 0)
+        if (typed[k] != self && std::strcmp(LabelText(o->detail->label, &length), text) == 0)
             return true;
     }
     return false;
@@ -653,8 +654,15 @@ bool BearsUserLabel(const ToolCtx* ctx, const char* text, int32_t self)
 
 // From the last given to the first: the first coordinate system is assumed,
 // and every counterpart without a name of the user's gets its class's next one.
-void LabelGivens(const ToolCtx* ctx)
+StatusCode LabelGivens(const ToolCtx* ctx)
 {
+    auto* typed = static_cast<int32_t*>(MemAlloc(static_cast<size_t>(ctx->givenCount) * sizeof(int32_t) + 1, 0));
+    if (!typed)
+        return kStatusNoMemory;
+    int32_t typedCount = 0;
+    for (int32_t i = 0; i < ctx->givenCount; ++i)
+        if (ctx->entries[i].object && LabelGetState(ctx->entries[i].object) >= kLabelTyped)
+            typed[typedCount++] = i;
     bool coordMarked = false;
     for (int32_t i = ctx->givenCount - 1; i >= 0; --i) {
         SketchObject* o = ctx->entries[i].object;
@@ -669,10 +677,12 @@ void LabelGivens(const ToolCtx* ctx)
         char text[kLabelTextMax + 1];
         do
             LabelNextAuto(LabelCategory(o), text);
-        while (BearsUserLabel(ctx, text, i));
+        while (BearsUserLabel(ctx, typed, typedCount, text, i));
         if (LabelStore(o, text, false) == kStatusOk)
             LabelSetState(o, kLabelAutomatic);
     }
+    MemFree(typed);
+    return kStatusOk;
 }
 
 StatusCode BuildTool(ToolCtx* ctx, const ToolObjectRow* rows, bool asCopy)
@@ -685,7 +695,7 @@ StatusCode BuildTool(ToolCtx* ctx, const ToolObjectRow* rows, bool asCopy)
         ctx->entries[i].flags = kToolEntryExisted;
     }
     if (!StatusIsFailure(status))
-        LabelGivens(ctx);
+        StatusKeepWorse(&status, LabelGivens(ctx));
     for (int32_t i = ctx->givenCount; i < ctx->objectCount && !StatusIsFailure(status); ++i) {
         SketchObject* t = rows[i].object;
         const uint8_t visibility = t->visibility;
