@@ -290,6 +290,18 @@ bool ScriptRowIsDraggableGiven(int32_t row)
            gScript.state != kScriptGivenCurrent;
 }
 
+void ScriptRowInfo(const SketchObject* toolObject, bool* canHide, bool* hasLineStyle, bool* canTrace, bool* isStep)
+{
+    const Sketch* tool = gScript.tool;
+    const bool step = tool && toolObject && toolObject->givenIndex >= tool->givenCount &&
+                      ToolObjectAt(tool, toolObject->givenIndex) == toolObject;
+    const ObjectClass& cls = ClassRow(step ? toolObject->objClass : 0);
+    *isStep = step;
+    *canHide = step;
+    *hasLineStyle = step && cls.hasLineStyle;
+    *canTrace = step && cls.traceable;
+}
+
 void ScriptSelectRow(Sketch* tool, int32_t given, bool point)
 {
     if (tool != gScript.tool)

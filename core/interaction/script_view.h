@@ -63,6 +63,8 @@ int32_t ScriptCurrentGiven();
 bool ScriptRowDescribe(int32_t row, ScriptRow* out);
 int32_t ScriptRowOfObject(const SketchObject* toolObject);
 bool ScriptRowIsDraggableGiven(int32_t row);
+// For the bar's context menu of a row's tool object; givens answer no to all.
+void ScriptRowInfo(const SketchObject* toolObject, bool* canHide, bool* hasLineStyle, bool* canTrace, bool* isStep);
 // -1 starts matching; otherwise the given's row becomes current.
 void ScriptSelectRow(Sketch* tool, int32_t given, bool point);
 void ScriptTrackSelection();

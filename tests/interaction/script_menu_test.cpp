@@ -99,6 +99,11 @@ TEST_F(ScriptTest, RowsOfOneAndOfTwoBlocks)
     EXPECT_EQ(row.kind, kScriptRowStep);
     EXPECT_EQ(row.object, ToolObjectAt(tool, 3));
     EXPECT_FALSE(ScriptRowDescribe(13, &row));
+    bool hide = true, style = true, trace = true, step = true;
+    ScriptRowInfo(tool->givens[0].object, &hide, &style, &trace, &step);
+    EXPECT_FALSE(hide || style || trace || step);
+    ScriptRowInfo(ToolObjectAt(tool, 3), &hide, &style, &trace, &step);
+    EXPECT_TRUE(hide && style && trace && step);  // a segment
 
     // All assumed: one "Assuming:" block.
     ScriptSetTool(nullptr, nullptr);
