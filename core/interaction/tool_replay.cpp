@@ -295,10 +295,10 @@ void ShowLabels(SketchObject* object, const ObjectImage& image)
 }
 
 // What a copy takes over besides the record: style, values and picture.
-void CopyDetails(SketchObject* object, const SketchObject* t, bool copying, const ObjectImage& image)
+void CopyDetails(SketchObject* object, const SketchObject* t, bool copying, bool labelPassed, int32_t labelState)
 {
-    if (image.hasLabel)
-        LabelSetState(object, image.labelState);
+    if (labelPassed)
+        LabelSetState(object, labelState);
     if (copying) {
         object->detail->style = t->detail->style;
         if (object->row != 0 && ClassRow(object->objClass).copyValues)
@@ -309,7 +309,8 @@ void CopyDetails(SketchObject* object, const SketchObject* t, bool copying, cons
         PictureCopyImage(object, const_cast<SketchObject*>(t));
 }
 
-StatusCode Build(ToolCtx* ctx, int32_t number, const ObjectImage& image, SketchObject** out)
+// The image's label text passes to the creation, which owns it from then on.
+StatusCode Build(ToolCtx* ctx, int32_t number, ObjectImage& image, SketchObject** out)
 {
     const int32_t mode = gCurrentSketch->activity;
     const bool copying = mode == kToolModeBuildCopy || mode == kToolModeCopy;
@@ -347,6 +348,7 @@ StatusCode Build(ToolCtx* ctx, int32_t number, const ObjectImage& image, SketchO
     }
     LabelBlock label = image.label;
     const bool passLabel = image.hasLabel;
+    image.hasLabel = false;
     uint16_t flags = 0;
     const uint32_t failures = gMemFailures;
     SketchObject* object = CreateObjectWithStyle(record, extra, parents, params, passLabel ? &label : nullptr, &flags,
@@ -360,7 +362,7 @@ StatusCode Build(ToolCtx* ctx, int32_t number, const ObjectImage& image, SketchO
             StatusKeepWorse(&status, ApplyClassData(image, object));
         if (passLabel && mode == kToolModeUse)
             SubstituteLabel(ctx, object);
-        CopyDetails(object, t, copying, image);
+        CopyDetails(object, t, copying, passLabel, image.labelState);
         ShowLabels(object, image);
         if (ClassRow(object->objClass).textCategory < 5)
             ObjRelayoutText(object, false);

@@ -17,6 +17,7 @@
 #include "core/model/selection.h"
 #include "core/model/tool_list.h"
 #include "core/model/undo.h"
+#include "core/text/labels.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
 #include "fail_heap.h"
@@ -125,6 +126,26 @@ TEST_F(PasteTest, AnotherSketchCentresTheFirstPaste)
     sketch->window = {0, 300, 600, 700};
     ASSERT_EQ(Paste(bytes), kStatusOk);
     EXPECT_DOUBLE_EQ(PointOf(Objects(sketch)[9]).y, 100 + 75 + 300);
+}
+
+TEST_F(PasteTest, ALongTypedLabelIsCopied)
+{
+    a = PointAt(100, 100);
+    LabelSetUserText(a, "A rather long name", false);
+    SelAdd(a);
+    b = PointAt(200, 150);
+    segment = Made(kRowSegment, {a, b});
+    SelAdd(segment);
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(ToolCopySelectionAsDocument(true, &data, &length, nullptr), kStatusOk);
+    sketch->isCurrentMark = -1;
+    sketch->viewKey = SkViewPositionKey(sketch);
+    ASSERT_EQ(PasteFragment(data, length, {90, 90, 210, 160}), kStatusOk);
+    const std::vector<SketchObject*> all = Objects(sketch);
+    ASSERT_EQ(all.size(), 6u);
+    int32_t n = 0;
+    EXPECT_STREQ(GetObjectLabel(all[3], kLabelTyped, &n), "A rather long name");
 }
 
 TEST_F(PasteTest, PasteIsOneUndoStep)
