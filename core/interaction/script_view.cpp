@@ -203,7 +203,12 @@ void ScriptSetTool(Sketch* tool, void* owner)
     gScript.title[0] = 0;
     char fallback[kText];
     ScriptDefaultComment(fallback);
-    SetComment(tool && tool->comment ? tool->comment : tool ? fallback : "");
+    if (tool) {
+        SetComment(tool->comment ? tool->comment : fallback);
+    } else {
+        MemFree(gScript.comment);
+        gScript.comment = nullptr;
+    }
     if (tool)
         ScriptSetTitle(tool, nullptr);
     gScript.state = kScriptMatching;
