@@ -270,6 +270,39 @@ TEST_F(ToolReplayTest, ReplayUnderAllocationFailures)
         });
 }
 
+TEST_F(ToolReplayTest, APointOnAPathStartsAtTheNewPathsDefaultPlace)
+{
+    a = PointAt(0, 0);
+    b = PointAt(100, 0);
+    RecomputeObject(a, nullptr, true);
+    RecomputeObject(b, nullptr, true);
+    segment = Made(kRowSegment, {a, b});
+    SketchObject* on = CreateFromRow(kRowPointOnPath, HandleList({segment}), nullptr, RealsList({0.7}));
+    ASSERT_NE(on, nullptr);
+    RecomputeObject(on, nullptr, true);
+    ASSERT_DOUBLE_EQ(PointOf(on).x, 70);
+    const ToolObjectRow rows[] = {
+        {segment, kKindSegment, kToolRoleGiven, 0, 0},
+        {on, kKindPointOnPath, kToolRoleResult, 0, 0},
+    };
+    ASSERT_EQ(ToolMakeFromObjects(rows, false, 1, 2, "On", &tool), kStatusOk);
+    SketchObject* p = PointAt(200, 50);
+    SketchObject* q = PointAt(400, 50);
+    RecomputeObject(p, nullptr, true);
+    RecomputeObject(q, nullptr, true);
+    SketchObject* other = Made(kRowSegment, {p, q});
+    ToolCtx ctx{};
+    ASSERT_EQ(Replay({other}, &ctx), kStatusOk);
+    SketchObject* made = ctx.entries[1].object;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->row, kRowPointOnPath);
+    EXPECT_EQ(ObjParent(made, 0), other);
+    EXPECT_TRUE(made->defined);
+    EXPECT_DOUBLE_EQ(PointOf(made).y, 50);
+    EXPECT_NE(PointOf(made).x, 200 + 0.7 * 200);  // not the tool's own place
+    ToolCtxFree(&ctx, false);
+}
+
 // ---- Creation from the selection
 
 class ToolCreateTest : public ToolReplayTest {};
