@@ -78,7 +78,7 @@ core/model/motion_tick.cpp core/text/layout_editor.h
 core/model/sketch.cpp core/text/layout_editor.h
 core/model/undo.cpp core/text/layout_editor.h
 core/model/clipboard_commands.cpp core/interaction/tool_create.h
-core/model/clipboard_commands.cpp core/files/paste.h
+core/model/clipboard_commands.cpp core/interaction/paste.h
 core/model/clipboard_commands.cpp core/geometry/picture.h
 core/model/clipboard_commands.cpp core/text/layout_editor.h
 core/model/clipboard_commands.cpp core/text/text_edit.h

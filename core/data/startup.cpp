@@ -18,6 +18,7 @@
 #include "core/interaction/drag.h"
 #include "core/interaction/status_tips.h"
 #include "core/interaction/tool_create.h"
+#include "core/interaction/tool_menu.h"
 #include "core/model/draw.h"
 #include "core/model/graph_edit.h"
 #include "core/model/print_layout.h"

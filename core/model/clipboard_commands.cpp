@@ -12,7 +12,7 @@
 #include "core/base/rect.h"
 #include "core/base/stream.h"
 #include "core/model/classes.h"
-#include "core/files/paste.h"
+#include "core/interaction/paste.h"
 #include "core/geometry/picture.h"
 #include "core/model/hooks.h"
 #include "core/interaction/tool_create.h"

@@ -446,7 +446,9 @@ TEST_F(ClipboardTest, PasteBeepsWhenTheClipboardCannotBeRead)
         PasteCommand();
         EXPECT_EQ(gFakeClipboard.beeps, c.beeps);
     }
-    EXPECT_TRUE(host.Calls().empty());
+    // The block that could be read is no fragment: its reading status is reported.
+    ASSERT_EQ(host.Calls().size(), 1u);
+    EXPECT_EQ(host.Calls()[0].kind, HostCallKind::kShowAlert);
 }
 
 // With an editor open the commands act on the edited text (tests/text).
