@@ -5,9 +5,13 @@
 // succeeds.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,13 +114,29 @@ bool ReadBack(benchmark::State& state, StatusCode status, Document* read, int64_
     return whole;
 }
 
+// The minor page faults of the process so far: the kernel handing out a fresh
+// page, which on this kind of machine costs more than the objects filling it.
+double PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+// With kept:1 the heap keeps the pages a round frees, so a round measures the
+// reader; with kept:0 glibc gives them back at the end of each round and the
+// next one faults them in again (faults_per_object tells how many).
 void BM_DocumentReadMemory(benchmark::State& state)
 {
+    std::optional<BenchHeapKeepsPages> keep;
+    if (state.range(2) != 0)
+        keep.emplace();
     BenchDocument doc(state);
     StatusCode status = kStatusOk;
     const std::vector<uint8_t> bytes = BuilderWrite(doc.document, false, &status);
     if (status != kStatusOk)
         state.SkipWithError("the document was not written");
+    const double faultsBefore = PageFaults();
     for (auto _ : state) {
         Document* read = nullptr;
         status = BuilderRead(bytes, &read);
@@ -124,6 +144,8 @@ void BM_DocumentReadMemory(benchmark::State& state)
             break;
     }
     doc.Report(state);
+    state.counters["faults_per_object"] = (PageFaults() - faultsBefore) /
+                                          static_cast<double>(state.iterations() * std::max<int64_t>(doc.count, 1));
 }
 
 StatusCode WriteFile(const std::string& path, Document* document)
@@ -180,9 +202,19 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
+void ReadSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"shape", "objects", "kept"});
+    for (int64_t kept : {1, 0})
+        for (int64_t shape = 0; shape < static_cast<int64_t>(std::size(kShapeNames)); ++shape)
+            for (int64_t n : {1000, 10000, 65000})
+                b->Args({shape, n, kept});
+    b->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_DocumentWriteMemory)->Apply(Sizes);
-BENCHMARK(BM_DocumentReadMemory)->Apply(Sizes);
+BENCHMARK(BM_DocumentReadMemory)->Apply(ReadSizes);
 BENCHMARK(BM_DocumentWriteFile)->Apply(Sizes);
 BENCHMARK(BM_DocumentReadFile)->Apply(Sizes);

@@ -334,7 +334,9 @@ bool GeomIntersectLineCircle(const StraightParams& line, int32_t kind, const Cir
     const int32_t sense = which * (circle.isArc ? circle.direction : 1);
     const int smaller = t[0] <= t[1] ? 0 : 1;
     const int taken = sense == 1 ? smaller : 1 - smaller;
-    if (!ParamSuitsKind(t[taken], kind, std::fabs(kEndTolerance / axis.d)))
+    // A line takes either root: its tolerance is not worked out.
+    const bool bounded = kind == kStraightSegment || kind == kStraightRay;
+    if (bounded && !ParamSuitsKind(t[taken], kind, std::fabs(kEndTolerance / axis.d)))
         return false;
     const double s = roots[taken];
     const double other = axis.m * s + axis.b;

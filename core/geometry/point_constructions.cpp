@@ -55,10 +55,11 @@ static bool LineCircleEitherSide(const Straight& s, const CircleParams& c, int32
 
 int32_t ComputeMidpoint(SketchObject* point, std::span<const uint32_t> parents)
 {
-    Straight s;
-    if (!StraightOf(ObjParentAt(parents, 0), &s))
+    const SketchObject* parent = ObjParentAt(parents, 0);
+    StraightParams s;
+    if (!parent || !GeomStraightParams(parent, &s, nullptr, nullptr))
         return Undefined(point);
-    return Place(point, {.x = (s.line.x1 + s.line.x2) / 2, .y = (s.line.y1 + s.line.y2) / 2});
+    return Place(point, {.x = (s.x1 + s.x2) / 2, .y = (s.y1 + s.y2) / 2});
 }
 
 int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t> parents)

@@ -98,18 +98,30 @@ static IntRect BoxOf(IntPoint a, IntPoint b)
             .bottom = std::max(a.y, b.y)};
 }
 
+// The box grown by margin on every side. The edges come from pixels held to
+// +-30000, so the grown ones stay in 16 bits.
+static IntRect Grown(IntRect box, int16_t margin)
+{
+    return {.left = static_cast<int16_t>(box.left - margin), .top = static_cast<int16_t>(box.top - margin),
+            .right = static_cast<int16_t>(box.right + margin), .bottom = static_cast<int16_t>(box.bottom + margin)};
+}
+
+// The drawn part and the box of the defining points; the pixels of the ends
+// are rounded once and serve both where the drawn part ends there.
 static void UpdateVisibleSegment(SketchObject* straight)
 {
     StraightClassData* s = StraightData(straight);
     const RealPoint p0 = {.x = s->line.x1, .y = s->line.y1};
     const RealPoint p1 = {.x = s->line.x2, .y = s->line.y2};
+    const IntPoint end0 = ToPixel(p0.x, p0.y);
+    const IntPoint end1 = ToPixel(p1.x, p1.y);
     switch (StraightKindOf(straight->kind)) {
     case kStraightSegment:
-        s->visible[0] = ToPixel(p0.x, p0.y);
-        s->visible[1] = ToPixel(p1.x, p1.y);
+        s->visible[0] = end0;
+        s->visible[1] = end1;
         break;
     case kStraightRay:
-        s->visible[0] = ToPixel(p0.x, p0.y);
+        s->visible[0] = end0;
         s->visible[1] = ClipTowards(p0, p1, s->line.slope);
         break;
     default:
@@ -117,6 +129,7 @@ static void UpdateVisibleSegment(SketchObject* straight)
         s->visible[1] = ClipTowards(p1, p0, s->line.slope);
         break;
     }
+    s->outerBox = BoxOf(end0, end1);
 }
 
 void StraightUpdateGeometry(SketchObject* straight)
@@ -135,12 +148,13 @@ void StraightUpdateGeometry(SketchObject* straight)
         line.slope = std::copysign(std::numeric_limits<double>::infinity(), line.dy);
     s->nearTest = 16 * (line.dx * line.dx + line.dy * line.dy);
     UpdateVisibleSegment(straight);
-    straight->bounds = BoxOf(s->visible[0], s->visible[1]);
-    s->outerBox = BoxOf(ToPixel(line.x1, line.y1), ToPixel(line.x2, line.y2));
-    if (straight->objClass == kClassAxis)
+    const IntRect drawn = BoxOf(s->visible[0], s->visible[1]);
+    if (straight->objClass == kClassAxis) {
+        straight->bounds = drawn;
         AxisUpdateScale(straight);
-    else
-        RectInset(&straight->bounds, -2, -2);
+    } else {
+        straight->bounds = Grown(drawn, 2);
+    }
 }
 
 bool GeomPixelNearSegment(IntPoint a, IntPoint b, IntPoint p)

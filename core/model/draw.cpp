@@ -10,6 +10,7 @@
 #include "core/model/draw.h"
 
 #include <cstring>
+#include <span>
 
 #include "core/model/classes.h"
 #include "core/geometry/sketch_listeners.h"
@@ -17,6 +18,7 @@
 #include "core/model/host_calls.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
+#include "core/model/ring_index.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
 
@@ -105,6 +107,22 @@ static void DrawObject(GraphicsPort* port, SketchObject* object)
         ClassOf(object).draw(port, object);
 }
 
+// Visits the ring's objects from its head on: through the ring's array when
+// there is one, which spares reading each object's links.
+template <typename Visit>
+static void ForEachInDrawOrder(int32_t ring, Visit visit)
+{
+    const std::span<SketchObject* const> objects = RingObjects(ring);
+    if (!objects.empty()) {
+        for (auto o = objects.rbegin(); o != objects.rend(); ++o)
+            visit(*o);
+        return;
+    }
+    SketchObject* head = gCurrentSketch->rings[ring];
+    for (SketchObject* object = head; object; object = RingNext(head, object))
+        visit(object);
+}
+
 // The screen pass's walk of one ring; `extent` collects what the ring shows.
 static void DrawRingOnScreen(GraphicsPort* port, const IntRect& update, int32_t ring, IntRect* extent)
 {
@@ -113,16 +131,17 @@ static void DrawRingOnScreen(GraphicsPort* port, const IntRect& update, int32_t 
     int32_t asideCount = 0;
     bool met = false;
     bool marksWanted = false;
-    SketchObject* head = gCurrentSketch->rings[ring];
-    for (SketchObject* object = head; object; object = RingNext(head, object)) {
+    // Without a selection no object's selection link is read.
+    const bool anySelected = gCurrentSketch->selection != nullptr;
+    ForEachInDrawOrder(ring, [&](SketchObject* object) {
         if (!IsShownAndDefined(object))
-            continue;
+            return;
         if (!RectsOverlap(ObjectBox(object, extent), update))
-            continue;
+            return;
         if (!met && mode == kMarksBefore)
             SkDrawSelectionMarks(port, update, ring);
         met = true;
-        const bool selected = IsSelected(object);
+        const bool selected = anySelected && IsSelected(object);
         const bool byClass = !(selected && mode == kMarksInstead);
         if (byClass && (object->objFlags & kHoverFlag) && asideCount < kHoverAsideLimit)
             aside[asideCount++] = object;
@@ -132,7 +151,7 @@ static void DrawRingOnScreen(GraphicsPort* port, const IntRect& update, int32_t 
             SkTraceObject(port, object);
         DrawLabel(port, object);
         marksWanted |= selected && mode != kMarksBefore;
-    }
+    });
     while (asideCount > 0)
         DrawObject(port, aside[--asideCount]);
     if (marksWanted)
@@ -199,8 +218,24 @@ void SkPrintDraw(GraphicsPort* port)
     SkDrawPass(port, rect, kDrawSelectionPicture, nullptr);
 }
 
+// False when no selected object lies in the ring, which spares walking it;
+// known from a short selection, whose classes fix their rings.
+static bool RingMayHoldSelection(int32_t ring)
+{
+    constexpr int32_t kLookLimit = 16;
+    int32_t looked = 0;
+    for (const SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected) {
+        const int32_t layer = ClassOf(o).layer;
+        if (++looked > kLookLimit || layer == kLayerByObject || layer == ring)
+            return true;
+    }
+    return false;
+}
+
 void SkDrawSelectionMarks(GraphicsPort* port, const IntRect& rect, int32_t ring)
 {
+    if (!RingMayHoldSelection(ring))
+        return;
     bool penOn = false;
     SketchObject* head = gCurrentSketch->rings[ring];
     for (SketchObject* object = head; object; object = RingNext(head, object)) {

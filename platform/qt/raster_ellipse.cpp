@@ -58,15 +58,18 @@ namespace {
 
 // The outline's pixels in the top left quarter, one run per row: rows
 // 0..(h - 1) / 2, columns 0..(w - 1) / 2, box-relative.
+template <size_t kRows>
 struct QuarterRuns {
-    std::array<int32_t, kRasterEllipseMaxSide / 2 + 1> first;
-    std::array<int32_t, kRasterEllipseMaxSide / 2 + 1> last;
+    std::array<int32_t, kRows> first;
+    std::array<int32_t, kRows> last;
 };
+using AnyQuarterRuns = QuarterRuns<kRasterEllipseMaxSide / 2 + 1>;
 
 // The pixel nearest the ellipse through the pixel centres at the box's edges:
 // one per column where the curve runs flatter than 45 degrees, then one per
 // row down to the middle.
-void TraceQuarter(int32_t w, int32_t h, QuarterRuns* runs)
+template <size_t kRows>
+void TraceQuarter(int32_t w, int32_t h, QuarterRuns<kRows>* runs)
 {
     const double a = (w - 1) / 2.0, b = (h - 1) / 2.0;
     const int32_t midX = (w - 1) / 2, midY = (h - 1) / 2;
@@ -75,8 +78,8 @@ void TraceQuarter(int32_t w, int32_t h, QuarterRuns* runs)
     auto mark = [&](int32_t i, int32_t j) {
         i = std::clamp(i, 0, midX);
         j = std::clamp(j, 0, midY);
-        runs->first[j] = std::min(runs->first[j], i);
-        runs->last[j] = std::max(runs->last[j], i);
+        runs->first[static_cast<size_t>(j)] = std::min(runs->first[static_cast<size_t>(j)], i);
+        runs->last[static_cast<size_t>(j)] = std::max(runs->last[static_cast<size_t>(j)], i);
     };
     auto nearest = [](double v) { return static_cast<int32_t>(std::floor(v + 0.5)); };
     int32_t flatRows = -1;
@@ -91,6 +94,34 @@ void TraceQuarter(int32_t w, int32_t h, QuarterRuns* runs)
         const double v = b > 0 ? (b - j) / b : 0;
         mark(nearest(a - a * std::sqrt(std::max(0.0, 1 - v * v))), j);
     }
+}
+
+// The runs of small square boxes, traced once per side: a sketch draws
+// thousands of points of one size and circles of a few.
+constexpr int32_t kCachedSide = 64;
+struct CachedRuns {
+    bool traced = false;
+    QuarterRuns<kCachedSide / 2 + 1> runs;
+};
+
+struct RunsView {
+    const int32_t* first;
+    const int32_t* last;
+};
+
+RunsView RunsFor(int32_t w, int32_t h, AnyQuarterRuns* scratch)
+{
+    if (w != h || w > kCachedSide) {
+        TraceQuarter(w, h, scratch);
+        return {scratch->first.data(), scratch->last.data()};
+    }
+    thread_local std::array<CachedRuns, kCachedSide + 1> cache;
+    CachedRuns& slot = cache[static_cast<size_t>(w)];
+    if (!slot.traced) {
+        TraceQuarter(w, h, &slot.runs);
+        slot.traced = true;
+    }
+    return {slot.runs.first.data(), slot.runs.last.data()};
 }
 
 // Row j's pixels [first, last] and their mirror image, as one span where they meet.
@@ -118,8 +149,8 @@ bool RasterEllipse(const RasterTarget& target, DcRect box, const RasterEllipseSt
     const int32_t firstRow = std::max(0, clip.top - box.top), lastRow = std::min(h, clip.bottom - box.top);
     if (firstRow >= lastRow || box.left >= clip.right || box.right <= clip.left)
         return true;
-    QuarterRuns runs;
-    TraceQuarter(w, h, &runs);
+    AnyQuarterRuns scratch;
+    const RunsView runs = RunsFor(w, h, &scratch);
     const Paint brush = PaintOf(style.brushRgb, style.rop2);
     // Without an outline its pixels take the brush.
     const Paint edge = style.outline ? PaintOf(style.penRgb, style.rop2) : brush;

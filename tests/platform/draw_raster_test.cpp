@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,24 @@ TEST(RasterEllipse, SmallEllipsesHaveTheirPixelsInPlace)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Rows(c.w, c.h, c.outline, c.fill), c.rows) << c.w << "x" << c.h;
+}
+
+// The runs of a side once traced serve every later ellipse of that side: a
+// thread of its own, tracing afresh in the other order, draws the same pixels.
+TEST(RasterEllipse, EverySideDrawsAlikeWhenDrawnAgain)
+{
+    constexpr int32_t kSides = 70;
+    std::vector<std::vector<std::string>> warm;
+    for (int32_t side = 1; side <= kSides; ++side)
+        warm.push_back(Rows(side, side, true, side % 2 == 0));
+    for (int32_t side = 1; side <= kSides; ++side)
+        EXPECT_EQ(Rows(side, side, true, side % 2 == 0), warm[static_cast<size_t>(side - 1)]) << side;
+    std::vector<std::vector<std::string>> fresh(kSides);
+    std::thread([&] {
+        for (int32_t side = kSides; side >= 1; --side)
+            fresh[static_cast<size_t>(side - 1)] = Rows(side, side, true, side % 2 == 0);
+    }).join();
+    EXPECT_EQ(fresh, warm);
 }
 
 TEST(RasterEllipse, LargeEllipsesAreSymmetricAndTouchTheirSides)
