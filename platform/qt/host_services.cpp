@@ -280,11 +280,6 @@ bool HostPromptText(const char* caption, const char* label, char* text, int32_t 
     return ok;
 }
 
-static QWidget* MainWindow()
-{
-    return gHostShell.mainWindow ? gHostShell.mainWindow() : nullptr;
-}
-
 void ProgressOpenWindow(void** window, const char* caption, int32_t range, bool cancellable)
 {
     *window = gHostShell.progressOpen ? gHostShell.progressOpen(caption, range, cancellable) : nullptr;
