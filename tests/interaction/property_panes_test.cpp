@@ -13,6 +13,7 @@
 #include "core/interaction/commands.h"
 #include "core/model/object_list.h"
 #include "core/model/undo.h"
+#include "core/text/descriptions.h"
 #include "core/text/labels.h"
 #include "core/text/tables.h"
 #include "core/values/measurements.h"
@@ -129,6 +130,10 @@ TEST_F(PropertyPanesTest, UnchangedApplyAndCancelLeaveTheStoredSketchAsItWas)
     std::vector<SketchObject*> objects;
     for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
         objects.push_back(o);
+    // A description names the objects it mentions the first time it is made,
+    // which moves the sketch's label counters: make them all once first.
+    for (SketchObject* o : objects)
+        MemFree(DescObjectSentence(o, 0));
     for (SketchObject* o : objects) {
         for (bool ok : {true, false}) {
             const std::vector<uint8_t> before = Stored();
