@@ -668,7 +668,9 @@ static void FreePane(int32_t pane)
     gPropertySet.panes[pane] = nullptr;
 }
 
-bool PropBuildPanes(SketchObject* object, int32_t startPane)
+// Every array is allocated before any pane loads, so a failure leaves the
+// object as it was: nothing has been shown or copied for it yet.
+static bool AllocatePanes(const SketchObject* object)
 {
     for (int32_t pane = 0; pane < kPropPaneCount; ++pane) {
         if (!PaneOffered(object, pane)) {
@@ -676,16 +678,28 @@ bool PropBuildPanes(SketchObject* object, int32_t startPane)
                 FreePane(pane);
             continue;
         }
-        if (!gAllocated[pane]) {
-            const auto bytes = sizeof(ControlField) * static_cast<size_t>(kPropPaneTable[pane].fieldCount);
-            auto* fields = static_cast<ControlField*>(MemAlloc(bytes, kMemZero));
-            if (!fields)
-                return false;
-            gAllocated[pane] = fields;
-            PropCopyTemplate(pane, fields);
-        }
+        if (gAllocated[pane])
+            continue;
+        const auto bytes = sizeof(ControlField) * static_cast<size_t>(kPropPaneTable[pane].fieldCount);
+        auto* fields = static_cast<ControlField*>(MemAlloc(bytes, kMemZero));
+        if (!fields)
+            return false;
+        gAllocated[pane] = fields;
+        PropCopyTemplate(pane, fields);
+    }
+    return true;
+}
+
+bool PropBuildPanes(SketchObject* object, int32_t startPane)
+{
+    if (!AllocatePanes(object)) {
+        PropFreePanes();
+        return false;
+    }
+    for (int32_t pane = 0; pane < kPropPaneCount; ++pane) {
         gPropertySet.panes[pane] = gAllocated[pane];
-        kPropPaneTable[pane].exchange(kPaneLoad, object, gAllocated[pane]);
+        if (gAllocated[pane])
+            kPropPaneTable[pane].exchange(kPaneLoad, object, gAllocated[pane]);
     }
     gPropertySet.paneCount = kPropPaneCount;
     gPropertySet.activePane = startPane;
@@ -697,9 +711,9 @@ bool PropBuildPanes(SketchObject* object, int32_t startPane)
 
 void PropApplyPanes(bool ok)
 {
-    if (!gAllocated[kPaneObject])
+    SketchObject* object = gAllocated[kPaneObject] ? FieldObject(gAllocated[kPaneObject][0]) : nullptr;
+    if (!object)
         return;
-    SketchObject* object = FieldObject(gAllocated[kPaneObject][0]);
     const int32_t mode = ok ? kPaneApply : kPaneCancel;
     if (ok)
         SkInvalidateObject(object);
@@ -755,8 +769,7 @@ int32_t PropDialogRefresh(void* set)
     if (!next)
         return 1;
     const int32_t start = gCmdShiftMode && PaneOffered(next, s->activePane) ? s->activePane : 0;
-    if (!PropBuildPanes(next, start))
-        PropFreePanes();
+    PropBuildPanes(next, start);
     return 1;
 }
 

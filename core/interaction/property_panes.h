@@ -59,7 +59,7 @@ StatusCode PropCommand(int32_t argument);
 bool PropPaneApplies(const SketchObject* object, int32_t pane);
 int32_t PropButtonPane(const SketchObject* button);
 int32_t PropPaneControlCount(int32_t pane);
-// False when an array could not be allocated; what was built stays for PropFreePanes.
+// False, with every array freed and nothing loaded, when an array could not be allocated.
 bool PropBuildPanes(SketchObject* object, int32_t startPane);
 void PropApplyPanes(bool ok);
 void PropFreePanes();

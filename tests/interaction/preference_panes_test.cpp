@@ -301,15 +301,20 @@ TEST_F(PreferencePanesTest, AMissingSymbolFontOpensTheSystemPageOnceThereIsAFron
 {
     gFrontSketch = nullptr;
     PrefScheduleRefresh(true);
-    IdleRunPass();
-    EXPECT_TRUE(sheets.runs.empty()) << "waits for a front sketch";
+    IdleTask* task = nullptr;
+    for (IdleTask* t = gIdleTasks; t; t = t->next)
+        if (t->callback == PrefRefreshTask)
+            task = t;
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->priority, 5);
+    EXPECT_EQ(PrefRefreshTask(task, kIdleStep), 1) << "waits for a front sketch";
+    EXPECT_TRUE(sheets.runs.empty());
     gFrontSketch = page;
-    IdleRunPass();
+    EXPECT_EQ(PrefRefreshTask(task, kIdleStep), 0);
+    EXPECT_FALSE(task->active);
     ASSERT_EQ(sheets.runs.size(), 1u);
     EXPECT_EQ(sheets.runs[0].firstPane, kPrefSystem);
     EXPECT_EQ(Alerts(), std::vector<StatusCode>{139});
-    IdleRunPass();
-    EXPECT_EQ(sheets.runs.size(), 1u) << "runs once";
 }
 
 TEST_F(PreferencePanesTest, TheCommandStateOffersTheAdvancedFormWithShift)

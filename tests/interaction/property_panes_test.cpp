@@ -506,4 +506,58 @@ TEST_F(PropertyPanesTest, AFailingAllocationDuringApplyLeavesTheObjectAppliedOrA
         });
 }
 
+TEST_F(PropertyPanesTest, ABuildThatCannotAllocateLeavesTheObjectAlone)
+{
+    SketchObject* m = OfClass(kClassMeasurement);
+    SetObjectHidden(m, kVisHiddenByUser, false);
+    RunWithAllocFailures(
+        [&] {
+            if (PropBuildPanes(m, 0)) {
+                EXPECT_EQ(m->visibility, kVisShown);
+                PropApplyPanes(false);
+            }
+            PropFreePanes();
+        },
+        [&](bool) {
+            EXPECT_EQ(m->visibility, kVisHiddenByUser);
+            for (int32_t pane = 0; pane < kPropPaneCount; ++pane)
+                EXPECT_EQ(gPropertySet.panes[pane], nullptr);
+        });
+}
+
+TEST_F(PropertyPanesTest, ToolSketchPanesOfferTheToolsChoices)
+{
+    SketchObject* point = OfClass(kClassPoint);
+    SketchObject* system = OfClass(kClassCoordSystem);
+    ASSERT_NE(system, nullptr);
+    gCurrentSketch->givens = static_cast<ToolGiven*>(MemAlloc(2 * sizeof(ToolGiven), kMemZero));
+    gCurrentSketch->givens[0] = {.object = point, .kind = point->kind};
+    gCurrentSketch->givens[1] = {.object = system, .kind = system->kind};
+    gCurrentSketch->givenCount = 2;
+    gCurrentSketch->toolObjectCount = 1;
+    point->givenIndex = 0;
+    system->givenIndex = 1;
+    struct Case {
+        SketchObject* object;
+        int32_t text;
+        int32_t showState;
+    };
+    SketchObject* segment = OfClass(kClassStraight);
+    const Case cases[] = {{point, 82, kFieldShown}, {system, 83, kFieldShown}, {segment, 81, kFieldShown | kFieldEnabled}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PropBuildPanes(c.object, 0));
+        ControlField* label = Pane(kPaneLabel);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label[4].value.whole, c.text);
+        EXPECT_EQ(label[2].flags, kFieldShown) << "no style in a tool";
+        if (c.object != segment) {
+            EXPECT_EQ(label[1].flags, c.showState);
+        }
+        PropApplyPanes(false);
+        PropFreePanes();
+    }
+    point->givenIndex = system->givenIndex = -1;
+    gCurrentSketch->toolObjectCount = 0;
+}
+
 }  // namespace
