@@ -342,6 +342,44 @@ TEST_F(PropertyPanesTest, EqualDomainEndsBecomeStartAndStartPlusOne)
     EXPECT_NE(CurveData(plot)->tMin, 2.5);
 }
 
+TEST_F(PropertyPanesTest, AnAngleDomainIsShownInTheSketchsAngleUnit)
+{
+    SketchObject* plot = OfKind(kKindFunctionPlot);
+    CurveData(plot)->mode = kCurveRofTheta;
+    CurveData(plot)->tMin = 0;
+    CurveData(plot)->tMax = 3.1415926535898;
+    gCurrentSketch->prefs.angleUnit = 1;  // degrees
+    ASSERT_TRUE(PropBuildPanes(plot, 0));
+    ControlField* f = Pane(kPanePlot);
+    EXPECT_NEAR(f[3].value.real, 0, 1e-9);
+    EXPECT_NEAR(f[4].value.real, 180, 1e-9);
+    char caption[kPropTextSize];
+    PropParamLabelText(caption, plot);
+    EXPECT_STREQ(caption, "Domain (in degrees):");
+    UndoRecord* newest = gCurrentSketch->undoNewest;
+    PropApplyPanes(true);
+    PropFreePanes();
+    EXPECT_EQ(CurveData(plot)->tMax, 3.1415926535898) << "ends left alone are not rounded";
+    EXPECT_EQ(gCurrentSketch->undoNewest, newest);
+    ASSERT_TRUE(PropBuildPanes(plot, 0));
+    Pane(kPanePlot)[3].value.real = 90;
+    Pane(kPanePlot)[4].value.real = 90;
+    PropApplyPanes(true);
+    EXPECT_NEAR(CurveData(plot)->tMin, 3.1415926535898 / 2, 1e-12);
+    EXPECT_NEAR(CurveData(plot)->tMax, 91 * 3.1415926535898 / 180, 1e-12);
+}
+
+TEST_F(PropertyPanesTest, ALabelThatLoadedEmptyIsNotTurnedOff)
+{
+    SketchObject* point = OfClass(kClassPoint);
+    LabelSetVisible(point, true, nullptr, false);
+    LabelSetState(point, kLabelDerived);
+    ASSERT_TRUE(PropBuildPanes(point, 0));
+    EXPECT_STREQ(Pane(kPaneLabel)[0].value.text, "");
+    PropApplyPanes(true);
+    EXPECT_TRUE(LabelIsShown(point));
+}
+
 TEST_F(PropertyPanesTest, SampleCountsAreClampedWhenApplied)
 {
     SketchObject* plot = OfKind(kKindFunctionPlot);
