@@ -26,7 +26,6 @@ int32_t gPrefShownUnit = 0;
 
 namespace {
 
-constexpr int32_t kShownEnabled = kFieldShown | kFieldEnabled;
 constexpr int32_t kTextPreferences = 125;
 constexpr int32_t kTextAdvancedPreferences = 126;
 constexpr int32_t kExecPreferences = 35;
@@ -55,47 +54,37 @@ ControlField* gPrefAllocated[kPrefPaneCount];
 IdleTask gRefreshTask;
 bool gRefreshAlert = false;
 
-constexpr ControlField Field(int32_t type, int32_t flags, int32_t value = 0, int32_t upper = 0, int32_t lower = 0)
-{
-    ControlField f{};
-    f.type = type;
-    f.flags = flags;
-    f.value.whole = value;
-    f.upper = upper;
-    f.lower = lower;
-    return f;
-}
 
 constexpr ControlField kUnitsTemplate[] = {
-    Field(kFieldListFilled, kShownEnabled, 0, 2), Field(kFieldListFilled, kShownEnabled, 2, 5),
-    Field(kFieldListFilled, kShownEnabled, 0, 2), Field(kFieldListFilled, kShownEnabled, 1, 5),
-    Field(kFieldListFilled, kShownEnabled, 2, 5),
+    MakeField(kFieldListFilled, kFieldShownEnabled, 0, 2), MakeField(kFieldListFilled, kFieldShownEnabled, 2, 5),
+    MakeField(kFieldListFilled, kFieldShownEnabled, 0, 2), MakeField(kFieldListFilled, kFieldShownEnabled, 1, 5),
+    MakeField(kFieldListFilled, kFieldShownEnabled, 2, 5),
 };
 // Field 3 stands for the nine colour fields; the template repeats it.
 constexpr ControlField kColorTemplate[] = {
-    Field(kFieldCheck, kShownEnabled),         Field(kFieldWhole, kShownEnabled, 4, 15),
-    Field(kFieldCheck, kShownEnabled, 1, 1),  Field(kFieldColor, kShownEnabled),
-    Field(kFieldColor, kShownEnabled), Field(kFieldColor, kShownEnabled), Field(kFieldColor, kShownEnabled),
-    Field(kFieldColor, kShownEnabled), Field(kFieldColor, kShownEnabled), Field(kFieldColor, kShownEnabled),
-    Field(kFieldColor, kShownEnabled), Field(kFieldColor, kShownEnabled),
+    MakeField(kFieldCheck, kFieldShownEnabled),         MakeField(kFieldWhole, kFieldShownEnabled, 4, 15),
+    MakeField(kFieldCheck, kFieldShownEnabled, 1, 1),  MakeField(kFieldColor, kFieldShownEnabled),
+    MakeField(kFieldColor, kFieldShownEnabled), MakeField(kFieldColor, kFieldShownEnabled), MakeField(kFieldColor, kFieldShownEnabled),
+    MakeField(kFieldColor, kFieldShownEnabled), MakeField(kFieldColor, kFieldShownEnabled), MakeField(kFieldColor, kFieldShownEnabled),
+    MakeField(kFieldColor, kFieldShownEnabled), MakeField(kFieldColor, kFieldShownEnabled),
 };
 constexpr ControlField kTextTemplate[] = {
-    Field(kFieldCheck, kShownEnabled, 1, 1), Field(kFieldCheck, kShownEnabled, 0, 1),
-    Field(kFieldCheck, kShownEnabled, 0, 1),
+    MakeField(kFieldCheck, kFieldShownEnabled, 1, 1), MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),
+    MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),
 };
 constexpr ControlField kExportTemplate[] = {
-    Field(kFieldCheck, kShownEnabled, 1, 1), Field(kFieldListFilled, kShownEnabled, 0, 2),
-    Field(kFieldListFilled, kShownEnabled),
+    MakeField(kFieldCheck, kFieldShownEnabled, 1, 1), MakeField(kFieldListFilled, kFieldShownEnabled, 0, 2),
+    MakeField(kFieldListFilled, kFieldShownEnabled),
 };
 constexpr ControlField kSamplingTemplate[] = {
-    Field(kFieldWhole, kShownEnabled, 0, 0, 10), Field(kFieldWhole, kShownEnabled, 0, 0, 10),
-    Field(kFieldWhole, kShownEnabled, 0, 200000, 10), Field(kFieldWhole, kShownEnabled, 0, 100000, 10),
+    MakeField(kFieldWhole, kFieldShownEnabled, 0, 0, 10), MakeField(kFieldWhole, kFieldShownEnabled, 0, 0, 10),
+    MakeField(kFieldWhole, kFieldShownEnabled, 0, 200000, 10), MakeField(kFieldWhole, kFieldShownEnabled, 0, 100000, 10),
 };
 constexpr ControlField kSystemTemplate[] = {
-    Field(kFieldReal, kShownEnabled, 0, 500, 1), Field(kFieldText, kShownEnabled),
-    Field(kFieldReal, kShownEnabled, 0, 500, 5), Field(kFieldText, kShownEnabled),
-    Field(kFieldText, kShownEnabled, 0, 255),    Field(kFieldColorTable, kShownEnabled, 1, 1),
-    Field(kFieldText, kShownEnabled),
+    MakeField(kFieldReal, kFieldShownEnabled, 0, 500, 1), MakeField(kFieldText, kFieldShownEnabled),
+    MakeField(kFieldReal, kFieldShownEnabled, 0, 500, 5), MakeField(kFieldText, kFieldShownEnabled),
+    MakeField(kFieldText, kFieldShownEnabled, 0, 255),    MakeField(kFieldColorTable, kFieldShownEnabled, 1, 1),
+    MakeField(kFieldText, kFieldShownEnabled),
 };
 
 SketchDefaults& Block()

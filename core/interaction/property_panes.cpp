@@ -42,8 +42,6 @@ int32_t gPropNothingApplied = 0;
 
 namespace {
 
-constexpr int32_t kShownEnabled = kFieldShown | kFieldEnabled;
-constexpr int32_t kShownDisabled = kFieldShown;
 
 constexpr int32_t kRowCyclicParents = 8;
 constexpr int32_t kFormCalculation = 4;
@@ -81,78 +79,78 @@ std::array<ControlField*, kPropPaneCount> gAllocated{};
 // ---- Templates
 
 constexpr ControlField kObjectTemplate[] = {
-    PropField(kFieldPointer, 0),
-    PropField(kFieldPointer, 0),
-    PropField(kFieldCheck, kShownEnabled, 0, 1),
-    PropField(kFieldCheck, 0, 0, 1),
-    PropField(kFieldList, kShownEnabled),
-    PropField(kFieldList, kShownEnabled),
-    PropField(kFieldCheck, kShownEnabled, 1, 1),
-    PropField(kFieldString, kShownEnabled),
+    MakeField(kFieldPointer, 0),
+    MakeField(kFieldPointer, 0),
+    MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),
+    MakeField(kFieldCheck, 0, 0, 1),
+    MakeField(kFieldList, kFieldShownEnabled),
+    MakeField(kFieldList, kFieldShownEnabled),
+    MakeField(kFieldCheck, kFieldShownEnabled, 1, 1),
+    MakeField(kFieldString, kFieldShownEnabled),
 };
 constexpr ControlField kLabelTemplate[] = {
-    PropField(kFieldText, kShownEnabled, 0, kPropTextSize),
-    PropField(kFieldCheck, kShownEnabled, 0, 1),
-    PropField(kFieldStyle, kShownEnabled),
-    PropField(kFieldCheck, kShownEnabled, 0, 1),
-    PropField(kFieldChoice, 0),
+    MakeField(kFieldText, kFieldShownEnabled, 0, kPropTextSize),
+    MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),
+    MakeField(kFieldStyle, kFieldShownEnabled),
+    MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),
+    MakeField(kFieldChoice, 0),
 };
 constexpr ControlField kPlotTemplate[] = {
-    PropField(kFieldWhole, kShownEnabled, 0, 0, kCurveMinSamples),
-    PropField(kFieldChoice, kShownEnabled, 1, 1),
-    PropField(kFieldPointer, 0),
-    PropField(kFieldReal, 0),
-    PropField(kFieldReal, 0),
-    PropField(kFieldPointer, 0),
+    MakeField(kFieldWhole, kFieldShownEnabled, 0, 0, kCurveMinSamples),
+    MakeField(kFieldChoice, kFieldShownEnabled, 1, 1),
+    MakeField(kFieldPointer, 0),
+    MakeField(kFieldReal, 0),
+    MakeField(kFieldReal, 0),
+    MakeField(kFieldPointer, 0),
 };
 constexpr ControlField kValueTemplate[] = {
-    PropField(kFieldListFilled, kShownEnabled, 2, 5),
-    PropField(kFieldChoice, kShownEnabled, 0, 3),
-    PropField(kFieldReal, 0),
-    PropField(kFieldChoice, 0, 0, 2),
+    MakeField(kFieldListFilled, kFieldShownEnabled, 2, 5),
+    MakeField(kFieldChoice, kFieldShownEnabled, 0, 3),
+    MakeField(kFieldReal, 0),
+    MakeField(kFieldChoice, 0, 0, 2),
 };
 constexpr ControlField kAnimateTemplate[] = {
-    PropField(kFieldPage, 0),   PropField(kFieldWhole, 0), PropField(kFieldPage, 0),
-    PropField(kFieldWhole, 0),  PropField(kFieldWhole, kShownEnabled),
-    PropField(kFieldList, 0, 0, 3), PropField(kFieldList, 0, 0, 3), PropField(kFieldReal, 0),
-    PropField(kFieldCheck, kShownEnabled, 0, 1), PropField(kFieldChoice, kShownEnabled, 0, 1),
-    PropField(kFieldReal, 0),   PropField(kFieldReal, 0),  PropField(kFieldReal, 0),
-    PropField(kFieldReal, 0),
+    MakeField(kFieldPage, 0),   MakeField(kFieldWhole, 0), MakeField(kFieldPage, 0),
+    MakeField(kFieldWhole, 0),  MakeField(kFieldWhole, kFieldShownEnabled),
+    MakeField(kFieldList, 0, 0, 3), MakeField(kFieldList, 0, 0, 3), MakeField(kFieldReal, 0),
+    MakeField(kFieldCheck, kFieldShownEnabled, 0, 1), MakeField(kFieldChoice, kFieldShownEnabled, 0, 1),
+    MakeField(kFieldReal, 0),   MakeField(kFieldReal, 0),  MakeField(kFieldReal, 0),
+    MakeField(kFieldReal, 0),
 };
 constexpr ControlField kHideShowTemplate[] = {
-    PropField(kFieldChoice, kShownEnabled, 0, 2),
-    PropField(kFieldCheck, kShownEnabled, 0, 1),
-    PropField(kFieldCheck, kShownEnabled, 0, 1),
+    MakeField(kFieldChoice, kFieldShownEnabled, 0, 2),
+    MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),
+    MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),
 };
 constexpr ControlField kMoveTemplate[] = {
-    PropField(kFieldListFilled, kShownEnabled, 0, 3),
-    PropField(kFieldChoice, kShownEnabled, 0, 1),
+    MakeField(kFieldListFilled, kFieldShownEnabled, 0, 3),
+    MakeField(kFieldChoice, kFieldShownEnabled, 0, 1),
 };
-constexpr ControlField kScrollTemplate[] = {PropField(kFieldChoice, 0, 0, 1)};
+constexpr ControlField kScrollTemplate[] = {MakeField(kFieldChoice, 0, 0, 1)};
 constexpr ControlField kLinkTemplate[] = {
-    PropField(kFieldChoice, kShownEnabled, 1, 1),
-    PropField(kFieldList, kShownEnabled),
-    PropField(kFieldList, kShownEnabled),
-    PropField(kFieldString, kShownEnabled),
+    MakeField(kFieldChoice, kFieldShownEnabled, 1, 1),
+    MakeField(kFieldList, kFieldShownEnabled),
+    MakeField(kFieldList, kFieldShownEnabled),
+    MakeField(kFieldString, kFieldShownEnabled),
 };
 constexpr ControlField kPresentTemplate[] = {
-    PropField(kFieldChoice, kShownEnabled, 0, 1), PropField(kFieldCheck, kShownEnabled, 0, 1),
-    PropField(kFieldCheck, kShownEnabled, 0, 1),  PropField(kFieldCheck, kShownEnabled, 0, 1),
-    PropField(kFieldChoice, kShownEnabled, 0, 2), PropField(kFieldReal, kShownEnabled),
-    PropField(kFieldReal, kShownEnabled),
+    MakeField(kFieldChoice, kFieldShownEnabled, 0, 1), MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),
+    MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),  MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),
+    MakeField(kFieldChoice, kFieldShownEnabled, 0, 2), MakeField(kFieldReal, kFieldShownEnabled),
+    MakeField(kFieldReal, kFieldShownEnabled),
 };
 constexpr ControlField kIterationTemplate[] = {
-    PropField(kFieldWhole, kShownEnabled, 0, 0, 1),
-    PropField(kFieldChoice, kShownEnabled, 0, 1),
-    PropField(kFieldChoice, kShownEnabled, 0, 1),
-    PropField(kFieldCheck, kShownEnabled, 0, 1),
+    MakeField(kFieldWhole, kFieldShownEnabled, 0, 0, 1),
+    MakeField(kFieldChoice, kFieldShownEnabled, 0, 1),
+    MakeField(kFieldChoice, kFieldShownEnabled, 0, 1),
+    MakeField(kFieldCheck, kFieldShownEnabled, 0, 1),
 };
 constexpr ControlField kParameterTemplate[] = {
-    PropField(kFieldReal, kShownEnabled), PropField(kFieldReal, kShownEnabled),
-    PropField(kFieldReal, kShownEnabled), PropField(kFieldReal, kShownEnabled),
-    PropField(kFieldReal, kShownEnabled), PropField(kFieldChoice, kShownEnabled, 0, 1),
+    MakeField(kFieldReal, kFieldShownEnabled), MakeField(kFieldReal, kFieldShownEnabled),
+    MakeField(kFieldReal, kFieldShownEnabled), MakeField(kFieldReal, kFieldShownEnabled),
+    MakeField(kFieldReal, kFieldShownEnabled), MakeField(kFieldChoice, kFieldShownEnabled, 0, 1),
 };
-constexpr ControlField kTableTemplate[] = {PropField(kFieldCheck, kShownEnabled, 0, 1)};
+constexpr ControlField kTableTemplate[] = {MakeField(kFieldCheck, kFieldShownEnabled, 0, 1)};
 
 void PropExchangeObject(int32_t mode, SketchObject* object, ControlField* fields);
 void PropExchangeLabel(int32_t mode, SketchObject* object, ControlField* fields);
@@ -229,7 +227,7 @@ void FreeStringField(ControlField* field)
 
 int32_t StateIf(bool on, int32_t otherwise = 0)
 {
-    return on ? kShownEnabled : otherwise;
+    return on ? kFieldShownEnabled : otherwise;
 }
 
 // ---- Pane 0: Object
@@ -238,7 +236,7 @@ void LoadDistinct(ControlField* field, ListHandle list, bool cyclic)
 {
     uint16_t count = 0;
     field->value.whole = static_cast<int32_t>(ListDedupe(list, cyclic, &count));
-    field->flags = count ? kShownEnabled : kShownDisabled;
+    field->flags = count ? kFieldShownEnabled : kFieldShown;
 }
 
 void RestoreVisibility(SketchObject* object, int32_t loaded)
@@ -260,13 +258,13 @@ void LoadObject(SketchObject* object, ControlField* fields)
     fields[6].value.whole = object->selectable;
     if (PropIsShownGiven(object)) {
         fields[7].value.text = DescBuildSentence(object, 0, kListDescriptions, kEntryToolGiven);
-        fields[2].flags = kShownDisabled;
-        fields[6].flags = kShownDisabled;
+        fields[2].flags = kFieldShown;
+        fields[6].flags = kFieldShown;
     } else {
         fields[7].value.text = DescObjectSentence(object, 0);
     }
     if (object->objClass == kClassIterationRule)
-        fields[2].flags = kShownDisabled;
+        fields[2].flags = kFieldShown;
 }
 
 void ApplyObject(SketchObject* object, ControlField* fields)
@@ -321,7 +319,7 @@ void LoadLabel(SketchObject* object, ControlField* fields)
     std::memcpy(gLabelPane.loaded, gLabelPane.text, sizeof gLabelPane.text);
     const ObjectClass& cls = kClassTable[object->objClass];
     const bool labelled = !given && cls.hasLabel && cls.hasLabel(object);
-    fields[0] = PropField(kFieldText, kShownEnabled, 0, kPropTextSize);
+    fields[0] = MakeField(kFieldText, kFieldShownEnabled, 0, kPropTextSize);
     fields[0].value.text = gLabelPane.text;
     fields[1].value.whole = LabelIsShown(object);
     fields[1].flags = StateIf(labelled);
@@ -336,10 +334,10 @@ void LoadLabel(SketchObject* object, ControlField* fields)
     if (!tool) {
         fields[4].value.whole = kEntryUseInTools;
         if (object->row == 0)
-            fields[3].flags = kShownDisabled;
+            fields[3].flags = kFieldShown;
         return;
     }
-    fields[2].flags = kShownDisabled;
+    fields[2].flags = kFieldShown;
     if (!given) {
         fields[4].value.whole = kEntryUseInSketches;
         return;
@@ -347,7 +345,7 @@ void LoadLabel(SketchObject* object, ControlField* fields)
     const int32_t kind = ObjGivenKind(object);
     fields[4].value.whole = kind < kKindFirstUnion && KindIsA(kind, kKindCoordinateSystem) ? kEntryMatchCoordSystem
                                                                                           : kEntryMatchObject;
-    fields[1].flags = kShownDisabled;
+    fields[1].flags = kFieldShown;
 }
 
 // Stores the typed text; when the copy cannot be made the label keeps its old
@@ -449,9 +447,9 @@ void LoadPlot(SketchObject* object, ControlField* fields)
     }
     if (!PropInToolSketch())
         return;
-    fields[0].flags = kShownDisabled;
+    fields[0].flags = kFieldShown;
     if (plot && !IsAngleDomain(object))
-        fields[3].flags = fields[4].flags = kShownDisabled;
+        fields[3].flags = fields[4].flags = kFieldShown;
 }
 
 void ApplyDomain(SketchObject* plot, const ControlField* fields)

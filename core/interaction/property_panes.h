@@ -91,16 +91,6 @@ void PropIterationApplyLive(SketchObject* object, ControlField* fields);
 SketchObject* PropIterationRule(const SketchObject* object);
 
 // Helpers the pane modules share.
-constexpr ControlField PropField(int32_t type, int32_t flags, int32_t value = 0, int32_t upper = 0, int32_t lower = 0)
-{
-    ControlField f{};
-    f.type = type;
-    f.flags = flags;
-    f.value.whole = value;
-    f.upper = upper;
-    f.lower = lower;
-    return f;
-}
 bool PropInToolSketch();
 // A given of the custom tool shown in the current sketch.
 bool PropIsShownGiven(const SketchObject* object);

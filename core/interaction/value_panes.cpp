@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kShownEnabled = kFieldShown | kFieldEnabled;
 constexpr int32_t kRowIterateToDepth = 16;
 constexpr int32_t kDepthSearchTop = 20;
 
@@ -46,10 +45,10 @@ void LoadIteration(SketchObject* rule, ControlField* fields)
     const IterRuleClassData* r = IterRuleData(rule);
     fields[1].value.whole = r->finalOnly != 0;
     fields[0].value.whole = r->depth;
-    fields[0].flags = rule->row == kRowIterateToDepth ? kShownEnabled : kFieldShown;
+    fields[0].flags = rule->row == kRowIterateToDepth ? kFieldShownEnabled : kFieldShown;
     fields[0].upper = DepthLimit(r->mapCount);
     const bool random = HasRandomPoints(rule);
-    fields[2].flags = fields[3].flags = random ? kShownEnabled : 0;
+    fields[2].flags = fields[3].flags = random ? kFieldShownEnabled : 0;
     if (random) {
         fields[2].value.whole = r->random != 0;
         fields[3].value.whole = 0;

@@ -25,6 +25,7 @@ enum ControlFieldType : int32_t {
 enum : int32_t {
     kFieldEnabled = 1,
     kFieldShown = 2,
+    kFieldShownEnabled = 3,
     kFieldNoUpper = 2147483647,
     kFieldNoLower = -2147483647 - 1,
 };
@@ -41,6 +42,18 @@ struct ControlField {
     int32_t upper;
     int32_t lower;
 };
+
+// A field of a template: type, state flags, value (as an integer), upper and lower.
+constexpr ControlField MakeField(int32_t type, int32_t flags, int32_t value = 0, int32_t upper = 0, int32_t lower = 0)
+{
+    ControlField f{};
+    f.type = type;
+    f.flags = flags;
+    f.value.whole = value;
+    f.upper = upper;
+    f.lower = lower;
+    return f;
+}
 
 // How a pane's exchange runs: load the fields from the object, apply them to
 // it (then release what the fields own), or release and restore what loading
