@@ -544,6 +544,63 @@ TEST_F(PropertyPanesTest, AFailingAllocationDuringApplyLeavesTheObjectAppliedOrA
         });
 }
 
+// Each change under failing allocations: the value after the run is either
+// the typed one or the loaded one.
+TEST_F(PropertyPanesTest, FailingAllocationsLeaveEachChangeMadeOrUnmade)
+{
+    struct Case {
+        const char* what;
+        SketchObject* object;
+        int32_t pane;
+        std::function<void(ControlField*)> change;
+        std::function<double()> read;
+        double typed;
+        std::function<void(double)> reset;  // back to the loaded value for the next run
+    };
+    SketchObject* plot = OfKind(kKindFunctionPlot);
+    const double tMax = CurveData(plot)->tMax;
+    const Case cases[] = {
+        {"domain start", plot, kPanePlot, [](ControlField* f) { f[3].value.real = -7.5; f[4].value.real = 6; },
+         [plot] { return CurveData(plot)->tMin; }, -7.5,
+         [plot, tMax](double v) {
+             CurveData(plot)->tMin = v;
+             CurveData(plot)->tMax = tMax;
+         }},
+        {"parameter value", parameter, kPaneValue, [](ControlField* f) { f[2].value.real = 8.75; },
+         [this] { return ParamGetValue(parameter); }, 8.75,
+         [this](double v) { ParamSetValue(parameter, v, false); }},
+        {"animation low", parameter, kPaneParameter, [](ControlField* f) { f[0].value.real = -3; },
+         [this] {
+             ParamAnimationValues v{};
+             ParamGetAnimation(parameter, &v, false);
+             return v.low;
+         },
+         -3,
+         [this](double v) {
+             ParamAnimationValues a{};
+             ParamGetAnimation(parameter, &a, false);
+             a.low = v;
+             ParamSetAnimation(parameter, a);
+         }},
+    };
+    for (const Case& c : cases) {
+        const double loaded = c.read();
+        RunWithAllocFailures(
+            [&] {
+                if (PropBuildPanes(c.object, 0)) {
+                    c.change(Pane(c.pane));
+                    PropApplyPanes(true);
+                }
+                PropFreePanes();
+            },
+            [&](bool) {
+                const double now = c.read();
+                EXPECT_TRUE(now == c.typed || now == loaded) << c.what << " " << now;
+                c.reset(loaded);
+            });
+    }
+}
+
 TEST_F(PropertyPanesTest, ABuildThatCannotAllocateLeavesTheObjectAlone)
 {
     SketchObject* m = OfClass(kClassMeasurement);
