@@ -8,17 +8,19 @@
 #include "core/geometry/graph_commands.h"
 #include "core/geometry/iterate_dialog.h"
 #include "core/geometry/loci.h"
-#include "core/interaction/command_host.h"
 #include "core/geometry/transform_dialogs.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/command_states.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/construct_programs.h"
 #include "core/interaction/current_tool.h"
+#include "core/interaction/doc_options.h"
 #include "core/interaction/exec_handlers.h"
 #include "core/interaction/menu_rule_program.h"
 #include "core/interaction/menu_rules.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/preference_panes.h"
+#include "core/interaction/property_panes.h"
 #include "core/model/clipboard_commands.h"
 #include "core/model/graph_edit.h"
 #include "core/model/motion_platform.h"
@@ -381,13 +383,13 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     WithArgument<MotionStopAll>,  // 32
     WithoutArgument<MotionTogglePause>,  // 33
     StatusWithArgument<CmdShowLabels>,  // 34
-    nullptr,  // 35 Preferences
-    nullptr,  // 36 Properties
+    StatusWithArgument<PrefRun>,  // 35
+    StatusWithArgument<PropCommand>,  // 36
     nullptr,  // 37 toolbox
     CmdLineStyle,  // 38
     RunCalculator,  // 39
     CmdEquations,  // 40
-    nullptr,  // 41 Document Options
+    StatusWithArgument<DocOptCommand>,  // 41
     nullptr,  // 42 Text Style
     nullptr,  // 43 text palette
     WithoutArgument<MotionStopAllDocuments>,  // 44

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Kinds that run without a help topic of their own: the sheets.
-constexpr int32_t kDialogProperties = 4;
-constexpr int32_t kDialogPreferences = 5;
 // Kinds that have no dialog at all.
 constexpr int32_t kDialogNone1 = 3;
 constexpr int32_t kDialogNone2 = 8;
@@ -44,6 +41,7 @@ bool RunSketchDialog(int32_t kind, ControlField* record, DialogChangeFn onChange
     if (kind < 0 || kind >= kSketchDialogKinds || kind == kDialogNone1 || kind == kDialogNone2 ||
         !gHostShell.dialogs[kind])
         return false;
+    // The sheets run without a help topic of their own.
     const bool sheet = kind == kDialogProperties || kind == kDialogPreferences;
     NestedDialogScope nested;
     return gHostShell.dialogs[kind](record, onChange, sheet ? 0 : helpTopic, picking);
