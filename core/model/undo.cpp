@@ -488,17 +488,57 @@ static void DestroyTakenOut(SketchObject* object)
     DeleteObject(object, false, true);
 }
 
-void ObjTakeOut(SketchObject* object, int32_t event)
-{
-    while (ChildCount(object) > 0) {
-        SketchObject* child = ObjFromHandle(ListGet(object->children, 0));
-        if (!child) {
-            ListRemove(object->children, ListGet(object->children, 0), true);
-            continue;
-        }
-        ObjTakeOut(child, kMarkEventTakenOut);
-        DestroyTakenOut(child);
+namespace {
+
+// A stack for the walks below that start on the machine stack's few entries
+// and then grow on the heap. When it cannot grow the caller recurses, and the
+// recursive call brings its own entries, so the walk still ends.
+template <typename T>
+class SpillStack {
+public:
+    SpillStack() = default;
+    SpillStack(const SpillStack&) = delete;
+    SpillStack& operator=(const SpillStack&) = delete;
+    ~SpillStack() { MemFree(m_heap); }
+
+    bool Push(const T& entry)
+    {
+        if (m_count == m_capacity && !Grow())
+            return false;
+        Entries()[m_count++] = entry;
+        return true;
     }
+    T& Top() { return Entries()[m_count - 1]; }
+    void Pop() { --m_count; }
+    bool Empty() const { return m_count == 0; }
+
+private:
+    static constexpr size_t kInline = 16;
+
+    T* Entries() { return m_heap ? m_heap : m_inline; }
+    bool Grow()
+    {
+        const size_t capacity = 2 * m_capacity;
+        const bool first = !m_heap;
+        if (!MemReallocArray(&m_heap, capacity, false))
+            return false;
+        if (first)
+            std::copy(m_inline, m_inline + m_count, m_heap);
+        m_capacity = capacity;
+        return true;
+    }
+
+    T m_inline[kInline] = {};
+    T* m_heap = nullptr;
+    size_t m_count = 0;
+    size_t m_capacity = kInline;
+};
+
+}  // namespace
+
+// The object alone, its descendants already out.
+static void TakeOutAlone(SketchObject* object, int32_t event)
+{
     if (SelIsSelected(object))
         SelRemove(object);
     SkInvalidateObject(object);
@@ -508,6 +548,38 @@ void ObjTakeOut(SketchObject* object, int32_t event)
         ObjRemoveFromList(object);
     object->detail->ringNext = predecessor;
     MarkOnObjectEvent(object, event);
+}
+
+// Descendants go first, deepest first: the walk descends through each first
+// child and takes out an object once it has no children left.
+void ObjTakeOut(SketchObject* object, int32_t event)
+{
+    SpillStack<SketchObject*> path;
+    SketchObject* top = object;
+    for (;;) {
+        if (ChildCount(top) > 0) {
+            const uint32_t handle = ListGet(top->children, 0);
+            SketchObject* child = ObjFromHandle(handle);
+            if (!child) {
+                ListRemove(top->children, handle, true);
+                continue;
+            }
+            if (path.Push(top)) {
+                top = child;
+                continue;
+            }
+            ObjTakeOut(child, kMarkEventTakenOut);
+            DestroyTakenOut(child);
+            continue;
+        }
+        if (top == object)
+            break;
+        TakeOutAlone(top, kMarkEventTakenOut);
+        DestroyTakenOut(top);
+        top = path.Top();
+        path.Pop();
+    }
+    TakeOutAlone(object, event);
 }
 
 // Appends the object to its parents' children, all or none.
@@ -570,46 +642,83 @@ static bool IsChildlessListed(const SketchObject* object)
     return object && ObjIsListed(object) && ChildCount(object) == 0;
 }
 
+// The next parent the object's deletion takes with it by its row's cascade
+// rule, step counting the candidates already looked at; each candidate is
+// judged when its turn comes, after the deletions before it.
+static SketchObject* NextCascadeParent(const SketchObject* object, uint16_t* step)
+{
+    const uint32_t cascade = (kConstructionTable[object->row].flags & kRowCascadeMask) >> kCascadeShift;
+    for (;;) {
+        const uint16_t i = (*step)++;
+        SketchObject* candidate = nullptr;
+        bool childless = false;
+        switch (cascade) {
+        case 1:
+            if (i >= ParentCount(object))
+                return nullptr;
+            candidate = ObjParent(object, i);
+            break;
+        case 2:
+        case 3:
+            if (i > 0)
+                return nullptr;
+            candidate = ParentCount(object) > cascade - 2 ? ObjParent(object, static_cast<uint16_t>(cascade - 2)) : nullptr;
+            childless = true;
+            break;
+        case 4:
+            if (i > 1 || ParentCount(object) <= i)
+                return nullptr;
+            candidate = ObjParent(object, i);
+            childless = i == 0;
+            break;
+        default:
+            return nullptr;
+        }
+        if (childless ? IsChildlessListed(candidate) : candidate && ObjIsListed(candidate))
+            return candidate;
+    }
+}
+
+// Depth first on a stack of its own: an object's listed children go before
+// it, then the parents its cascade rule takes.
 void ObjDeleteCascade(SketchObject* object, SketchObject** head, SketchObject** tail)
 {
-    while (SketchObject* child = FirstListedChild(object))
-        ObjDeleteCascade(child, head, tail);
-    if (!ObjIsListed(object))
-        return;
-    ObjTakeOut(object, kMarkEventTakenOut);
-    object->chain = nullptr;
-    if (*tail)
-        (*tail)->chain = object;
-    else
-        *head = object;
-    *tail = object;
-    const uint32_t cascade = (kConstructionTable[object->row].flags & kRowCascadeMask) >> kCascadeShift;
-    SketchObject* first = ParentCount(object) > 0 ? ObjParent(object, 0) : nullptr;
-    SketchObject* second = ParentCount(object) > 1 ? ObjParent(object, 1) : nullptr;
-    switch (cascade) {
-    case 1:
-        for (uint16_t i = 0; i < ParentCount(object); ++i) {
-            SketchObject* parent = ObjParent(object, i);
-            if (parent && ObjIsListed(parent))
-                ObjDeleteCascade(parent, head, tail);
+    struct Frame {
+        SketchObject* object;
+        bool out;       // taken out; its parents' turn
+        uint16_t step;  // cascade candidates looked at
+    };
+    SpillStack<Frame> frames;
+    frames.Push({object, false, 0});
+    while (!frames.Empty()) {
+        Frame& frame = frames.Top();
+        SketchObject* next = nullptr;
+        if (!frame.out) {
+            next = FirstListedChild(frame.object);
+            if (!next && !ObjIsListed(frame.object)) {
+                frames.Pop();
+                continue;
+            }
+            if (!next) {
+                SketchObject* x = frame.object;
+                ObjTakeOut(x, kMarkEventTakenOut);
+                x->chain = nullptr;
+                if (*tail)
+                    (*tail)->chain = x;
+                else
+                    *head = x;
+                *tail = x;
+                frame.out = true;
+            }
         }
-        break;
-    case 2:
-        if (IsChildlessListed(first))
-            ObjDeleteCascade(first, head, tail);
-        break;
-    case 3:
-        if (IsChildlessListed(second))
-            ObjDeleteCascade(second, head, tail);
-        break;
-    case 4:
-        if (IsChildlessListed(first))
-            ObjDeleteCascade(first, head, tail);
-        if (second && ObjIsListed(second))
-            ObjDeleteCascade(second, head, tail);
-        break;
-    default:
-        break;
+        if (frame.out)
+            next = NextCascadeParent(frame.object, &frame.step);
+        if (!next) {
+            frames.Pop();
+            continue;
+        }
+        if (!frames.Push({next, false, 0}))
+            ObjDeleteCascade(next, head, tail);
     }
 }
 

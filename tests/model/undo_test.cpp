@@ -148,6 +148,18 @@ protected:
         return o;
     }
 
+    // Each level is a segment from the last midpoint to the end point and its
+    // midpoint, so the chain is 2 * levels deep below the root.
+    std::vector<SketchObject*> DeepChain(SketchObject* root, SketchObject* end, int levels)
+    {
+        std::vector<SketchObject*> chain = {root};
+        for (int i = 0; i < levels; ++i) {
+            chain.push_back(Make(kRowSegment, {chain.back(), end}, false));
+            chain.push_back(Make(kRowMidpoint, {chain.back()}, false));
+        }
+        return chain;
+    }
+
     SketchObject* Make(int32_t row, std::vector<SketchObject*> parents, bool recordUndo)
     {
         ListHandle list = 0;
@@ -488,6 +500,38 @@ TEST_F(UndoTest, UndoingAMidpointSelectsItsSegmentAndRedoAppendsIt)
     EXPECT_EQ(sketch->lastObject, m);
     ASSERT_EQ(UndoReplay(true), kStatusOk);
     EXPECT_EQ(Take(sketch), before);
+}
+
+TEST_F(UndoTest, DeletingTheRootOfAHundredThousandDeepChainUsesNoDeepCalls)
+{
+    SketchObject* end = Point();
+    const std::vector<SketchObject*> chain = DeepChain(Point(), end, 50000);
+    SketchObject* head = nullptr;
+    SketchObject* tail = nullptr;
+    ObjDeleteCascade(chain.front(), &head, &tail);
+    size_t count = 0;
+    for (SketchObject* o = head; o; o = o->chain)
+        ++count;
+    EXPECT_EQ(count, chain.size());
+    EXPECT_EQ(head, chain.back()) << "the deepest goes first";
+    EXPECT_EQ(tail, chain.front());
+    EXPECT_EQ(Take(sketch).list, std::vector<SketchObject*>{end});
+    const UndoDescriptor d = {.verb = kUndoVerbDelete, .name = kUndoNameFromObjects, .hidden = 0, .text = nullptr};
+    ASSERT_EQ(UndoRecordObjects(d, head, false), kStatusOk);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(Take(sketch).list.size(), chain.size() + 1);
+}
+
+TEST_F(UndoTest, TakingOutTheRootOfADeepChainTakesOutEveryDescendant)
+{
+    SketchObject* end = Point();
+    const std::vector<SketchObject*> chain = DeepChain(Point(), end, 50000);
+    ObjTakeOut(chain.front(), kMarkEventTakenOut);
+    EXPECT_EQ(Take(sketch).list, std::vector<SketchObject*>{end});
+    uint16_t children = 0;
+    ListCount(end->children, &children);
+    EXPECT_EQ(children, 0) << "the segments were unlinked from their end";
+    DeleteObject(chain.front(), false, true);
 }
 
 TEST_F(UndoTest, NewStepDestroysAnUndoneCreation)
