@@ -806,13 +806,20 @@ bool ButtonPerformSelected()
     for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
         if (!IsButton(o))
             return false;
-    SketchObject* order[64];
+    // Performing changes the selection: the buttons are taken first.
     size_t n = 0;
-    for (SketchObject* o = gCurrentSketch->selection; o && n < std::size(order); o = o->detail->nextSelected)
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
+        ++n;
+    auto** order = static_cast<SketchObject**>(MemAlloc(n * sizeof(SketchObject*), 0));
+    if (!order)
+        return false;
+    n = 0;
+    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
         order[n++] = o;
     for (size_t i = 0; i < n; ++i)
         if (ButtonPerform(order[i]) != kStatusOk)
             break;
+    MemFree(order);
     return n > 0;
 }
 

@@ -974,7 +974,8 @@ StatusCode MotionAnimateSelection()
         c = next;
     }
     if (anyNew) {
-        const UndoDescriptor undo = {.verb = kUndoVerbAnimate, .name = kUndoNameNone, .hidden = 0, .text = nullptr};
+        const UndoDescriptor undo = {.verb = kUndoVerbAnimate, .name = kUndoNameFromObjects, .hidden = 0,
+                                     .text = nullptr};
         StatusKeepWorse(&status, DragWriteUndo(undo, chain));
     }
     if (!HostIsMotionControllerVisible())

@@ -291,6 +291,21 @@ TEST_F(ButtonTest, TheAnimatePageStoresWhatTheFieldsSay)
     EXPECT_NE(std::string(text).find("randomly on the plane at medium speed"), std::string::npos) << text;
 }
 
+TEST_F(ButtonTest, PressingTheSelectionPerformsOnlyASelectionOfButtons)
+{
+    SketchObject* p = Free(1, 1);
+    SketchObject* q = Free(2, 2);
+    SketchObject* a = Button(kButtonHide, {p});
+    SketchObject* b = Button(kButtonHide, {q});
+    Select({p, a});
+    EXPECT_FALSE(ButtonPerformSelected());
+    EXPECT_EQ(p->visibility, kVisShown);
+    Select({a, b});
+    EXPECT_TRUE(ButtonPerformSelected());
+    EXPECT_NE(p->visibility, kVisShown);
+    EXPECT_NE(q->visibility, kVisShown);
+}
+
 TEST_F(ButtonTest, DeletingARunningButtonStopsItsMotions)
 {
     SketchObject* p = PointOnSegment();

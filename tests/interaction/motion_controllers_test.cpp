@@ -11,7 +11,13 @@
 #include "core/model/preferences.h"
 #include "core/model/undo.h"
 #include "core_fixture.h"
+#include "core/base/memory.h"
+#include "core/values/calc_objects.h"
+#include "core/values/expr_record.h"
+#include "core/values/parameters.h"
 #include "fail_heap.h"
+#include "fake_clock.h"
+#include "free_calc.h"
 
 namespace {
 
@@ -28,8 +34,28 @@ protected:
     void TearDown() override
     {
         MotionStopAll(0);
+        for (SketchObject* p : parameters) {
+            MemFree(CalcData(p)->infix);
+            CalcData(p)->infix = nullptr;
+            ExprFree(&CalcData(p)->compiled);
+        }
         PointFixture::TearDown();
     }
+
+    // A free parameter holding the value.
+    SketchObject* Parameter(double value)
+    {
+        SketchObject* p = NewFreeCalc(kKindParameter, 0, false);
+        EXPECT_NE(p, nullptr);
+        CalcData(p)->kind = kExprCalculation;
+        parameters.push_back(p);
+        EXPECT_EQ(ParamSetValue(p, value, false), 1);
+        RecomputeObject(p, nullptr, true);
+        ParamUpdateKind(p, true, false);
+        return p;
+    }
+
+    std::vector<SketchObject*> parameters;
 
     static bool Start(MotionController* c)
     {
@@ -259,6 +285,55 @@ TEST_F(MotionControllerTest, AnimateTheSelectionRecordsOneStepAndStopReselects)
     EXPECT_EQ(ActiveCount(), 0);
     EXPECT_FALSE(gModeFlags & kModeAnimating);
     EXPECT_TRUE(SelIsSelected(p) && SelIsSelected(f));
+}
+
+TEST_F(MotionControllerTest, AValueRunsThroughItsRangeByItsMode)
+{
+    struct Case {
+        const char* name;
+        MotionValueInit init;
+        double start;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"bidirectional bounces", {0, 10, 1, 1, 1, 0, kValueBidirectional, 0}, 9.9, false},
+        {"forward wraps", {0, 10, 1, 1, 1, 0, kValueForward, 0}, 9.9, false},
+        {"backward once ends where it began", {0, 10, 50, 1, 1, 1, kValueBackward, 0}, 4, true},
+        {"random once takes one value", {0, 10, 1, 1, 0, 1, kValueRandom, 0}, 4, true},
+    };
+    FakeClockScope clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SketchObject* p = Parameter(c.start);
+        ASSERT_TRUE(Start(MotionNew(p, nullptr, kMotionValue, 0, &c.init, 0)));
+        bool changed = false;
+        for (int32_t frame = 0; frame < 400 && ActiveCount() > 0; ++frame) {
+            FakeClockScope::Advance(16);
+            MotionTick();
+            const double v = ParamGetValue(p);
+            EXPECT_GE(v, -1e-9);
+            EXPECT_LE(v, 10 + 1e-9);
+            changed = changed || v != c.start;
+        }
+        EXPECT_EQ(ActiveCount() == 0, c.ends);
+        if (c.init.mode != kValueRandom) {
+            EXPECT_TRUE(changed);
+        }
+        if (c.ends && c.init.mode != kValueRandom) {
+            EXPECT_NEAR(ParamGetValue(p), c.start, 1e-9);
+        }
+        MotionStopAll(0);
+    }
+}
+
+TEST_F(MotionControllerTest, AValueMotionOfAnObjectThatIsNoParameterDoesNotStart)
+{
+    SketchObject* p = Free(1, 1);
+    const MotionValueInit init = {0, 10, 1, 1, 1, 0, kValueForward, 0};
+    bool started = false;
+    EXPECT_EQ(MotionStart(MotionNew(p, nullptr, kMotionValue, 0, &init, 0), 0, &started), kStatusParamUnusable);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(ActiveCount(), 0);
 }
 
 TEST_F(MotionControllerTest, AnimatingUnderFailingAllocationsLeavesNoMotionBehind)
