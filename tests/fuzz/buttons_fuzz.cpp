@@ -20,7 +20,10 @@
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "fake_editor_platform.h"
+#include "fake_host.h"
 #include "fake_platform.h"
+#include "fake_shell.h"
 
 namespace {
 
@@ -108,6 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready || size < kPrefix)
         return 0;
     FakePlatformReset();
+    FakeEditorReset();
+    FakeShellReset();
+    FakeHostScope host;
     const size_t recordLength = std::min<size_t>(data[1], size - kPrefix);
     std::vector<uint8_t> record(data + kPrefix, data + kPrefix + recordLength);
     const uint8_t* words = data + kPrefix + recordLength;
