@@ -13,6 +13,7 @@
 #include "core/model/draw.h"
 #include "core/model/host_calls.h"
 #include "core/data/startup.h"
+#include "core/files/links.h"
 #include "core/text/editor_platform.h"
 #include "core/values/calculator.h"
 
@@ -153,4 +154,15 @@ void ScheduleToolFolderScan() {}
 int32_t StartViewIdleTimer()
 {
     return 1;
+}
+
+// The host's opener: nothing is opened until it lands, and there is no help folder.
+bool OpenWithShell(const char*)
+{
+    return false;
+}
+
+char* GetHelpFolder()
+{
+    return nullptr;
 }

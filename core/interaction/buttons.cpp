@@ -24,6 +24,7 @@
 #include "core/model/motion_platform.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object_query.h"
+#include "core/model/print_layout.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/text_style.h"
@@ -478,10 +479,10 @@ void SwitchCaptionWord(SketchObject* b, bool show)
 // ---- Record 2310
 
 // The stored head: u16 kind, u16 options, i16 time, u16 reserved, i16 x, i16 y.
-void PutHead(uint8_t* out, const ButtonClassData* d, uint16_t options)
+void PutHead(uint8_t* out, const ButtonClassData* d, uint16_t options, IntPoint at)
 {
     const uint16_t words[6] = {static_cast<uint16_t>(d->kind), options, static_cast<uint16_t>(d->time), 0,
-                               static_cast<uint16_t>(d->storedX), static_cast<uint16_t>(d->storedY)};
+                               static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y)};
     for (size_t i = 0; i < 6; ++i) {
         out[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
         out[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
@@ -502,9 +503,12 @@ uint32_t StoredUrlSize(const ButtonClassData* d)
     return TransferPadded(n + 1);
 }
 
-StatusCode WriteRecord(const SketchObject* b, TransferSide* to)
+StatusCode WriteRecord(SketchObject* b, TransferSide* to)
 {
-    const ButtonClassData* d = ButtonData(b);
+    ButtonClassData* d = ButtonData(b);
+    // The position is where the button is now: dragging moves its bounds.
+    d->storedX = b->bounds.left;
+    d->storedY = b->bounds.top;
     const uint32_t size = kButtonRecordHead + StoredUrlSize(d);
     if (!to->cursor || to->length < size)
         return kStatusInternal;
@@ -512,7 +516,7 @@ StatusCode WriteRecord(const SketchObject* b, TransferSide* to)
     if (d->kind > kButtonLinkPage && to->version < 2)
         status = kStatusLeftOut;
     const uint16_t options = d->kind == kButtonLinkPage ? static_cast<uint16_t>(d->pageOrStep) : d->options;
-    PutHead(to->cursor, d, options);
+    PutHead(to->cursor, d, options, {Clamp16(d->storedX), Clamp16(d->storedY)});
     std::memset(to->cursor + kButtonRecordHead, 0, size - kButtonRecordHead);
     if (d->kind == kButtonLinkUrl && d->linkText)
         std::memcpy(to->cursor + kButtonRecordHead, d->linkText, std::strlen(d->linkText));
@@ -664,6 +668,19 @@ int32_t ButtonLayout(SketchObject* button)
     b.right = Clamp16(b.left + d->face[2] + m.buttonRightGap);
     b.bottom = Clamp16(b.top + d->face[3] + m.buttonBottomGap);
     return 0;
+}
+
+void ButtonRescale(GraphicsPort* port, SketchObject* button)
+{
+    const auto scaled = [](int16_t v, int16_t offset) {
+        return static_cast<int16_t>(std::clamp(std::floor((v + offset) * gPrintScale + 0.5), -30000.0, 30000.0));
+    };
+    const IntRect saved = button->bounds;
+    button->bounds = {scaled(saved.left, gPrintOffset.x), scaled(saved.top, gPrintOffset.y),
+                      scaled(saved.right, gPrintOffset.x), scaled(saved.bottom, gPrintOffset.y)};
+    if (void (*draw)(GraphicsPort*, SketchObject*) = kClassTable[kClassButton].draw)
+        draw(port, button);
+    button->bounds = saved;
 }
 
 SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool, bool withUndo)

@@ -21,6 +21,7 @@
 #include "core/model/object.h"
 
 struct TransferContext;
+struct GraphicsPort;
 struct ButtonTarget;
 
 enum ButtonKind : uint32_t {
@@ -144,6 +145,8 @@ int32_t ButtonQueryAnimateTargets(const SketchObject* button, ButtonTarget* targ
 int32_t ButtonParentKind(const SketchObject* button, int32_t index);
 
 // Class-table slots of class 10 and the parameter-block stream of row 66.
+// ButtonRescale draws the button at the print scale and offset.
+void ButtonRescale(GraphicsPort* port, SketchObject* button);
 int32_t ButtonInit(SketchObject* button, void* buttonTemplate);
 void ButtonFree(SketchObject* button);
 int32_t ButtonRecordIO(TransferContext* context);

@@ -46,6 +46,8 @@ constexpr int32_t kUndoVerbAnimate = 20;
 constexpr double kFasterFactor = 1.2599210498948732;
 constexpr double kSlowerFactor = 0.7937005259840998;
 constexpr int32_t kReflectTries = 4;
+constexpr double kLongestEventSeconds = 3600;
+constexpr double kLongestIntervalMs = 1e9;
 
 double Unit()
 {
@@ -652,7 +654,7 @@ void ValueInit(MotionController* c, SketchObject*, int32_t, const void* arg, dou
     const MotionValueInit in = arg ? *static_cast<const MotionValueInit*>(arg) : ValueInitFromParameter(c->object);
     v.random = in.mode == kValueRandom;
     v.continuous = in.continuous && !v.random;
-    const double duration = in.duration > 0 ? in.duration : 1;
+    const double duration = in.duration > 0 ? std::min(in.duration, kLongestEventSeconds) : 1;
     v.baseStep = v.continuous ? in.amount / duration * kFrameSeconds : in.amount;
     v.baseIntervalMs = v.continuous ? 0 : static_cast<int32_t>(duration * 1000);
     v.step = v.baseStep;
@@ -690,7 +692,7 @@ void ValueSetSpeed(MotionController* c, double speed, bool relative)
     if (v.continuous)
         v.step = sign * std::fabs(v.baseStep) * ratio;
     else
-        v.intervalMs = static_cast<int32_t>(v.baseIntervalMs / ratio);
+        v.intervalMs = static_cast<int32_t>(std::min(v.baseIntervalMs / ratio, kLongestIntervalMs));
 }
 
 void ValueReverse(MotionController* c)

@@ -343,6 +343,40 @@ int32_t ParentIndex(const SketchObject* button, const SketchObject* object, int3
     return -1;
 }
 
+// A parameter target's record from the parameter's own animation settings.
+void LoadFromParameter(const SketchObject* parameter, MotionParams* r)
+{
+    ParamAnimationValues a{};
+    ParamGetAnimation(parameter, &a, true);
+    const auto mode = static_cast<uint32_t>(std::clamp(a.direction, 0, 3));
+    const bool once = (r->flags & kParamsOnce) && mode != kValueBidirectional;
+    r->flags = (mode << kParamsModeShift) | (UnitBitsOfKind(parameter->kind) << kParamsUnitShift) |
+               (a.continuous ? 0u : kParamsDiscrete) | (once ? kParamsOnce : 0u);
+    r->low = EncodePackedReal(a.low);
+    r->high = EncodePackedReal(a.high);
+    r->speed = EncodePackedReal(a.step);
+    r->duration = EncodePackedReal(a.seconds);
+}
+
+// A new record for the target: a point on a path with ends goes both ways, a
+// parameter takes its own settings.
+MotionParams NewRecordFor(const SketchObject* target)
+{
+    MotionParams r{};
+    MotionParamsInit(&r);
+    if (!target)
+        return r;
+    if (ParamIsParameter(target)) {
+        LoadFromParameter(target, &r);
+    } else if (target->row == kRowPointOnPath) {
+        SketchObject* path = ObjParent(target, 0);
+        const PathInterface* iface = path ? PathInterfaceOf(path->kind) : nullptr;
+        if (iface && iface->endKind(path) != kPathClosed)
+            r.flags |= uint32_t{kValueBidirectional} << kParamsModeShift;
+    }
+    return r;
+}
+
 }  // namespace
 
 void MotionParamsInit(MotionParams* record)
@@ -406,13 +440,8 @@ bool MotionParamsMakeBlock(SketchObject* button)
     ListHandle block = 0;
     if (words && !ListNew(words, words, &block))
         return false;
-    MotionParams r{};
-    MotionParamsInit(&r);
     for (size_t i = 0; i < count; ++i) {
-        MotionParams own = r;
-        const SketchObject* target = ObjParent(button, static_cast<uint16_t>(i));
-        if (target && ParamIsParameter(target))
-            own.flags |= UnitBitsOfKind(target->kind) << kParamsUnitShift;
+        const MotionParams own = NewRecordFor(ObjParent(button, static_cast<uint16_t>(i)));
         std::memcpy(ListEntries(block) + i * kMotionParamsWords, &own, sizeof own);
     }
     ListFree(&button->params);
@@ -439,20 +468,9 @@ void MotionParamsRefreshValues(SketchObject* button)
         MotionParams r{};
         if (!target || !ParamIsParameter(target) || !MotionParamsGet(button, static_cast<int32_t>(i), &r))
             continue;
-        const uint32_t unit = UnitBitsOfKind(target->kind);
-        if (UnitBits(r) == unit)
+        if (UnitBits(r) == UnitBitsOfKind(target->kind))
             continue;
-        ParamAnimationValues a{};
-        ParamGetAnimation(target, &a, true);
-        const auto mode = static_cast<uint32_t>(std::clamp(a.direction, 0, 3));
-        const bool once = (r.flags & kParamsOnce) != 0;
-        r.flags = (mode << kParamsModeShift) | (unit << kParamsUnitShift) | (a.continuous ? 0u : kParamsDiscrete);
-        if (once && mode != kValueBidirectional)
-            r.flags |= kParamsOnce;
-        r.low = EncodePackedReal(a.low);
-        r.high = EncodePackedReal(a.high);
-        r.speed = EncodePackedReal(a.step);
-        r.duration = EncodePackedReal(a.seconds);
+        LoadFromParameter(target, &r);
         MotionParamsSet(button, static_cast<int32_t>(i), r);
     }
 }

@@ -108,8 +108,7 @@ protected:
             MotionParamsSet(animate, 1, r);
             Button(kButtonMove, {a, b});
             SketchObject* scroll = Button(kButtonScroll, {b});
-            ButtonData(scroll)->storedX = -12;
-            ButtonData(scroll)->storedY = -300;
+            scroll->bounds = {-12, -300, 40, -280};
             Button(kButtonLinkPage, {});
             SketchObject* url = Button(kButtonLinkUrl, {});
             ButtonData(url)->linkText = static_cast<char*>(MemAlloc(20, 0));
@@ -130,8 +129,8 @@ protected:
                 continue;
             const ButtonClassData* b = ButtonData(o);
             std::string f = std::to_string(b->kind) + "/" + std::to_string(b->options) + "/" +
-                            std::to_string(b->time) + "/" + std::to_string(b->storedX) + "," +
-                            std::to_string(b->storedY) + "/" + (b->linkText ? b->linkText : "") + "/" +
+                            std::to_string(b->time) + "/" + std::to_string(o->bounds.left) + "," +
+                            std::to_string(o->bounds.top) + "/" + (b->linkText ? b->linkText : "") + "/" +
                             std::to_string(ObjParentEntries(o).size());
             uint16_t words = 0;
             const uint32_t* entries = ListEntriesAndCount(o->params, &words);
@@ -174,8 +173,7 @@ TEST_F(ButtonRecordTest, EachKindWritesItsHeadAndReadsBackTheSame)
         ButtonClassData* d = ButtonData(b);
         d->options = c.options;
         d->time = c.time;
-        d->storedX = c.x;
-        d->storedY = c.y;
+        b->bounds = {c.x, c.y, static_cast<int16_t>(c.x + 50), static_cast<int16_t>(c.y + 20)};
         if (c.url) {
             d->linkText = static_cast<char*>(MemAlloc(std::strlen(c.url) + 1, 0));
             std::strcpy(d->linkText, c.url);

@@ -20,10 +20,13 @@
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "fake_command_host.h"
+#include "fake_draw.h"
 #include "fake_editor_platform.h"
 #include "fake_host.h"
 #include "fake_platform.h"
 #include "fake_shell.h"
+#include "fake_text.h"
 
 namespace {
 
@@ -113,6 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FakePlatformReset();
     FakeEditorReset();
     FakeShellReset();
+    FakeTextReset();
+    FakeDrawReset();
+    FakeCommandHostReset();
     FakeHostScope host;
     const size_t recordLength = std::min<size_t>(data[1], size - kPrefix);
     std::vector<uint8_t> record(data + kPrefix, data + kPrefix + recordLength);

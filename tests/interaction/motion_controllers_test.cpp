@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "../geometry/point_fixture.h"
@@ -12,6 +13,9 @@
 #include "core/model/undo.h"
 #include "core_fixture.h"
 #include "core/base/memory.h"
+#include "core/base/packed_real.h"
+#include "core/interaction/buttons.h"
+#include "core/interaction/motion_params.h"
 #include "core/values/calc_objects.h"
 #include "core/values/expr_record.h"
 #include "core/values/parameters.h"
@@ -334,6 +338,33 @@ TEST_F(MotionControllerTest, AValueMotionOfAnObjectThatIsNoParameterDoesNotStart
     EXPECT_EQ(MotionStart(MotionNew(p, nullptr, kMotionValue, 0, &init, 0), 0, &started), kStatusParamUnusable);
     EXPECT_FALSE(started);
     EXPECT_EQ(ActiveCount(), 0);
+}
+
+TEST_F(MotionControllerTest, AParameterRecordWhoseUnitChangedIsReloadedBeforeARun)
+{
+    SketchObject* p = Parameter(2);
+    ListHandle parents = 0;
+    ListAppend(&parents, p->handle);
+    SketchObject* b = ButtonCreate(kButtonAnimate, parents, 1, false, false);
+    ASSERT_NE(b, nullptr);
+    ParamAnimationValues a{};
+    ParamGetAnimation(p, &a, true);
+    MotionParams r{};
+    ASSERT_TRUE(MotionParamsGet(b, 0, &r));
+    EXPECT_EQ(r.high, EncodePackedReal(a.high)) << "a new record takes the parameter's own range";
+    r.flags |= 1u << kParamsUnitShift;  // as if it had been a distance
+    r.high = EncodePackedReal(12345);
+    MotionParamsSet(b, 0, r);
+    MotionParamsRefreshValues(b);
+    ASSERT_TRUE(MotionParamsGet(b, 0, &r));
+    EXPECT_EQ(r.flags & kParamsUnitMask, 0u);
+    EXPECT_NE(DecodePackedReal(r.high), 12345.0);
+    MotionParams again = r;
+    MotionParamsRefreshValues(b);
+    ASSERT_TRUE(MotionParamsGet(b, 0, &r));
+    EXPECT_EQ(std::memcmp(&again, &r, sizeof r), 0) << "an unchanged unit keeps the record";
+    EXPECT_EQ(ButtonPerform(b), kStatusOk);
+    EXPECT_TRUE(ButtonIsRunning(b));
 }
 
 TEST_F(MotionControllerTest, AnimatingUnderFailingAllocationsLeavesNoMotionBehind)
