@@ -27,6 +27,7 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
+#include "core/model/units.h"
 #include "core/text/layout_editor.h"
 #include "core/values/parameters.h"
 
@@ -701,9 +702,31 @@ void ValueReverse(MotionController* c)
     c->value.reversed = !c->value.reversed;
 }
 
+// A value of the kind in the sketch's unit of set-up into its unit now.
+double IntoCurrentUnit(double x, int32_t kind, int32_t from)
+{
+    if (kind == kKindAngleParameter)
+        return UnitsAngleFromRadians(UnitsAngleToRadians(x, from), true);
+    return UnitsFromPixels(UnitsToPixels(x, from));
+}
+
+// The range and steps follow a change of the sketch's angle or distance unit.
+void FollowUnit(MotionValuePart* v)
+{
+    const int32_t now = UnitOfKind(v->kind);
+    if (!v->kind || now == v->unit)
+        return;
+    for (double* x : {&v->min, &v->max, &v->target, &v->step, &v->baseStep, &v->travelled})
+        *x = IntoCurrentUnit(*x, v->kind, v->unit);
+    if (v->min > v->max)
+        std::swap(v->min, v->max);
+    v->unit = now;
+}
+
 int32_t ValueStep(MotionController* c)
 {
     MotionValuePart& v = c->value;
+    FollowUnit(&v);
     if (!v.continuous) {
         if (!DeadlinePassed(v.event))
             return true;

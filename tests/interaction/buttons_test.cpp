@@ -9,6 +9,7 @@
 #include "../geometry/point_fixture.h"
 #include "core/base/packed_real.h"
 #include "core/files/links.h"
+#include "core/model/document.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/motion_params.h"
 #include "core/model/dialog_host.h"
@@ -155,6 +156,35 @@ TEST_F(ButtonTest, PresentationsRefuseLinksTheyCannotPresent)
     EXPECT_EQ(ButtonPerform(present), kStatusUrlPresented);
     EXPECT_TRUE(gFakeShell.opened.empty());
     EXPECT_FALSE(ButtonIsRunning(present));
+}
+
+TEST_F(ButtonTest, APageLinkIsPresentedOnlyLastInASequence)
+{
+    SketchObject* link = Button(kButtonLinkPage, {});
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(ButtonData(link)->kind, kButtonLinkUrl) << "a document of one page has no page to link to";
+    ButtonData(link)->kind = kButtonLinkPage;
+    SketchObject* hide = Button(kButtonHide, {Free(1, 1)});
+    struct Case {
+        const char* name;
+        uint16_t options;
+        bool linkLast;
+        StatusCode status;
+    };
+    const Case cases[] = {
+        {"simultaneous", 0, true, kStatusLinkNotLast},
+        {"sequential, not last", kPresentSequential, false, kStatusLinkNotLast},
+        {"sequential, last", kPresentSequential, true, kStatusPageMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SketchObject* present = c.linkLast ? Button(kButtonPresent, {hide, link}) : Button(kButtonPresent, {link, hide});
+        ButtonData(present)->options = c.options;
+        ButtonData(present)->time = 0;
+        EXPECT_EQ(ButtonPerform(present), c.status);
+        EXPECT_FALSE(ButtonIsRunning(present));
+    }
+    EXPECT_EQ(ButtonPerform(link), kStatusPageMissing);
 }
 
 TEST_F(ButtonTest, URLsOfOtherSchemesAskBeforeOpening)

@@ -14,6 +14,7 @@
 #include "core_fixture.h"
 #include "core/base/memory.h"
 #include "core/base/packed_real.h"
+#include "core/base/units.h"
 #include "core/interaction/buttons.h"
 #include "core/interaction/motion_params.h"
 #include "core/values/calc_objects.h"
@@ -46,10 +47,10 @@ protected:
         PointFixture::TearDown();
     }
 
-    // A free parameter holding the value.
-    SketchObject* Parameter(double value)
+    // A free parameter of the kind holding the value (in display units).
+    SketchObject* Parameter(double value, int32_t kind = kKindParameter)
     {
-        SketchObject* p = NewFreeCalc(kKindParameter, 0, false);
+        SketchObject* p = NewFreeCalc(kind, 0, false);
         EXPECT_NE(p, nullptr);
         CalcData(p)->kind = kExprCalculation;
         parameters.push_back(p);
@@ -328,6 +329,24 @@ TEST_F(MotionControllerTest, AValueRunsThroughItsRangeByItsMode)
         }
         MotionStopAll(0);
     }
+}
+
+TEST_F(MotionControllerTest, AnAngleValueFollowsAChangeOfTheSketchsAngleUnit)
+{
+    gCurrentSketch->prefs.angleUnit = kUnitDegrees;
+    SketchObject* p = Parameter(10, kKindAngleParameter);
+    ASSERT_EQ(p->kind, kKindAngleParameter);
+    const MotionValueInit init = {0, 90, 30, 1, 1, 0, kValueBidirectional, kKindAngleParameter};
+    ASSERT_TRUE(Start(MotionNew(p, nullptr, kMotionValue, 0, &init, 0)));
+    MotionTick();
+    EXPECT_GT(ParamGetValue(p), 10);
+    gCurrentSketch->prefs.angleUnit = kUnitRadians;
+    for (int32_t frame = 0; frame < 300; ++frame) {
+        MotionTick();
+        EXPECT_LE(ParamGetValue(p), 1.5707963267949 + 1e-4) << "the range is now in radians";
+        EXPECT_GE(ParamGetValue(p), -1e-9);
+    }
+    gCurrentSketch->prefs.angleUnit = kUnitDegrees;
 }
 
 TEST_F(MotionControllerTest, AValueMotionOfAnObjectThatIsNoParameterDoesNotStart)
