@@ -100,8 +100,9 @@ inline const ButtonClassData* ButtonData(const SketchObject* button)
     return ObjClassPart<ButtonClassData>(button);
 }
 
-// A new button over the parents (taken over), or null. The list is the
-// parents; count is their number.
+// A new button over the parents (taken over), or null; count is their number.
+// Interactive creation runs no Properties dialog here: that pane is the
+// dialog layer's.
 SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool interactive, bool withUndo);
 // The default caption (string list 18) into the buffer; level takes the label
 // state to use (6, or 4 when the caption names a target by its label).
