@@ -13,6 +13,7 @@
 #include "core/interaction/motion.h"
 #include "core/interaction/motion_params.h"
 #include "core/model/dialog_host.h"
+#include "core/model/ui_metrics.h"
 #include "core_fixture.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
@@ -202,6 +203,7 @@ TEST_F(ButtonTest, URLsOfOtherSchemesAskBeforeOpening)
         {"www.example.org", false, false, kStatusOk, true},
         {"ftp://example.org/x", false, true, kStatusCancelled, false},
         {"ftp://example.org/x", true, true, kStatusOk, true},
+        {"file:///tmp/page.html", false, true, kStatusCancelled, false},  // a local file asks too
         {"", true, false, kStatusUrlNotOpened, false},
     };
     for (const Case& c : cases) {
@@ -334,6 +336,36 @@ TEST_F(ButtonTest, PressingTheSelectionPerformsOnlyASelectionOfButtons)
     EXPECT_TRUE(ButtonPerformSelected());
     EXPECT_NE(p->visibility, kVisShown);
     EXPECT_NE(q->visibility, kVisShown);
+}
+
+TEST_F(ButtonTest, TheFaceLiesRightOfTheColourBoxAndTheBoundsHoldIt)
+{
+    SketchObject* b = Button(kButtonScroll, {Free(1, 1)});
+    ASSERT_NE(b, nullptr);
+    const IntRect& r = b->bounds;
+    const ButtonClassData* d = ButtonData(b);
+    const UIMetrics& m = gUIMetrics;
+    EXPECT_EQ(d->face[0], m.buttonBoxWidth);
+    EXPECT_EQ(d->face[1], m.buttonFaceTop);
+    EXPECT_GT(d->face[2], d->face[0] + 2 * m.buttonPadX);
+    EXPECT_EQ(r.right, r.left + d->face[2] + m.buttonRightGap);
+    EXPECT_EQ(r.bottom, r.top + d->face[3] + m.buttonBottomGap);
+    struct Case {
+        int32_t dx, dy;
+        bool hit;
+    };
+    const Case cases[] = {
+        {d->face[0], d->face[1], true},
+        {d->face[2] - 1, d->face[3] - 1, true},
+        {d->face[0] - 1, d->face[1], false},  // the colour box
+        {d->face[2], d->face[1], false},
+        {d->face[0], d->face[3], false},
+    };
+    for (const Case& c : cases) {
+        const IntPoint at = {static_cast<int16_t>(r.left + c.dx), static_cast<int16_t>(r.top + c.dy)};
+        EXPECT_EQ(ButtonHitFace(b, at), c.hit) << c.dx << "," << c.dy;
+    }
+    EXPECT_FALSE(ButtonHitFace(Free(5, 5), {5, 5})) << "no button, no face";
 }
 
 TEST_F(ButtonTest, DeletingARunningButtonStopsItsMotions)
