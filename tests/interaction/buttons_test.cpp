@@ -273,6 +273,57 @@ TEST_F(ButtonTest, ASimultaneousPresentationRunsWhileItsAnimationRuns)
     EXPECT_FALSE(ButtonIsRunning(present));
 }
 
+TEST_F(ButtonTest, ASequenceWaitsForARunningActionBeforeTheNext)
+{
+    SketchObject* animate = Button(kButtonAnimate, {PointOnSegment()});
+    SketchObject* target = Free(9, 9);
+    SketchObject* hide = Button(kButtonHide, {target});
+    SketchObject* present = Button(kButtonPresent, {animate, hide});
+    ButtonData(present)->options = kPresentSequential;
+    ButtonData(present)->time = 0;
+    ASSERT_EQ(ButtonPerform(present), kStatusOk);
+    EXPECT_TRUE(ButtonIsRunning(animate));
+    EXPECT_TRUE(ButtonIsRunning(present));
+    EXPECT_EQ(target->visibility, kVisShown) << "the animation still runs";
+    MotionStopAll(0);
+    EXPECT_NE(target->visibility, kVisShown) << "the next action followed its end";
+    EXPECT_FALSE(ButtonIsRunning(present));
+}
+
+TEST_F(ButtonTest, SimultaneousStopRulesEndThePresentationAsTheySay)
+{
+    FakeClockScope clock;
+    struct Case {
+        const char* name;
+        int32_t rule;
+    };
+    for (const Case c : {Case{"first action stops", kRuleFirstActionStops}, Case{"elapsed time", kRuleElapsedTime}}) {
+        SCOPED_TRACE(c.name);
+        SketchObject* a = Button(kButtonAnimate, {PointOnSegment()});
+        SketchObject* b = Button(kButtonAnimate, {PointOnSegment()});
+        SketchObject* present = Button(kButtonPresent, {a, b});
+        ButtonData(present)->options = static_cast<uint16_t>(c.rule << kPresentRuleShift);
+        ButtonData(present)->time = 10;
+        ASSERT_EQ(ButtonPerform(present), kStatusOk);
+        ASSERT_TRUE(ButtonIsRunning(a) && ButtonIsRunning(b) && ButtonIsRunning(present));
+        if (c.rule == kRuleFirstActionStops) {
+            EXPECT_EQ(ButtonPerform(a), kStatusOk) << "the first action ends";
+        } else {
+            FakeClockScope::Advance(999);
+            ButtonTickPresentations();
+            EXPECT_TRUE(ButtonIsRunning(present));
+            FakeClockScope::Advance(1);
+            ButtonTickPresentations();
+        }
+        EXPECT_FALSE(ButtonIsRunning(a));
+        EXPECT_FALSE(ButtonIsRunning(b));
+        EXPECT_FALSE(ButtonIsRunning(present));
+        EXPECT_EQ(gCurrentSketch->motion.state.active, nullptr);
+        EXPECT_EQ(gCurrentSketch->runningButtons, nullptr);
+        EXPECT_EQ(ButtonData(present)->options >> kPresentRuleShift, c.rule) << "the rule is kept";
+    }
+}
+
 TEST_F(ButtonTest, TheAnimatePageStoresWhatTheFieldsSay)
 {
     struct Case {
