@@ -73,3 +73,4 @@ char* GetHelpFolder()
 {
     return nullptr;
 }
+

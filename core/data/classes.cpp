@@ -17,6 +17,7 @@
 #include "core/geometry/point.h"
 #include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
+#include "core/interaction/buttons.h"
 #include "core/geometry/transform.h"
 #include "core/model/draw.h"
 #include "core/model/object.h"
@@ -108,11 +109,12 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .imageClass = 2, .transferExtension = AxisExtensionRecordIO, .extensionIsValue = 1, .hasLabel = HasLabelYes, .layer = 5,
      .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
      .outerBoxOffset = kOuterBoxAt<StraightClassData>, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
-    {.id = 10, .recordSize = kCommonSize, .shape = 6,
-     .draw = RenderButton, .drawSelection = RenderButtonSelection, .rescale = RelayoutAfterRescale,
-     .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+    {.id = 10, .recordSize = kSizeWith<ButtonClassData>, .shape = 6,
+     .draw = RenderButton, .drawSelection = RenderButtonSelection, .drawScaled = ButtonRescale,
+     .rescale = RelayoutAfterRescale, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,
+     .onCreate = ButtonInit, .onDestroy = ButtonFree,
      .transferRecord = BoxRecordTransfer, .transform = MoveBoxTransform,
-     .imageClass = 10, .hasLabel = HasLabelNo, .layer = 9, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
+     .imageClass = 10, .transferExtension = ButtonRecordIO, .hasLabel = HasLabelNo, .layer = 9, .traceable = 0, .hasLineStyle = 0, .textBearing = 1,
      .outerBoxOffset = 0, .textCategory = 3, .intersectable = 0, .placement = 1, .colorIndex = 10},
     {.id = 11, .recordSize = kSizeWith<CalcClassData>, .shape = 6,
      .draw = RenderTextObject, .drawSelection = RenderTextObjectSelection,

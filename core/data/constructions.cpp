@@ -19,6 +19,7 @@
 #include "core/geometry/polygon.h"
 #include "core/geometry/straight.h"
 #include "core/geometry/transform.h"
+#include "core/interaction/buttons.h"
 #include "core/model/object.h"
 #include "core/text/merged_text.h"
 #include "core/values/analytic.h"
@@ -272,8 +273,9 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(65, 61, 8, 34, 1, 0, 71, 21, 18, 61, 0, CoordCompute, 0x8020, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 66: action button (compute none, parameters button)
-    Row(66, 62, 10, 20, 0, 255, 108, 21, 18, 110, 0, NoCompute, 0x0, 65535, 65535, 0,
-        {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}),
+    WithParamsStream(Row(66, 62, 10, 20, 0, 255, 108, 21, 18, 110, 0, NoCompute, 0x0, 65535, 65535, 0,
+                         {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}),
+                     ButtonWriteOldSpeeds),
     // 67: line through two points (compute S, parameters -)
     Row(67, 63, 2, 12, 4, 255, 2, 21, 18, 4, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),

@@ -1,34 +1,154 @@
-// Action buttons. Stands in for the button module: with no buttons presenting
-// or following visibility, detaching and synchronising change nothing.
+// Action buttons: sketch objects (class 10, construction row 66) that perform
+// an action on their parents when pressed: hide or show them, animate them,
+// move points to destinations, scroll to a point, go to a page, open a URL, or
+// present other buttons together or one after another.
+//
+// Running state: a button runs while its run count is above 0. Each motion a
+// button owns holds it once; a sequential presentation holds itself while its
+// sequence runs; a running button records its presenter and holds it, so a
+// presentation runs while any button it presented runs. Pressing a running
+// animate, move or presentation button stops it. Presentations waiting for a
+// deadline are linked in the sketch's pending list (runningButtons), which the
+// sketch's motion task walks each frame.
 #pragma once
 
 #include <cstdint>
 
+#include "core/base/clock.h"
+#include "core/base/list.h"
 #include "core/base/rect.h"
+#include "core/base/status.h"
+#include "core/model/object.h"
 
-struct SketchObject;
+struct TransferContext;
+struct GraphicsPort;
+struct ButtonTarget;
 
-int32_t ButtonDetach(SketchObject* object);
-int32_t ButtonSyncHideShowChildren(SketchObject* object);
-// From a motion frame of the current sketch: continues each presenting button
-// whose pause has elapsed.
-void ButtonTickPresentations();
-// Performs one action button; 0 when done.
+enum ButtonKind : uint32_t {
+    kButtonHide = 0,
+    kButtonShow = 1,
+    kButtonAnimate = 2,
+    kButtonMove = 3,
+    kButtonScroll = 4,
+    kButtonLinkPage = 5,
+    kButtonLinkUrl = 6,
+    kButtonPresent = 7,
+    kButtonKindCount = 8,
+};
+
+// Options of hide and show buttons.
+enum : uint16_t {
+    kButtonSelectAfter = 1,
+    kButtonFade = 2,
+    kButtonToggle = 4,
+};
+// Options of presentations; bits 4..5 the stop rule of a simultaneous one.
+enum : uint16_t {
+    kPresentSequential = 1,
+    kPresentDeselect = 2,
+    kPresentStopMotions = 4,
+    kPresentEraseTraces = 8,
+    kPresentRuleShift = 4,
+    kPresentRuleMask = 0x30,
+};
+enum : int32_t {
+    kRuleLastActionStops = 0,
+    kRuleFirstActionStops = 1,
+    kRuleElapsedTime = 2,
+};
+
+inline constexpr StatusCode kStatusLinkNotLast = 148;
+inline constexpr StatusCode kStatusUrlPresented = 149;
+inline constexpr StatusCode kStatusUrlAsk = 409;  // asks before opening an address of another scheme
+inline constexpr uint32_t kButtonRecordHead = 12;
+
+struct ButtonClassData {
+    uint32_t kind;
+    uint32_t reserved;
+    uint16_t options;
+    int16_t time;  // tenths of a second
+    char* linkText;  // a URL button's address, owned
+    int32_t storedX;
+    int32_t storedY;
+    int32_t runCount;
+    int16_t face[4];  // left, top, right, bottom from the position
+    int32_t pageOrStep;  // link: the page id; sequential presentation: the last step
+    SketchObject* presenter;
+    SketchObject* nextPending;  // kObjUnlinked when not waiting
+    Deadline pendingDeadline;
+};
+
+// What a button is made from: the creation hook's record (the record 2310
+// read into it, or ButtonCreate's template). url is owned by the record until
+// the hook takes it.
+struct ButtonTemplate {
+    int32_t kind;
+    int32_t options;
+    int32_t time;
+    int32_t x;
+    int32_t y;
+    int32_t page;
+    char* url;
+};
+
+inline ButtonClassData* ButtonData(SketchObject* button)
+{
+    return ObjClassPart<ButtonClassData>(button);
+}
+inline const ButtonClassData* ButtonData(const SketchObject* button)
+{
+    return ObjClassPart<ButtonClassData>(button);
+}
+
+// A new button over the parents (taken over), or null; count is their number.
+// Interactive creation runs no Properties dialog here: that pane is the
+// dialog layer's.
+SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool interactive, bool withUndo);
+// The default caption (string list 18) into the buffer; level takes the label
+// state to use (6, or 4 when the caption names a target by its label).
+void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level);
+// Performs the button; 0 when done.
 int32_t ButtonPerform(SketchObject* button);
-// The id by which a page link names a button of its target page; 0 for none.
+StatusCode ButtonPerformAs(SketchObject* button, SketchObject* presenter);
+// When the selection is all buttons, performs each in order until one fails;
+// true when at least one was performed.
+bool ButtonPerformSelected();
+bool ButtonHitFace(const SketchObject* button, IntPoint point);
+// True while the button's action runs; false for any object that is no button.
+bool ButtonIsRunning(const SketchObject* button);
+void ButtonHold(SketchObject* button);
+void ButtonRelease(SketchObject* button);
+// Measures the caption and sets the face and the bounds; answers 0.
+int32_t ButtonLayout(SketchObject* button);
+// From a motion frame of the current sketch: continues or stops each waiting
+// presentation whose deadline has passed.
+void ButtonTickPresentations();
+// Before an object leaves the sketch: a button lets go of what it runs.
+int32_t ButtonDetach(SketchObject* object);
+void ButtonSetShowKind(SketchObject* button, bool show);
+void ButtonSyncHideShow(SketchObject* button);
+// The toggle hide/show buttons among the object's children follow it.
+int32_t ButtonSyncHideShowChildren(SketchObject* object);
+// The id by which a page link names a button of its target page; buttons carry
+// no such id here, so 0 (a link starts no button there).
 int32_t ButtonGetId(const SketchObject* button);
 // A link button's target page: its page id in memory, a page index in a file.
-// False for any object that is not a link to a page; there are none yet.
 bool ButtonGetLinkPage(const SketchObject* object, int32_t* page);
 void ButtonSetLinkPage(SketchObject* object, int32_t page);
-// The button's default caption into the buffer of the capacity; it may change
-// the label level the caller stores. Empty while buttons have no captions of
-// their own.
-// True while the button's action runs (its run count is above 0); no button
-// runs while buttons have no run count.
-bool ButtonIsRunning(const SketchObject* button);
-// A button's option bits; 0 while buttons have none.
 int32_t ButtonGetOptions(const SketchObject* button);
-void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level);
-// Whether the point lies on the button's face; no button has a face yet.
-bool ButtonHitFace(const SketchObject* button, IntPoint point);
+// The queries of core/text/button_queries.h, which reach them through the
+// core hooks: the kind (-1 for any object that is no button), a move button's
+// speed index, an animate button's targets with their motion records.
+int32_t ButtonQueryKind(const SketchObject* button);
+int32_t ButtonQueryMoveSpeed(const SketchObject* button);
+int32_t ButtonQueryAnimateTargets(const SketchObject* button, ButtonTarget* targets, int32_t capacity);
+// Parent kinds per button: the construction's per-object rule.
+int32_t ButtonParentKind(const SketchObject* button, int32_t index);
+
+// Class-table slots of class 10 and the parameter-block stream of row 66.
+// ButtonRescale draws the button at the print scale and offset.
+void ButtonRescale(GraphicsPort* port, SketchObject* button);
+int32_t ButtonInit(SketchObject* button, void* buttonTemplate);
+void ButtonFree(SketchObject* button);
+int32_t ButtonRecordIO(TransferContext* context);
+int32_t ButtonWriteOldSpeeds(TransferContext* context);

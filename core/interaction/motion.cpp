@@ -4,6 +4,7 @@
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
 #include "core/geometry/curves.h"
+#include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/drag.h"
 #include "core/interaction/drag_plan.h"
@@ -26,12 +27,6 @@ constexpr int32_t kTextStop = 121;
 constexpr int32_t kTextStopAllSketches = 149;
 constexpr int32_t kExecStopAllSketches = 44;
 constexpr int32_t kStopAll = 0;
-
-enum : int32_t {
-    kMotionAlongPath = 0,
-    kMotionFreePoint = 1,
-    kMotionUnitLength = 3,
-};
 
 MotionState* StateOf(Sketch* sketch)
 {
@@ -233,14 +228,14 @@ void StepMotions(MotionState* s, bool* moved)
 
 MotionController* NewMotion(SketchObject* object, int32_t type, int32_t flags)
 {
-    return MotionNew(object, nullptr, type, flags, 0);
+    return MotionNew(object, nullptr, type, flags, nullptr, 0);
 }
 
 int32_t PointMotionType(const SketchObject* point)
 {
     switch (point->row) {
     case kRowFree:
-        return kMotionFreePoint;
+        return kMotionRandomWalk;
     case kRowPointOnPath:
         return kMotionAlongPath;
     case kRowHorizontalUnitPoint:
@@ -353,12 +348,13 @@ int32_t MotionStart(MotionController* controller, int32_t, bool* started)
     RefreshMotionBuckets();
     controller->suspended = 0;
     controller->changed = 1;
-    if (int32_t (*start)(MotionController*) = kMotionOps[controller->type].start) {
-        if (const int32_t status = start(controller); status != 0) {
+    if (StatusCode (*start)(MotionController*) = kMotionOps[controller->type].start) {
+        if (const StatusCode status = start(controller); status != 0) {
             MemFree(controller);
             return status;
         }
     }
+    ButtonHold(controller->ownerButton);
     for (MotionController* c = s->active; c; c = c->nextActive) {
         if (!c->stopped && MovesObject(c, controller->object)) {
             controller->changed = c->changed;
@@ -385,13 +381,17 @@ void MotionStop(MotionController* controller)
     if (!controller || !gCurrentSketch)
         return;
     MotionState* s = StateOf(gCurrentSketch);
+    SketchObject* owner = controller->ownerButton;
     controller->ownerButton = nullptr;
     if (s->nesting > 0) {
+        if (!controller->stopped)
+            ButtonRelease(owner);
         controller->stopped = 1;
         s->removalPending = 1;
         return;
     }
     FreeController(controller);
+    ButtonRelease(owner);
 }
 
 void MotionStopAll(int32_t flags)
@@ -557,7 +557,7 @@ MotionController* MotionBuildForObjects(SketchObject* chain)
     if (planned && DragPlan(planned, kXformDragTranslate, &moves, &order)) {
         for (DragMove* m = moves; m->object; ++m)
             if ((m->flags & kDragDriver) && m->object->objClass == kClassPoint && PointMotionType(m->object) >= 0)
-                Push(&made, NewMotion(m->object, PointMotionType(m->object), 0));
+                Push(&made, NewMotion(m->object, PointMotionType(m->object), kPathEndByPath));
     }
     MemFree(moves);
     MemFree(order);
@@ -567,9 +567,9 @@ MotionController* MotionBuildForObjects(SketchObject* chain)
         for (MotionController* c = made; c && !covered; c = c->listNext)
             covered = c->object == o;
         if (o->row == kRowPointOnPath && !covered)
-            Push(&made, NewMotion(o, kMotionAlongPath, 0));
+            Push(&made, NewMotion(o, kMotionAlongPath, kPathEndByPath));
         else if (o->objClass == kClassCalculation)
-            Push(&made, NewMotion(o, kMotionValue, 3));
+            Push(&made, NewMotion(o, kMotionValue, 0));
         o->chain = all[i + 1];
     }
     MemFree(all);

@@ -14,6 +14,7 @@ struct SketchObject;
 struct StatusTipProvider;
 struct TextStyle;
 struct ToolList;
+struct ButtonTarget;
 
 struct CoreHooks {
     // Marks a bucket of command states for recomputing.
@@ -41,6 +42,15 @@ struct CoreHooks {
     int32_t (*performButton)(SketchObject* button);
     // The id by which a page link names a button; 0 for none.
     int32_t (*buttonId)(const SketchObject* button);
+    // A button's kind (-1 for other objects), a move button's speed index, an
+    // animate button's targets into the array (their count).
+    int32_t (*buttonKind)(const SketchObject* button);
+    int32_t (*buttonMoveSpeed)(const SketchObject* button);
+    int32_t (*buttonAnimateTargets)(const SketchObject* button, ButtonTarget* targets, int32_t capacity);
+    // Lays a button's face and bounds out from its caption.
+    int32_t (*layoutButton)(SketchObject* button);
+    // The kind a button's parent at the index must have.
+    int32_t (*buttonParentKind)(const SketchObject* button, int32_t index);
     // True when the current tool belonged to the list; it is then forgotten.
     bool (*forgetToolList)(ToolList* list);
     // The palette's custom-tool button shows the current tool again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/geometry/iteration.h"
+#include "core/model/hooks.h"
 #include "core/model/object.h"
 
 static bool IsUnion(int32_t kind)
@@ -178,10 +179,10 @@ int32_t ConstructionParentKind(int32_t row, int32_t position, int32_t count, int
 
 ParentKindFn ObjParentKindFunc(const SketchObject* object)
 {
-    // Action buttons give their own function once that module is in; no
-    // other row varies.
     if (object->objClass == kClassIterationRule)
         return IterRuleParentKind;
+    if (object->objClass == kClassButton)
+        return kCoreHooks.buttonParentKind;
     return nullptr;
 }
 

@@ -27,8 +27,13 @@ using TextLayoutFunction = int32_t (*)(SketchObject* object);
 
 // By text category. Buttons (3) get their layout function with their module;
 // until then nothing of theirs is laid out.
+static int32_t ButtonRelayout(SketchObject* object)
+{
+    return kCoreHooks.layoutButton(object);
+}
+
 static constexpr TextLayoutFunction kTextLayouts[kTextCategoryCount] = {
-    LabelMeasure, TextObjectFitBox, MeasTextBounds, nullptr, TableRelayout,
+    LabelMeasure, TextObjectFitBox, MeasTextBounds, ButtonRelayout, TableRelayout,
 };
 
 static constexpr int32_t kPlotColorIndex = 4;

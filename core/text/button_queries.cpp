@@ -1,16 +1,18 @@
 #include "core/text/button_queries.h"
 
-int32_t ButtonGetType(const SketchObject*)
+#include "core/model/hooks.h"
+
+int32_t ButtonGetType(const SketchObject* button)
 {
-    return -1;
+    return kCoreHooks.buttonKind(button);
 }
 
-int32_t ButtonMoveSpeed(const SketchObject*)
+int32_t ButtonMoveSpeed(const SketchObject* button)
 {
-    return 0;
+    return kCoreHooks.buttonMoveSpeed(button);
 }
 
-int32_t ButtonAnimateTargets(const SketchObject*, ButtonTarget*, int32_t)
+int32_t ButtonAnimateTargets(const SketchObject* button, ButtonTarget* targets, int32_t capacity)
 {
-    return 0;
+    return kCoreHooks.buttonAnimateTargets(button, targets, capacity);
 }

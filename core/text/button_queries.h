@@ -1,5 +1,5 @@
-// What other modules ask of an action button before the button module answers
-// for every button: they answer as for objects that are no action button.
+// What the floors below the button module ask of an action button; the
+// answers come from the button module through the core hooks.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,9 @@ int32_t ButtonMoveSpeed(const SketchObject* button);
 // One moving point of an animation button.
 struct ButtonTarget {
     SketchObject* point;
-    double speed;      // the packed real of its motion entry
-    int32_t forward;   // direction bit
-    int32_t mode;      // motion mode
+    double speed;      // the speed of its motion record
+    int32_t forward;   // the direction bit of its record (bit 28: backward or random)
+    int32_t mode;      // the direction mode of its record
 };
 // The targets of an animation button into targets; returns their count.
 int32_t ButtonAnimateTargets(const SketchObject* button, ButtonTarget* targets, int32_t capacity);

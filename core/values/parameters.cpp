@@ -377,7 +377,7 @@ void ParamStepSelected(bool up)
     bool anyStarted = false;
     for (SketchObject* o = chain; o && !continues; o = o->chain) {
         bool started = false;
-        if (MotionController* motion = MotionNew(o, nullptr, kMotionValue, 0, 3))
+        if (MotionController* motion = MotionNew(o, nullptr, kMotionValue, 0, nullptr, 0))
             MotionStart(motion, 1, &started);
         anyStarted = anyStarted || started;
     }

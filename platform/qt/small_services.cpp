@@ -25,12 +25,6 @@ Dc* gPageDC = nullptr;
 
 namespace {
 
-constexpr uint32_t kSignBit = 0x80000000u;
-constexpr uint32_t kMantissaMask = 0x00FFFFFF;
-constexpr uint32_t kMantissaTop = 0x00800000;
-constexpr int32_t kExponentBias = 87;
-constexpr uint32_t kExponentStart = 64;
-constexpr uint32_t kExponentMax = 127;
 constexpr uint16_t kRangeSeparator = 29;  // string list 3: "..."
 
 // Decimals of a value as the speed texts show it: fewer for larger values.
@@ -64,45 +58,6 @@ int32_t PageCoordinate(double v)
 }
 
 }  // namespace
-
-double DecodePackedReal(PackedReal packed)
-{
-    const int32_t exponent = static_cast<int32_t>((packed >> 24) & 0x7F) - kExponentBias;
-    const double value = std::ldexp(static_cast<double>(packed & kMantissaMask), exponent);
-    return packed & kSignBit ? -value : value;
-}
-
-PackedReal EncodePackedReal(double x)
-{
-    const uint32_t sign = x < 0 ? kSignBit : 0;
-    double d = std::fabs(x);
-    uint32_t exponent = kExponentStart;
-    while (d >= 2) {
-        if (exponent == kExponentMax)
-            return sign | kPackedRealMax;
-        d /= 2;
-        ++exponent;
-    }
-    while (d < 1 && exponent > 0) {
-        d *= 2;
-        --exponent;
-    }
-    uint32_t mantissa = 0;
-    for (uint32_t bit = kMantissaTop; bit; bit >>= 1) {
-        if (d >= 1) {
-            mantissa |= bit;
-            d -= 1;
-        }
-        d *= 2;
-    }
-    uint32_t word = exponent << 24 | mantissa;
-    if (d >= 1 && word != kPackedRealMax) {
-        ++word;
-        if ((word & kMantissaMask) == 0)
-            word |= kMantissaTop;
-    }
-    return sign | word;
-}
 
 const char* FormatFixed(const double range[2])
 {

@@ -1,5 +1,4 @@
-// Small services the core calls through the platform layer: the 32-bit packed
-// real of the stored formats, bounded text copies, the Shift state and the
+// Small services the core calls through the platform layer: bounded text copies, the Shift state and the
 // page set-up for printing and export (BeginPageDrawing, declared with the
 // drawing entries).
 // (FormatFixed and the motion controller's item update are declared with the
@@ -8,15 +7,6 @@
 
 #include <cstdint>
 #include <span>
-
-// Bit 31 sign, bits 24..30 exponent e, bits 0..23 mantissa m:
-// value = m * 2^(e - 87). 0x7FFFFFFF (with the sign) stands for every value
-// too large to encode.
-using PackedReal = uint32_t;
-inline constexpr PackedReal kPackedRealMax = 0x7FFFFFFF;
-
-double DecodePackedReal(PackedReal packed);
-PackedReal EncodePackedReal(double x);
 
 // Copies at most 255 characters of src, and never more than the buffer holds
 // with its terminator; the copy is always terminated (an empty buffer gets

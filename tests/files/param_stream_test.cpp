@@ -580,9 +580,9 @@ TEST_F(ParamStreamTest, OtherRowsRoundTripThroughTheirFunctions)
 // writer leaves it out (10), never the other way round.
 TEST_F(ParamStreamTest, RowsWithoutAStreamFunctionGiveTheSidesStatus)
 {
-    std::vector<uint8_t> stored = {static_cast<uint8_t>(kConstructionTable[66].fileCode), 0, 0, 0, 1, 2, 3, 4};
+    std::vector<uint8_t> stored = {static_cast<uint8_t>(kConstructionTable[67].fileCode), 0, 0, 0, 1, 2, 3, 4};
     ListHandle params = RealsList({1.0});
-    for (int32_t row : {66, -1, kConstructionCount}) {
+    for (int32_t row : {67, -1, kConstructionCount}) {
         SCOPED_TRACE(row);
         ListHandle back = 0;
         EXPECT_EQ(ReadStored(row, stored, kLevelFull, &back), kStatusNotRecognised);

@@ -171,7 +171,8 @@ void* ExtraFor(uint8_t value, int32_t row, int32_t recordClass, ListHandle paren
     }
     const bool curve = recordClass == kClassCurve || kConstructionTable[row].resultClass == kClassCurve;
     if (curve || objClass == kClassMeasurement || objClass == kClassText || objClass == kClassIterationRule ||
-        objClass == kClassCalculation || objClass == kClassPicture || objClass == kClassDataTable)
+        objClass == kClassCalculation || objClass == kClassPicture || objClass == kClassDataTable ||
+        objClass == kClassButton)
         return nullptr;
     return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
 }
