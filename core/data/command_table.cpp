@@ -307,6 +307,19 @@ StatusCode RunEraseTraces(int32_t)
     return kStatusOk;
 }
 
+// Bit 1 faster, bit 0 only the selection: a third of an octave up or down.
+StatusCode RunSpeed(int32_t argument)
+{
+    MotionScaleSpeed((argument & 2) ? 1.2599210498948732 : 0.7937005259840998, (argument & 1) != 0, true);
+    return kStatusOk;
+}
+
+StatusCode RunShowMotionController(int32_t)
+{
+    MotionShowController(!HostIsMotionControllerVisible());
+    return kStatusOk;
+}
+
 // Bit 8: the depth comes from the first selected object.
 StatusCode RunIterate(int32_t argument)
 {
@@ -366,14 +379,14 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     StatusWithArgument<MergeCommand>,  // 15
     nullptr,  // 16 split merged text
     nullptr,  // 17 merge text
-    nullptr,  // 18 Animate
+    StatusWithoutArgument<MotionAnimateSelection>,  // 18
     CmdTrace,  // 19
-    nullptr,  // 20 speed
+    RunSpeed,  // 20
     CmdDeleteOrClear,  // 21
     nullptr,  // 22 About
     StatusWithArgument<CmdSelectAll>,  // 23
     StatusWithArgument<CmdSelectRelatives>,  // 24
-    nullptr,  // 25 action buttons
+    StatusWithArgument<CmdCreateButton>,  // 25
     WithArgument<GraphDefineCommand>,  // 26
     WithArgument<GraphShowHideCommand>,  // 27
     WithoutArgument<GraphSnapToggle>,  // 28
@@ -396,7 +409,7 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     nullptr,  // 45 Close
     StatusWithoutArgument<ParamColorCommand>,  // 46
     WithArgument<ColorOtherCommand>,  // 47
-    nullptr,  // 48 motion controller bar
+    RunShowMotionController,  // 48
     WithoutArgument<PlotSelectedFunctionsCommand>,  // 49
     WithoutArgument<DerivativeCommand>,  // 50
     nullptr,  // 51 arc-interior submenu

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/base/alert.h"
 #include "core/base/memory.h"
 #include "core/geometry/arc.h"
 #include "core/geometry/circle.h"
@@ -18,6 +19,7 @@
 #include "core/geometry/path.h"
 #include "core/geometry/straight.h"
 #include "core/interaction/arrow_tool.h"
+#include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/construct_programs.h"
 #include "core/interaction/current_tool.h"
@@ -663,4 +665,38 @@ StatusCode CmdEscape()
     else
         RedrawAfterChange(0);
     return kStatusOk;
+}
+
+// A presentation takes no second presentation button besides the newest
+// selected one, and no link to an address.
+static StatusCode PresentationRefusal()
+{
+    const SketchObject* newest = gCurrentSketch->selection;
+    for (const SketchObject* o = newest; o; o = o->detail->nextSelected) {
+        if (o->objClass != kClassButton)
+            continue;
+        const int32_t kind = ButtonQueryKind(o);
+        if (kind == kButtonPresent && o != newest)
+            return kStatusPresentationInPresentation;
+        if (kind == kButtonLinkUrl)
+            return kStatusPresentationOfAddress;
+    }
+    return kStatusOk;
+}
+
+StatusCode CmdCreateButton(int32_t argument)
+{
+    if (!gCurrentSketch)
+        return kStatusOk;
+    const int32_t kind = argument == kLinkCommandCode ? static_cast<int32_t>(kButtonLinkPage) : argument;
+    if (kind == kButtonPresent)
+        if (const StatusCode refusal = PresentationRefusal()) {
+            ReportAlert(refusal, 1);
+            return refusal;
+        }
+    uint16_t count = 0;
+    ListHandle parents = 0;
+    if (!SelToList(&count, &parents, 0))
+        return kStatusNoMemory;
+    return ButtonCreate(kind, parents, count, true, true) ? kStatusOk : kStatusNoMemory;
 }

@@ -46,3 +46,13 @@ StatusCode CmdEquations(int32_t argument);
 // The Escape key: ends text editing, resyncs the palette, else deselects,
 // else stops the motions, else redraws (erasing traces).
 StatusCode CmdEscape();
+
+// The link command's code, which it passes as the button kind.
+inline constexpr int32_t kLinkCommandCode = 52;
+inline constexpr StatusCode kStatusPresentationInPresentation = 148;
+inline constexpr StatusCode kStatusPresentationOfAddress = 149;
+// An action button of the kind (0 hide/show, 2 animation, 3 movement, 4
+// scroll, 5 link, 7 presentation) over the selection, with its undo step; a
+// presentation refuses a second presentation button (148) or a link to an
+// address (149).
+StatusCode CmdCreateButton(int32_t argument);

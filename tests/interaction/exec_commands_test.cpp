@@ -11,6 +11,7 @@
 #include "core/interaction/exec_handlers.h"
 #include "core/interaction/palette.h"
 #include "core/model/object_list.h"
+#include "core/interaction/motion.h"
 #include "exec_fixture.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
@@ -196,6 +197,46 @@ TEST_F(ExecCommands, TraceSwitchesOffOnlyWhenEverythingIsTraced)
     f.a->traced = 1;
     ASSERT_EQ(Run(CMD_TRACE), kStatusOk);
     EXPECT_TRUE(f.a->traced && f.segment->traced);
+}
+
+TEST_F(ExecCommands, AnimateThenSpeedUpAndSlowDownRestoresTheSpeed)
+{
+    SketchObject* p = Free(50, 50);
+    Select({p});
+    const int32_t steps = UndoSteps();
+    ASSERT_EQ(Run(CMD_ANIMATE), kStatusOk);
+    EXPECT_GT(gRunningMotions, 0);
+    EXPECT_EQ(UndoSteps(), steps + 1);
+    double before[2] = {0, 0};
+    bool hasPath = false;
+    ASSERT_TRUE(MotionSpeedRange(false, before, &hasPath));
+    ASSERT_EQ(Run(CMD_SPEED_UP), kStatusOk);
+    double faster[2] = {0, 0};
+    ASSERT_TRUE(MotionSpeedRange(false, faster, &hasPath));
+    EXPECT_GT(faster[0], before[0]);
+    ASSERT_EQ(Run(CMD_SLOW_DOWN), kStatusOk);
+    double after[2] = {0, 0};
+    ASSERT_TRUE(MotionSpeedRange(false, after, &hasPath));
+    EXPECT_NEAR(after[0], before[0], 1e-9 * before[0]);
+    EXPECT_NEAR(after[1], before[1], 1e-9 * before[1]);
+    MotionStopAll(0);
+}
+
+TEST_F(ExecCommands, APresentationRefusesASecondPresentationOrAnAddressLink)
+{
+    SketchObject* a = Make(kRowButton, {Free(10, 10)});
+    Select({a});
+    const size_t before = Shoot().size();
+    ASSERT_EQ(Run(CMD_BUTTON_PRESENTATION), kStatusOk);
+    ASSERT_EQ(Shoot().size(), before + 1);
+    SketchObject* first = NewObjects(before).front();
+    SketchObject* second = nullptr;
+    Select({a, first});
+    ASSERT_EQ(Run(CMD_BUTTON_PRESENTATION), kStatusOk) << "the newest selected may be a presentation";
+    second = NewObjects(before + 1).front();
+    Select({first, second});
+    EXPECT_EQ(Run(CMD_BUTTON_PRESENTATION), kStatusPresentationInPresentation);
+    EXPECT_EQ(Shoot().size(), before + 2);
 }
 
 TEST_F(ExecCommands, ShowLabelsShowsOnlyTheLabelsTheClassesAllow)

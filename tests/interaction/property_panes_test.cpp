@@ -200,14 +200,14 @@ TEST_F(PropertyPanesTest, PanesApplyByClassKindAndRow)
 
 TEST_F(PropertyPanesTest, AButtonGetsThePaneOfItsTypeOnly)
 {
-    // Until buttons report a type, a button shows its Label pane.
     SketchObject* button = OfClass(kClassButton);
     if (!button)
         GTEST_SKIP() << "no action button row";
-    EXPECT_EQ(PropButtonPane(button), kPaneLabel);
-    EXPECT_TRUE(PropPaneApplies(button, kPaneLabel));
+    const int32_t own = PropButtonPane(button);
+    EXPECT_GE(own, kPaneAnimate);
+    EXPECT_LE(own, kPanePresent);
     for (int32_t pane = kPaneAnimate; pane <= kPanePresent; ++pane)
-        EXPECT_FALSE(PropPaneApplies(button, pane)) << pane;
+        EXPECT_EQ(PropPaneApplies(button, pane), pane == own) << pane;
 }
 
 TEST_F(PropertyPanesTest, AToolsGivenShowsOnlyObjectAndLabel)
