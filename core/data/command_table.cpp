@@ -25,6 +25,7 @@
 #include "core/model/graph_edit.h"
 #include "core/model/motion_platform.h"
 #include "core/model/undo.h"
+#include "core/text/merged_text.h"
 #include "core/text/tables.h"
 #include "core/values/calc_commands.h"
 #include "core/values/derivative.h"
@@ -377,8 +378,8 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     RunUndo,  // 13
     StatusWithArgument<SplitCommand>,  // 14
     StatusWithArgument<MergeCommand>,  // 15
-    nullptr,  // 16 split merged text
-    nullptr,  // 17 merge text
+    StatusWithoutArgument<CaptionSplitAsk>,  // 16
+    StatusWithArgument<CaptionMergeCommand>,  // 17
     StatusWithoutArgument<MotionAnimateSelection>,  // 18
     CmdTrace,  // 19
     RunSpeed,  // 20

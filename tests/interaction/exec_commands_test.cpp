@@ -10,8 +10,10 @@
 #include "core/base/strings.h"
 #include "core/interaction/exec_handlers.h"
 #include "core/interaction/palette.h"
+#include "core/model/kind_table.h"
 #include "core/model/object_list.h"
 #include "core/interaction/motion.h"
+#include "../text/caption_fixture.h"
 #include "exec_fixture.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
@@ -237,6 +239,21 @@ TEST_F(ExecCommands, APresentationRefusesASecondPresentationOrAnAddressLink)
     Select({first, second});
     EXPECT_EQ(Run(CMD_BUTTON_PRESENTATION), kStatusPresentationInPresentation);
     EXPECT_EQ(Shoot().size(), before + 2);
+}
+
+TEST_F(ExecCommands, TwoCaptionsMergeIntoOneTextFromTheMenu)
+{
+    SketchObject* a = MakeCaption("<T1xa>");
+    SketchObject* b = MakeCaption("<T2xbb>");
+    ASSERT_TRUE(a && b);
+    a->defined = b->defined = 1;
+    Select({a, b});
+    const size_t before = Shoot().size();
+    const int32_t steps = UndoSteps();
+    ASSERT_EQ(Run(CMD_SPLIT_MERGE), kStatusOk);
+    ASSERT_EQ(Shoot().size(), before + 1);
+    EXPECT_EQ(gCurrentSketch->lastObject->kind, kKindMergedText);
+    EXPECT_EQ(UndoSteps(), steps + 1);
 }
 
 TEST_F(ExecCommands, ShowLabelsShowsOnlyTheLabelsTheClassesAllow)
