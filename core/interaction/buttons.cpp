@@ -266,19 +266,7 @@ StatusCode PerformAnimate(SketchObject* b)
     MotionController* made = MotionBuildForObjects(chain);
     MotionApplyParams(made, b);
     bool anyNew = false;
-    StatusCode status = kStatusOk;
-    for (MotionController* c = made; c;) {
-        MotionController* next = c->listNext;
-        c->listNext = nullptr;
-        c->ownerButton = b;
-        const bool wasMoving = c->object->detail->motionStatus != kMotionStatusUntouched;
-        bool started = false;
-        const StatusCode s = MotionStart(c, 0, &started);
-        if (s != kStatusPathUndefined)
-            StatusKeepWorse(&status, s);
-        anyNew = anyNew || (started && !wasMoving);
-        c = next;
-    }
+    StatusCode status = MotionStartBuilt(made, b, &anyNew);
     if (anyNew) {
         const UndoDescriptor undo = {.verb = kUndoVerbAnimate, .name = kUndoNameFromObjects, .hidden = 0,
                                      .text = nullptr};

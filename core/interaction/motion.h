@@ -319,6 +319,10 @@ void MotionCommand(int32_t code);
 // The shown, defined objects the active motions move, as a new list (0 none).
 ListHandle MotionListMoving();
 void MotionShowController(bool show);
+// Starts each controller of the built list (owned by the button, or none);
+// anyNew tells whether an object that was not moving now moves. A path
+// that is not defined yet is no failure.
+StatusCode MotionStartBuilt(MotionController* made, SketchObject* ownerButton, bool* anyNew);
 // The Animate command on the selection: starts its motions and records one
 // undo step when anything new moves.
 StatusCode MotionAnimateSelection();

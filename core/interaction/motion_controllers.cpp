@@ -973,6 +973,25 @@ void MotionShowController(bool)
     CmdFlush();
 }
 
+StatusCode MotionStartBuilt(MotionController* made, SketchObject* ownerButton, bool* anyNew)
+{
+    *anyNew = false;
+    StatusCode status = kStatusOk;
+    for (MotionController* c = made; c;) {
+        MotionController* next = c->listNext;
+        c->listNext = nullptr;
+        c->ownerButton = ownerButton;
+        const bool wasMoving = c->object->detail->motionStatus != kMotionStatusUntouched;
+        bool started = false;
+        const StatusCode s = MotionStart(c, 0, &started);
+        if (s != kStatusPathUndefined)
+            StatusKeepWorse(&status, s);
+        *anyNew = *anyNew || (started && !wasMoving);
+        c = next;
+    }
+    return status;
+}
+
 StatusCode MotionAnimateSelection()
 {
     if (!gCurrentSketch)
@@ -984,20 +1003,8 @@ StatusCode MotionAnimateSelection()
         tail = &o->chain;
     }
     *tail = nullptr;
-    MotionController* made = MotionBuildForObjects(chain);
     bool anyNew = false;
-    StatusCode status = kStatusOk;
-    for (MotionController* c = made; c;) {
-        MotionController* next = c->listNext;
-        c->listNext = nullptr;
-        const bool wasMoving = c->object->detail->motionStatus != kMotionStatusUntouched;
-        bool started = false;
-        const StatusCode s = MotionStart(c, 0, &started);
-        if (s != kStatusPathUndefined)
-            StatusKeepWorse(&status, s);
-        anyNew = anyNew || (started && !wasMoving);
-        c = next;
-    }
+    StatusCode status = MotionStartBuilt(MotionBuildForObjects(chain), nullptr, &anyNew);
     if (anyNew) {
         const UndoDescriptor undo = {.verb = kUndoVerbAnimate, .name = kUndoNameFromObjects, .hidden = 0,
                                      .text = nullptr};
