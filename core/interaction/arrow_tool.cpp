@@ -599,6 +599,7 @@ void ArrowMouseUp(MouseMods mods, IntPoint point)
     case kArrowPressed: ReleaseClick(); break;
     case kArrowDragging:
         DragTrack(point);
+        MotionTick();
         DragEnd();
         break;
     case kArrowButton: ReleaseButton(); break;
