@@ -189,13 +189,13 @@ void TextHover(IntPoint point)
     switch (category) {
     case 0: Show(kCursorTextLabel, kCursorTextLabel); break;
     case 1:
-        if (object->kind == kKindAnalyticMeasure || object->kind == kKindMergedText)
+        if (KindIsA(object->kind, kKindAnalyticMeasure) || KindIsA(object->kind, kKindMergedText))
             Show(kCursorText, kHintFixedText);
         else
             Show(kCursorTextEdit, kHintTextEditable);
         break;
     case 2:
-        if (object->kind == kKindMeasurement || object->kind == kKindFunction)
+        if (KindIsA(object->kind, kKindMeasurement) || KindIsA(object->kind, kKindFunction))
             Show(kCursorTextEdit, kHintLabelPane);
         else
             Show(kCursorText, kHintFixedText);

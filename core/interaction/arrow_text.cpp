@@ -68,12 +68,12 @@ bool PressTextObject(SketchObject* object, bool isDouble)
         }
         return true;
     case 1:
-        if (object->kind == kKindAnalyticMeasure) {
+        if (KindIsA(object->kind, kKindAnalyticMeasure)) {
             Refuse(kAttemptFixedText, kAlertFixedText, object);
             gArrow.pressed = false;
             return true;
         }
-        if (object->kind == kKindMergedText) {
+        if (KindIsA(object->kind, kKindMergedText)) {
             Refuse(kAttemptMergedText, 0, object);
             gArrow.pressed = false;
             return true;
@@ -81,7 +81,7 @@ bool PressTextObject(SketchObject* object, bool isDouble)
         return false;
     case 2:
         if (isDouble) {
-            if (object->kind == kKindMeasurement || object->kind == kKindFunction)
+            if (KindIsA(object->kind, kKindMeasurement) || KindIsA(object->kind, kKindFunction))
                 OpenLabelPane(object);
             else
                 ReportAlert(kAlertFixedText, 1);

@@ -715,8 +715,8 @@ static bool DoubleWithArrow(SketchObject* a, MouseMods mods, IntPoint point)
         ConsumeDouble();
         SelRemove(a);
         SelAdd(a);
-        EditCalculationCommand(a->kind == kKindParameter ? kCalcCmdEdit | kCalcCmdParameter
-                               : a->kind == kKindFunction ? 3 : 2);
+        EditCalculationCommand(KindIsA(a->kind, kKindParameter) ? kCalcCmdEdit | kCalcCmdParameter
+                               : KindIsA(a->kind, kKindFunction) ? 3 : 2);
         return true;
     default: return false;
     }

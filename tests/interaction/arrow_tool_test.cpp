@@ -16,6 +16,8 @@
 #include "core/interaction/keyboard.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/tool_use.h"
+#include "core/model/kind_table.h"
+#include "core/model/kinds.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/text/layout_editor.h"
@@ -292,13 +294,12 @@ TEST_F(ArrowToolTest, APressWhilePressedRunsTheReleaseFirst)
     Press(100, 100);
     MoveTo(150, 100);
     ASSERT_EQ(State(), kArrowDragging);
-    Press(300, 300);  // the release of the drag never came
+    ArrowMouseDown(0, At(300, 300));  // the release of the drag never came
     EXPECT_FALSE(DragIsActive(gCurrentSketch));
-    EXPECT_EQ(PointPosition(p).x, 150);
-    EXPECT_EQ(State(), kArrowMarquee);
+    EXPECT_EQ(PointPosition(p).x, 300);  // released where the new press is
+    EXPECT_EQ(State(), kArrowPressed);   // and pressed on it again
     Release(300, 300);
     EXPECT_EQ(State(), kArrowIdle);
-    EXPECT_FALSE(gArrow.listenerOn);
 }
 
 TEST_F(ArrowToolTest, ObjectsGoneBetweenPressAndReleaseEndTheStateCleanly)
@@ -412,6 +413,69 @@ TEST_F(ArrowToolTest, AScriptedSessionBuildsTheSketchAndUndoesToEmpty)
         ++steps;
     EXPECT_EQ(steps, 3 + 2 + 1 + 1 + 1);
     EXPECT_EQ(gCurrentSketch->firstObject, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArrowToolTest, FixedTextAlertsOnlyOnTheSecondPressInARow)
+{
+    SketchObject* system = CoordSystem({100, 100}, 40, 40);
+    SketchObject* text = Make(kRowCoordinates, {Free(140, 60), system});
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(KindIsA(text->kind, kKindAnalyticMeasure));
+    const int x = (text->bounds.left + text->bounds.right) / 2;
+    const int y = (text->bounds.top + text->bounds.bottom) / 2;
+    ToolSetKind(kToolText);
+    struct Step {
+        int x, y;
+        bool alert;
+    };
+    const Step steps[] = {
+        {x, y, false},    // the first try only records it
+        {x, y, true},     // the second in a row alerts
+        {500, 380, false},
+        {x, y, false},    // another press came between
+        {x, y, true},
+    };
+    size_t shown = 0;
+    for (const Step& s : steps) {
+        Click(s.x, s.y);
+        size_t now = 0;
+        for (const HostCall& call : host.Calls())
+            now += call.kind == HostCallKind::kShowAlert && call.code == 129;
+        EXPECT_EQ(now > shown, s.alert) << s.x;
+        shown = now;
+    }
+}
+
+TEST_F(ArrowToolTest, TheTextToolTogglesTheLabelOfAGeometricObject)
+{
+    SketchObject* p = Free(100, 100);
+    ToolSetKind(kToolText);
+    const bool before = LabelIsShown(p);
+    Click(100, 100);
+    EXPECT_NE(LabelIsShown(p), before);
+    ArrowMouseMove(0, At(300, 300), true);
+    EXPECT_EQ(gCursorKind, kCursorText);
+}
+
+TEST_F(ArrowToolTest, TheRightButtonSelectsWhatItHitsAndEndsThePress)
+{
+    SketchObject* a = Free(100, 100);
+    SketchObject* b = Free(200, 100);
+    Select({a});
+    ArrowMouseDown(kMouseRight, At(200, 100));
+    EXPECT_TRUE(SelIsSelected(b));
+    EXPECT_FALSE(SelIsSelected(a));
+    bool pressed = true;
+    EXPECT_EQ(ArrowGetState(&pressed), kArrowIdle);
+    EXPECT_FALSE(pressed);
+    Select({a});
+    ArrowMouseDown(kMouseRight | kMouseShift, At(200, 100));
+    EXPECT_TRUE(SelIsSelected(a));
+    EXPECT_TRUE(SelIsSelected(b));
 }
 
 }  // namespace
