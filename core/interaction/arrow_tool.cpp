@@ -130,9 +130,10 @@ static void EndMarquee(bool invalidate)
 {
     if (invalidate && !RectIsEmpty(gArrow.marquee))
         SkInvalidateRect(&gArrow.marquee);
-    if (gArrow.savedSelection) {
+    // The list lies in the press sketch's pool: elsewhere it is only forgotten.
+    if (gCurrentSketch == gArrow.pressSketch)
         ListFree(&gArrow.savedSelection);
-    }
+    gArrow.savedSelection = 0;
     if (gArrow.listenerOn) {
         SkListenerRemove(&gArrow.listener);
         gArrow.listenerOn = false;
@@ -432,6 +433,8 @@ static void ScrollStep()
 // The objects a state holds may have gone since the press; then the state ends.
 static bool StateObjectsLive()
 {
+    if (gArrow.state != kArrowIdle && gArrow.state != kArrowToolRun && gCurrentSketch != gArrow.pressSketch)
+        return false;
     switch (gArrow.state) {
     case kArrowPressed:
         return ArrowObject(gArrow.hitObject) && (!gArrow.rescaleAxis || ArrowObject(gArrow.rescaleAxis));
@@ -445,10 +448,19 @@ static bool StateObjectsLive()
     }
 }
 
+// Ends a state whose objects or sketch have gone, touching none of them.
+static void AbandonState()
+{
+    if (gArrow.state == kArrowDragging)
+        DragEnd();
+    EndMarquee(false);
+    gArrow.state = kArrowIdle;
+}
+
 static void DragStep(MouseMods mods)
 {
     if (!StateObjectsLive()) {
-        gArrow.state = kArrowIdle;
+        AbandonState();
         return;
     }
     switch (gArrow.state) {
@@ -594,7 +606,9 @@ void ArrowMouseUp(MouseMods mods, IntPoint point)
     gArrow.point = point;
     bool setIdle = true;
     const bool live = StateObjectsLive();
-    switch (live ? gArrow.state : kArrowIdle) {
+    if (!live)
+        AbandonState();
+    switch (gArrow.state) {
     case kArrowIdle: gArrow.toolPressed = false; break;
     case kArrowPressed: ReleaseClick(); break;
     case kArrowDragging:
@@ -622,7 +636,7 @@ void ArrowMouseUp(MouseMods mods, IntPoint point)
         break;
     default: break;
     }
-    if (gArrow.state == kArrowMarquee || !live)
+    if (gArrow.state == kArrowMarquee)
         EndMarquee(true);
     if (setIdle)
         gArrow.state = kArrowIdle;
@@ -639,6 +653,7 @@ void ArrowSketchClosing(const Sketch* sketch)
         return;
     if (gArrow.state == kArrowDragging && DragIsActive(sketch))
         DragEnd();
+    gArrow.savedSelection = 0;  // its pool goes with the sketch
     EndMarquee(false);
     gArrow.state = kArrowIdle;
     gArrow.pressed = false;

@@ -479,3 +479,37 @@ TEST_F(ArrowToolTest, TheRightButtonSelectsWhatItHitsAndEndsThePress)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArrowToolTest, AReleaseInAnotherSketchEndsThePressWithoutTouchingEither)
+{
+    SketchObject* a = Free(100, 100);
+    Free(200, 200);
+    struct Case {
+        int x, y;  // the press: on a, or a marquee
+        int32_t state;
+    };
+    for (const Case c : {Case{100, 100, kArrowPressed}, Case{300, 300, kArrowMarquee}}) {
+        Select({a});
+        Press(c.x, c.y, kMouseShift);
+        MoveTo(c.x + 2, c.y + 2, kMouseShift);
+        ASSERT_EQ(State(), c.state);
+        Sketch* other = SkCreate(0, nullptr);
+        ASSERT_NE(other, nullptr);
+        {
+            SketchScope scope(other);
+            ArrowMouseMove(kMouseShift, At(150, 150), true);
+            ArrowMouseUp(kMouseShift, At(150, 150));
+            EXPECT_EQ(State(), kArrowIdle);
+            EXPECT_EQ(other->selection, nullptr);
+        }
+        SkFree(other);
+        EXPECT_FALSE(gArrow.listenerOn);
+        EXPECT_EQ(gArrow.savedSelection, 0u);
+        EXPECT_TRUE(SelIsSelected(a));
+        EXPECT_EQ(PointPosition(a).x, 100);
+    }
+}
+
+}  // namespace
