@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "bench_sketch.h"
+#include "core/data/startup.h"
+#include "core/geometry/point.h"
 #include "core/interaction/arrow_tool.h"
 #include "core/interaction/motion.h"
 #include "core/model/constructions.h"
@@ -14,6 +16,13 @@
 #include "core/model/undo.h"
 
 namespace {
+
+// The core as the program runs it: reserves, undo items and tables installed.
+bool Started()
+{
+    static const bool started = CoreStartup(nullptr, nullptr);
+    return started;
+}
 
 // N points on a grid and N segments between neighbours, left of x = 2000.
 void Crowd(int64_t n)
@@ -54,19 +63,34 @@ BENCHMARK(BM_HoverChangedKey)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosec
 // drag back outside the timing, so every iteration starts the same.
 void BM_PressDragRelease(benchmark::State& state)
 {
+    if (!Started()) {
+        state.SkipWithError("no core");
+        return;
+    }
     BenchSketch bench;
     ActivateSketch();
     SketchObject* root = BenchFree(3000, 3000);
     for (int64_t i = 0; i < state.range(0); ++i)
         BenchMake(kRowSegment, {root, BenchFree(static_cast<double>(i % 250) * 8, static_cast<double>(i / 250) * 8)});
     SkRefreshAllObjects(false);
-    for (auto _ : state) {
+    const auto run = [] {
         ArrowMouseDown(0, {3000, 3000});
         for (int16_t step = 1; step <= 10; ++step) {
             ArrowMouseMove(0, {static_cast<int16_t>(3000 + 8 * step), 3000}, true);
             MotionTick();
         }
         ArrowMouseUp(0, {3080, 3000});
+    };
+    run();
+    const bool moved = PointPosition(root).x == 3080;
+    UndoReplay(true);
+    SelClear();
+    if (!moved || PointPosition(root).x != 3000) {
+        state.SkipWithError("the drag did not run or was not undone");
+        return;
+    }
+    for (auto _ : state) {
+        run();
         state.PauseTiming();
         UndoReplay(true);
         SelClear();
