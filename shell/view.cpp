@@ -7,16 +7,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base/alert.h"
 #include "core/base/rect.h"
-#include "core/geometry/point.h"
+#include "core/interaction/arrow_tool.h"
+#include "core/interaction/current_tool.h"
 #include "core/model/draw.h"
-#include "core/model/object.h"
+#include "core/model/motion_platform.h"
 #include "core/model/sketch.h"
-#include "core/model/walk.h"
+#include "platform/qt/host_services.h"
 #include "platform/qt/qt_dc.h"
 #include "shell/document.h"
-#include "shell/shell_pending.h"
 
 
 static constexpr PortWindowMethods kWindowMethods = {
@@ -41,6 +40,7 @@ CVRKView::CVRKView(CVellumoxDoc* document, QWidget* parent)
 
 CVRKView::~CVRKView()
 {
+    ArrowSketchClosing(m_pDocument->CurrentPage());
     PortFreeBuffers(&m_port, nullptr);
     QtDcFree(m_port.windowDc);
     std::erase(m_pDocument->m_views, this);
@@ -99,90 +99,124 @@ void CVRKView::resizeEvent(QResizeEvent*)
     update();
 }
 
-void ViewMovePoint(SketchObject* point, RealPoint to)
+IntPoint CVRKView::SketchPixel(QPointF point) const
 {
-    SkInvalidateObject(point);
-    PointSetPosition(point, to.x, to.y, 1, nullptr, false);
-    SkInvalidateObject(point);
-    ObjRecomputeDependents(point);
+    const RealPoint p = ClientToSketch(point);
+    const auto pixel = [](double v) { return static_cast<int16_t>(std::clamp(std::lround(v), -30000L, 30000L)); };
+    return {pixel(p.x), pixel(p.y)};
 }
 
-static bool IsPickable(const SketchObject* o)
+uint8_t ViewMouseMods(const QMouseEvent* event)
 {
-    return o->objClass == kClassPoint && o->row == 0 && o->visibility == 0 && o->defined;
+    uint8_t mods = 0;
+    if (event->modifiers() & Qt::ShiftModifier)
+        mods |= kMouseShift;
+    if (event->modifiers() & Qt::AltModifier)
+        mods |= kMouseAlt;
+    return mods;
 }
 
-SketchObject* ViewPickFreePoint(RealPoint where)
+// The shapes of the core's cursor kinds; kinds without a row show the arrow.
+static Qt::CursorShape CursorOfKind(int32_t kind)
 {
-    SketchObject* nearest = nullptr;
-    double best = kPickRadius;
-    for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next) {
-        if (!IsPickable(o))
-            continue;
-        const RealPoint p = PointPosition(o);
-        const double d = std::hypot(p.x - where.x, p.y - where.y);
-        if (d <= best) {
-            best = d;
-            nearest = o;
-        }
+    static constexpr struct {
+        int32_t kind;
+        Qt::CursorShape shape;
+    } kShapes[] = {
+        {kCursorOverObject, Qt::PointingHandCursor}, {kCursorStretch, Qt::SizeHorCursor},
+        {kCursorOverButton, Qt::PointingHandCursor}, {kCursorConstruct, Qt::CrossCursor},
+        {kCursorText, Qt::IBeamCursor},              {kCursorTextLabel, Qt::IBeamCursor},
+        {kCursorOverLabel, Qt::OpenHandCursor},      {kCursorTextEdit, Qt::IBeamCursor},
+        {kCursorScrollReady, Qt::OpenHandCursor},    {kCursorScrolling, Qt::ClosedHandCursor},
+        {kCursorRescaleX, Qt::SizeHorCursor},        {kCursorRescaleY, Qt::SizeVerCursor},
+    };
+    for (const auto& row : kShapes)
+        if (row.kind == kind)
+            return row.shape;
+    return Qt::ArrowCursor;
+}
+
+void CVRKView::AfterEvent()
+{
+    HostIdleStep(0);
+    {
+        SketchScope scope(m_pDocument->CurrentPage());
+        FlushSketchWindow(true);
     }
-    return nearest;
+    setCursor(CursorOfKind(gCursorKind));
 }
 
 void CVRKView::mousePressEvent(QMouseEvent* event)
 {
     Sketch* page = m_pDocument->CurrentPage();
-    if (event->button() != Qt::LeftButton || !page)
+    const bool right = event->button() == Qt::RightButton;
+    if ((event->button() != Qt::LeftButton && !right) || !page)
         return;
-    SketchScope scope(page);
-    const RealPoint at = ClientToSketch(event->position());
-    m_dragPoint = ViewPickFreePoint(at);
-    if (!m_dragPoint)
-        return;
-    m_dragStart = PointPosition(m_dragPoint);
-    m_dragOffset = {m_dragStart.x - at.x, m_dragStart.y - at.y};
-}
-
-// A drag repaints the sketch's dirty area alone (what moved, before and after)
-// in every view of the document, and empties it.
-void CVRKView::MoveDraggedPoint(QPointF client)
-{
-    SketchScope scope(m_pDocument->CurrentPage());
-    const RealPoint at = ClientToSketch(client);
-    ViewMovePoint(m_dragPoint, {at.x + m_dragOffset.x, at.y + m_dragOffset.y});
-    IntRect& dirty = gCurrentSketch->dirty;
-    for (CVRKView* view : m_pDocument->m_views) {
-        const DcRect a = PortDirtyArea(&view->m_port, {0, 0, view->width(), view->height()}, dirty);
-        if (a.right > a.left)
-            view->update(a.left, a.top, a.right - a.left, a.bottom - a.top);
+    const uint8_t mods = static_cast<uint8_t>(ViewMouseMods(event) | (right ? kMouseRight : 0));
+    {
+        SketchScope scope(page);
+        m_lastPoint = SketchPixel(event->position());
+        ArrowMouseMove(mods, m_lastPoint, true);
+        ArrowMouseDown(mods, m_lastPoint);
+        m_pressed = !right;
     }
-    RectSetEmpty(&dirty);
+    AfterEvent();
 }
 
 void CVRKView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragPoint && (event->buttons() & Qt::LeftButton))
-        MoveDraggedPoint(event->position());
+    Sketch* page = m_pDocument->CurrentPage();
+    if (!page)
+        return;
+    {
+        SketchScope scope(page);
+        m_lastPoint = SketchPixel(event->position());
+        ArrowMouseMove(ViewMouseMods(event), m_lastPoint, true);
+    }
+    AfterEvent();
 }
 
 void CVRKView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_dragPoint)
+    Sketch* page = m_pDocument->CurrentPage();
+    if (event->button() != Qt::LeftButton || !page)
         return;
-    MoveDraggedPoint(event->position());
-    EndDrag();
+    {
+        SketchScope scope(page);
+        m_lastPoint = SketchPixel(event->position());
+        ArrowMouseUp(ViewMouseMods(event), m_lastPoint);
+    }
+    m_pressed = false;
+    AfterEvent();
+    m_pDocument->NotifyChanged();
+}
+
+void CVRKView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Sketch* page = m_pDocument->CurrentPage();
+    if (event->button() != Qt::LeftButton || !page)
+        return;
+    {
+        SketchScope scope(page);
+        m_lastPoint = SketchPixel(event->position());
+        ArrowDoubleClick(static_cast<uint8_t>(ViewMouseMods(event) & kMouseShift), m_lastPoint);
+        m_pressed = true;
+    }
+    AfterEvent();
 }
 
 void CVRKView::EndDrag()
 {
-    if (!m_dragPoint)
+    Sketch* page = m_pDocument->CurrentPage();
+    if (!m_pressed || !page)
         return;
+    m_pressed = false;
     {
-        SketchScope scope(m_pDocument->CurrentPage());
-        const RealPoint end = PointPosition(m_dragPoint);
-        if (end.x != m_dragStart.x || end.y != m_dragStart.y)
-            ReportAlert(ShellRecordPointMove(m_dragPoint, m_dragStart), 1);
+        SketchScope scope(page);
+        bool pressed = false;
+        ArrowGetState(&pressed);
+        if (pressed)
+            ArrowMouseUp(0, m_lastPoint);
     }
-    m_dragPoint = nullptr;
     m_pDocument->NotifyChanged();
 }

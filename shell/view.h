@@ -1,6 +1,7 @@
 // The sketch view: shows the current page of its document, drawn by the core's
 // drawing pass into the back buffer of its GraphicsPort and copied to the
-// window. A left press near a free point drags it; the move is one undo step.
+// window. Mouse events go to the core's mouse entry points in sketch pixels,
+// with the modifier byte; the core selects, drags and constructs.
 #pragma once
 
 #include <QWidget>
@@ -10,10 +11,7 @@
 #include "platform/qt/graphics_port.h"
 
 class CVellumoxDoc;
-struct SketchObject;
-
-// How far from a free point, in pixels, a press still picks it.
-inline constexpr double kPickRadius = 4.0;
+class QMouseEvent;
 
 class CVRKView : public QWidget {
 public:
@@ -24,14 +22,17 @@ public:
 
     // Client pixels to sketch coordinates (the view does not scroll yet).
     RealPoint ClientToSketch(QPointF point) const;
+    // The same rounded to a sketch pixel, within +-30000.
+    IntPoint SketchPixel(QPointF point) const;
     // The client area in sketch coordinates.
     IntRect VisibleSketchRect() const;
     // Redraws the current page into the back buffer, within area (client
     // pixels) when it is given; the image it gives stays valid until the next
     // draw or resize. Null when nothing could be drawn.
     const QImage* OnDraw(const QRect* area = nullptr);
-    // Ends a drag in progress where the point is now, as a release there
-    // would: the move becomes its undo step. Nothing without a drag.
+    // Ends a press in progress in this view's page where the mouse was last,
+    // as a release there would: a drag becomes its undo step. Nothing
+    // without a press.
     void EndDrag();
 
     // The port's window: the methods, then the way back to the view.
@@ -49,21 +50,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void MakeWindowDc();
-    void MoveDraggedPoint(QPointF client);
+    // Runs the motion frame the event asked for and repaints what changed.
+    void AfterEvent();
 
     Window m_window;
-    // The point being dragged, where it was and how far from the press.
-    SketchObject* m_dragPoint = nullptr;
-    RealPoint m_dragStart{};
-    RealPoint m_dragOffset{};
+    IntPoint m_lastPoint{};
+    bool m_pressed = false;  // a press from this view is in progress
 };
 
-// Moves a point of the current sketch and recomputes what depends on it.
-void ViewMovePoint(SketchObject* point, RealPoint to);
-
-// The free point nearest to where, among those shown and defined within
-// kPickRadius; null when there is none. Works on the current sketch.
-SketchObject* ViewPickFreePoint(RealPoint where);
+// The modifier byte of the core's mouse entry points for the event's keys.
+uint8_t ViewMouseMods(const QMouseEvent* event);

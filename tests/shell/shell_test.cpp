@@ -22,7 +22,8 @@
 #include "shell/child_frame.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
-#include "shell/shell_pending.h"
+#include "core/base/memory.h"
+#include "core/interaction/arrow_tool.h"
 #include "shell/view.h"
 #include "shell_environment.h"
 #include "shell_fixture.h"
@@ -73,12 +74,12 @@ TEST_F(ShellTest, DragMovesThePointAndTheSegmentFollowsUndoRedo)
     EXPECT_EQ(Pixel(image, 110, 85), kSegment);     // the middle of the moved segment
     EXPECT_EQ(Pixel(image, 100, 50), background);   // where the old one ran
 
-    EXPECT_EQ(EditAction(0)->text(), "&Undo Translate");
+    EXPECT_EQ(EditAction(0)->text(), "&Undo Translate Point");
     EXPECT_TRUE(EditAction(0)->isEnabled());
     EXPECT_FALSE(EditAction(1)->isEnabled());
 
     frame->OnEditUndo();
-    EXPECT_EQ(EditAction(1)->text(), "&Redo Translate");
+    EXPECT_EQ(EditAction(1)->text(), "&Redo Translate Point");
     EXPECT_FALSE(EditAction(0)->isEnabled());
     EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, 40);
     EXPECT_DOUBLE_EQ(PositionOf(doc, 0).y, 50);
@@ -106,8 +107,8 @@ TEST_F(ShellTest, UndoOrRedoDuringADragEndsTheDragFirst)
         const char* undoText;
         bool redoEnabled;
     } cases[] = {
-        {"undo", false, {160, 50}, "&Undo Translate", true},
-        {"redo", true, {150, 20}, "&Undo Translate", false},
+        {"undo", false, {160, 50}, "&Undo Translate Point", true},
+        {"redo", true, {150, 20}, "&Undo Translate Point", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,25 +144,27 @@ TEST_F(ShellTest, UndoOrRedoDuringADragEndsTheDragFirst)
     }
 }
 
-TEST_F(ShellTest, APressAwayFromEveryPointMovesNothing)
+TEST_F(ShellTest, APressOnTheSegmentDragsItAndAPressOffEverythingMovesNothing)
 {
-    CVellumoxDoc* doc = Open(path);
-    ASSERT_NE(doc, nullptr);
     const struct {
         QPoint press;
+        double moved;  // how far both points go in x
     } cases[] = {
-        {{100, 50}},  // on the segment, not on a point
-        {{46, 50}},   // just beyond the pick radius
-        {{5, 5}},
+        {{100, 50}, 30},  // on the segment, not on a point: the segment goes with its points
+        {{5, 5}, 0},      // a marquee
+        {{100, 200}, 0},
     };
     for (const auto& c : cases) {
+        CVellumoxDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
         Drag(View(doc), c.press, c.press + QPoint(30, 30));
-        EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, 40) << c.press.x();
-        EXPECT_DOUBLE_EQ(PositionOf(doc, 1).x, 160) << c.press.x();
+        EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, 40 + c.moved) << c.press.x();
+        EXPECT_DOUBLE_EQ(PositionOf(doc, 1).x, 160 + c.moved) << c.press.x();
+        EXPECT_EQ(doc->IsModified(), c.moved != 0);
+        SketchScope scope(doc->CurrentPage());
+        EXPECT_EQ(doc->CurrentPage()->undoNewest != nullptr, c.moved != 0);
+        delete frame->ActiveChild()->parentWidget();
     }
-    EXPECT_FALSE(doc->IsModified());
-    SketchScope scope(doc->CurrentPage());
-    EXPECT_EQ(doc->CurrentPage()->undoNewest, nullptr);
 }
 
 TEST_F(ShellTest, SaveThenReopenKeepsThePositions)
@@ -331,28 +334,31 @@ TEST_F(ShellTest, OpeningUnderAllocationFailuresKeepsNothingOrAll)
         });
 }
 
-TEST_F(ShellTest, TheMoveStepUnderAllocationFailuresIsAllOrNothing)
+// A drag through the view under failing allocations either moves the point
+// with its undo step, or is refused and moves nothing; either way undo leaves
+// the point where it was.
+TEST_F(ShellTest, ADragUnderAllocationFailuresIsAllOrNothing)
 {
     CVellumoxDoc* doc = Open(path);
     ASSERT_NE(doc, nullptr);
-    SketchScope scope(doc->CurrentPage());
-    SketchObject* point = Object(doc, 0);
-    StatusCode status = kStatusOk;
+    CVRKView* view = View(doc);
     RunWithAllocFailures(
-        [&] {
-            ViewMovePoint(point, {70, 80});
-            status = ShellRecordPointMove(point, {40, 50});
-        },
+        [&] { Drag(view, QPoint(40, 50), QPoint(70, 80)); },
         [&](bool) {
-            if (status == kStatusOk) {
-                EXPECT_EQ(UndoRun(0), kStatusOk);
-                EXPECT_DOUBLE_EQ(PointPosition(point).x, 40);
-            } else {
-                EXPECT_EQ(status, kStatusNoMemory);
-                ViewMovePoint(point, {40, 50});
+            const RealPoint at = PositionOf(doc, 0);
+            SketchScope scope(doc->CurrentPage());
+            if (at.x != 40) {
+                EXPECT_DOUBLE_EQ(at.x, 70);
+                EXPECT_DOUBLE_EQ(at.y, 80);
+                ASSERT_EQ(UndoRun(0), kStatusOk);
             }
+            EXPECT_DOUBLE_EQ(PointPosition(Object(doc, 0)).x, 40);
+            EXPECT_DOUBLE_EQ(PointPosition(Object(doc, 0)).y, 50);
+            bool pressed = true;
+            EXPECT_EQ(ArrowGetState(&pressed), 0);
+            EXPECT_FALSE(pressed);
+            MemRestoreReserve();
         });
-    EXPECT_DOUBLE_EQ(PointPosition(point).y, 50);
 }
 
 }  // namespace
