@@ -15,7 +15,6 @@
 #include "shell/main_frame.h"
 #include "shell/progress_dialog.h"
 #include "shell/shell_host.h"
-#include "shell/shell_pending.h"
 
 void CAppCommandLineInfo::ParseParam(const std::string& text, bool flag)
 {
@@ -94,7 +93,6 @@ bool CVellumoxApp::StartCore(const CAppCommandLineInfo& info)
     if (!CoreStartup(hasPref ? pref.c_str() : nullptr, folder.c_str()))
         return false;
     m_bCoreUp = true;
-    ShellInstallPendingItems();
     return PlatformInit();
 }
 

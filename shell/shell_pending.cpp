@@ -1,5 +1,5 @@
-#include "shell/shell_pending.h"
-
+// Stand-ins for entries of modules not built yet, each answering as it would
+// while its state is empty. Each is replaced when its module lands.
 #include <span>
 
 #include "core/geometry/dib.h"
@@ -8,15 +8,8 @@
 #include "core/files/links.h"
 #include "core/text/editor_platform.h"
 
-
-// Nothing is pending to install since drags record their own undo steps.
-void ShellInstallPendingItems() {}
-
 // Bitmaps cannot be read yet.
 static constexpr uint32_t kNoBitmapError = 87;
-
-// ---- Platform and dialog entries of modules not built yet, each answering as
-// it would while its state is empty: no bitmaps.
 
 uint32_t PlatBitmapDescribe(const PlatBitmap*, BitmapDesc* desc)
 {
