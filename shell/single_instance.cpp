@@ -54,11 +54,9 @@ bool CSingleInstance::ForwardToRunningCopy(const QStringList& paths, int timeout
 
 bool CSingleInstance::Listen()
 {
-    if (m_server->listen(m_path))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // A copy that answers owns the socket; otherwise it is left from one that ended.
+    // Qt puts a user-only socket in place by renaming it over the path, so a
+    // copy that answers there is asked first; a socket that does not answer
+    // is left from one that ended and is replaced.
     QLocalSocket probe;
     probe.connectToServer(m_path);
     if (probe.waitForConnected(500))

@@ -29,7 +29,8 @@ public:
     // True when a running copy took the files (absolute paths); this copy
     // should then end.
     bool ForwardToRunningCopy(const QStringList& paths, int timeoutMs = 2000) const;
-    // Starts listening; a socket left by a copy that has ended is replaced.
+    // Starts listening; false while another copy answers on the socket. A
+    // socket left by a copy that has ended is replaced.
     bool Listen();
 
 private:
