@@ -2,11 +2,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -172,8 +170,11 @@ bool CVellumoxApp::InitInstance(const QStringList& arguments)
     bool opened = false;
     for (const std::string& file : info.files)
         opened = OpenDocumentFile(QString::fromStdString(file)) != nullptr || opened;
-    if (info.files.empty())
-        opened = m_pMainWnd->OnFileNew() != nullptr;
+    if (info.files.empty()) {
+        CVellumoxDoc* document = m_pMainWnd->OnFileNew();
+        opened = document != nullptr;
+        MaximizeIfAsked(document);
+    }
     if (m_bMaximizeMain)
         m_pMainWnd->showMaximized();
     else
@@ -231,10 +232,17 @@ CVellumoxDoc* CVellumoxApp::OpenDocumentFile(const QString& path)
         return nullptr;
     // A copy has no file of its own, so it never enters the recent files.
     CVrkDocManager::AddRecentFile(document->GetPathName());
-    if (m_bMaximizeDocs)
-        if (CChildFrame* child = m_pMainWnd->ActiveChild(); child && child->m_pDocument == document)
-            child->parentWidget()->showMaximized();
+    MaximizeIfAsked(document);
     return document;
+}
+
+void CVellumoxApp::MaximizeIfAsked(CVellumoxDoc* document) const
+{
+    if (!m_bMaximizeDocs || !document || !m_pMainWnd)
+        return;
+    for (CChildFrame* child : m_pMainWnd->Children())
+        if (child->m_pDocument == document)
+            child->parentWidget()->showMaximized();
 }
 
 QMessageBox::StandardButton CVellumoxApp::DoMessageBox(const ShellMessage& message)

@@ -85,6 +85,8 @@ public:
 
 private:
     bool StartCore(const CAppCommandLineInfo& info);
+    // With "md" (or "ma") the document's window is maximised.
+    void MaximizeIfAsked(CVellumoxDoc* document) const;
 
     bool m_bCoreUp = false;
     QMetaObject::Connection m_quitWatch;

@@ -280,6 +280,19 @@ TEST_F(AppDocuments, TheFrameTitleNamesThePage)
     page->name = old;
 }
 
+TEST_F(AppDocuments, TheWindowTitleCarriesThePagePart)
+{
+    const QString two = ShellTempPath("framed_pages.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(two, 2));
+    CVellumoxDoc* doc = Open(two);
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* child = frame->ActiveChild();
+    ASSERT_EQ(child->m_pDocument, doc);
+    EXPECT_EQ(child->FrameTitle(), "framed_pages.vrk - 1[*]");
+    child->m_pTabs->setCurrentIndex(1);
+    EXPECT_EQ(child->FrameTitle(), "framed_pages.vrk - 2[*]");
+}
+
 TEST_F(AppDocuments, TheProposedSaveNameComesFromThePathOrTheTitle)
 {
     CVellumoxDoc* doc = Open(path);
