@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSettings>
 
 #include "shell/app.h"
@@ -33,32 +35,34 @@ QString PatternSuffix(const QString& pattern)
     return pattern.mid(2);
 }
 
-// Qt's own dialog (a desktop's native one may ask about the name as typed
-// before the suffix is added), with the open dialog's search for names typed
-// without an extension.
-class CVrkFileDialog : public QFileDialog {
+// In the open dialog, Enter on a single name typed without an extension that
+// is missing as typed puts in the first name the chosen type's patterns find,
+// so the dialog opens that file; Qt's dialog refuses the name as typed.
+class TypedNameFinder : public QObject {
 public:
-    using QFileDialog::QFileDialog;
-
-    void accept() override
+    TypedNameFinder(QFileDialog* dialog, QLineEdit* field) : QObject(dialog), m_dialog(dialog), m_field(field)
     {
-        if (acceptMode() == AcceptOpen) {
-            const QStringList chosen = selectedFiles();
-            const QStringList patterns = FilterPatterns(selectedNameFilter());
-            QStringList found;
-            for (const QString& file : chosen) {
-                const QString match = FindWithPatterns(file, patterns);
-                found.append(match.isEmpty() ? file : match);
-            }
-            if (found != chosen) {
-                for (const QString& file : found)
-                    selectFile(file);
-                if (found.size() == 1)
-                    selectFile(QFileInfo(found.front()).fileName());
-            }
-        }
-        QFileDialog::accept();
+        field->installEventFilter(this);
     }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_field || event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QString text = m_field->text();
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || text.isEmpty() || text.contains('"'))
+            return false;
+        const QString typed = QDir(m_dialog->directory()).absoluteFilePath(text);
+        const QString found = FindWithPatterns(typed, FilterPatterns(m_dialog->selectedNameFilter()));
+        if (!found.isEmpty())
+            m_field->setText(QFileInfo(found).fileName());
+        return false;
+    }
+
+private:
+    QFileDialog* m_dialog;
+    QLineEdit* m_field;
 };
 
 CVellumoxDoc* ActiveDocument()
@@ -70,13 +74,17 @@ CVellumoxDoc* ActiveDocument()
 // Runs the dialog with the program's options; the files chosen, empty when cancelled.
 QStringList RunDialog(QWidget* parent, bool open, const QString& suggestion, QFileDialog::FileMode mode)
 {
-    CVrkFileDialog dialog(parent);
+    // Qt's own dialog: a desktop's native one may ask about the name as typed
+    // before the suffix is added, and has no name field to help with.
+    QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(open ? OpenFilters() : SaveFilters());
     CVellumoxDoc* front = ActiveDocument();
     if (open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(mode);
+        if (auto* field = dialog.findChild<QLineEdit*>("fileNameEdit"))
+            new TypedNameFinder(&dialog, field);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(kDocumentSuffix);

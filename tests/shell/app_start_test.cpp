@@ -8,12 +8,15 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QMdiSubWindow>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <cstring>
@@ -301,6 +304,64 @@ TEST_F(AppDocuments, TheProposedSaveNameComesFromThePathOrTheTitle)
     CVellumoxDoc* copy = Open(path);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->ProposedSaveName(), "two_points.vrk");  // cut before the space of "copy"
+}
+
+// Runs the open prompt, types text into its name field and presses Enter; a
+// dialog still open afterwards is cancelled and reported.
+QStringList OpenTyping(QWidget* parent, const QString& folder, const QString& text, bool* stayedOpen)
+{
+    *stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(folder);
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(field, nullptr);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        // Qt's own box about a missing file, if it comes, is closed.
+        QTimer::singleShot(50, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        QTest::keyClick(field, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            dialog->grab().save("shell_open_dialog.png");
+            *stayedOpen = true;
+            dialog->reject();
+        }
+    });
+    return CVrkDocManager::OnFileOpen(parent);
+}
+
+TEST_F(AppDocuments, TheOpenDialogFindsANameTypedWithoutItsExtension)
+{
+    const QString folder = ShellTempPath("typed");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(ShellWriteTwoPointDocument(folder + "/circle.vrk"));
+    ASSERT_TRUE(ShellWriteTwoPointDocument(folder + "/square.vrk"));
+    bool stayedOpen = false;
+    const QStringList chosen = OpenTyping(frame, folder, "circle", &stayedOpen);
+    EXPECT_FALSE(stayedOpen);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(QFileInfo(chosen[0]).fileName(), "circle.vrk");
+    ASSERT_NE(frame->ActiveDocument(), nullptr);
+    EXPECT_EQ(frame->ActiveDocument()->GetTitle(), "circle.vrk");
+
+    // Two names at once open both.
+    const QStringList both = OpenTyping(frame, folder, "\"circle.vrk\" \"square.vrk\"", &stayedOpen);
+    EXPECT_EQ(both.size(), 2);
+    EXPECT_EQ(frame->ActiveDocument()->GetTitle(), "square.vrk");
+
+    // A missing name with an extension opens nothing.
+    const qsizetype open = frame->Children().size();
+    EXPECT_TRUE(OpenTyping(frame, folder, "circle.txt", &stayedOpen).isEmpty());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(frame->Children().size(), open);
 }
 
 TEST(DocManager, SaveFormatsFollowTheNameThenTheType)
