@@ -20,6 +20,7 @@
 #include "core/base/alert.h"
 #include "core/base/file_util.h"
 #include "platform/qt/code_page.h"
+#include "shell/doc_manager.h"
 #include "shell/view.h"
 
 template <typename Visit>
@@ -235,6 +236,7 @@ StatusCode CVellumoxDoc::OnSaveDocument(const QString& path)
     m_path = QFileInfo(path).absoluteFilePath();
     m_bHasWritableFile = true;
     m_bSecondFormat = false;
+    CVrkDocManager::AddRecentFile(m_path);
     return status;
 }
 

@@ -38,6 +38,7 @@ public:
     // leaves the document modified and the file untouched. Through a symbolic
     // link the link's target is written and the link stays. 19 (locked),
     // before anything is written, when the file exists and may not be written.
+    // The file saved becomes the document's and the newest recent file.
     // A web page (m_saveFormat) leaves the document's path and modified flag
     // alone: without the applet beside it 13 becomes 15 and 14 becomes 16;
     // with it the preview question is asked here and 0 comes back.

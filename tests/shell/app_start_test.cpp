@@ -260,6 +260,14 @@ TEST_F(AppDocuments, OpenedFilesEnterTheRecentFilesButCopiesDoNot)
     EXPECT_EQ(recent, expected);
     CVrkDocManager::AddRecentFile(QString());
     EXPECT_EQ(CVrkDocManager::RecentFiles(), expected);
+
+    // A document saved under a new name is the newest; a web page is not.
+    const QString renamed = ShellTempPath("renamed.vrk");
+    ASSERT_TRUE(frame->SaveDocument(copy, renamed));
+    EXPECT_EQ(CVrkDocManager::RecentFiles().front(), renamed);
+    copy->m_saveFormat = SaveFormat::kWebPage;
+    copy->OnSaveDocument(ShellTempPath("renamed.htm"));
+    EXPECT_EQ(CVrkDocManager::RecentFiles().front(), renamed);
 }
 
 TEST_F(AppDocuments, TheFrameTitleNamesThePage)
