@@ -69,7 +69,13 @@ void BM_StartToFirstPaintedWindow(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartToFirstPaintedWindow)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+// One start per repetition, so the median of ten starts is reported.
+BENCHMARK(BM_StartToFirstPaintedWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // A document of the given shape, written once.
 QString WriteDocument(const char* name, void (*build)(int32_t), int32_t count)
