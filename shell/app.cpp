@@ -1,6 +1,10 @@
 #include "shell/app.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +15,8 @@
 #include "platform/qt/host_registry.h"
 #include "platform/qt/platform_init.h"
 #include "platform/qt/tool_folder.h"
+#include "shell/child_frame.h"
+#include "shell/doc_manager.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
 #include "shell/progress_dialog.h"
@@ -65,10 +71,44 @@ CAppCommandLineInfo ParseCommandLine(const QStringList& arguments)
     CAppCommandLineInfo info;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
+        if (argument == "--help") {
+            info.help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            info.version = true;
+            continue;
+        }
         const bool flag = IsFlag(argument);
         info.ParseParam((flag ? argument.mid(1) : argument).toStdString(), flag);
     }
     return info;
+}
+
+QString CommandLineUsage()
+{
+    return "Usage: planimond [options] [document ...]\n"
+           "Opens each document named, or a new one, in the running copy when there is one.\n"
+           "Options (after a hyphen or a slash):\n"
+           "  ma         open the main window maximised\n"
+           "  md         open the document windows maximised\n"
+           "  t FOLDER   take custom tools from FOLDER\n"
+           "  pref FILE  keep the preferences in FILE\n"
+           "  --help     show this text and end\n"
+           "  --version  show the version and end\n";
+}
+
+QString VersionText()
+{
+    return "Planimond 4.0\n";
+}
+
+QStringList AbsoluteFiles(const CAppCommandLineInfo& info)
+{
+    QStringList files;
+    for (const std::string& file : info.files)
+        files.append(QFileInfo(QString::fromStdString(file)).absoluteFilePath());
+    return files;
 }
 
 CVellumoxApp& TheApp()
@@ -109,23 +149,66 @@ bool CVellumoxApp::InitInstance(const QStringList& arguments)
         ExitInstance();
         return false;
     }
+    m_bMaximizeMain = info.GetOption("ma", nullptr);
+    m_bMaximizeDocs = m_bMaximizeMain || info.GetOption("md", nullptr);
     m_pMainWnd = new CMainFrame;
     ShellRegisterHostServices();
     // The frame's menus are made with it.
     gHostMenusReady = true;
     HostStartIdleDriver();
+    // The core's Quit command is answered whenever the event loop is about to wait.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        m_quitWatch = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            // The close may ask questions, so it runs from the loop, not inside it.
+            int32_t saveOnExit = 0;
+            int32_t value = 0;
+            if (CoreQuitRequested(&saveOnExit, &value))
+                QTimer::singleShot(0, m_pMainWnd, [this] { HandleQuitRequest(); });
+        });
     bool opened = false;
     for (const std::string& file : info.files)
         opened = OpenDocumentFile(QString::fromStdString(file)) != nullptr || opened;
-    if (info.files.empty())
-        opened = m_pMainWnd->OnFileNew() != nullptr;
-    m_pMainWnd->show();
+    if (info.files.empty()) {
+        CVellumoxDoc* document = m_pMainWnd->OnFileNew();
+        opened = document != nullptr;
+        MaximizeIfAsked(document);
+    }
+    if (m_bMaximizeMain)
+        m_pMainWnd->showMaximized();
+    else
+        m_pMainWnd->show();
     m_bStarted = 1;
     return opened || !info.files.empty();
 }
 
+bool CVellumoxApp::HandleQuitRequest()
+{
+    int32_t saveOnExit = 0;
+    int32_t value = 0;
+    if (!m_pMainWnd || !CoreQuitRequested(&saveOnExit, &value))
+        return false;
+    CoreClearQuitRequest();
+    const bool closed = m_pMainWnd->close();
+    if (closed)
+        QCoreApplication::quit();
+    return closed;
+}
+
+void CVellumoxApp::OpenRequestedFiles(const QStringList& paths)
+{
+    if (!m_pMainWnd)
+        return;
+    for (const QString& path : paths)
+        OpenDocumentFile(path);
+    if (m_pMainWnd->isMinimized())
+        m_pMainWnd->showNormal();
+    m_pMainWnd->raise();
+    m_pMainWnd->activateWindow();
+}
+
 void CVellumoxApp::ExitInstance()
 {
+    QObject::disconnect(m_quitWatch);
     HostStopIdleDriver();
     gHostMenusReady = false;
     delete m_pMainWnd;
@@ -140,7 +223,24 @@ void CVellumoxApp::ExitInstance()
 
 CVellumoxDoc* CVellumoxApp::OpenDocumentFile(const QString& path)
 {
-    return m_pMainWnd ? m_pMainWnd->OpenDocument(path) : nullptr;
+    if (!m_pMainWnd)
+        return nullptr;
+    CVellumoxDoc* document = m_pMainWnd->OpenDocument(path);
+    if (!document)
+        return nullptr;
+    // A copy has no file of its own, so it never enters the recent files.
+    CVrkDocManager::AddRecentFile(document->GetPathName());
+    MaximizeIfAsked(document);
+    return document;
+}
+
+void CVellumoxApp::MaximizeIfAsked(CVellumoxDoc* document) const
+{
+    if (!m_bMaximizeDocs || !document || !m_pMainWnd)
+        return;
+    for (CChildFrame* child : m_pMainWnd->Children())
+        if (child->m_pDocument == document)
+            child->parentWidget()->showMaximized();
 }
 
 QMessageBox::StandardButton CVellumoxApp::DoMessageBox(const ShellMessage& message)

@@ -20,16 +20,28 @@ class CVellumoxDoc;
 // plain argument is a file to open. A slash word is an option only when it
 // names no existing file or folder and is "ma", "md", "t" or "pref"; any other
 // is an absolute path, so a missing file is reported rather than ignored.
+// "--help" and "--version" are no options: they only ask for the usage or
+// the version, which main prints before anything starts.
 struct CAppCommandLineInfo {
     std::map<std::string, std::string> options;
     std::vector<std::string> files;
     std::string lastOption;
+    bool help = false;
+    bool version = false;
 
     void ParseParam(const std::string& text, bool flag);
     bool GetOption(const std::string& name, std::string* value) const;
 };
 
 CAppCommandLineInfo ParseCommandLine(const QStringList& arguments);
+
+// What --help and --version print.
+QString CommandLineUsage();
+QString VersionText();
+
+// Where the files named on the command line are: absolute, against the
+// current folder (for a running copy that has another one).
+QStringList AbsoluteFiles(const CAppCommandLineInfo& info);
 
 // What a message box shows and which buttons it offers; the answer is the
 // button chosen.
@@ -56,13 +68,28 @@ public:
     // With a hook every alert goes to it, the message dialog's too.
     bool HasMessageBoxHook() const { return m_hook != nullptr; }
 
+    // Opens each file of a running copy's request (a second start) and
+    // brings the main window forward.
+    void OpenRequestedFiles(const QStringList& paths);
+    // A pending quit request of the core closes the main window, which asks
+    // to save the documents; the request is cleared either way. True when the
+    // window closed.
+    bool HandleQuitRequest();
+
     CMainFrame* m_pMainWnd = nullptr;
     int m_bStarted = 0;
+    // Option "ma": the main window opens maximised.
+    bool m_bMaximizeMain = false;
+    // Option "md", or the main window maximised: document windows open maximised.
+    bool m_bMaximizeDocs = false;
 
 private:
     bool StartCore(const CAppCommandLineInfo& info);
+    // With "md" (or "ma") the document's window is maximised.
+    void MaximizeIfAsked(CVellumoxDoc* document) const;
 
     bool m_bCoreUp = false;
+    QMetaObject::Connection m_quitWatch;
     MessageBoxHook m_hook = nullptr;
 };
 

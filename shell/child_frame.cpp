@@ -73,3 +73,8 @@ void CChildFrame::UpdatePageTabs()
     m_pTabs->setVisible(count >= 2 && doc->showPageTabs);
     m_bFilling = false;
 }
+
+QString CChildFrame::FrameTitle() const
+{
+    return m_pDocument->GetTitle() + m_pDocument->PageTitleSuffix() + "[*]";
+}

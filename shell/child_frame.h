@@ -32,6 +32,9 @@ public:
 
     // Rebuilds the tabs from the document's pages and selects the current one.
     void UpdatePageTabs();
+    // The window's title: the document's title with its page part
+    // ("Doc - 2", "Doc - Proof") and the modified mark's place holder.
+    QString FrameTitle() const;
 
     std::function<bool(CVellumoxDoc*)> m_canClose;
     std::unique_ptr<CVellumoxDoc> m_document;

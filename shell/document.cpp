@@ -1,19 +1,26 @@
 #include "shell/document.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <array>
+#include <utility>
 #include <string>
 
 #include "core/base/memory.h"
 #include "core/base/rect.h"
 #include "core/base/stream.h"
 #include "core/files/document_file.h"
+#include "core/files/html_export.h"
+#include "core/files/links.h"
 #include "core/files/old_document.h"
 #include "core/model/document.h"
 #include "core/model/document_host.h"
 #include "core/model/sketch.h"
+#include "core/base/alert.h"
+#include "core/base/file_util.h"
 #include "platform/qt/code_page.h"
+#include "shell/doc_manager.h"
 #include "shell/view.h"
 
 template <typename Visit>
@@ -155,6 +162,7 @@ StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
         asCopy = 1;
         StatusKeepWorse(&status, kStatusAlreadyOpen);
     }
+    m_bSecondFormat = QFileInfo(path).suffix().compare("vk4", Qt::CaseInsensitive) == 0;
     if (!asCopy) {
         m_path = absolute;
         m_bHasWritableFile = !IsFileReadOnly(path);
@@ -171,17 +179,88 @@ StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
     return status;
 }
 
+// The web page's statuses when the applet is not in the page's folder.
+static constexpr StatusCode kStatusHtmlCompleteNoApplet = 15;
+static constexpr StatusCode kStatusHtmlPartialNoApplet = 16;
+
+// Writes the current page as a web page through a temporary beside target and
+// puts it in place; the document itself is neither renamed nor marked saved.
+static StatusCode WriteWebPage(const QString& target, Sketch* page)
+{
+    const std::string local = QFile::encodeName(target).toStdString();
+    std::array<char, 4096> tempPath{};
+    StreamHandle stream = 0;
+    StatusCode status = StreamCreateTempFile(local.c_str(), tempPath, &stream);
+    if (status != kStatusOk)
+        return status;
+    {
+        SketchScope scope(page);
+        const std::string name = CodePageFromQString(QFileInfo(target).fileName());
+        status = HtmlExportSketch(stream, 0, name.c_str());
+    }
+    const StatusCode closed = StreamClose(stream, nullptr);
+    StatusKeepWorse(&status, closed == kStatusClosedHolding ? kStatusOk : closed);
+    if (!StatusIsFailure(status))
+        StatusKeepWorse(&status, ReplaceFileKeepingAttributes(local.c_str(), tempPath.data()));
+    if (StatusIsFailure(status))
+        StreamDeleteFile(tempPath.data());
+    return status;
+}
+
+// After a web page was written: without the applet beside it the page cannot
+// be previewed (15, 16); with it the user may look at it at once.
+static StatusCode OfferWebPreview(const QString& target, StatusCode status)
+{
+    if (status != kStatusHtmlComplete && status != kStatusHtmlPartial)
+        return status;
+    const bool applet = QFileInfo::exists(QFileInfo(target).dir().filePath("cvn/cvn4.jar"));
+    if (!applet)
+        return status == kStatusHtmlComplete ? kStatusHtmlCompleteNoApplet : kStatusHtmlPartialNoApplet;
+    if (AskAlert(status, false, 1) && !OpenWithShell(CodePageFromQString(target).c_str()))
+        ReportAlert(kStatusUrlNotOpened, 1);
+    return kStatusOk;
+}
+
 StatusCode CVellumoxDoc::OnSaveDocument(const QString& path)
 {
+    const SaveFormat format = std::exchange(m_saveFormat, SaveFormat::kDocument);
     const QString target = SaveTarget(path);
     if (IsFileReadOnly(target))
         return kStatusLocked;
-    const StatusCode status = DocFileSave(QFile::encodeName(target).constData(), m_document, false);
-    if (StatusIsFailure(status))
+    if (format == SaveFormat::kWebPage)
+        return OfferWebPreview(target, WriteWebPage(target, CurrentPage()));
+    const bool second = format == SaveFormat::kSecondFormat;
+    const StatusCode status = DocFileSave(QFile::encodeName(target).constData(), m_document, second);
+    if (StatusIsFailure(status) || second)
         return status;
     m_path = QFileInfo(path).absoluteFilePath();
     m_bHasWritableFile = true;
+    m_bSecondFormat = false;
+    CVrkDocManager::AddRecentFile(m_path);
     return status;
+}
+
+QString CVellumoxDoc::ProposedSaveName() const
+{
+    if (!m_path.isEmpty())
+        return m_path;
+    const QString title = GetTitle();
+    qsizetype cut = 0;
+    while (cut < title.size() && !QStringView(u" #%;/\\").contains(title[cut]))
+        ++cut;
+    return title.left(cut) + ".vrk";
+}
+
+QString CVellumoxDoc::PageTitleSuffix() const
+{
+    const Sketch* page = CurrentPage();
+    if (!page)
+        return {};
+    if (page->name && *page->name)
+        return " - " + CodePageToQString(page->name);
+    if (DocPageCount(m_document) < 2)
+        return {};
+    return " - " + QString::number(CurrentPageIndex(m_document) + 1);
 }
 
 bool CVellumoxDoc::IsModified() const

@@ -15,6 +15,11 @@ struct Document;
 struct Sketch;
 class CVRKView;
 
+// What the next save writes: the document, the document at the handheld
+// level (".vk4"), or a web page of the current page (".htm"). Set by the save
+// dialog and reset after every save.
+enum class SaveFormat : int32_t { kDocument = 0, kSecondFormat = 1, kWebPage = 2 };
+
 class CVellumoxDoc {
 public:
     CVellumoxDoc();
@@ -33,7 +38,19 @@ public:
     // leaves the document modified and the file untouched. Through a symbolic
     // link the link's target is written and the link stays. 19 (locked),
     // before anything is written, when the file exists and may not be written.
+    // The file saved becomes the document's and the newest recent file.
+    // A web page (m_saveFormat) leaves the document's path and modified flag
+    // alone: without the applet beside it 13 becomes 15 and 14 becomes 16;
+    // with it the preview question is asked here and 0 comes back.
+    // m_saveFormat is the document format again afterwards.
     StatusCode OnSaveDocument(const QString& path);
+    // The name a save dialog proposes: the file's path, else the title cut
+    // before the first of " #%;/\" with the document extension.
+    QString ProposedSaveName() const;
+    // The frame titles' page part: " - " and the current page's name, or its
+    // number from 1 when it has none and the document has several pages;
+    // empty otherwise.
+    QString PageTitleSuffix() const;
 
     bool IsModified() const;
     // The window title: the file's name, or the untitled name.
@@ -58,6 +75,9 @@ public:
 
     Document* m_document = nullptr;
     std::vector<CVRKView*> m_views;
+    SaveFormat m_saveFormat = SaveFormat::kDocument;
+    // The file's name has the second format's extension.
+    bool m_bSecondFormat = false;
 
 private:
     void AttachPages();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -30,6 +31,9 @@ public:
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
         gTempDir = std::make_unique<QTemporaryDir>();
+        // The settings (window geometry, recent files) stay in the tests' folder.
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, gTempDir->filePath("settings"));
         TheApp().SetMessageBoxHook(RecordBox);
         const QStringList arguments = {"test_shell", "-pref", ShellTempPath("prefs.dat")};
         ASSERT_TRUE(TheApp().InitInstance(arguments));
