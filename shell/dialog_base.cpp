@@ -117,6 +117,17 @@ private:
     QObject* m_filter;
 };
 
+// The size with the window frame; a window never shown has no frame yet, so
+// it is taken to get the main window's.
+QSize FrameSize(const QWidget* window)
+{
+    const QWidget* main = GetMainWindowHandle();
+    const QSize size = window->frameGeometry().size();
+    if (size != window->size() || !main || main == window)
+        return size;
+    return size + (main->frameGeometry().size() - main->size());
+}
+
 void ShowMessage(int32_t id)
 {
     TheApp().DoMessageBox(
@@ -143,7 +154,7 @@ QPoint DialogDefaultPosition(const QWidget* window)
     if (!main)
         return window->pos();
     const QRect m = main->frameGeometry();
-    const QRect d = window->frameGeometry();
+    const QSize d = FrameSize(window);
     // Window rectangles: right and bottom lie one past the last pixel.
     const int right = m.left() + m.width();
     const int bottom = m.top() + m.height();
@@ -158,17 +169,11 @@ void ClampWindowToDesktop(QWidget* window, QPoint at)
         return;
     }
     const QRect desk = screen->availableGeometry();
-    const QSize size = window->frameGeometry().size();
-    int x = at.x();
-    int y = at.y();
-    if (x < desk.left())
-        x = desk.left();
-    else if (x + size.width() > desk.left() + desk.width())
-        x -= x + size.width() - (desk.left() + desk.width());
-    if (y < desk.top())
-        y = desk.top();
-    else if (y + size.height() > desk.top() + desk.height())
-        y -= y + size.height() - (desk.top() + desk.height());
+    const QSize size = FrameSize(window);
+    // Pulled back from the right and bottom first, so that a window larger
+    // than the desktop ends at its left and top edges.
+    const int x = std::max(std::min(at.x(), desk.left() + desk.width() - size.width()), desk.left());
+    const int y = std::max(std::min(at.y(), desk.top() + desk.height() - size.height()), desk.top());
     window->move(x, y);
 }
 
