@@ -121,6 +121,8 @@ public:
     void OnNumberChanged();
 
     bool ValidationSuppressed() const { return m_validationSuppressed; }
+    // The control whose number check failed last; 0 for none.
+    int32_t FailedControlId() const { return m_failedId; }
     void* Record() const { return m_record; }
     const QFont& SymbolFont() const { return m_symbolFont; }
     void OnPickMouse(QEvent::Type type, QWidget* under, QPoint global) override;

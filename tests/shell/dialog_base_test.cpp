@@ -304,7 +304,10 @@ int32_t CountApply(PropertySet*)
 
 class TestSheet : public CVRKPropSheet {
 public:
-    explicit TestSheet(PropertySet* set) : CVRKPropSheet("Test Sheet", false, set, CountApply, nullptr, 0) {}
+    explicit TestSheet(PropertySet* set, bool pick = false)
+        : CVRKPropSheet("Test Sheet", pick, set, CountApply, nullptr, 0)
+    {
+    }
     void AddPages(bool remove) override
     {
         if (remove) {
@@ -359,6 +362,54 @@ TEST_F(DialogBase, ASheetKeepsAPageThatRefusesItsEntryAndSavesOnOK)
     EXPECT_EQ(gSheetFields[1][0].value.whole, 55);
     EXPECT_EQ(gLastExchangedPane, 1);
     EXPECT_EQ(gApplied, 2) << "each good save ran the apply callback";
+}
+
+// A pick makes the sheet show another object: its fields change, and the
+// sheet reloads its pages.
+SketchObject* gSheetPicked = nullptr;
+
+int32_t SheetSwitch(void*)
+{
+    gSheetFields[0][0].value.whole = 77;
+    return 1;
+}
+
+PickAfterFn SheetAssign(void*, SketchObject* object)
+{
+    gSheetPicked = object;
+    return SheetSwitch;
+}
+
+TEST_F(DialogBase, ClickingAnObjectWhileASheetIsOpenSwitchesTheSheetToIt)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    CVRKView* view = View(doc);
+    QApplication::processEvents();
+    SketchScope scope(doc->CurrentPage());
+    for (int32_t pane = 0; pane < 2; ++pane)
+        gSheetFields[pane][0] = MakeField(kFieldWhole, kFieldShownEnabled, 20 + pane, 100, 10);
+    PropertySet set{};
+    set.paneCount = 2;
+    set.panes[0] = gSheetFields[0];
+    set.panes[1] = gSheetFields[1];
+    gSheetPicked = nullptr;
+    PickBegin(&set, AcceptAll, SheetAssign, nullptr);
+    TestSheet sheet(&set, true);
+    WhenShown([&] {
+        sheet.edits[0]->setText("30");
+        Mouse(view, QEvent::MouseButtonPress, QPoint(100, 140), Qt::LeftButton);
+        EXPECT_EQ(gBeeps, 1) << "empty space";
+        EXPECT_EQ(gSheetPicked, nullptr);
+        Mouse(view, QEvent::MouseButtonPress, QPoint(160, 50), Qt::LeftButton);
+        EXPECT_EQ(gBeeps, 1);
+        ASSERT_EQ(sheet.PageCount(), 2);
+        EXPECT_EQ(sheet.edits[0]->text(), "77") << "the new pages show what the core loaded";
+        sheet.reject();
+    });
+    EXPECT_EQ(sheet.DoModal(), kIdCancel);
+    PickEnd();
+    EXPECT_EQ(gSheetPicked, Object(doc, 1));
 }
 
 }  // namespace

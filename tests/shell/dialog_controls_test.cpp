@@ -225,9 +225,8 @@ TEST_F(DialogControls, APopupButtonOffersItsItemsUnderItsTitle)
             texts << (a->isSeparator() ? "-" : a->text());
         titleEnabled = menu->actions()[0]->isEnabled();
         menu->grab().save("screens/popup_button_menu.png");
-        // The second item that can be chosen: "Bold", the third in the list.
-        QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Down);
+        // "Bold", the third in the list (no arrow keys: the host keeps those).
+        menu->setActiveAction(menu->actions()[4]);
         QTest::keyClick(menu, Qt::Key_Return);
     });
     QTest::mousePress(button, Qt::LeftButton);

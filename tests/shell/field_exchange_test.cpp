@@ -23,6 +23,7 @@
 
 #include "core/base/memory.h"
 #include "core/model/dialog_host.h"
+#include "fail_heap.h"
 #include "platform/qt/host_services.h"
 #include "shell/prop_sheet.h"
 #include "shell/smart_edit.h"
@@ -361,6 +362,23 @@ TEST_F(FieldExchange, AStringFieldTakesANewBlockOnlyWhenTheTextChanged)
     EXPECT_EQ(t.stringEdit->text(), "");
     ASSERT_TRUE(t.page->DoDataExchange(true));
     EXPECT_EQ(t.fields[kString].value.text, nullptr);
+}
+
+TEST_F(FieldExchange, AStringFieldWithoutMemoryKeepsItsOldTextAndFails)
+{
+    TestPage t;
+    ASSERT_TRUE(t.page->DoDataExchange(false));
+    t.stringEdit->setText("a new text");
+    ControlField& field = t.fields[kString];
+    bool ok = false;
+    RunWithAllocFailures(
+        [&] { ok = ExchangeControlField(t.page, kIds[kString], &field, false, true); },
+        [&](bool fired) {
+            // The memory reserves may make up for a failed request.
+            EXPECT_STREQ(field.value.text, ok ? "a new text" : "hello");
+            EXPECT_TRUE(ok || fired);
+        });
+    EXPECT_STREQ(field.value.text, "a new text");
 }
 
 TEST_F(FieldExchange, FieldsWithoutControlsOrOfOtherTypesAreLeftAlone)
