@@ -244,6 +244,7 @@ int DialogRunModal(QDialog* dialog, QPoint position, PickMouseOwner* pickOwner)
 CVRKDialog::CVRKDialog(QWidget* parent) : QDialog(parent)
 {
     m_symbolFont.setPixelSize(12);
+    qApp->installEventFilter(this);
 }
 
 CVRKDialog::CVRKDialog(void* record, DialogApplyFn apply, bool pickAllowed)
@@ -254,6 +255,7 @@ CVRKDialog::CVRKDialog(void* record, DialogApplyFn apply, bool pickAllowed)
       m_apply(apply)
 {
     m_symbolFont.setPixelSize(12);
+    qApp->installEventFilter(this);
 }
 
 CVRKDialog::~CVRKDialog() = default;
@@ -273,7 +275,6 @@ int CVRKDialog::DoModal()
         at = DialogDefaultPosition(this);
         RememberedPosition(true, &at);
     }
-    ScopedAppFilter validation(this);
     return DialogRunModal(this, at, m_pickAllowed ? this : nullptr);
 }
 
@@ -437,10 +438,17 @@ void CVRKDialog::TrackValidation(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         m_validationSuppressed = key == Qt::Key_Escape || key == Qt::Key_F1;
     } else if (event->type() == QEvent::MouseButtonPress && w != this) {
-        const int32_t id = w->property(kControlIdProperty).toInt();
-        m_validationSuppressed = id == kIdCancel || id == kIdHelp ||
-                                 std::find(m_passThrough.begin(), m_passThrough.end(), id) != m_passThrough.end();
+        m_validationSuppressed = SuppressesValidation(w);
     }
+}
+
+bool CVRKDialog::SuppressesValidation(const QWidget* control) const
+{
+    if (!control || control->window() != this)
+        return false;
+    const int32_t id = control->property(kControlIdProperty).toInt();
+    return id == kIdCancel || id == kIdHelp ||
+           std::find(m_passThrough.begin(), m_passThrough.end(), id) != m_passThrough.end();
 }
 
 void CVRKDialog::keyPressEvent(QKeyEvent* event)

@@ -121,6 +121,9 @@ public:
     void OnNumberChanged();
 
     bool ValidationSuppressed() const { return m_validationSuppressed; }
+    // Whether pressing the control (Cancel, Help, a pass-through id) leaves
+    // number fields unchecked; a press gives the focus before it arrives.
+    bool SuppressesValidation(const QWidget* control) const;
     // The control whose number check failed last; 0 for none.
     int32_t FailedControlId() const { return m_failedId; }
     void* Record() const { return m_record; }

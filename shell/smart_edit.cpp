@@ -1,5 +1,6 @@
 #include "shell/smart_edit.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -208,6 +209,10 @@ void SmartEdit::focusOutEvent(QFocusEvent* event)
     // Leaving the window (another window, a popup) is not leaving the field.
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || ValidationSuppressed())
+        return;
+    // A press on Cancel gives it the focus before the press itself arrives.
+    const auto* dialog = dynamic_cast<const CVRKDialog*>(window());
+    if (dialog && dialog->SuppressesValidation(QApplication::focusWidget()))
         return;
     float value = 0;
     GetValueFloat(&value, true);

@@ -20,11 +20,13 @@
 #include <functional>
 #include <string>
 
+#include "core/base/text.h"
 #include "core/interaction/pick.h"
 #include "core/model/dialog_host.h"
 #include "platform/qt/host_services.h"
 #include "shell/dialog_base.h"
 #include "shell/prop_sheet.h"
+#include "shell/smart_edit.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -283,6 +285,67 @@ TEST_F(DialogBase, WithoutPickingTheViewGetsNoClickDuringADialog)
     dialog.DoModal();
     EXPECT_EQ(record.picked, nullptr);
     EXPECT_EQ(record.saves, 0);
+}
+
+// A dialog of two number fields, shown without a modal loop of its own.
+class NumberDialog : public CVRKDialog {
+public:
+    NumberDialog() : CVRKDialog(nullptr, nullptr, false)
+    {
+        auto* layout = new QVBoxLayout(this);
+        for (SmartEdit*& edit : edits) {
+            edit = new SmartEdit;
+            layout->addWidget(edit);
+        }
+        cancel = new QPushButton("Cancel");
+        cancel->setProperty(kControlIdProperty, kIdCancel);
+        layout->addWidget(cancel);
+        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+        edits[0]->SetValue(2);
+        edits[1]->SetValue(3);
+    }
+    SmartEdit* edits[2] = {};
+    QPushButton* cancel = nullptr;
+};
+
+TEST_F(DialogBase, ClearingANumberFieldAndLeavingItShowsTheMessageOnceAndKeepsTheFocus)
+{
+    NumberDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edits[0]->setFocus();
+    dialog.edits[0]->selectAll();
+    QTest::keyClick(dialog.edits[0], Qt::Key_Backspace);
+    QTest::keyClick(dialog.edits[0], Qt::Key_Tab);
+    ASSERT_EQ(ShellBoxes().size(), 1u);
+    EXPECT_EQ(ShellBoxes()[0].text, "Please enter a valid expression.");
+    char two[40];
+    TextFormatRadians(two, sizeof two, 2, true);
+    EXPECT_EQ(dialog.edits[0]->text(), two) << "the previous value comes back";
+    EXPECT_EQ(dialog.edits[0]->selectedText(), two);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.edits[0]);
+    Screenshot(&dialog, "number_field_refused");
+}
+
+TEST_F(DialogBase, EscapeAndCancelNeverAskForAValue)
+{
+    for (const bool escape : {true, false}) {
+        NumberDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.edits[0]->setFocus();
+        dialog.edits[0]->selectAll();
+        QTest::keyClick(dialog.edits[0], Qt::Key_Backspace);
+        if (escape)
+            QTest::keyClick(dialog.edits[0], Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog.cancel, Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(ShellBoxes().empty()) << (escape ? "Escape" : "Cancel");
+        ShellBoxesClear();
+    }
 }
 
 // ---- The sheet ----
