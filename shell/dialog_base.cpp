@@ -266,7 +266,9 @@ int CVRKDialog::DoModal()
         return kIdCancel;
     if (!m_title.isEmpty())
         setWindowTitle(m_title);
-    adjustSize();
+    // A size the dialog was given stays.
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
     setMinimumSize(size());
     m_lastSize = {width(), height()};
     UpdateData(false);

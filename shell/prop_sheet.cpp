@@ -456,7 +456,9 @@ int CVRKPropSheet::DoModal()
     SetActivePage(m_startPage);
     m_current = m_tabs->currentIndex();
     LoadOnce(m_current);
-    adjustSize();
+    // A size the dialog was given stays.
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
     QPoint at;
     if (!RememberedPosition(false, &at)) {
         at = DialogDefaultPosition(this);

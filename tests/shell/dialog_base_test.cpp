@@ -348,6 +348,34 @@ TEST_F(DialogBase, EscapeAndCancelNeverAskForAValue)
     }
 }
 
+TEST_F(DialogBase, AResizedDialogMovesItsAnchoredControlsAndKeepsItsFirstSizeAsTheLeast)
+{
+    TestRecord record;
+    CVRKDialog dialog(&record, nullptr, false);
+    dialog.resize(200, 100);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setProperty(kControlIdProperty, 501);
+    edit->setGeometry(10, 10, 100, 20);
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setProperty(kControlIdProperty, kIdOk);
+    ok->setGeometry(120, 60, 70, 25);
+    const LayoutAnchor anchors[] = {{501, kAnchorStretchWidth, 0}, {kIdOk, kAnchorMoveRight | kAnchorMoveBottom, 0},
+                                    {0, 0, 0}};
+    dialog.SetAnchors(anchors, true);
+    QSize least;
+    WhenShown([&] {
+        least = dialog.minimumSize();
+        dialog.resize(dialog.width() + 40, dialog.height() + 30);
+        QApplication::processEvents();
+        Screenshot(&dialog, "dialog_resized");
+        dialog.reject();
+    });
+    dialog.DoModal();
+    EXPECT_EQ(least, QSize(200, 100));
+    EXPECT_EQ(edit->geometry(), QRect(10, 10, 140, 20));
+    EXPECT_EQ(ok->geometry(), QRect(160, 90, 70, 25));
+}
+
 // ---- The sheet ----
 
 ControlField gSheetFields[2][1];
