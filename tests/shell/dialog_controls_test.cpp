@@ -187,6 +187,20 @@ TEST_F(DialogControls, AFullStopTypedInACommaLocaleEntersAComma)
     EXPECT_EQ(edit.text(), ",5") << "Delete still deletes";
 }
 
+TEST_F(DialogControls, AFieldAskedToSelectOnClickSelectsAllOfItsText)
+{
+    for (const bool selectOnClick : {true, false}) {
+        SmartEdit edit;
+        edit.resize(120, 24);
+        edit.show();
+        edit.SetValue(12.5);
+        edit.SetSelectOnClick(selectOnClick);
+        QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(4, 12));
+        QApplication::processEvents();
+        EXPECT_EQ(edit.selectedText() == edit.text(), selectOnClick);
+    }
+}
+
 // ---- The popup-menu button ----
 
 struct Commands {
