@@ -1,0 +1,58 @@
+// One sorted table of resource numbers and their texts.
+#include "shell/resource_strings.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "platform/qt/code_page.h"
+
+namespace {
+
+struct ResourceRow {
+    int32_t id;
+    const char* text;
+};
+
+constexpr std::array kResourceStrings = {
+    ResourceRow{kStrRangeMessage, "Please type a value between %d and %d."},
+    ResourceRow{kStrEnterValidNumber, "You must enter a valid number."},
+    ResourceRow{kStrValueNeeded, "Value Needed"},
+    ResourceRow{kStrValidExpression, "Please enter a valid expression."},
+    ResourceRow{kStrValidNumber, "Please type a valid number."},
+};
+
+constexpr bool SortedById()
+{
+    for (size_t i = 1; i < kResourceStrings.size(); ++i)
+        if (kResourceStrings[i - 1].id >= kResourceStrings[i].id)
+            return false;
+    return true;
+}
+static_assert(SortedById(), "the lookup is a binary search");
+
+}  // namespace
+
+const char* ResourceString(int32_t id)
+{
+    const auto* row = std::lower_bound(kResourceStrings.begin(), kResourceStrings.end(), id,
+                                       [](const ResourceRow& r, int32_t key) { return r.id < key; });
+    return row != kResourceStrings.end() && row->id == id ? row->text : "";
+}
+
+QString ResourceQString(int32_t id)
+{
+    return CodePageToQString(ResourceString(id));
+}
+
+QString ResourceRangeMessage(int32_t lower, int32_t upper)
+{
+    // The template holds exactly two "%d", in order.
+    std::string text = ResourceString(kStrRangeMessage);
+    for (const int32_t limit : {lower, upper}) {
+        const size_t at = text.find("%d");
+        if (at != std::string::npos)
+            text.replace(at, 2, std::to_string(limit));
+    }
+    return CodePageToQString(text);
+}

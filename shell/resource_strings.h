@@ -1,0 +1,21 @@
+// The shell's own texts (dialog messages and captions), by resource number, in
+// the core's code page; they become Qt text only where a widget shows them.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+enum : int32_t {
+    kStrRangeMessage = 1360,       // "%d" twice: the lower and the upper limit
+    kStrEnterValidNumber = 36888,
+    kStrValueNeeded = 36906,
+    kStrValidExpression = 36907,
+    kStrValidNumber = 36908,
+};
+
+// The text of a resource number; "" for a number without one.
+const char* ResourceString(int32_t id);
+QString ResourceQString(int32_t id);
+// Resource string 1360 with the two limits put in.
+QString ResourceRangeMessage(int32_t lower, int32_t upper);
