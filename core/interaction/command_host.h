@@ -26,6 +26,7 @@ const char* FormatFixed(const double range[2]);
 enum : int32_t {
     kFrameCommandNew = 57600,
     kFrameCommandOpen = 57601,
+    kFrameCommandClose = 57602,
     kFrameCommandSave = 57603,
     kFrameCommandSaveAs = 57604,
     kFrameCommandPrintSetup = 57606,

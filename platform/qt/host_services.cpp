@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/base/idle.h"
+#include "core/data/startup.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/motion.h"
 #include "core/model/motion_platform.h"
@@ -100,6 +101,19 @@ static bool SlotEnabled(uint16_t record)
     return CmdRecordState(record, &text, &state, &enabled, &argument) && enabled;
 }
 
+// A quit request of the command closes the main window, which asks to save
+// each document; the request is taken once, whatever the answers.
+static void CloseOnQuitRequest()
+{
+    int32_t saveOnExit = 0;
+    int32_t value = 0;
+    if (!CoreQuitRequested(&saveOnExit, &value))
+        return;
+    CoreClearQuitRequest();
+    if (QWidget* window = gHostShell.mainWindow ? gHostShell.mainWindow() : nullptr)
+        window->close();
+}
+
 void HostRunCommandSlot(uint32_t slot)
 {
     const auto record = static_cast<uint16_t>(slot);
@@ -113,6 +127,7 @@ void HostRunCommandSlot(uint32_t slot)
     if (gFrontSketch)
         QCursor::setPos(QCursor::pos());
     FlushSketchWindow(false);
+    CloseOnQuitRequest();
 }
 
 namespace {
