@@ -18,6 +18,8 @@ bool HostIsToolboxVisible();
 bool HostIsMotionControllerVisible();
 bool HostIsTextPaletteVisible();
 bool HostCurrentDocReadOnly();
+// The toolbox shows the palette's selection; 1 when there is a toolbox to show it.
+int32_t HostSyncToolboxTool();
 // The speed range {low, high} as the motion controller shows it, in a shared
 // text buffer valid until the next call.
 const char* FormatFixed(const double range[2]);

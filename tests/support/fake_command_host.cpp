@@ -50,6 +50,12 @@ const char* FormatFixed(const double range[2])
     return text;
 }
 
+int32_t HostSyncToolboxTool()
+{
+    ++gFakeCommandHost.toolboxSyncs;
+    return 0;
+}
+
 StatusCode HostForwardFrameCommand(int32_t command)
 {
     gFakeCommandHost.frameCommands.push_back(command);
