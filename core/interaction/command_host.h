@@ -24,6 +24,12 @@ int32_t HostSyncToolboxTool();
 // text buffer valid until the next call.
 const char* FormatFixed(const double range[2]);
 
+// Asks for the name of a new custom tool, proposing the first "Tool #n" the
+// list does not bear, until the user cancels (false) or gives a name no tool
+// of the list has (true); at most capacity - 1 characters go into name.
+struct ToolList;
+bool NameNewTool(const ToolList* list, char* name, int32_t capacity);
+
 // Framework commands of the main frame that the file and print commands hand on.
 enum : int32_t {
     kFrameCommandNew = 57600,
