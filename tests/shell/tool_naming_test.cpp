@@ -4,16 +4,22 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <string>
 #include <vector>
 
 #include "core/interaction/command_host.h"
+#include "core/interaction/script_view.h"
+#include "core/interaction/tool_create.h"
 #include "core/model/sketch.h"
 #include "core/model/tool_list.h"
 #include "platform/qt/host_registry.h"
 #include "platform/qt/host_services.h"
+#include "platform/qt/small_services.h"
+#include "doc_builder.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -109,6 +115,54 @@ TEST_F(ToolNaming, TheShellsTextBoxAnswersWithinTheBuffer)
         EXPECT_EQ(HostPromptText("New Tool", "Tool Name:", text, sizeof text), c.accept);
         EXPECT_STREQ(text, c.expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Picks the item of the popup, once it is open, whose text is given with
+// the Return key; none closes it with Escape.
+void PickFromPopup(const QString& text)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, text] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QStringList texts;
+        for (QAction* action : popup->actions()) {
+            texts << action->text();
+            if (!text.isEmpty() && action->text() == text)
+                popup->setActiveAction(action);
+        }
+        EXPECT_TRUE(text.isEmpty() || popup->activeAction()) << texts.join('|').toStdString();
+        QTest::keyClick(popup, text.isEmpty() || !popup->activeAction() ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    timer->start(10);
+}
+
+TEST_F(ShellTest, TheCustomToolMenuOffersTheDocumentsToolsAndSelectsTheChosenOne)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(BuilderAddTool(doc->m_document, BuilderTool(2, "Pair & Co")));
+    ASSERT_EQ(gFrontDocument, doc->m_document);
+    ToolReleaseCurrent();
+
+    PickFromPopup(QString());
+    EXPECT_EQ(TrackCustomToolMenu(10, 10, frame), 0);
+    CurrentTool current{};
+    EXPECT_FALSE(ToolGetCurrent(&current));
+
+    PickFromPopup("Pair && Co");
+    EXPECT_NE(TrackCustomToolMenu(10, 10, frame), 0);
+    ASSERT_TRUE(ToolGetCurrent(&current));
+    EXPECT_EQ(current.index, 0);
+    ToolReleaseCurrent();
+    ScriptSetTool(nullptr, nullptr);
 }
 
 }  // namespace
