@@ -17,6 +17,8 @@ struct PictureImage;
 
 inline constexpr char kMimeSketch[] = "application/x-planimond-sketch";
 inline constexpr char kMimeScript[] = "application/x-planimond-script";
+// The text editor's own block: its markup of the copied text.
+inline constexpr char kMimeMarkup[] = "application/x-planimond-markup";
 inline constexpr char kMimePng[] = "image/png";
 inline constexpr char kMimeSvg[] = "image/svg+xml";
 
