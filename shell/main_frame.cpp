@@ -1,6 +1,8 @@
 #include "shell/main_frame.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +27,7 @@
 #include "core/interaction/help_topics.h"
 #include "core/interaction/selection_analysis.h"
 #include "core/text/text_edit.h"
+#include "platform/qt/clipboard.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/code_page.h"
 #include "shell/app.h"
@@ -119,6 +122,8 @@ void CMainFrame::createActions()
     connect(quit, &QAction::triggered, this, [] { MenuRunCommand(CMD_QUIT); });
     addAction(quit);
     DocApplyMenus(nullptr, true);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [] { ClipUpdatePasteState(); });
+    ClipUpdatePasteState();
 }
 
 void CMainFrame::createStatusBar()

@@ -20,6 +20,7 @@
 #include "core/base/stream.h"
 #include "core/geometry/dib.h"
 #include "core/geometry/picture.h"
+#include "core/model/clipboard_commands.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/draw.h"
 #include "core/model/object.h"
@@ -340,4 +341,16 @@ bool RunColorPicker(int32_t* color)
         return false;
     *color = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
     return true;
+}
+
+void ClipUpdatePasteState()
+{
+    QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data) {
+        CoreSetPasteFormats(0, 0, 0, 0);
+        return;
+    }
+    CoreSetPasteFormats(data->hasFormat(kMimeScript), data->hasText(), data->hasFormat(kMimeMarkup),
+                        data->hasImage());
 }

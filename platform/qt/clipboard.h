@@ -39,3 +39,8 @@ uint8_t* ClipReadScriptBlock(std::span<const uint8_t> block, uint32_t* bodyBytes
 // first) in image->bitmap; false, with *image empty, for a null or too large
 // image or without memory.
 bool ClipImageToDib(const QImage& image, PictureImage* out);
+
+// Tells the core which paste formats the clipboard holds now (the private
+// script block, text, the editor's block, a picture); the main frame calls it
+// whenever the clipboard changes.
+void ClipUpdatePasteState();
