@@ -7,6 +7,8 @@
 
 #include "core/base/memory.h"
 #include "core/geometry/point.h"
+#include "core/data/startup.h"
+#include "core/interaction/commands.h"
 #include "core/interaction/exec_handlers.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_create.h"
@@ -237,6 +239,23 @@ TEST_F(ScriptTest, DeletingTheSelectionWhileSteppingAsksFirst)
         SkFree(tool);
         tool = nullptr;
     }
+}
+
+TEST_F(ScriptTest, QuitEndsSteppingAndAsksToQuit)
+{
+    MakeTool();
+    for (SketchObject* p : {Placed(10, 10), Placed(210, 10), Placed(10, 210)})
+        SelAdd(p);
+    ScriptSetTool(tool, nullptr);
+    ScriptStep(false);
+    ASSERT_TRUE(ScriptIsStepping());
+    EXPECT_EQ(kCmdExecHandlers[6](0), 1);  // the save-on-exit flag
+    EXPECT_FALSE(ScriptIsStepping());
+    int32_t saveOnExit = 0;
+    int32_t value = 0;
+    EXPECT_EQ(CoreQuitRequested(&saveOnExit, &value), 1);
+    EXPECT_EQ(saveOnExit, 1);
+    CoreClearQuitRequest();
 }
 
 TEST_F(ScriptTest, TitleAndComment)
