@@ -1,6 +1,8 @@
 #include "shell/main_frame.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +22,13 @@
 #include "core/model/document.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
+#include "core/interaction/command_host.h"
+#include "core/interaction/commands.h"
+#include "core/interaction/help_topics.h"
+#include "core/interaction/selection_analysis.h"
+#include "core/text/text_edit.h"
+#include "platform/qt/clipboard.h"
+#include "platform/qt/menus.h"
 #include "platform/qt/code_page.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
@@ -27,20 +36,10 @@
 #include "shell/document.h"
 #include "shell/view.h"
 
-// Entries of the core's menu texts.
-static constexpr uint16_t kTextQuit = 39;
-static constexpr uint16_t kTextOpen = 40;
-static constexpr uint16_t kTextSave = 42;
-static constexpr uint16_t kTextSaveAs = 43;
-static constexpr uint16_t kTextNew = 48;
-static constexpr uint16_t kTextUndo = 49;
-static constexpr uint16_t kTextRedo = 51;
-static constexpr uint16_t kTextClose = 151;
-
-static QString MenuText(uint16_t entry)
-{
-    return CodePageToQString(ListString(kListMenuTexts, entry));
-}
+// Help items carry 0xB000 + index.
+static constexpr uint32_t kFrameFirstHelpId = 0xB000;
+static constexpr uint32_t kFrameHelpCount = 64;
+static constexpr int32_t kCommandBuckets = 16;
 
 CMainFrame::CMainFrame() : m_mdiArea(new QMdiArea(this))
 {
@@ -60,35 +59,71 @@ CMainFrame::~CMainFrame()
     // area reports activations as they go.
     QObject::disconnect(m_mdiArea, nullptr, this, nullptr);
     qDeleteAll(m_mdiArea->subWindowList());
+    MenuRemoveBuilt();
+    MenuSetIdHandler(nullptr);
+    MenuSetFrame(nullptr);
+    MenuSetSkeleton(nullptr);
 }
 
+// The frame's ids that are no command slot: the framework commands the core
+// forwards, the colour items and the help items.
+static void RunFrameId(uint32_t id)
+{
+    CMainFrame* frame = TheApp().m_pMainWnd;
+    if (!frame)
+        return;
+    switch (id) {
+    case kFrameCommandNew:
+        frame->OnFileNew();
+        return;
+    case kFrameCommandOpen:
+        frame->OnFileOpen();
+        return;
+    case kFrameCommandClose:
+        frame->OnFileClose();
+        return;
+    case kFrameCommandSave:
+        frame->OnFileSave();
+        return;
+    case kFrameCommandSaveAs:
+        frame->OnFileSaveAs();
+        return;
+    default:
+        break;
+    }
+    if (id >= kMenuFirstColorId && id < kMenuFirstColorId + kMenuColorCount) {
+        TextEditSetColor(static_cast<int32_t>(MenuCustomColor(static_cast<int32_t>(id - kMenuFirstColorId))),
+                         CmdShiftFormsActive());
+        frame->UpdateCommandStates();
+    } else if (id >= kFrameFirstHelpId && id < kFrameFirstHelpId + kFrameHelpCount) {
+        std::array<char, kHelpUrlSize> address{};
+        GetListString(kListHelpMenu, static_cast<uint16_t>(2 * (id - kFrameFirstHelpId) + 1), address.data(),
+                      address.size());
+        HelpShowUrl(address.data());
+    }
+}
+
+// The skeleton the core's menus are built into; the desktop's own close and
+// quit keys stay with the frame where the built accelerators leave them.
 void CMainFrame::createActions()
 {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* a = file->addAction(MenuText(kTextNew), this, [this] { OnFileNew(); });
-    a->setShortcut(QKeySequence::New);
-    a = file->addAction(MenuText(kTextOpen), this, [this] { OnFileOpen(); });
-    a->setShortcut(QKeySequence::Open);
-    m_close = file->addAction(MenuText(kTextClose), this, [this] { OnFileClose(); });
-    // Ctrl+W on every desktop, beside the desktop's own close keys.
-    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
-    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
-        closeKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_W));
-    m_close->setShortcuts(closeKeys);
-    file->addSeparator();
-    m_save = file->addAction(MenuText(kTextSave), this, [this] { OnFileSave(); });
-    m_save->setShortcut(QKeySequence::Save);
-    m_saveAs = file->addAction(MenuText(kTextSaveAs), this, [this] { OnFileSaveAs(); });
-    m_saveAs->setShortcut(QKeySequence::SaveAs);
-    file->addSeparator();
-    a = file->addAction(MenuText(kTextQuit), this, [this] { close(); });
-    a->setShortcut(QKeySequence::Quit);
-
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    m_undo = edit->addAction(MenuText(kTextUndo), this, [this] { OnEditUndo(); });
-    m_undo->setShortcut(QKeySequence::Undo);
-    m_redo = edit->addAction(MenuText(kTextRedo), this, [this] { OnEditRedo(); });
-    m_redo->setShortcut(QKeySequence::Redo);
+    for (const char* title : {"&File", "&Edit", "&Display"})
+        menuBar()->addMenu(tr(title))->addSeparator();
+    menuBar()->addMenu(tr("&Help"));
+    MenuSetSkeleton(menuBar());
+    MenuSetFrame(this);
+    MenuSetIdHandler(RunFrameId);
+    auto* close = new QAction(this);
+    close->setShortcuts(QKeySequence::keyBindings(QKeySequence::Close));
+    connect(close, &QAction::triggered, this, [] { MenuRunCommand(CMD_CLOSE); });
+    addAction(close);
+    auto* quit = new QAction(this);
+    quit->setShortcuts(QKeySequence::keyBindings(QKeySequence::Quit));
+    connect(quit, &QAction::triggered, this, [] { MenuRunCommand(CMD_QUIT); });
+    addAction(quit);
+    DocApplyMenus(nullptr, true);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [] { ClipUpdatePasteState(); });
+    ClipUpdatePasteState();
 }
 
 void CMainFrame::createStatusBar()
@@ -282,6 +317,7 @@ void CMainFrame::OnActivated(QMdiSubWindow* window)
         SketchScope scope(child->m_pDocument->CurrentPage());
         if (gFrontSketch != gCurrentSketch)
             ActivateSketch();
+        DocApplyMenus(child->m_pDocument->m_document, false);
     }
     UpdateCommandStates();
 }
@@ -315,26 +351,13 @@ void CMainFrame::OnEditRedo()
     RunUndo(true);
 }
 
-// The undo or redo item: the core's text naming the step, or the plain one
-// greyed when there is no step.
-static void UpdateUndoAction(QAction* action, Sketch* page, int32_t entry, uint16_t plain)
-{
-    std::array<char, 256> text{};
-    if (page) {
-        SketchScope scope(page);
-        UndoMenuText(text.data(), entry);
-    }
-    action->setEnabled(text[0] != 0);
-    action->setText(text[0] ? CodePageToQString(text.data()).trimmed() : MenuText(plain));
-}
-
+// Every item of the built menus gets its text and state for the active page.
 void CMainFrame::UpdateCommandStates()
 {
     CVellumoxDoc* document = ActiveDocument();
     Sketch* page = document ? document->CurrentPage() : nullptr;
-    m_save->setEnabled(document != nullptr);
-    m_saveAs->setEnabled(document != nullptr);
-    m_close->setEnabled(document != nullptr);
-    UpdateUndoAction(m_undo, page, kUndoMenuUndo, kTextUndo);
-    UpdateUndoAction(m_redo, page, kUndoMenuRedo, kTextRedo);
+    SketchScope scope(page);
+    for (int32_t bucket = 0; bucket < kCommandBuckets; ++bucket)
+        CmdMarkDirty(bucket);
+    CmdFlush();
 }

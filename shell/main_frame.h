@@ -1,14 +1,13 @@
-// The main frame: the document windows in an MDI area, the File and Edit
-// menus and the status bar. One function (UpdateCommandStates) brings every
-// action's text and enabled state up to date after each change. There is no
-// toolbox and no construction menu yet.
+// The main frame: the document windows in an MDI area, the menus the core's
+// menu stream builds into its menu bar, and the status bar. One function
+// (UpdateCommandStates) brings every item's text and enabled state up to date
+// after each change. There is no toolbox yet.
 #pragma once
 
 #include <QMainWindow>
 
 #include <memory>
 
-class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class CChildFrame;
@@ -55,9 +54,4 @@ private:
     void OnActivated(QMdiSubWindow* window);
     void RunUndo(bool redo);
     QMdiArea* m_mdiArea;
-    QAction* m_save = nullptr;
-    QAction* m_saveAs = nullptr;
-    QAction* m_close = nullptr;
-    QAction* m_undo = nullptr;
-    QAction* m_redo = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "core/interaction/motion.h"
 #include "core/interaction/preference_panes.h"
 #include "core/interaction/property_panes.h"
+#include "core/interaction/script_view.h"
 #include "core/model/clipboard_commands.h"
 #include "core/model/graph_edit.h"
 #include "core/model/motion_platform.h"
@@ -299,6 +300,7 @@ StatusCode StatusWithArgument(int32_t argument)
 
 StatusCode RunQuit(int32_t)
 {
+    ScriptStopStepping();
     return CoreRequestQuit(1, 1);
 }
 
@@ -407,7 +409,7 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     nullptr,  // 42 Text Style
     nullptr,  // 43 text palette
     WithoutArgument<MotionStopAllDocuments>,  // 44
-    nullptr,  // 45 Close
+    ForwardToFrame<kFrameCommandClose>,  // 45
     StatusWithoutArgument<ParamColorCommand>,  // 46
     WithArgument<ColorOtherCommand>,  // 47
     RunShowMotionController,  // 48

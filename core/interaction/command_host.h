@@ -18,14 +18,23 @@ bool HostIsToolboxVisible();
 bool HostIsMotionControllerVisible();
 bool HostIsTextPaletteVisible();
 bool HostCurrentDocReadOnly();
+// The toolbox shows the palette's selection; 1 when there is a toolbox to show it.
+int32_t HostSyncToolboxTool();
 // The speed range {low, high} as the motion controller shows it, in a shared
 // text buffer valid until the next call.
 const char* FormatFixed(const double range[2]);
+
+// Asks for the name of a new custom tool, proposing the first "Tool #n" the
+// list does not bear, until the user cancels (false) or gives a name no tool
+// of the list has (true); at most capacity - 1 characters go into name.
+struct ToolList;
+bool NameNewTool(const ToolList* list, char* name, int32_t capacity);
 
 // Framework commands of the main frame that the file and print commands hand on.
 enum : int32_t {
     kFrameCommandNew = 57600,
     kFrameCommandOpen = 57601,
+    kFrameCommandClose = 57602,
     kFrameCommandSave = 57603,
     kFrameCommandSaveAs = 57604,
     kFrameCommandPrintSetup = 57606,

@@ -8,7 +8,9 @@
 #include "core/interaction/commands.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/selection_analysis.h"
+#include "core/interaction/palette.h"
 #include "core/interaction/status_tips.h"
+#include "core/interaction/tool_use.h"
 #include "core/model/kind_table.h"
 #include "core/model/object.h"
 #include "core/model/selection.h"
@@ -55,11 +57,20 @@ void EndModes(uint32_t modes)
             MotionEndMode(mode);
 }
 
+// A run of the tool engine ends when the tool changes, also while the
+// custom-tool mode is not set for it.
+void EndToolUse()
+{
+    EndModes(kModeCustomTool);
+    ToolUseEnd(kStatusOk, false, false);
+}
+
 }  // namespace
 
 bool ToolSetKind(int32_t kind)
 {
-    EndModes(kModeCustomTool | kModeTextEditing);
+    EndModes(kModeTextEditing);
+    EndToolUse();
     gToolKind = kind;
     gCurrentToolSketch = nullptr;
     CmdMarkDirty(kBucketSelectAll);
@@ -73,12 +84,26 @@ bool ToolSetKind(int32_t kind)
     return IsConstructionTool(kind) ? ToolUsable() : true;
 }
 
-// Whether the tool can start is the tool engine's to say; until it answers,
-// every tool can.
+// The tool engine starts a run of the current tool in the front sketch; a
+// tool that cannot start there gives the toolbox its selection back.
 bool ToolUsable()
 {
-    EndModes(kModeCustomTool);
-    return true;
+    EndToolUse();
+    if (!gCurrentSketch || gCurrentSketch != gFrontSketch)
+        return true;
+    StatusCode status = kStatusOk;
+    if (gToolKind == kToolCustom)
+        status = ToolUseStartCustom(gCurrentToolSketch);
+    else if (IsConstructionTool(gToolKind))
+        status = ToolUseStartBuiltin(gToolKind);
+    // The selection given back may be a tool that cannot start either.
+    static bool resyncing = false;
+    if (StatusIsFailure(status) && !resyncing) {
+        resyncing = true;
+        PaletteSyncSelection();
+        resyncing = false;
+    }
+    return !StatusIsFailure(status);
 }
 
 bool ToolActivateCustom(Sketch* toolSketch)

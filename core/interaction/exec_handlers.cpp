@@ -25,6 +25,7 @@
 #include "core/interaction/current_tool.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/palette.h"
+#include "core/interaction/script_view.h"
 #include "core/model/batch.h"
 #include "core/model/constructions.h"
 #include "core/model/document.h"
@@ -517,7 +518,7 @@ StatusCode CmdTrace(int32_t)
 StatusCode CmdDeleteSelection()
 {
     Sketch* sketch = gCurrentSketch;
-    if (!sketch || !sketch->selection)
+    if (!sketch || !sketch->selection || !ScriptConfirmStopStepping())
         return kStatusOk;
     const UndoDescriptor step = {.verb = kUndoVerbDelete, .name = SelectionName(), .hidden = 0, .text = nullptr};
     SketchObject* head = nullptr;

@@ -17,6 +17,7 @@
 #include "core/interaction/key_host.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/palette.h"
+#include "core/interaction/tool_create.h"
 #include "core/interaction/status_tips.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/constructions.h"
@@ -235,16 +236,20 @@ bool KeyCycleTool(bool forward, bool withinGroup)
     const int32_t size = PaletteGroupSize(group);
     if (size < 1)
         return false;
-    // The custom-tools button is passed over: it has no current tool to select again.
+    // The custom-tools button selects the current custom tool again; without
+    // one it is passed over.
     for (int32_t tries = 0; tries < size; ++tries) {
         member = forward ? (member >= size ? 1 : member + 1) : (member <= 1 ? size : member - 1);
         int32_t kind = 0, slot = 0;
         bool current = false, isGroup = false;
-        if (PaletteQueryItem(group, member, &kind, &current, &isGroup, &slot) && kind == kToolCustomButton &&
-            group == 0)
+        const bool customButton = PaletteQueryItem(group, member, &kind, &current, &isGroup, &slot) &&
+                                  kind == kToolCustomButton && group == 0;
+        CurrentTool tool{};
+        if (customButton && !ToolGetCurrent(&tool))
             continue;
         PaletteSelect(group, member);
-        return true;
+        if (!customButton || ToolSelect(tool.list, tool.index))
+            return true;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/base/memory.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/current_tool.h"
 #include "core/model/sketch.h"
 
@@ -284,7 +285,7 @@ int32_t PaletteSelectItem(int32_t group, int32_t member, bool reset)
     gLayout[GroupAt(group)].shown = static_cast<uint16_t>(member);
     if (group != 0)
         gLayout[1].shown = static_cast<uint16_t>(group);
-    return 0;
+    return HostSyncToolboxTool();
 }
 
 int32_t PaletteSelect(int32_t group, int32_t member)

@@ -14,6 +14,7 @@
 #include "core/base/strings.h"
 #include "core/base/string_lists.h"
 #include "core/files/sketch_stream.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_replay.h"
 #include "core/model/document.h"
@@ -404,10 +405,12 @@ StatusCode EnsureToolList(Document* document)
     return *tools ? kStatusOk : kStatusNoMemory;
 }
 
+// The user names the tool; cancelling gives up the creation.
 StatusCode NameTool(Sketch* tool, const ToolList* list)
 {
-    char name[kToolNameMax + 1];
-    ToolDefaultName(list, name, sizeof name);
+    char name[kToolNameMax + 1] = {};
+    if (!NameNewTool(list, name, sizeof name))
+        return kStatusCancelled;
     return SkSetName(tool, name);
 }
 
@@ -446,7 +449,7 @@ void ToolCreateCommand()
         ScriptForgetTool(tool);
         SkFree(tool);
     }
-    if (status != kStatusOk)
+    if (status != kStatusOk && status != kStatusCancelled)
         ReportAlert(status, 1);
 }
 

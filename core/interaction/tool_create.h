@@ -16,6 +16,7 @@ struct ToolObjectRow;
 inline constexpr StatusCode kStatusNoTool = 200;
 inline constexpr StatusCode kStatusAskUndefined = 201;
 inline constexpr StatusCode kStatusToolFileMissing = 204;
+inline constexpr StatusCode kStatusToolNameInUse = 205;
 inline constexpr int32_t kKindNoFit = 82;
 
 // The current custom tool; list null when none is current.

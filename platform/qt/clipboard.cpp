@@ -6,11 +6,13 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QColorDialog>
 #include <QMimeData>
 #include <QPainter>
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/base/host.h"
@@ -18,6 +20,7 @@
 #include "core/base/stream.h"
 #include "core/geometry/dib.h"
 #include "core/geometry/picture.h"
+#include "core/model/clipboard_commands.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/draw.h"
 #include "core/model/object.h"
@@ -28,6 +31,7 @@
 #include "platform/qt/code_page.h"
 #include "platform/qt/dib_image.h"
 #include "platform/qt/graphics_port.h"
+#include "platform/qt/host_registry.h"
 #include "platform/qt/platform_init.h"
 #include "platform/qt/qt_dc.h"
 
@@ -279,4 +283,74 @@ bool PastePicture(PictureImage* image)
     if (!data || !data->hasImage())
         return false;
     return ClipImageToDib(qvariant_cast<QImage>(data->imageData()), image);
+}
+
+bool ClipPutSketchBlock(char* sketchData, int32_t sketchBytes, char* text, int32_t textBytes)
+{
+    auto* data = new QMimeData;
+    if (sketchData && sketchBytes > 0)
+        data->setData(kMimeMarkup, QByteArray(sketchData, sketchBytes));
+    if (text && textBytes > 0)
+        data->setText(CodePageToQString({text, strnlen(text, static_cast<size_t>(textBytes))}));
+    MemFree(sketchData);
+    MemFree(text);
+    QClipboard* clipboard = data->formats().isEmpty() ? nullptr : OpenClipboard();
+    if (!clipboard) {
+        delete data;
+        return false;
+    }
+    clipboard->setMimeData(data);
+    return true;
+}
+
+StatusCode ClipGetBlock(int32_t kind, char** block, int32_t* bytes)
+{
+    *block = nullptr;
+    *bytes = 0;
+    QClipboard* clipboard = OpenClipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    QByteArray raw;
+    if (data && kind == kClipBlockText && data->hasText())
+        raw = QByteArray::fromStdString(CodePageFromQString(data->text()));
+    else if (data && kind == kClipBlockSketch && data->hasFormat(kMimeMarkup))
+        raw = data->data(kMimeMarkup);
+    else if (data && kind == kClipBlockScript && data->hasFormat(kMimeScript))
+        raw = data->data(kMimeScript);
+    else
+        return kStatusInternal;
+    if (raw.size() >= INT32_MAX)
+        return kStatusNoMemory;
+    auto* copy = static_cast<char*>(MemAlloc(static_cast<size_t>(raw.size()) + 1, 0));
+    if (!copy)
+        return kStatusNoMemory;
+    std::memcpy(copy, raw.constData(), static_cast<size_t>(raw.size()));
+    copy[raw.size()] = 0;
+    *block = copy;
+    *bytes = static_cast<int32_t>(raw.size());
+    return kStatusOk;
+}
+
+bool RunColorPicker(int32_t* color)
+{
+    const auto bgr = static_cast<uint32_t>(*color);
+    const QColor initial(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                         static_cast<int>((bgr >> 16) & 0xFF));
+    QWidget* owner = gHostShell.mainWindow ? gHostShell.mainWindow() : nullptr;
+    const QColor chosen = QColorDialog::getColor(initial, owner);
+    if (!chosen.isValid())
+        return false;
+    *color = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+    return true;
+}
+
+void ClipUpdatePasteState()
+{
+    QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data) {
+        CoreSetPasteFormats(0, 0, 0, 0);
+        return;
+    }
+    CoreSetPasteFormats(data->hasFormat(kMimeScript), data->hasText(), data->hasFormat(kMimeMarkup),
+                        data->hasImage());
 }

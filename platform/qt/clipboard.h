@@ -17,6 +17,8 @@ struct PictureImage;
 
 inline constexpr char kMimeSketch[] = "application/x-planimond-sketch";
 inline constexpr char kMimeScript[] = "application/x-planimond-script";
+// The text editor's own block: its markup of the copied text.
+inline constexpr char kMimeMarkup[] = "application/x-planimond-markup";
 inline constexpr char kMimePng[] = "image/png";
 inline constexpr char kMimeSvg[] = "image/svg+xml";
 
@@ -37,3 +39,8 @@ uint8_t* ClipReadScriptBlock(std::span<const uint8_t> block, uint32_t* bodyBytes
 // first) in image->bitmap; false, with *image empty, for a null or too large
 // image or without memory.
 bool ClipImageToDib(const QImage& image, PictureImage* out);
+
+// Tells the core which paste formats the clipboard holds now (the private
+// script block, text, the editor's block, a picture); the main frame calls it
+// whenever the clipboard changes.
+void ClipUpdatePasteState();

@@ -33,8 +33,12 @@ bool IsProgram(const QUrl& url)
     return info.exists() && !info.isDir() && (info.isExecutable() || info.suffix().compare("desktop", Qt::CaseInsensitive) == 0);
 }
 
-bool OpensWithoutAsking(const QUrl& url)
+// A file: address is the link resolver's (UrlOpen), which has asked about it
+// already: the user is asked once. A plain path is asked about here.
+bool OpensWithoutAsking(const QUrl& url, bool resolved)
 {
+    if (url.isLocalFile() && resolved)
+        return true;
     if (url.isLocalFile()) {
         const std::string address = "file://" + CodePageFromQString(url.toLocalFile());
         return UrlIsSafeLocalFile(address.c_str());
@@ -54,7 +58,8 @@ bool OpenWithShell(const char* pathOrAddress)
     const QUrl url = UrlOf(CodePageToQString(pathOrAddress));
     if (!url.isValid() || (url.isLocalFile() && IsProgram(url)))
         return false;
-    if (!OpensWithoutAsking(url) && !AskAlert(kStatusUrlLocalFile, false, 1))
+    const bool resolved = UrlIsLocalFile(pathOrAddress);
+    if (!OpensWithoutAsking(url, resolved) && !AskAlert(kStatusUrlLocalFile, false, 1))
         return false;
     return QDesktopServices::openUrl(url);
 }

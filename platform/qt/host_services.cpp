@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "core/base/idle.h"
+#include "core/data/startup.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/keyboard.h"
+#include "core/interaction/status_tips.h"
 #include "core/interaction/motion.h"
 #include "core/model/motion_platform.h"
 #include "core/model/motion_tick.h"
@@ -100,6 +103,19 @@ static bool SlotEnabled(uint16_t record)
     return CmdRecordState(record, &text, &state, &enabled, &argument) && enabled;
 }
 
+// A quit request of the command closes the main window, which asks to save
+// each document; the request is taken once, whatever the answers.
+static void CloseOnQuitRequest()
+{
+    int32_t saveOnExit = 0;
+    int32_t value = 0;
+    if (!CoreQuitRequested(&saveOnExit, &value))
+        return;
+    CoreClearQuitRequest();
+    if (QWidget* window = gHostShell.mainWindow ? gHostShell.mainWindow() : nullptr)
+        window->close();
+}
+
 void HostRunCommandSlot(uint32_t slot)
 {
     const auto record = static_cast<uint16_t>(slot);
@@ -113,6 +129,7 @@ void HostRunCommandSlot(uint32_t slot)
     if (gFrontSketch)
         QCursor::setPos(QCursor::pos());
     FlushSketchWindow(false);
+    CloseOnQuitRequest();
 }
 
 namespace {
@@ -147,11 +164,11 @@ int32_t NavigationKeyCode(int32_t virtualKey, bool ctrl, bool alt)
 bool HandleNavigationKey(int32_t virtualKey)
 {
     const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-    if (NavigationKeyCode(virtualKey, mods & Qt::ControlModifier, mods & Qt::AltModifier) == 0)
+    const int32_t code = NavigationKeyCode(virtualKey, mods & Qt::ControlModifier, mods & Qt::AltModifier);
+    if (code == 0)
         return false;
-    // The code goes to the core's key commands once they exist; until then no
-    // key is handled.
-    return false;
+    SketchScope front(gFrontSketch);
+    return KeyNavigate(code, (mods & Qt::ShiftModifier) ? kKeyCycleModifier : 0);
 }
 
 namespace {
@@ -236,10 +253,12 @@ constexpr int32_t kStatusTaskPriority = 5;
 IdleTask gStatusTask{};
 std::array<char, 256> gShownTip{};
 
-// The core's current status tip; none until the status tips are built.
+// The core's current status tip, empty for none.
 const char* CurrentTip()
 {
-    return "";
+    const char* tip = nullptr;
+    TipGetText(&tip);
+    return tip ? tip : "";
 }
 
 void RefreshStatusLine()

@@ -234,12 +234,6 @@ QIcon ColorSwatch(ColorRef color)
     return icon;
 }
 
-ColorRef CustomColor(int32_t k)
-{
-    const CustomColorTable* table = GetCustomColors();
-    return table && k < table->count ? table->colors[k] : 0x808080;
-}
-
 // Shows the colour menus' current choice (ColorSetMenuChoice) as a check mark.
 void MarkCurrentColor(QMenu* menu)
 {
@@ -248,7 +242,7 @@ void MarkCurrentColor(QMenu* menu)
         const uint32_t id = action->data().toUInt();
         if (id < kMenuFirstColorId || id >= kMenuFirstColorId + kMenuColorCount)
             continue;
-        const ColorRef color = CustomColor(static_cast<int32_t>(id - kMenuFirstColorId));
+        const ColorRef color = MenuCustomColor(static_cast<int32_t>(id - kMenuFirstColorId));
         action->setCheckable(true);
         action->setChecked(choice.chosen && ColorEqual24(&choice.color, &color));
     }
@@ -259,7 +253,7 @@ void AppendColorItems(QMenu* menu)
     for (int32_t k = 0; k < kMenuColorCount; ++k) {
         const uint32_t id = kMenuFirstColorId + static_cast<uint32_t>(k);
         QAction* action = CommandAction(menu, id, {});
-        action->setIcon(ColorSwatch(CustomColor(k)));
+        action->setIcon(ColorSwatch(MenuCustomColor(k)));
         menu->addAction(action);
     }
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { MarkCurrentColor(menu); });
@@ -651,6 +645,21 @@ QMenuBar* MenuSkeleton()
 void MenuSetIdHandler(MenuIdHandler handler)
 {
     gIdHandler = handler;
+}
+
+ColorRef MenuCustomColor(int32_t k)
+{
+    const CustomColorTable* table = GetCustomColors();
+    return table && k >= 0 && k < table->count ? table->colors[k] : 0x808080;
+}
+
+bool MenuRunCommand(int32_t code)
+{
+    uint16_t record = 0;
+    if (!CmdFindRecord(code, &record))
+        return false;
+    HostRunCommandSlot(record);
+    return true;
 }
 
 void MenuRunId(uint32_t id)

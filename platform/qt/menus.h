@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/colors.h"
 #include "core/base/geom.h"
 
 class QAction;
@@ -45,6 +46,11 @@ using MenuIdHandler = void (*)(uint32_t id);
 void MenuSetIdHandler(MenuIdHandler handler);
 // Runs what an id of a menu item or accelerator stands for.
 void MenuRunId(uint32_t id);
+// Runs the command of the code through its most recent record; false when
+// no record has it.
+bool MenuRunCommand(int32_t code);
+// The colour of colour item k (0..15): the custom colour table's.
+ColorRef MenuCustomColor(int32_t k);
 
 void MenuRemoveBuilt();
 void MenuRebuildAccelerators();

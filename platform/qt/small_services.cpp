@@ -12,13 +12,18 @@
 #include "core/base/string_lists.h"
 #include "core/base/strings.h"
 #include "core/base/text.h"
+#include "core/base/alert.h"
 #include "core/interaction/command_host.h"
+#include "core/interaction/tool_create.h"
+#include "core/interaction/tool_menu.h"
 #include "core/geometry/curves.h"
 #include "core/model/draw.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/values/calculator.h"
+#include "platform/qt/code_page.h"
 #include "platform/qt/graphics_port.h"
+#include "platform/qt/host_services.h"
 #include "platform/qt/menus.h"
 
 Dc* gPageDC = nullptr;
@@ -111,6 +116,54 @@ void AppendMenuItem(void* menu, int32_t id, int32_t flags)
     action->setData(id);
     action->setCheckable(flags == kMenuItemChecked);
     action->setChecked(flags == kMenuItemChecked);
+}
+
+bool NameNewTool(const ToolList* list, char* name, int32_t capacity)
+{
+    if (!name || capacity <= 0)
+        return false;
+    char proposal[256];
+    ToolDefaultName(list, proposal, sizeof proposal);
+    for (;;) {
+        CopyText255({name, static_cast<size_t>(capacity)}, proposal);
+        if (!HostPromptText("New Tool", "Tool Name:", name, capacity))
+            return false;
+        if (ToolNameIsUnused(list, name))
+            return true;
+        ReportAlert(kStatusToolNameInUse, 1);
+    }
+}
+
+namespace {
+
+// The items carry their ids only: their texts and states come from the record.
+void LabelToolMenu(QMenu* menu, const ToolMenu& record)
+{
+    for (QAction* action : menu->actions()) {
+        const ToolMenuEntry* entry = action->isSeparator() ? nullptr : ToolMenuFind(&record, action->data().toInt());
+        char text[kToolMenuNameMax + 1] = {};
+        if (!entry || !ToolMenuItemText(&record, entry->id, text, sizeof text))
+            continue;
+        action->setText(CodePageToQString(text).replace('&', "&&"));
+        action->setEnabled(entry->enabled);
+    }
+}
+
+}  // namespace
+
+int32_t TrackCustomToolMenu(int32_t x, int32_t y, QWidget* window)
+{
+    QMenu popup(window);
+    ToolMenu record{.mode = kToolMenuToolbox, .entries = nullptr, .count = 0, .capacity = 0};
+    if (!ToolMenuBuild(&popup, &record, gFrontDocument))
+        return 0;
+    LabelToolMenu(&popup, record);
+    const bool shiftBefore = IsShiftDown();
+    const QAction* chosen = popup.exec(QPoint(x, y));
+    const int32_t id = chosen ? chosen->data().toInt() : 0;
+    const bool picked = id && ToolMenuPick(id, &record, shiftBefore || IsShiftDown());
+    ToolMenuFree(&record);
+    return picked ? id : 0;
 }
 
 StatusCode HostForwardFrameCommand(int32_t command)

@@ -15,6 +15,13 @@ size_t CopyText255(std::span<char> dst, const char* src);
 
 bool IsShiftDown();
 
+// The custom-tool menu of the toolbox's custom-tools button, built by the
+// core, shown at the global position (x, y) over the window; a chosen item is
+// applied, with Shift counted when it was down before or after the choice.
+// The chosen item's id, or 0 when nothing was built or chosen.
+class QWidget;
+int32_t TrackCustomToolMenu(int32_t x, int32_t y, QWidget* window);
+
 struct Dc;
 // The device context of the page being printed or exported, while one is
 // (text is measured on it); null otherwise.

@@ -17,6 +17,7 @@
 
 #include "core/base/idle.h"
 #include "core/data/startup.h"
+#include "core/interaction/tool_menu.h"
 
 std::string gToolFolderPath = "Tool Folder";
 
@@ -32,7 +33,7 @@ struct ScanTask {
 };
 
 ScanTask gScan{};
-ToolFolderConsumer gConsumer = nullptr;
+ToolFolderConsumer gConsumer = ToolFolderHandToToolMenu;
 std::array<std::string, 2> gRoots;
 bool gRootsSet = false;
 
@@ -127,6 +128,12 @@ int32_t ScanStep(IdleTask*, int32_t)
 }
 
 }  // namespace
+
+// A document that cannot be read is skipped: the menu offers what the others hold.
+void ToolFolderHandToToolMenu(const char* path, const char* displayName)
+{
+    ToolMenuLoadFolderDoc(path, displayName);
+}
 
 void ToolFolderSetConsumer(ToolFolderConsumer consumer)
 {

@@ -14,9 +14,11 @@
 extern std::string gToolFolderPath;
 
 // Where the documents found go: the document's path and its display name
-// (the file name, or the link's own name for a link). Null drops them.
+// (the file name, or the link's own name for a link). Null drops them; the
+// custom-tool menu's reader (ToolFolderHandToToolMenu) takes them until set.
 using ToolFolderConsumer = void (*)(const char* path, const char* displayName);
 void ToolFolderSetConsumer(ToolFolderConsumer consumer);
+void ToolFolderHandToToolMenu(const char* path, const char* displayName);
 // The folders searched in turn; empty ones are skipped. Set by start-up and
 // tests; the default is the program's folder, then the user's data folder.
 void ToolFolderSetSearchRoots(std::string programFolder, std::string dataFolder);

@@ -9,8 +9,11 @@
 #include <QDockWidget>
 #include <QWidget>
 
+#include <iterator>
+
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/palette.h"
 #include "core/model/sketch.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/host_services.h"
@@ -138,6 +141,44 @@ bool HostShowBar(HostBar which, bool show)
     bar->setAttribute(Qt::WA_ShowWithoutActivating);
     bar->setVisible(show);
     return visible;
+}
+
+namespace {
+
+int32_t gToolboxVariant = 0;
+
+// The picture the toolbox buttons show for a palette selection; the previous
+// one for a selection that has none of its own.
+int32_t ToolboxVariantOf(int32_t group, int32_t member, int32_t previous)
+{
+    constexpr int32_t kTopLevel[] = {-1, -1, 3, 4, -1, 9, 10};
+    if (group == 0 && member >= 0 && member < static_cast<int32_t>(std::size(kTopLevel)) && kTopLevel[member] >= 0)
+        return kTopLevel[member];
+    if (member < 1 || member > 3)
+        return previous;
+    if (group == 1)
+        return member - 1;
+    return group == 4 ? member + 4 : previous;
+}
+
+}  // namespace
+
+int32_t HostSyncToolboxTool()
+{
+    if (!GetMainWindowHandle())
+        return 0;
+    int32_t group = 0;
+    int32_t member = 0;
+    PaletteGetSelection(&group, &member);
+    gToolboxVariant = ToolboxVariantOf(group, member, gToolboxVariant);
+    if (QWidget* bar = Bar(kBarToolbox))
+        bar->repaint();
+    return 1;
+}
+
+int32_t HostToolboxVariant()
+{
+    return gToolboxVariant;
 }
 
 bool HostIsToolboxVisible()

@@ -17,11 +17,11 @@ TEST_F(CurrentTool, EachKindSetsItsCursorTipAndDragMode)
         int32_t kind;
         int32_t cursor;
         int32_t dragMode;
-        bool tip;  // the selection tip is installed
+        bool tip;  // the selection tip, or the construction tool's prompt, is installed
     } cases[] = {
         {kToolTranslate, kCursorArrow, 0, true}, {kToolRotate, kCursorArrow, 1, true},
-        {kToolDilate, kCursorArrow, 2, true},    {kToolPoint, kCursorConstruct, 0, false},
-        {kToolLine, kCursorConstruct, 0, false}, {kToolText, kCursorText, 0, false},
+        {kToolDilate, kCursorArrow, 2, true},    {kToolPoint, kCursorConstruct, 0, true},
+        {kToolLine, kCursorConstruct, 0, true},  {kToolText, kCursorText, 0, false},
         {kToolCustomButton, kCursorConstruct, 0, false},
     };
     SketchObject* p = Free(10, 10);
@@ -46,7 +46,8 @@ TEST_F(CurrentTool, EachKindSetsItsCursorTipAndDragMode)
 
 TEST_F(CurrentTool, ACustomToolBecomesCurrentWithItsSketch)
 {
-    EXPECT_TRUE(ToolActivateCustom(gCurrentSketch));
+    // A sketch without givens is current as the tool, but the engine cannot run it.
+    EXPECT_FALSE(ToolActivateCustom(gCurrentSketch));
     EXPECT_EQ(gToolKind, kToolCustom);
     EXPECT_EQ(gCurrentToolSketch, gCurrentSketch);
     EXPECT_EQ(gCursorKind, kCursorConstruct);

@@ -10,6 +10,7 @@
 #include "core/base/strings.h"
 #include "core/interaction/exec_handlers.h"
 #include "core/interaction/palette.h"
+#include "core/interaction/tool_use.h"
 #include "core/model/kind_table.h"
 #include "core/model/object_list.h"
 #include "core/interaction/motion.h"
@@ -136,6 +137,8 @@ TEST_F(ExecCommands, SelectAllFollowsTheToolAndLeavesOutWhatCannotBeSelected)
     for (Case& c : cases) {
         SCOPED_TRACE(c.tool);
         ToolSetKind(c.tool);
+        // The command runner ends the tool's run, and with it its floating point.
+        ToolUseEnd(kStatusOk, false, false);
         Select({});
         const uint16_t record = Record(CMD_SELECT_ALL);
         int32_t text = 0, state = 0, enabled = 0;

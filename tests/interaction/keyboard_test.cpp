@@ -10,6 +10,9 @@
 #include "core/base/memory.h"
 #include "core/geometry/point.h"
 #include "core/interaction/palette.h"
+#include "core/interaction/script_view.h"
+#include "core/interaction/tool_create.h"
+#include "core/model/tool_list.h"
 #include "core/model/constructions.h"
 #include "core/text/captions.h"
 #include "core/text/layout_editor.h"
@@ -214,6 +217,26 @@ TEST_F(Keyboard, KeysTypedWhileACaptionIsEditedGoIntoTheCaption)
     // Arrows and delete keys never reach the sketch meanwhile.
     EXPECT_EQ(caption->visibility, kVisHiddenByProgram);
     EXPECT_TRUE(KeyNavigate(kKeyEscape, 0));
+}
+
+TEST_F(Keyboard, CyclingOntoTheCustomToolsButtonSelectsTheCurrentToolAgain)
+{
+    InstallPalette();
+    Sketch* tool = SkCreate(0, nullptr);
+    ASSERT_NE(tool, nullptr);
+    ToolList* list = ToolListCreate(1, nullptr);
+    ASSERT_NE(list, nullptr);
+    const ToolEntry entry = {.tool = tool, .tag = 0, .useCount = 0, .flags = 0};
+    ASSERT_TRUE(ToolListAdd(&list, &entry, 0));
+    ASSERT_TRUE(ToolSelect(list, 0));
+    ScriptSetTool(nullptr, nullptr);  // the cycling has to select it again
+    PaletteSelect(0, 5);
+    EXPECT_TRUE(KeyCycleTool(true, false));
+    void* owner = nullptr;
+    EXPECT_EQ(ScriptCurrentTool(&owner), tool);
+    ScriptSetTool(nullptr, nullptr);
+    ToolReleaseCurrent();
+    ToolListFree(list);  // and the tool with it
 }
 
 }  // namespace

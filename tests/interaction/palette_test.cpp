@@ -216,4 +216,26 @@ TEST_F(Palette, AGroupShowingAGroupIsNotFollowedFurther)
     EXPECT_EQ(gToolKind, kToolCompass);
 }
 
+TEST_F(Palette, EachNewSelectionIsShownInTheToolbox)
+{
+    ASSERT_EQ(InstallDefault(), kStatusOk);
+    const struct {
+        int32_t group;
+        int32_t member;
+        int32_t syncs;  // the toolbox is asked to show it
+    } cases[] = {
+        {0, 2, 1},
+        {0, 2, 0},  // already shown
+        {4, 2, 1},
+        {0, 4, 0},  // the group's shown member, already selected
+        {1, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.group << "," << c.member);
+        const int32_t before = gFakeCommandHost.toolboxSyncs;
+        PaletteSelect(c.group, c.member);
+        EXPECT_EQ(gFakeCommandHost.toolboxSyncs - before, c.syncs);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include "core/base/memory.h"
 #include "core/geometry/point.h"
+#include "core/data/startup.h"
+#include "core/interaction/commands.h"
+#include "core/interaction/exec_handlers.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_create.h"
 #include "core/interaction/tool_menu.h"
@@ -210,6 +213,49 @@ TEST_F(ScriptTest, DeletingWhileSteppingAsksFirst)
     host.SetAnswer(true);
     EXPECT_TRUE(ScriptConfirmStopStepping());
     EXPECT_FALSE(ScriptIsStepping());
+}
+
+TEST_F(ScriptTest, DeletingTheSelectionWhileSteppingAsksFirst)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        MakeTool();
+        for (SketchObject* p : {Placed(10, 10), Placed(210, 10), Placed(10, 210)})
+            SelAdd(p);
+        ScriptSetTool(tool, nullptr);
+        ScriptStep(false);
+        ASSERT_TRUE(ScriptIsStepping());
+        SketchObject* extra = Placed(300, 300);
+        SelAdd(extra);
+        FakeHostScope host;
+        host.SetAnswer(yes);
+        EXPECT_EQ(CmdDeleteSelection(), kStatusOk);
+        EXPECT_EQ(ScriptIsStepping(), !yes);
+        EXPECT_EQ(ObjIsListed(extra), !yes);
+        ScriptStopStepping();
+        ScriptSetTool(nullptr, nullptr);
+        while (sketch->lastObject)
+            DeleteObject(sketch->lastObject, true, true);
+        SkFree(tool);
+        tool = nullptr;
+    }
+}
+
+TEST_F(ScriptTest, QuitEndsSteppingAndAsksToQuit)
+{
+    MakeTool();
+    for (SketchObject* p : {Placed(10, 10), Placed(210, 10), Placed(10, 210)})
+        SelAdd(p);
+    ScriptSetTool(tool, nullptr);
+    ScriptStep(false);
+    ASSERT_TRUE(ScriptIsStepping());
+    EXPECT_EQ(kCmdExecHandlers[6](0), 1);  // the save-on-exit flag
+    EXPECT_FALSE(ScriptIsStepping());
+    int32_t saveOnExit = 0;
+    int32_t value = 0;
+    EXPECT_EQ(CoreQuitRequested(&saveOnExit, &value), 1);
+    EXPECT_EQ(saveOnExit, 1);
+    CoreClearQuitRequest();
 }
 
 TEST_F(ScriptTest, TitleAndComment)

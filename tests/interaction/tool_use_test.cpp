@@ -7,6 +7,7 @@
 
 #include "core/base/memory.h"
 #include "core/geometry/point.h"
+#include "core/interaction/current_tool.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/tool_replay.h"
 #include "core/interaction/tool_use.h"
@@ -256,6 +257,45 @@ TEST_F(ToolUseTest, BuiltinRunUnderAllocationFailures)
             while (sketch->lastObject)
                 DeleteObject(sketch->lastObject, true, true);
         });
+}
+
+// Choosing a tool in the toolbox starts its run in the front sketch, and the
+// next choice ends it.
+TEST_F(ToolUseTest, ChoosingAToolStartsItsRunAndTheNextChoiceEndsIt)
+{
+    MakeSegmentTool(false);
+    Sketch* const front = gFrontSketch;
+    gFrontSketch = sketch;
+    const struct {
+        int32_t kind;
+        bool running;
+        int32_t prompt;
+    } cases[] = {
+        {kToolPoint, true, 1},    {kToolCompass, true, 1}, {kToolTranslate, false, kPromptNone},
+        {kToolLine, true, 1},     {kToolText, false, kPromptNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_TRUE(ToolSetKind(c.kind));
+        EXPECT_EQ(ToolUseActive(), c.running);
+        EXPECT_EQ(ToolUsePromptCode(), c.prompt);
+        // Only the floating point of a running tool is in the sketch.
+        EXPECT_EQ(Objects(sketch).size(), c.running ? 1u : 0u);
+    }
+    EXPECT_TRUE(ToolActivateCustom(tool));
+    EXPECT_TRUE(ToolUseActive());
+    EXPECT_EQ(ToolUsePromptCode(), 0);
+    Click(100, 100);
+    EXPECT_NE(ToolUseObjectFor(tool, 0), nullptr);
+    EXPECT_TRUE(ToolSetKind(kToolTranslate));
+    EXPECT_FALSE(ToolUseActive());
+    EXPECT_EQ(ToolUseObjectFor(tool, 0), nullptr);
+    // Outside the front sketch nothing runs.
+    gFrontSketch = nullptr;
+    EXPECT_TRUE(ToolSetKind(kToolSegment));
+    EXPECT_FALSE(ToolUseActive());
+    ToolSetKind(kToolTranslate);
+    gFrontSketch = front;
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 
 #include "core/base/idle.h"
 #include "core/data/startup.h"
+#include "core/interaction/tool_menu.h"
+#include "core_fixture.h"
+#include "doc_builder.h"
 #include "platform/qt/tool_folder.h"
 
 namespace {
@@ -68,6 +71,36 @@ protected:
     fs::path root;
     std::string savedName;
 };
+
+TEST_F(ToolFolderTest, TheDocumentsFoundGiveTheCustomToolMenuTheirTools)
+{
+    CoreScope core;
+    Document* document = nullptr;
+    ASSERT_EQ(NewDocument(&document, nullptr), kStatusOk);
+    ASSERT_TRUE(BuilderPage(document, [](Sketch*) { BuilderPoints(1); }));
+    ASSERT_TRUE(BuilderAddTool(document, BuilderTool(2, "Folder Tool")));
+    StatusCode status = kStatusOk;
+    const std::vector<uint8_t> bytes = BuilderWrite(document, false, &status);
+    FreeDocument(document);
+    ASSERT_EQ(status, kStatusOk);
+    const fs::path folder = root / "program" / "Tool Folder";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Geometry.VRK", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Touch(folder / "Broken.vrk");  // skipped: it cannot be read
+    ToolFolderSetConsumer(ToolFolderHandToToolMenu);
+    RunScan();
+    ASSERT_EQ(ToolMenuFolderCount(), 1);
+    const char* name = nullptr;
+    const ToolList* list = ToolMenuFolderList(0, &name);
+    EXPECT_STREQ(name, "Geometry");
+    ASSERT_EQ(ToolListCount(list), 1);
+    char toolName[64] = {};
+    ASSERT_TRUE(ToolListGetName(list, 0, toolName, sizeof toolName));
+    EXPECT_STREQ(toolName, "Folder Tool");
+    EXPECT_TRUE(ToolMenuHasTools(true));
+    ToolMenuFreeFolderDocs();
+}
 
 TEST_F(ToolFolderTest, FindsDocumentsOfAnyCaseAndLinksToDocuments)
 {

@@ -11,8 +11,10 @@
 #include <QMouseEvent>
 
 #include "core/geometry/point.h"
+#include "core/interaction/commands.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "platform/qt/menus.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
 #include "shell/document.h"
@@ -79,8 +81,16 @@ public:
         return PointPosition(Object(doc, index));
     }
 
+    // The built menus' item of the command; null when no menu has it.
+    QAction* CommandItem(int32_t code) const
+    {
+        uint16_t record = 0;
+        return CmdFindRecord(code, &record) ? MenuItemOfRecord(record) : nullptr;
+    }
     // Undo (0) and Redo (1) of the Edit menu.
-    QAction* EditAction(int index) const { return frame->menuBar()->actions()[1]->menu()->actions()[index]; }
+    QAction* EditAction(int index) const { return CommandItem(index == 0 ? CMD_UNDO : CMD_REDO); }
+    // An item's text without its shortcut.
+    static QString ItemText(const QAction* item) { return item->text().section('\t', 0, 0).trimmed(); }
 
     QString path;
     CMainFrame* frame = nullptr;

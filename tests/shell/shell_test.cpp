@@ -74,12 +74,12 @@ TEST_F(ShellTest, DragMovesThePointAndTheSegmentFollowsUndoRedo)
     EXPECT_EQ(Pixel(image, 110, 85), kSegment);     // the middle of the moved segment
     EXPECT_EQ(Pixel(image, 100, 50), background);   // where the old one ran
 
-    EXPECT_EQ(EditAction(0)->text(), "&Undo Translate Point");
+    EXPECT_EQ(ItemText(EditAction(0)), "&Undo Translate Point");
     EXPECT_TRUE(EditAction(0)->isEnabled());
     EXPECT_FALSE(EditAction(1)->isEnabled());
 
     frame->OnEditUndo();
-    EXPECT_EQ(EditAction(1)->text(), "&Redo Translate Point");
+    EXPECT_EQ(ItemText(EditAction(1)), "&Redo Translate Point");
     EXPECT_FALSE(EditAction(0)->isEnabled());
     EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, 40);
     EXPECT_DOUBLE_EQ(PositionOf(doc, 0).y, 50);
@@ -131,7 +131,7 @@ TEST_F(ShellTest, UndoOrRedoDuringADragEndsTheDragFirst)
         EXPECT_DOUBLE_EQ(PositionOf(doc, 1).x, c.second.x);
         EXPECT_DOUBLE_EQ(PositionOf(doc, 1).y, c.second.y);
         EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, c.redo ? 40 : 60);  // the step before is untouched
-        EXPECT_EQ(EditAction(0)->text(), c.undoText);
+        EXPECT_EQ(ItemText(EditAction(0)), c.undoText);
         EXPECT_EQ(EditAction(1)->isEnabled(), c.redoEnabled);
         EXPECT_TRUE(ShellBoxes().empty());
         // The drag's own step, redone or undone.

@@ -1,6 +1,6 @@
-// The recording clipboard fake's state, the text editor's clipboard blocks,
-// the beep and the colour chooser (fake_clipboard.h). Apart from the rest of
-// it, since the platform tests link the real clipboard beside these.
+// The recording clipboard fake's state and the beep (fake_clipboard.h). Apart
+// from the rest of it, since the platform tests link the real clipboard
+// beside these.
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -17,50 +17,7 @@ void FakeClipboardReset()
     gFakeClipboard = {};
 }
 
-static std::optional<std::string> Taken(char* block, int32_t bytes)
-{
-    std::optional<std::string> kept;
-    if (block)
-        kept.emplace(block, static_cast<size_t>(bytes));
-    MemFree(block);
-    return kept;
-}
-
-bool ClipPutSketchBlock(char* sketchData, int32_t sketchBytes, char* text, int32_t textBytes)
-{
-    ++gFakeClipboard.sketchPuts;
-    gFakeClipboard.putSketch = Taken(sketchData, sketchBytes);
-    gFakeClipboard.putText = Taken(text, textBytes);
-    return true;
-}
-
-StatusCode ClipGetBlock(int32_t kind, char** block, int32_t* bytes)
-{
-    *block = nullptr;
-    *bytes = 0;
-    if (kind < 0 || kind >= static_cast<int32_t>(std::size(gFakeClipboard.blocks)) || !gFakeClipboard.blocks[kind])
-        return kStatusInternal;
-    const std::string& stored = *gFakeClipboard.blocks[kind];
-    *block = static_cast<char*>(MemAlloc(stored.size() + 1, 0));
-    if (!*block)
-        return kStatusNoMemory;
-    std::memcpy(*block, stored.data(), stored.size());
-    (*block)[stored.size()] = '\0';
-    *bytes = static_cast<int32_t>(stored.size());
-    return kStatusOk;
-}
-
 void HostBeep()
 {
     ++gFakeClipboard.beeps;
-}
-
-bool RunColorPicker(int32_t* color)
-{
-    ++gFakeClipboard.pickerCalls;
-    gFakeClipboard.pickerStart = *color;
-    if (!gFakeClipboard.pickerAnswer)
-        return false;
-    *color = *gFakeClipboard.pickerAnswer;
-    return true;
 }

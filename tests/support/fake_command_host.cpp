@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/interaction/command_host.h"
+#include "core/interaction/tool_create.h"
 
 FakeCommandHost gFakeCommandHost;
 
@@ -48,6 +49,19 @@ const char* FormatFixed(const double range[2])
     static char text[64];
     std::snprintf(text, sizeof text, "%.1f", range[0]);
     return text;
+}
+
+// The proposal, as a user who accepts it would leave it.
+bool NameNewTool(const ToolList* list, char* name, int32_t capacity)
+{
+    ToolDefaultName(list, name, capacity);
+    return true;
+}
+
+int32_t HostSyncToolboxTool()
+{
+    ++gFakeCommandHost.toolboxSyncs;
+    return 0;
 }
 
 StatusCode HostForwardFrameCommand(int32_t command)

@@ -23,6 +23,7 @@ struct FakeCommandHost {
     bool textPaletteVisible = false;
     bool readOnly = false;
     std::vector<int32_t> frameCommands;
+    int32_t toolboxSyncs = 0;
 };
 
 extern FakeCommandHost gFakeCommandHost;
