@@ -87,7 +87,7 @@ TEST_F(ShellTest, TheUndoItemTakesBackTheDrag)
     EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, 40);
     frame->UpdateCommandStates();
     EXPECT_TRUE(EditAction(1)->isEnabled());
-    EXPECT_EQ(ItemText(EditAction(1)), "&Redo Translate");
+    EXPECT_EQ(ItemText(EditAction(1)), "&Redo Translate Point");
 }
 
 }  // namespace

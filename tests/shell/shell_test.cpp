@@ -327,6 +327,8 @@ TEST_F(ShellTest, OpeningUnderAllocationFailuresKeepsNothingOrAll)
             }
         },
         [&](bool fired) {
+            // A failure may have spent the memory reserve; the next test needs it back.
+            MemRestoreReserve();
             if (!fired)
                 EXPECT_EQ(status, kStatusOk);
             else
