@@ -24,21 +24,10 @@ bool Started()
     return started;
 }
 
-// N points on a grid and N segments between neighbours, left of x = 2000.
-void Crowd(int64_t n)
-{
-    std::vector<SketchObject*> points;
-    for (int64_t i = 0; i < n; ++i)
-        points.push_back(BenchFree(static_cast<double>(i % 250) * 8, static_cast<double>(i / 250) * 8 + 100));
-    for (int64_t i = 0; i < n; ++i)
-        BenchMake(kRowSegment, {points[static_cast<size_t>(i)], points[static_cast<size_t>((i + 1) % n)]});
-    SkRefreshAllObjects(false);
-}
-
 void BM_HoverUnchangedKey(benchmark::State& state)
 {
     BenchSketch bench;
-    Crowd(state.range(0) / 2);
+    BenchPointsAndSegments(state.range(0) / 2);
     ArrowResetPoint();
     ArrowMouseMove(0, {5000, 5000}, true);
     for (auto _ : state)
@@ -49,7 +38,7 @@ BENCHMARK(BM_HoverUnchangedKey)->Arg(10000)->Arg(65000)->Unit(benchmark::kNanose
 void BM_HoverChangedKey(benchmark::State& state)
 {
     BenchSketch bench;
-    Crowd(state.range(0) / 2);
+    BenchPointsAndSegments(state.range(0) / 2);
     int16_t x = 5000;
     for (auto _ : state) {
         x = static_cast<int16_t>(x == 5000 ? 5001 : 5000);

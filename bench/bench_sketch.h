@@ -89,6 +89,17 @@ inline SketchObject* BenchFree(double x, double y)
     return p;
 }
 
+// n points on a grid and n segments between neighbours, left of x = 2000.
+inline void BenchPointsAndSegments(int64_t n)
+{
+    std::vector<SketchObject*> points;
+    for (int64_t i = 0; i < n; ++i)
+        points.push_back(BenchFree(static_cast<double>(i % 250) * 8, static_cast<double>(i / 250) * 8 + 100));
+    for (int64_t i = 0; i < n; ++i)
+        BenchMake(kRowSegment, {points[static_cast<size_t>(i)], points[static_cast<size_t>((i + 1) % n)]});
+    SkRefreshAllObjects(false);
+}
+
 // While it lives the heap keeps the pages a run frees, so that a round measures
 // the work and not the kernel handing out fresh pages (which, on a virtual
 // machine, costs more than creating the objects that fill them); the glibc

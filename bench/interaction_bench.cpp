@@ -24,22 +24,11 @@ void PerObject(benchmark::State& state, int64_t objects)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// N points on a grid and N segments between neighbours, left of x = 2000.
-void PointsAndSegments(int64_t n)
-{
-    std::vector<SketchObject*> points;
-    for (int64_t i = 0; i < n; ++i)
-        points.push_back(BenchFree(static_cast<double>(i % 250) * 8, static_cast<double>(i / 250) * 8 + 100));
-    for (int64_t i = 0; i < n; ++i)
-        BenchMake(kRowSegment, {points[static_cast<size_t>(i)], points[static_cast<size_t>((i + 1) % n)]});
-    SkRefreshAllObjects(false);
-}
-
 // A hover move over empty space: every candidate is rejected by its rectangle.
 void BM_HitMiss(benchmark::State& state)
 {
     BenchSketch bench;
-    PointsAndSegments(state.range(0));
+    BenchPointsAndSegments(state.range(0));
     uint8_t flags = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(HitFindObject({5000, 5000}, nullptr, false, &flags));
@@ -53,7 +42,7 @@ BENCHMARK(BM_HitMiss)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicro
 void BM_HitLastOfRing6(benchmark::State& state)
 {
     BenchSketch bench;
-    PointsAndSegments(state.range(0));
+    BenchPointsAndSegments(state.range(0));
     SketchObject* lone = BenchMake(kRowSegment, {BenchFree(5000, 5000), BenchFree(5200, 5000)});
     RecomputeObject(lone, nullptr, true);
     uint8_t flags = 0;
