@@ -575,10 +575,18 @@ static void ReleaseClick()
         SelRemove(top);
 }
 
+// The release performs the button only on its face: a release elsewhere
+// without a move between gives no step that could have unpressed it.
 static void ReleaseButton()
 {
     SketchObject* button = ArrowObject(gArrow.pressObject);
-    if (!button || !(button->objFlags & 0x02))
+    if (!button)
+        return;
+    if (!ButtonHitFace(button, gArrow.point)) {
+        SetButtonPressed(button, false);
+        return;
+    }
+    if (!(button->objFlags & 0x02))
         return;
     const StatusCode status = ButtonPerform(button);
     if (SketchObject* still = ArrowObject(gArrow.pressObject))

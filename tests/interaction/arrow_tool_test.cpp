@@ -11,6 +11,7 @@
 #include "core/geometry/marks.h"
 #include "core/geometry/point.h"
 #include "core/interaction/arrow_internal.h"
+#include "core/interaction/buttons.h"
 #include "core/interaction/current_tool.h"
 #include "core/interaction/drag.h"
 #include "core/interaction/keyboard.h"
@@ -18,6 +19,8 @@
 #include "core/interaction/tool_use.h"
 #include "core/model/kind_table.h"
 #include "core/model/kinds.h"
+#include "core/model/walk.h"
+#include "core/base/list.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/text/layout_editor.h"
@@ -272,6 +275,38 @@ TEST_F(ArrowToolTest, AltDragScrollsAndTheReleaseRestoresTheState)
     bool pressed = true;
     ArrowGetState(&pressed);
     EXPECT_FALSE(pressed);
+}
+
+TEST_F(ArrowToolTest, ReleasingOffAButtonsFacePerformsNothingOnItPerforms)
+{
+    SketchObject* p = Free(300, 300);
+    ListHandle parents = 0;
+    ASSERT_TRUE(ListNew(1, 1, &parents));
+    ListEntries(parents)[0] = p->handle;
+    SketchObject* button = ButtonCreate(kButtonHide, parents, 1, false, false);
+    ASSERT_NE(button, nullptr);
+    SkRefreshAllObjects(false);
+    const ButtonClassData* face = ButtonData(button);
+    ASSERT_LT(face->face[0], face->face[2]);
+    const int x = button->bounds.left + (face->face[0] + face->face[2]) / 2;
+    const int y = button->bounds.top + (face->face[1] + face->face[3]) / 2;
+    ASSERT_TRUE(ButtonHitFace(button, At(x, y)));
+    const int32_t visibility = p->visibility;
+
+    Press(x, y);
+    EXPECT_EQ(State(), kArrowButton);
+    Release(x + 200, y + 60);
+    EXPECT_EQ(State(), 0);
+    EXPECT_FALSE(ButtonIsRunning(button));
+    EXPECT_EQ(p->visibility, visibility) << "released off the face";
+
+    Press(x, y);
+    Release(x, y);
+    for (int i = 0; i < 200 && ButtonIsRunning(button); ++i) {
+        clock.Advance(20);
+        MotionTick();
+    }
+    EXPECT_NE(p->visibility, visibility) << "released on the face: the point is hidden";
 }
 
 TEST_F(ArrowToolTest, DoubleClickingAPointMarksItAsCentreThenPresses)
