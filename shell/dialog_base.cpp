@@ -80,7 +80,8 @@ bool OwnedBy(const QWidget* w, const QWidget* window)
     return false;
 }
 
-// Stands in for the thread mouse hook while a pick-capable window runs.
+// Watches every mouse event of the application while a pick-capable window
+// runs (Qt has no thread mouse hook).
 class PickFilter : public QObject {
 public:
     PickFilter(QWidget* window, PickMouseOwner* owner) : m_window(window), m_owner(owner) {}

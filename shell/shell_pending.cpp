@@ -1,5 +1,8 @@
 // Stand-ins for entries of modules not built yet, each answering as it would
-// while its state is empty. Each is replaced when its module lands.
+// while its state is empty. Each is replaced when its module lands:
+// - the platform bitmap calls: nothing on Qt makes a platform bitmap yet
+//   (pictures arrive as packed DIBs), so the conversion has no caller;
+// - the help folder: the shell document's services.
 #include <span>
 
 #include "core/geometry/dib.h"

@@ -32,6 +32,7 @@ constinit const CoreHooks kCoreHooks = {
     .layoutButton = ButtonLayout,
     .buttonParentKind = ButtonParentKind,
     .forgetToolList = ToolForgetList,
+    .toolListMoved = ToolListMoved,
     .refreshCustomToolButton = PaletteRefreshCustomButton,
     .showStatusTip = TipSetProvider,
     .clearStatusTip = TipClearProvider,

@@ -355,15 +355,10 @@ void ToolDefaultName(const ToolList* list, char* buffer, int32_t capacity)
     }
 }
 
-bool ToolAddKeepCurrent(ToolList** list, Sketch* tool, int32_t flags)
+void ToolListMoved(const ToolList* from, ToolList* to)
 {
-    const bool holdsCurrent = gCurrent.list == *list;
-    const ToolEntry entry{.tool = tool, .tag = 0, .useCount = 0, .flags = flags};
-    if (!ToolListAdd(list, &entry, 0))
-        return false;
-    if (holdsCurrent)
-        gCurrent.list = *list;
-    return true;
+    if (gCurrent.list == from)
+        gCurrent.list = to;
 }
 
 void ToolCurrentEntryRemoved(const ToolList* list, int32_t index, bool* wasCurrent)
@@ -435,7 +430,7 @@ void ToolCreateCommand()
     }
     if (status == kStatusOk) {
         ToolList** tools = DocumentTools(document);
-        if (!ToolAddKeepCurrent(tools, tool, 0)) {
+        if (!ToolListAddKeepCurrent(tools, {.tool = tool, .tag = 0, .useCount = 0, .flags = 0}, 0)) {
             status = kStatusNoMemory;
         } else {
             tool->parent = *tools;

@@ -56,8 +56,8 @@ bool ToolGetCurrent(CurrentTool* current);
 // Releases and forgets the current tool.
 void ToolReleaseCurrent();
 bool ToolNameIsUnused(const ToolList* list, const char* name);
-// Appends to the list and keeps the current tool when its list moves.
-bool ToolAddKeepCurrent(ToolList** list, Sketch* tool, int32_t flags);
+// The list moved as it grew: the current tool follows it.
+void ToolListMoved(const ToolList* from, ToolList* to);
 // Entry i of the list is being removed: the current tool follows.
 void ToolCurrentEntryRemoved(const ToolList* list, int32_t index, bool* wasCurrent);
 // True when the current tool belonged to the list; it is then forgotten.

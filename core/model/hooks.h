@@ -53,6 +53,8 @@ struct CoreHooks {
     int32_t (*buttonParentKind)(const SketchObject* button, int32_t index);
     // True when the current tool belonged to the list; it is then forgotten.
     bool (*forgetToolList)(ToolList* list);
+    // A tool list moved as it grew; the current tool follows it.
+    void (*toolListMoved)(const ToolList* from, ToolList* to);
     // The palette's custom-tool button shows the current tool again.
     void (*refreshCustomToolButton)();
     // The status line shows the provider's tip (at once when refreshNow).

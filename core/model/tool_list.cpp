@@ -73,7 +73,12 @@ bool ToolListAdd(ToolList** list, const ToolEntry* entry, int32_t tag)
 
 bool ToolListAddKeepCurrent(ToolList** list, const ToolEntry& entry, int32_t tag)
 {
-    return ToolListAdd(list, &entry, tag);
+    ToolList* before = *list;
+    if (!ToolListAdd(list, &entry, tag))
+        return false;
+    if (*list != before)
+        kCoreHooks.toolListMoved(before, *list);
+    return true;
 }
 
 int32_t ToolListRemove(ToolList* list, int32_t index, bool freeTool)

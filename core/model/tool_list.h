@@ -42,7 +42,7 @@ void ToolListFree(ToolList* list);
 // Appends the entry's tool and flags (an empty entry for null) with use count
 // 0; a full list grows by 5 and may move. False when memory runs out (nothing changes).
 bool ToolListAdd(ToolList** list, const ToolEntry* entry, int32_t tag);
-// The same for a tool read from a file; the current tool stays what it was.
+// The same, keeping the current tool when the list moves.
 bool ToolListAddKeepCurrent(ToolList** list, const ToolEntry& entry, int32_t tag);
 // Frees the entry's tool when asked and closes the gap; the new count.
 int32_t ToolListRemove(ToolList* list, int32_t index, bool freeTool);

@@ -33,7 +33,7 @@ struct TextNesting {
     int32_t depth = 0;
     Dc* dc = nullptr;
     DcFont firstFont = {};
-    bool replaced = false;  // a style's font stands in for firstFont
+    bool replaced = false;  // a style's font is selected in place of firstFont
     QFont font;
     std::optional<QFontMetrics> metrics;  // of font, made with it
     TextStyle cached = {};

@@ -301,11 +301,23 @@ TEST(ToolCreateCommand, AddsTheToolToTheDocumentAndMakesItCurrent)
     EXPECT_EQ(current.index, 0);
     EXPECT_EQ(ScriptCurrentTool(nullptr), tools->entries[0].tool);
     EXPECT_TRUE(DocumentNeedsSave(document));
+    // Tools attached to the document until its list moves (realloc under the
+    // sanitizers always moves): the current tool follows the list.
+    ToolList* before = tools;
+    for (int i = 0; i < 16 && tools == before; ++i) {
+        const ToolEntry empty{};
+        ASSERT_EQ(DocAttachItem(document, const_cast<ToolEntry*>(&empty), kDocSlotTools, nullptr), kStatusOk);
+        tools = static_cast<ToolList*>(document->slots[kDocSlotTools].items);
+    }
+    ASSERT_TRUE(ToolGetCurrent(&current));
+    EXPECT_EQ(current.list, tools);
+    EXPECT_EQ(current.index, 0);
+    const int32_t count = ToolListCount(tools);
     // A selection that defines nothing adds nothing.
     SelClear();
     SelAdd(s);
     ToolCreateCommand();
-    EXPECT_EQ(ToolListCount(tools), 1);
+    EXPECT_EQ(ToolListCount(tools), count);
     ToolReleaseCurrent();
     ScriptSetTool(nullptr, nullptr);
     SetCurrentSketch(previous, nullptr);
