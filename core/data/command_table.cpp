@@ -22,7 +22,7 @@
 #include "core/interaction/preference_panes.h"
 #include "core/interaction/property_panes.h"
 #include "core/interaction/script_view.h"
-#include "core/model/clipboard_commands.h"
+#include "core/interaction/clipboard_commands.h"
 #include "core/model/graph_edit.h"
 #include "core/model/motion_platform.h"
 #include "core/model/undo.h"

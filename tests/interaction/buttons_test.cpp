@@ -14,6 +14,7 @@
 #include "core/interaction/motion_params.h"
 #include "core/model/dialog_host.h"
 #include "core/model/ui_metrics.h"
+#include "core/text/labels.h"
 #include "core_fixture.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
