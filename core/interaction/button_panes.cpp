@@ -13,6 +13,7 @@
 #include "core/model/document.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
+#include "core/text/labels.h"
 
 namespace {
 
@@ -121,39 +122,25 @@ void LoadLink(const SketchObject* button, ControlField* fields)
     gLinkLoaded = {fields[1].value.whole, fields[2].value.whole};
 }
 
-// Takes the typed address; false when it is refused as too long. An address
-// the button already has is never refused.
-bool TakeAddress(ButtonClassData* d, ControlField* field, bool pageLink)
+// A link or presentation whose caption is of its own making keeps a change
+// only with the caption that follows it.
+bool CaptionFollows(SketchObject* button)
 {
-    char* address = field->value.text;
-    if (!address)
-        return true;
-    const bool kept = d->linkText && std::strcmp(address, d->linkText) == 0;
-    if (!kept && strnlen(address, kPropTextSize) >= static_cast<size_t>(kPropTextSize)) {
-        ReportAlert(kStatusLinkTooLong, 1);
-        return false;
-    }
-    field->value.text = nullptr;
-    MemFree(d->linkText);
-    d->linkText = nullptr;
-    if (pageLink && (!address[0] || IsDefaultAddress(address)))
-        MemFree(address);
-    else
-        d->linkText = address;
-    return true;
+    return LabelGetState(button) != kLabelAutomatic || ButtonResetCaption(button);
 }
 
-void ApplyLink(SketchObject* button, ControlField* fields)
+// An address the button already has is never refused.
+bool RefusedAddress(const ButtonClassData* d, const char* typed)
 {
-    ButtonClassData* d = ButtonData(button);
-    const bool pageLink = fields[0].value.whole != 1;
-    if (!TakeAddress(d, &fields[3], pageLink))
-        return;
-    if (!pageLink) {
-        d->kind = kButtonLinkUrl;
-        return;
-    }
-    d->kind = kButtonLinkPage;
+    if (!typed || (d->linkText && std::strcmp(typed, d->linkText) == 0))
+        return false;
+    return strnlen(typed, kPropTextSize) >= static_cast<size_t>(kPropTextSize);
+}
+
+// The chosen page and button; a target the user left alone is kept as stored.
+// numbered takes a target that got its number just now.
+void SetTarget(ButtonClassData* d, const ControlField* fields, SketchObject** numbered)
+{
     const int32_t chosenPage = fields[1].value.whole;
     const int32_t position = fields[2].value.whole;
     if (chosenPage < 1 || (chosenPage == gLinkLoaded.page && position == gLinkLoaded.position))
@@ -162,7 +149,40 @@ void ApplyLink(SketchObject* button, ControlField* fields)
     if (!page)
         return;
     d->pageOrStep = page->pageId;
-    d->time = static_cast<int16_t>(position > 0 ? ButtonNumberLinkable(ButtonLinkableAt(page, position), page) : 0);
+    SketchObject* target = position > 0 ? ButtonLinkableAt(page, position) : nullptr;
+    if (target && ButtonData(target)->serial == 0)
+        *numbered = target;
+    d->time = static_cast<int16_t>(target ? ButtonNumberLinkable(target, page) : 0);
+}
+
+void ApplyLink(SketchObject* button, ControlField* fields)
+{
+    ButtonClassData* d = ButtonData(button);
+    char* typed = fields[3].value.text;
+    if (RefusedAddress(d, typed)) {
+        ReportAlert(kStatusLinkTooLong, 1);
+        return;
+    }
+    const ButtonClassData loaded = *d;
+    const bool pageLink = fields[0].value.whole != 1;
+    if (typed)
+        d->linkText = pageLink && (!typed[0] || IsDefaultAddress(typed)) ? nullptr : typed;
+    d->kind = pageLink ? kButtonLinkPage : kButtonLinkUrl;
+    SketchObject* numbered = nullptr;
+    if (pageLink)
+        SetTarget(d, fields, &numbered);
+    if (!CaptionFollows(button)) {
+        if (numbered)
+            ButtonData(numbered)->serial = 0;
+        *d = loaded;
+        return;
+    }
+    if (!typed)
+        return;
+    fields[3].value.text = nullptr;
+    MemFree(loaded.linkText);
+    if (d->linkText != typed)
+        MemFree(typed);
 }
 
 // ---- Pane 9: Presentation
@@ -218,8 +238,11 @@ void ApplyPresent(SketchObject* button, const ControlField* fields)
     // A running presentation is stopped the way it was started.
     if (((options ^ d->options) & kPresentSequential) && ButtonIsRunning(button))
         ButtonPerform(button);
+    const ButtonClassData loaded = *d;
     d->options = options;
     d->time = StoredTenths(sequential ? fields[6].value.real : fields[5].value.real);
+    if (!CaptionFollows(button))
+        *d = loaded;
 }
 
 }  // namespace
@@ -277,6 +300,14 @@ void PropExchangeLink(int32_t mode, SketchObject* object, ControlField* fields)
     if (mode == kPaneApply)
         ApplyLink(object, fields);
     FreeString(&fields[3]);
+}
+
+void PropLinkChoosePage(ControlField* fields, int32_t page)
+{
+    if (fields[1].value.whole == page)
+        return;
+    fields[1].value.whole = page;
+    fields[2].value.whole = 0;
 }
 
 void PropExchangePresent(int32_t mode, SketchObject* object, ControlField* fields)

@@ -936,6 +936,11 @@ int32_t ButtonDetach(SketchObject* object)
     return 0;
 }
 
+bool ButtonResetCaption(SketchObject* button)
+{
+    return IsButton(button) && SetCaption(button, kLabelAutomatic);
+}
+
 bool ButtonSetShowKind(SketchObject* button, bool show)
 {
     ButtonClassData* d = ButtonData(button);

@@ -130,6 +130,9 @@ int32_t ButtonLayout(SketchObject* button);
 void ButtonTickPresentations();
 // Before an object leaves the sketch: a button lets go of what it runs.
 int32_t ButtonDetach(SketchObject* object);
+// The default caption of the button's kind and settings; false, with the
+// caption as it was, when it cannot be stored.
+bool ButtonResetCaption(SketchObject* button);
 // Makes a hide or show button of the kind, with the caption of that kind;
 // false, with kind and caption as they were, when the caption cannot be stored.
 bool ButtonSetShowKind(SketchObject* button, bool show);

@@ -711,15 +711,10 @@ void PropApplyPanes(bool ok)
     for (int32_t pane = 0; pane < kPropPaneCount; ++pane)
         if (gAllocated[pane])
             kPropPaneTable[pane].exchange(mode, object, gAllocated[pane]);
-    if (!ok)
-        return;
-    SkInvalidateObject(object);
-    const int32_t type = ButtonGetType(object);
-    const bool namedButton = type == kButtonLinkPage || type == kButtonLinkAddress || type == kButtonPresent;
-    if (namedButton && LabelGetState(object) == kLabelAutomatic) {
-        LabelSetState(object, kLabelProvisional);
-        LabelGetTypedName(object, kLabelAutomatic, nullptr, 0, false);
-    }
+    // Links and presentations whose caption is their own follow their new
+    // settings: their panes make the caption again as part of the change.
+    if (ok)
+        SkInvalidateObject(object);
 }
 
 void PropFreePanes()

@@ -96,6 +96,9 @@ void PropExchangeScroll(int32_t mode, SketchObject* object, ControlField* fields
 // A typed address longer than the field is refused with kStatusLinkTooLong's
 // alert and the button left as loaded.
 void PropExchangeLink(int32_t mode, SketchObject* object, ControlField* fields);
+// The Link page's page chooser: a different page (1-based) becomes the target
+// with no target button. A lost target is told by ButtonLinkTarget.
+void PropLinkChoosePage(ControlField* fields, int32_t page);
 // Presentation times are stored in tenths, clamped to 0..300 seconds.
 void PropExchangePresent(int32_t mode, SketchObject* object, ControlField* fields);
 
