@@ -75,10 +75,10 @@ protected:
         mid = BuilderMake(kBuilderRowMidpoint, {BuilderMake(kBuilderRowSegment, {p, q})});
         other = BuilderPage(document, [this](Sketch* made) {
             made->pageId = 0x8002;
-            SketchObject* a = BuilderPoint(40, 40);
-            firstLinkable = Button(kButtonHide, {a});
+            otherPoint = BuilderPoint(40, 40);
+            firstLinkable = Button(kButtonHide, {otherPoint});
             Button(kButtonLinkPage, {});
-            secondLinkable = Button(kButtonShow, {a});
+            secondLinkable = Button(kButtonShow, {otherPoint});
         });
         ASSERT_NE(other, nullptr);
         hideToggle = Button(kButtonHide, {p, q});
@@ -143,6 +143,7 @@ protected:
     SketchObject* q = nullptr;
     SketchObject* mid = nullptr;
     Sketch* other = nullptr;
+    SketchObject* otherPoint = nullptr;
     SketchObject* firstLinkable = nullptr;
     SketchObject* secondLinkable = nullptr;
     SketchObject* hideToggle = nullptr;
@@ -552,6 +553,14 @@ TEST_F(ButtonPanesTest, ALostTargetIsToldAndKeptUntilChanged)
     ASSERT_TRUE(PropBuildPanes(pageLink, 0));
     EXPECT_EQ(Pane(kPaneLink)[1].value.whole, 0) << "a missing page names none";
     EXPECT_EQ(ButtonLinkTarget(document, urlLink), kLinkIntact) << "an address link has no target";
+}
+
+TEST_F(ButtonPanesTest, APageLinkStartsItsNumberedButtonThere)
+{
+    ASSERT_EQ(otherPoint->visibility, kVisShown);
+    EXPECT_EQ(ButtonPerform(pageLink), kStatusOk);
+    EXPECT_EQ(document->currentPage, other);
+    EXPECT_NE(otherPoint->visibility, kVisShown) << "the hide button there was pressed";
 }
 
 TEST_F(ButtonPanesTest, LinkTargetNumbersSurviveTheFile)
