@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../files/every_row_sketch.h"
 #include "core/base/memory.h"
 #include "core/base/packed_real.h"
 #include "core/interaction/buttons.h"
@@ -425,6 +426,35 @@ TEST_F(ButtonPanesTest, AnimatePaneChangesTheButtonOnlyWhenApplied)
         ASSERT_TRUE(MotionParamsGet(animate, 0, &r));
         EXPECT_EQ(MotionParamsSpeed(r), ok ? 6.0 : 3.0);
         EXPECT_EQ((r.flags & kParamsOtherSpeed) != 0, ok);
+    }
+}
+
+// A parameter's record made for another unit is made again from the
+// parameter on the pane's copy; the button keeps its own until OK.
+TEST_F(ButtonPanesTest, AnimatePaneRefreshesAStaleParameterRecordOnItsCopy)
+{
+    EveryRowBuilder builder;
+    SketchObject* parameter = builder.Parameter();
+    ASSERT_NE(parameter, nullptr);
+    SketchObject* b = Button(kButtonAnimate, {parameter});
+    MotionParams stale{};
+    ASSERT_TRUE(MotionParamsGet(b, 0, &stale));
+    stale.flags = (stale.flags & ~kParamsUnitMask) | (1u << kParamsUnitShift);
+    stale.low = EncodePackedReal(40);
+    ASSERT_TRUE(MotionParamsSet(b, 0, stale));
+    for (bool ok : {false, true}) {
+        ASSERT_TRUE(PropBuildPanes(b, 0));
+        ControlField* f = Pane(kPaneAnimate);
+        EXPECT_EQ(f[kAnimLow].value.real, -2) << "the parameter's own domain";
+        EXPECT_EQ(f[kAnimHigh].value.real, 7.5);
+        MotionParams r{};
+        ASSERT_TRUE(MotionParamsGet(b, 0, &r));
+        EXPECT_EQ(DecodePackedReal(r.low), 40) << "the button is not changed by loading";
+        PropApplyPanes(ok);
+        PropFreePanes();
+        ASSERT_TRUE(MotionParamsGet(b, 0, &r));
+        EXPECT_EQ(DecodePackedReal(r.low), ok ? -2 : 40);
+        EXPECT_EQ(r.flags & kParamsUnitMask, ok ? 0u : 1u << kParamsUnitShift);
     }
 }
 
