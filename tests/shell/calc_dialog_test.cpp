@@ -135,6 +135,7 @@ TEST_F(Calculator, TypedExpressionBecomesTheCalculationOnOK)
         EXPECT_TRUE(Item(kCalcResultId)->isVisible());
         EXPECT_FALSE(Item(kCalcMessageId)->isVisible());
         EXPECT_TRUE(Item(kIdOk)->isEnabled());
+        EXPECT_EQ(CCalcDialog::Current()->windowTitle(), "New Calculation");
         Screenshot(CCalcDialog::Current(), "calculator_typed");
         Click(kIdOk);
     });
@@ -201,6 +202,28 @@ TEST_F(Calculator, KeypadKeysInsertTheirTokens)
     EXPECT_DOUBLE_EQ(LastValue(), 21);  // 7*(2+1)
 }
 
+TEST_F(Calculator, ClicksInTheExpressionPlaceTheCaretAndADoubleClickTakesTheNumber)
+{
+    const struct {
+        int clicks;
+        const char* typed;
+        double value;
+    } cases[] = {
+        {1, "4", 412 + 3},  // the caret before everything
+        {2, "5", 5 + 3},    // "12" selected and replaced
+    };
+    for (const auto& c : cases) {
+        Run(CMD_CALCULATE, [&] {
+            QTest::keyClicks(Expression(), "12+3");
+            for (int i = 0; i < c.clicks; ++i)
+                QTest::mouseClick(Expression(), Qt::LeftButton, {}, QPoint(3, 10));
+            QTest::keyClicks(Expression(), c.typed);
+            Click(kIdOk);
+        });
+        EXPECT_DOUBLE_EQ(LastValue(), c.value) << c.clicks << " clicks";
+    }
+}
+
 TEST_F(Calculator, CtrlShortcutsPassOnExceptSelectAll)
 {
     Run(CMD_CALCULATE, [] {
@@ -221,6 +244,20 @@ TEST_F(Calculator, FunctionsMenuInsertsABuiltInFunction)
         Click(kIdOk);
     });
     EXPECT_DOUBLE_EQ(LastValue(), 4);
+}
+
+TEST_F(Calculator, ValuesMenuOffersTheSketchsValues)
+{
+    Run(CMD_CALCULATE, [] {
+        QTest::keyClicks(Expression(), "5");
+        Click(kIdOk);
+    });
+    Run(CMD_CALCULATE, [] {
+        ChooseFromMenu(kCalcValuesId, 0, "calculator_values_menu");  // the calculation, first of all
+        QTest::keyClicks(Expression(), "*3");
+        Click(kIdOk);
+    });
+    EXPECT_DOUBLE_EQ(LastValue(), 15);
 }
 
 TEST_F(Calculator, FunctionShowsItsVariableAndEquationChangesIt)
