@@ -55,17 +55,17 @@ constexpr const char* kTooComplexText =
 
 // The client area, by hand (see the header).
 constexpr int kWidth = 290;
-constexpr int kHeight = 320;
+constexpr int kHeight = 356;
 constexpr int kMargin = 8;
 constexpr int kKeyWidth = 30;
 constexpr int kKeyHeight = 24;
 constexpr int kKeyStepX = 34;
 constexpr int kKeyStepY = 28;
-constexpr int kKeypadTop = 168;
+constexpr int kKeypadTop = 204;
 constexpr int kMenuButtonLeft = 186;
 constexpr int kMenuButtonWidth = 96;
 constexpr int kButtonWidth = 75;
-constexpr int kButtonTop = 288;
+constexpr int kButtonTop = 324;
 constexpr int kMenuCheckWidth = 13;  // the width of a menu's check mark
 constexpr int kIdleMs = 50;
 
@@ -388,8 +388,8 @@ CCalcDialog* CCalcDialog::Current()
 void CCalcDialog::CreateControls()
 {
     const int inner = kWidth - 2 * kMargin;
-    m_resultFrame = AddControl<QGroupBox>(this, kCalcResultFrameId, {kMargin, 4, inner, 64});
-    m_result = AddControl<CValueButton>(this, kCalcResultId, {kMargin + 6, 18, inner - 12, 44});
+    m_resultFrame = AddControl<QGroupBox>(this, kCalcResultFrameId, {kMargin, 4, inner, 100});
+    m_result = AddControl<CValueButton>(this, kCalcResultId, {kMargin + 6, 18, inner - 12, 80});
     TextStyle resultStyle{};
     resultStyle.font = 1;
     resultStyle.size = 16;
@@ -398,9 +398,9 @@ void CCalcDialog::CreateControls()
     m_message = AddControl<QLabel>(this, kCalcMessageId, m_result->geometry());
     m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_message->setWordWrap(true);
-    m_expressionFrame = AddControl<QGroupBox>(this, kCalcExpressionFrameId, {kMargin, 72, inner, 88});
+    m_expressionFrame = AddControl<QGroupBox>(this, kCalcExpressionFrameId, {kMargin, 108, inner, 88});
     m_expression = new CalcExpressionView(this);
-    m_expression->setGeometry(kMargin + 6, 86, inner - 12, 66);
+    m_expression->setGeometry(kMargin + 6, 122, inner - 12, 66);
     m_expression->onMouse = [this](QMouseEvent* event) { OnExpressionMouse(event); };
 
     for (size_t r = 0; r < kKeypad.size(); ++r)
