@@ -1,7 +1,6 @@
 #include "shell/calc_dialog.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +30,7 @@
 #include "platform/qt/host_registry.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/qt_dc.h"
+#include "platform/qt/small_services.h"
 #include "platform/qt/text_draw.h"
 #include "shell/param_color_dlg.h"
 #include "shell/popup_button.h"
@@ -492,7 +492,7 @@ bool CCalcDialog::RememberedPosition(bool store, QPoint* point)
 void CCalcDialog::OnKey(int32_t id)
 {
     if (id == kCalcDeleteKeyId) {
-        Navigate(kCalcDeleteBack, QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+        Navigate(kCalcDeleteBack, IsShiftDown());
         return;
     }
     ExprToken token = 0;

@@ -22,6 +22,7 @@
 #include "core/text/font_lookup.h"
 #include "core/text/text_style_dialog.h"
 #include "core/values/expr.h"
+#include "platform/colors.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/font_table.h"
 #include "platform/qt/graphics_port.h"
@@ -304,7 +305,8 @@ void CTextStyleDlg::DrawSwatch(QWidget* swatch)
     painter.fillRect(QRect(0, 3, swatch->width() - 3, swatch->height() - 6), FromColorRef(StartColor()));
 }
 
-// The style as the controls have it, over the inherited caption style.
+// The style as the controls have it, over the inherited caption style, on
+// the sketch's background.
 void CTextStyleDlg::DrawSample(QWidget* sample)
 {
     SaveControls(false);
@@ -312,7 +314,7 @@ void CTextStyleDlg::DrawSample(QWidget* sample)
     TextStyleMerge(&shown, *m_style, DefaultTextStyle(kCaptionCategory));
     const int32_t rgb = StyleColorToRGB(shown);
     QPainter painter(sample);
-    painter.fillRect(sample->rect(), Qt::white);
+    painter.fillRect(sample->rect(), FromColorRef(static_cast<int32_t>(gSystemWindowColor)));
     painter.setFont(CreateTextStyleFont(shown));
     painter.setPen(rgb == kStyleNoColor ? QColor(Qt::black) : FromColorRef(rgb));
     painter.drawText(sample->rect().adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
