@@ -206,7 +206,8 @@ protected:
         const bool selected = m_menu->activeAction() == m_action;
         const QPalette& p = m_menu->palette();
         const QColor text = p.color(selected ? QPalette::HighlightedText : QPalette::WindowText);
-        DcFillRect(dc, {0, 0, width(), height()}, DcSolidBrush(ToColorRef(p.color(selected ? QPalette::Highlight : QPalette::Window))));
+        const QColor back = p.color(selected ? QPalette::Highlight : QPalette::Window);
+        DcFillRect(dc, {0, 0, width(), height()}, DcSolidBrush(ToColorRef(back)));
         DcSetBkMode(dc, kBkTransparent);
         DcSetTextColor(dc, ToColorRef(text));
         GraphicsPort port{};
@@ -435,7 +436,8 @@ void CCalcDialog::CreateControls()
     m_cancel->setText("Cancel");
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_ok = AddControl<QPushButton>(this, kIdOk, {kWidth - kMargin - kButtonWidth, kButtonTop, kButtonWidth, kKeyHeight});
+    m_ok = AddControl<QPushButton>(this, kIdOk,
+                                   {kWidth - kMargin - kButtonWidth, kButtonTop, kButtonWidth, kKeyHeight});
     m_ok->setText("OK");
     m_ok->setAutoDefault(false);
     m_ok->setDefault(true);

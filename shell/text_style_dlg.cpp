@@ -288,8 +288,10 @@ void CTextStyleDlg::ShowColorMenu()
         copy->setChecked((MenuCustomColor(static_cast<int32_t>(id - kMenuFirstColorId)) & 0xFFFFFF) == current);
     }
     const QAction* chosen = menu.exec(m_colorMenu->mapToGlobal(QPoint(0, m_colorMenu->height())));
-    if (chosen)
-        ApplyColor(static_cast<int32_t>(MenuCustomColor(static_cast<int32_t>(chosen->data().toUInt() - kMenuFirstColorId))));
+    if (!chosen)
+        return;
+    const auto k = static_cast<int32_t>(chosen->data().toUInt() - kMenuFirstColorId);
+    ApplyColor(static_cast<int32_t>(MenuCustomColor(k)));
 }
 
 void CTextStyleDlg::ChooseColor()

@@ -194,7 +194,8 @@ TEST_F(Calculator, KeypadKeysInsertTheirTokens)
 {
     Run(CMD_CALCULATE, [] {
         // "(" brings its ")" along and ")" steps over it; the arrow deletes backwards.
-        for (int32_t id : std::initializer_list<int32_t>{1087, 1095, 1091, 1082, 1093, 1081, 1092, 1089, kCalcDeleteKeyId})
+        const int32_t keys[] = {1087, 1095, 1091, 1082, 1093, 1081, 1092, 1089, kCalcDeleteKeyId};  // 7*(2+1)9 <-
+        for (int32_t id : keys)
             Click(id);
         Screenshot(CCalcDialog::Current(), "calculator_keypad");
         Click(kIdOk);
