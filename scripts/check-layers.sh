@@ -33,12 +33,9 @@ core/model/graph_split.cpp core/text/labels.h
 core/model/object.cpp core/geometry/marks.h
 core/model/object_list.cpp core/geometry/curves.h
 core/model/object_list.cpp core/geometry/marks.h
-core/model/object_parents.cpp core/geometry/transform.h
-core/model/kinds.cpp core/geometry/iteration.h
 core/model/undo.cpp core/geometry/marks.h
 core/model/undo.cpp core/text/labels.h
 core/model/undo.cpp core/text/text_objects.h
-core/model/sketch.cpp core/geometry/loci.h
 core/model/graph_split.cpp core/geometry/marks.h
 # Objects make, place and free their labels, and a new sketch starts its label
 # counters and transformation record, through the label and transformation
@@ -48,16 +45,8 @@ core/model/object_list.cpp core/text/labels.h
 core/model/walk.cpp core/text/labels.h
 core/model/sketch.cpp core/text/labels.h
 core/model/sketch.cpp core/geometry/transform_dialogs.h
-# The drawing pass asking for labels and listeners, and text styles asking the
-# text classes to lay out again: to become class-table or hook slots.
-core/model/draw.cpp core/geometry/sketch_listeners.h
+# The drawing pass asking for the labels: to become a class-table slot.
 core/model/draw.cpp core/text/labels.h
-core/model/text_style.cpp core/text/editor_platform.h
-core/model/text_style.cpp core/text/labels.h
-core/model/text_style.cpp core/text/layout_edit.h
-core/model/text_style.cpp core/text/tables.h
-core/model/text_style.cpp core/text/text_objects.h
-core/model/text_style.cpp core/values/measurements.h
 # The coordinate grid's undo recomputes what hangs on its unit point in the
 # order the drag planner gives.
 core/geometry/coord_system.cpp core/interaction/drag.h

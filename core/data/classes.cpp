@@ -21,7 +21,7 @@
 #include "core/geometry/transform.h"
 #include "core/model/draw.h"
 #include "core/model/object.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/text/tables.h"
 #include "core/text/text_objects.h"
 #include "core/values/calc_objects.h"

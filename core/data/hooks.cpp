@@ -3,6 +3,8 @@
 // status line.
 #include "core/model/hooks.h"
 
+#include "core/geometry/iteration.h"
+#include "core/geometry/loci.h"
 #include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/exec_handlers.h"
@@ -51,6 +53,8 @@ constinit const CoreHooks kCoreHooks = {
     .buttonMoveSpeed = ButtonQueryMoveSpeed,
     .buttonAnimateTargets = ButtonQueryAnimateTargets,
     .layoutButton = ButtonLayout,
+    .iterationParentKind = IterRuleParentKind,
+    .restartLocusCheck = LocusAvailabilityStart,
     .buttonParentKind = ButtonParentKind,
     .forgetToolList = ToolForgetList,
     .toolListMoved = ToolListMoved,

@@ -25,7 +25,7 @@
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/model/walk.h"
 #include "core/text/font_lookup.h"
 

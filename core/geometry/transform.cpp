@@ -23,6 +23,22 @@
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/values/measurements.h"
+#include "core/model/row_parents.h"
+
+// The transformation rows take as many parents as the creation check allows.
+static constexpr int32_t kFirstTransformRow = 20;
+static constexpr int32_t kLastTransformRow = 38;
+
+static constexpr bool TransformCountsAgree()
+{
+    for (int32_t row = kFirstTransformRow; row <= kLastTransformRow; ++row) {
+        const TransformRow& t = kTransformTable[row - kFirstTransformRow];
+        if (kRowParentCounts[row].least != t.parentCount || kRowParentCounts[row].most != t.parentCount)
+            return false;
+    }
+    return true;
+}
+static_assert(TransformCountsAgree());
 
 static double WrapDirection(double a)
 {

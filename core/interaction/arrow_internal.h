@@ -8,7 +8,7 @@
 #include "core/base/clock.h"
 #include "core/base/list.h"
 #include "core/base/rect.h"
-#include "core/geometry/sketch_listeners.h"
+#include "core/model/sketch_listeners.h"
 #include "core/interaction/arrow_tool.h"
 
 struct Sketch;

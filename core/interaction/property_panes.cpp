@@ -26,7 +26,7 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/status_hints.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/model/units.h"
 #include "core/model/walk.h"
 #include "core/text/button_queries.h"

@@ -13,7 +13,7 @@
 #include <span>
 
 #include "core/model/classes.h"
-#include "core/geometry/sketch_listeners.h"
+#include "core/model/sketch_listeners.h"
 #include "core/model/hooks.h"
 #include "core/model/host_calls.h"
 #include "core/model/object.h"

@@ -83,6 +83,10 @@ struct CoreHooks {
     int32_t (*buttonAnimateTargets)(const SketchObject* button, ButtonTarget* targets, int32_t capacity);
     // Lays a button's face and bounds out from its caption.
     int32_t (*layoutButton)(SketchObject* button);
+    // The kind an iteration rule's parent at the index must have.
+    int32_t (*iterationParentKind)(const SketchObject* rule, int32_t index);
+    // The locus commands' availability is worked out again from the start.
+    void (*restartLocusCheck)(uint16_t commandRecord, int32_t restart);
     // The kind a button's parent at the index must have.
     int32_t (*buttonParentKind)(const SketchObject* button, int32_t index);
     // True when the current tool belonged to the list; it is then forgotten.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/geometry/iteration.h"
 #include "core/model/hooks.h"
 #include "core/model/object.h"
 
@@ -180,7 +179,7 @@ int32_t ConstructionParentKind(int32_t row, int32_t position, int32_t count, int
 ParentKindFn ObjParentKindFunc(const SketchObject* object)
 {
     if (object->objClass == kClassIterationRule)
-        return IterRuleParentKind;
+        return kCoreHooks.iterationParentKind;
     if (object->objClass == kClassButton)
         return kCoreHooks.buttonParentKind;
     return nullptr;

@@ -4,7 +4,6 @@
 
 #include "core/base/clock.h"
 #include "core/base/memory.h"
-#include "core/geometry/loci.h"
 #include "core/geometry/transform_dialogs.h"
 #include "core/model/hooks.h"
 #include "core/model/kinds.h"
@@ -83,7 +82,7 @@ void ActivateSketch()
     gCurrentIsFront = gCurrentSketch != nullptr;
     for (int32_t bucket = 1; bucket <= 15; ++bucket)
         kCoreHooks.markCommandsDirty(bucket);
-    LocusAvailabilityStart(0, 0);
+    kCoreHooks.restartLocusCheck(0, 0);
 }
 
 // With the sketch current and front: ends its interaction modes, closes its

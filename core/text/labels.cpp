@@ -23,7 +23,7 @@
 #include "core/model/object.h"
 #include "core/model/object_query.h"
 #include "core/model/sketch.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/text/text_objects.h"
 #include "core/model/hooks.h"
 

@@ -14,7 +14,7 @@
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/text/layout.h"
 #include "core/text/layout_symbol.h"
 #include "core/text/layout_text.h"

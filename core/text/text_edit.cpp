@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "core/geometry/sketch_listeners.h"
+#include "core/model/sketch_listeners.h"
 #include "core/model/classes.h"
 #include "core/model/document.h"
 #include "core/model/hooks.h"
@@ -18,7 +18,7 @@
 #include "core/model/object_list.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/model/ui_metrics.h"
 #include "core/model/undo.h"
 #include "core/text/captions.h"

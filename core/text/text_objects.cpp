@@ -21,7 +21,7 @@
 #include "core/model/object_query.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/model/ui_metrics.h"
 #include "core/model/walk.h"
 #include "core/text/editor_platform.h"

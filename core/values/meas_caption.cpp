@@ -16,7 +16,7 @@
 #include "core/base/string_lists.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/text/labels.h"
 #include "core/text/layout.h"
 #include "core/text/layout_symbol.h"

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "core/base/rect.h"
-#include "core/geometry/sketch_listeners.h"
+#include "core/model/sketch_listeners.h"
 
 struct GraphicsPort;
 struct SketchObject;

@@ -11,7 +11,7 @@
 #include "core/geometry/curves.h"
 #include "core/geometry/function_plot.h"
 #include "core/model/selection.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/model/undo.h"
 #include "core/text/labels.h"
 #include "curve_fixture.h"

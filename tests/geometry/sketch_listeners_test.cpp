@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/geometry/sketch_listeners.h"
+#include "core/model/sketch_listeners.h"
 #include "core/model/sketch.h"
 #include "sketch_fixture.h"
 

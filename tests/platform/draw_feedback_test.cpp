@@ -10,7 +10,7 @@
 #include "core/base/clock.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/marks.h"
-#include "core/geometry/sketch_listeners.h"
+#include "core/model/sketch_listeners.h"
 #include "core/geometry/straight.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

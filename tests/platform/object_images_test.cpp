@@ -18,7 +18,7 @@
 #include "core/base/units.h"
 #include "core/model/classes.h"
 #include "core/files/preferences.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/model/undo.h"
 #include "core/model/ui_metrics.h"
 #include "core/text/font_lookup.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/geometry/sketch_listeners.h"
+#include "core/model/sketch_listeners.h"
 #include "core/interaction/clipboard_commands.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/object.h"

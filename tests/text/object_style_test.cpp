@@ -4,7 +4,7 @@
 #include "core/files/preferences.h"
 #include "core/interaction/commands.h"
 #include "core/model/selection.h"
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 #include "core/text/text_objects.h"
 #include "caption_fixture.h"
 #include "fail_heap.h"

@@ -1,5 +1,5 @@
 // Applying text styles and colours to objects and the selection.
-#include "core/model/text_style.h"
+#include "core/text/text_style.h"
 
 #include <iterator>
 

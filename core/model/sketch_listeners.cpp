@@ -1,4 +1,4 @@
-#include "core/geometry/sketch_listeners.h"
+#include "core/model/sketch_listeners.h"
 
 #include "core/model/sketch.h"
 
