@@ -1,0 +1,304 @@
+// The Properties sheet run through the core's entry on objects of an open
+// document: the Parents and Children buttons, Hidden on OK and Cancel, the
+// title rule, a label typed live, a measurement's name buttons and custom
+// name, picking another object with and without Shift, and the Link page's
+// page chooser.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "core/base/memory.h"
+#include "core/interaction/commands.h"
+#include "core/model/document.h"
+#include "core/interaction/property_panes.h"
+#include "core/model/classes.h"
+#include "core/model/selection.h"
+#include "core/model/sketch.h"
+#include "core/text/labels.h"
+#include "core/text/layout.h"
+#include "core/values/measurements.h"
+#include "shell/prop_dlg.h"
+#include "shell/prop_pages.h"
+#include "shell/popup_button.h"
+#include "shell_fixture.h"
+
+namespace {
+
+void ScreenshotPages(CVRKPropSheet* sheet, const std::string& name)
+{
+    QDir().mkpath("screens");
+    const int shown = sheet->Tabs()->currentIndex();
+    for (int i = 0; i < sheet->PageCount(); ++i) {
+        sheet->Tabs()->setCurrentIndex(i);
+        sheet->grab().save(QString::fromStdString("screens/" + name + "_" + std::to_string(i) + ".png"));
+    }
+    sheet->Tabs()->setCurrentIndex(shown);
+}
+
+void Click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+// The sheet runs without Qt's modality while it picks: found among the windows.
+CPropDlg* OpenSheet()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* sheet = dynamic_cast<CPropDlg*>(w); sheet && sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+template <typename W>
+W* Control(CPropDlg* sheet, int32_t pane, int32_t id)
+{
+    VRKPropPage* page = sheet->PageOfPane(pane);
+    return page ? dynamic_cast<W*>(FindControlById(page, id)) : nullptr;
+}
+
+class PropSheetTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        QApplication::processEvents();
+    }
+
+    // Runs Properties on the object with drive acting on the open sheet;
+    // drive closes it. The sheet's answer.
+    int32_t Run(SketchObject* object, int32_t pane, std::function<void(CPropDlg*)> drive)
+    {
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            CPropDlg* sheet = OpenSheet();
+            EXPECT_NE(sheet, nullptr);
+            if (!sheet)
+                return;
+            driven = true;
+            drive(sheet);
+            if ((sheet = OpenSheet()))
+                sheet->reject();
+        });
+        SketchScope scope(doc->CurrentPage());
+        const int32_t result = PropDialogRun(object, pane, nullptr);
+        EXPECT_TRUE(driven) << "the sheet opened";
+        return result;
+    }
+
+    static void Press(CVRKPropSheet* sheet, int32_t id) { QTest::mouseClick(sheet->Button(id), Qt::LeftButton); }
+
+    SketchObject* MeasureSegment()
+    {
+        SketchScope scope(doc->CurrentPage());
+        SelClear();
+        SelAdd(Object(doc, 2));
+        uint16_t record = 0;
+        EXPECT_TRUE(CmdFindRecord(CMD_MEASURE_LENGTH, &record));
+        CmdFlush();
+        CmdExecute(record);
+        SketchObject* last = doc->CurrentPage()->firstObject;
+        while (last && last->next)
+            last = last->next;
+        return last && last->objClass == kClassMeasurement ? last : nullptr;
+    }
+
+    CVellumoxDoc* doc = nullptr;
+};
+
+TEST_F(PropSheetTest, ParentsAndChildrenButtonsSayWhetherThereAreAny)
+{
+    const struct {
+        int index;
+        const char* parents;
+        bool parentsEnabled;
+        const char* children;
+        bool childrenEnabled;
+        const char* screenshot;
+    } cases[] = {
+        {0, "No Parents", false, "Children", true, "properties_point"},
+        {2, "Parents", true, "No Children", false, "properties_segment"},
+    };
+    for (const auto& c : cases) {
+        Run(Object(doc, c.index), kPaneObject, [&](CPropDlg* sheet) {
+            auto* parents = Control<QPushButton>(sheet, kPaneObject, 1015);
+            auto* children = Control<QPushButton>(sheet, kPaneObject, 1016);
+            ASSERT_TRUE(parents && children);
+            EXPECT_EQ(parents->text(), c.parents);
+            EXPECT_EQ(parents->isEnabled(), c.parentsEnabled);
+            EXPECT_EQ(children->text(), c.children);
+            EXPECT_EQ(children->isEnabled(), c.childrenEnabled);
+            EXPECT_EQ(sheet->Tabs()->tabText(0), "Object");
+            ScreenshotPages(sheet, c.screenshot);
+            Press(sheet, kIdCancel);
+        });
+    }
+}
+
+TEST_F(PropSheetTest, HiddenIsAppliedOnOkOnly)
+{
+    for (const bool ok : {false, true}) {
+        SketchObject* segment = Object(doc, 2);
+        const int32_t result = Run(segment, kPaneObject, [&](CPropDlg* sheet) {
+            Click(Control<QAbstractButton>(sheet, kPaneObject, 1066));
+            Press(sheet, ok ? kIdOk : kIdCancel);
+        });
+        EXPECT_EQ(result != 0, ok);
+        EXPECT_EQ(segment->visibility != 0, ok) << "ok " << ok;
+        EXPECT_EQ(doc->IsModified(), ok);
+    }
+}
+
+TEST_F(PropSheetTest, TheTitleTakesTheLabelForLongNames)
+{
+    const std::string label25(25, 'q');  // "Point " and 25 letters: 31 characters
+    const std::string label49(49, 'r');
+    const std::string label50(50, 's');
+    const struct {
+        std::string label;
+        std::string title;
+    } cases[] = {
+        {"P", "Properties of Point P"},
+        {std::string(24, 'p'), "Properties of Point " + std::string(24, 'p')},  // 30 characters stay
+        {label25, "Properties of " + label25},
+        {label49, "Properties of " + label49},
+        {label50, label50},  // 50 characters or more: the label alone
+    };
+    SketchObject* point = Object(doc, 0);
+    for (const auto& c : cases) {
+        {
+            SketchScope scope(doc->CurrentPage());
+            ASSERT_EQ(LabelSetUserText(point, c.label.c_str(), false), kStatusOk);
+        }
+        Run(point, kPaneObject, [&](CPropDlg* sheet) {
+            EXPECT_EQ(sheet->windowTitle().toStdString(), c.title) << c.label.size();
+            Press(sheet, kIdCancel);
+        });
+    }
+}
+
+TEST_F(PropSheetTest, ATypedLabelIsKeptOnOk)
+{
+    SketchObject* point = Object(doc, 0);
+    Run(point, kPaneLabel, [&](CPropDlg* sheet) {
+        ASSERT_EQ(sheet->ActivePage()->PaneKey(), kPaneLabel);
+        auto* edit = Control<QLineEdit>(sheet, kPaneLabel, 1064);
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, "Apex");
+        ScreenshotPages(sheet, "properties_label");
+        Press(sheet, kIdOk);
+    });
+    SketchScope scope(doc->CurrentPage());
+    EXPECT_STREQ(GetObjectLabel(point, 0, nullptr), "Apex");
+}
+
+TEST_F(PropSheetTest, AMeasurementsCustomNameChecksNoButtonAndSurvivesOk)
+{
+    SketchObject* measure = MeasureSegment();
+    ASSERT_NE(measure, nullptr);
+    const struct {
+        int32_t click;  // 0: none
+        int32_t mode;
+    } cases[] = {
+        {0, kMeasNameCustom},
+        {1267, kMeasNameValueOnly},
+    };
+    for (const auto& c : cases) {
+        {
+            SketchScope scope(doc->CurrentPage());
+            MeasSetNameMode(measure, kMeasNameCustom, LayNodeNew(kLayEmpty, nullptr, 0));
+        }
+        const LayoutNode* name = MeasData(measure)->customName;
+        Run(measure, kPaneValue, [&](CPropDlg* sheet) {
+            ASSERT_EQ(sheet->ActivePage()->PaneKey(), kPaneValue);
+            for (const int32_t id : {1266, 1267, 1268})
+                EXPECT_FALSE(Control<QAbstractButton>(sheet, kPaneValue, id)->isChecked()) << id;
+            if (c.click)
+                Click(Control<QAbstractButton>(sheet, kPaneValue, c.click));
+            ScreenshotPages(sheet, "properties_measurement");
+            Press(sheet, kIdOk);
+        });
+        EXPECT_EQ(MeasData(measure)->nameMode, c.mode) << c.click;
+        if (c.mode == kMeasNameCustom) {
+            EXPECT_EQ(MeasData(measure)->customName, name) << "the same name, kept";
+        }
+    }
+}
+
+TEST_F(PropSheetTest, PickingAnotherObjectKeepsThePageOnlyWithShift)
+{
+    const struct {
+        bool shift;
+        int32_t pane;
+    } cases[] = {{false, kPaneObject}, {true, kPaneLabel}};
+    for (const auto& c : cases) {
+        Run(Object(doc, 2), kPaneLabel, [&](CPropDlg* sheet) {
+            ASSERT_EQ(sheet->ActivePage()->PaneKey(), kPaneLabel);
+            CmdSetShiftMode(c.shift);
+            CVRKView* view = View(doc);
+            Mouse(view, QEvent::MouseMove, QPoint(40, 50), Qt::NoButton);
+            Mouse(view, QEvent::MouseButtonPress, QPoint(40, 50), Qt::LeftButton);
+            Mouse(view, QEvent::MouseButtonRelease, QPoint(40, 50), Qt::NoButton);
+            CmdSetShiftMode(false);
+            EXPECT_EQ(sheet->ActivePage()->PaneKey(), c.pane) << "shift " << c.shift;
+            EXPECT_EQ(sheet->Record()->panes[kPaneObject][0].value.pointer, Object(doc, 0)) << "the point is edited";
+            EXPECT_EQ(Control<QPushButton>(sheet, kPaneObject, 1015)->text(), "No Parents");
+            Press(sheet, kIdCancel);
+        });
+    }
+}
+
+// The Link pane's page, over fields as its exchange would load them, in a
+// document of three pages.
+TEST_F(PropSheetTest, ChoosingAPageInTheLinkChooserResetsTheButton)
+{
+    const QString pages = ShellTempPath("three_pages.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(pages, 3));
+    CVellumoxDoc* three = Open(pages);
+    ASSERT_NE(three, nullptr);
+    SketchScope scope(three->CurrentPage());
+    ControlField fields[4]{};
+    PropCopyTemplate(kPaneLink, fields);
+    fields[0].value.whole = 0;  // a page link
+    fields[1].value.whole = 2;  // to page 2
+    fields[2].value.whole = 1;  // its first button
+    PropLinkButtonPage page(fields, nullptr);
+    page.show();
+    ASSERT_TRUE(page.ExchangeFields(false));
+    auto* chooser = dynamic_cast<CPopupMenuButton*>(FindControlById(&page, 1213));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->text(), "Page 2");
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 2) << "every page but the current one";
+        EXPECT_EQ(menu->actions()[1]->text(), "Page 3");
+        menu->setActiveAction(menu->actions()[1]);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    chooser->OpenMenu();
+    EXPECT_EQ(chooser->text(), "Page 3");
+    EXPECT_EQ(dynamic_cast<QAbstractButton*>(FindControlById(&page, 1214))->text(), "(None)");
+    QDir().mkpath("screens");
+    page.grab().save("screens/properties_link_page.png");
+    ASSERT_TRUE(page.ExchangeFields(true));
+    EXPECT_EQ(fields[1].value.whole, 3);
+    EXPECT_EQ(fields[2].value.whole, 0) << "no button on the new page";
+    EXPECT_EQ(CurrentPageIndex(three->m_document), 0) << "the current page is shown again";
+    MemFree(fields[3].value.text);
+}
+
+}  // namespace
