@@ -86,6 +86,7 @@ void PageBuildControls(QWidget* page, std::span<const PageControlSpec> specs)
     auto* outer = new QVBoxLayout(page);
     QVBoxLayout* column = outer;
     QHBoxLayout* row = nullptr;
+    QLabel* caption = nullptr;  // takes the next control of its row as its buddy
     for (const PageControlSpec& spec : specs) {
         if (spec.kind == PageCtl::kEndGroup) {
             column = outer;
@@ -103,7 +104,11 @@ void PageBuildControls(QWidget* page, std::span<const PageControlSpec> specs)
         if (!spec.sameRow || !row) {
             row = new QHBoxLayout;
             column->addLayout(row);
+            caption = nullptr;
         }
+        if (caption && spec.kind != PageCtl::kLabel)
+            caption->setBuddy(control);
+        caption = spec.kind == PageCtl::kLabel ? qobject_cast<QLabel*>(control) : nullptr;
         const bool grows = spec.kind == PageCtl::kEdit || spec.kind == PageCtl::kNumber || spec.kind == PageCtl::kCombo ||
                            spec.kind == PageCtl::kSlider || spec.kind == PageCtl::kList;
         row->addWidget(control, grows ? 1 : 0);
