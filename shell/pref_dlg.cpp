@@ -118,8 +118,6 @@ namespace {
 
 constexpr const char* kPrecisionItems[] = {"Units",       "Tenths",          "Hundredths",
                                            "Thousandths", "Ten Thousandths", "Hundred Thousandths"};
-constexpr const char* kPrecisionFill[] = {"units",       "tenths",          "hundredths",
-                                          "thousandths", "ten thousandths", "hundred thousandths"};
 
 constexpr PageControlSpec kUnitControls[] = {
     {PageCtl::kLabel, 0, "Units"},
@@ -147,8 +145,6 @@ PrefUnitPage::PrefUnitPage(ControlField* fields) : PrefApplyToPage(kPrefUnits, f
 bool PrefUnitPage::ExchangeFields(bool save)
 {
     if (!save) {
-        for (const int32_t id : {1112, 1108, 1115})
-            PageFillCombo(PageItem<QComboBox>(this, id), kPrecisionFill);
         PageFillComboFromList(PageItem<QComboBox>(this, 1110), kListUnits, 2, 3);
         PageFillComboFromList(PageItem<QComboBox>(this, 1111), kListUnits, 5, 3);
     }

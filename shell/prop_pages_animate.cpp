@@ -91,6 +91,13 @@ uint16_t DirectionWords(uint32_t mask)
     return (mask & kMaskClockWords) ? 12 : 16;
 }
 
+int32_t TargetCount(const ControlField* fields)
+{
+    uint16_t count = 0;
+    ListEntriesAndCount(static_cast<ListHandle>(fields[kAnimTargets].value.whole), &count);
+    return count;
+}
+
 SketchObject* Target(const ControlField* fields, int32_t index)
 {
     uint16_t count = 0;
@@ -177,7 +184,7 @@ void PropAnimationPage::Refresh()
     m_refreshing = true;
     auto* list = PageItem<QListWidget>(this, 1293);
     list->clear();
-    const int32_t count = Field(kAnimChooser).upper;
+    const int32_t count = TargetCount(Fields());
     for (int32_t i = 1; i <= count; ++i) {
         char sentence[kSentenceMax + 1] = {};
         MotionParamsDescribe(Fields(), i, sentence, sizeof sentence);

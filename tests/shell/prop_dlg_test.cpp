@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -20,6 +21,7 @@
 
 #include "core/base/memory.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/motion_params.h"
 #include "core/model/document.h"
 #include "core/interaction/property_panes.h"
 #include "core/model/classes.h"
@@ -299,6 +301,86 @@ TEST_F(PropSheetTest, ChoosingAPageInTheLinkChooserResetsTheButton)
     EXPECT_EQ(fields[2].value.whole, 0) << "no button on the new page";
     EXPECT_EQ(CurrentPageIndex(three->m_document), 0) << "the current page is shown again";
     MemFree(fields[3].value.text);
+}
+
+// The Animate pane's page over fields loaded as the pane's exchange loads
+// them, for an animation button of the free point, inside the sheet.
+TEST_F(PropSheetTest, TheAnimatePageShowsAFreePointsSpeedAndGrowsTheSheetWhileShown)
+{
+    SketchScope scope(doc->CurrentPage());
+    SelClear();
+    SelAdd(Object(doc, 0));
+    // Making a button may open its properties: closed at once.
+    QTimer::singleShot(0, [] {
+        if (CPropDlg* sheet = OpenSheet())
+            sheet->reject();
+    });
+    uint16_t record = 0;
+    ASSERT_TRUE(CmdFindRecord(CMD_BUTTON_ANIMATION, &record));
+    CmdFlush();
+    CmdExecute(record);
+    QApplication::processEvents();
+    SketchObject* button = doc->CurrentPage()->firstObject;
+    while (button && button->objClass != kClassButton)
+        button = button->next;
+    ASSERT_NE(button, nullptr);
+
+    ControlField fields[kAnimFieldCount]{};
+    PropCopyTemplate(kPaneAnimate, fields);
+    fields[kAnimButton].value.pointer = button;
+    fields[kAnimTargets].value.whole = static_cast<int32_t>(button->parents);
+    fields[kAnimTargets].flags = kFieldShownEnabled;
+    fields[kAnimChooser].value.whole = 1;
+    fields[kAnimChooser].upper = 1;
+    MotionParamsApplyDialog(fields);
+    ASSERT_TRUE(PropBuildPanes(button, kPaneAnimate));
+    gPropertySet.panes[kPaneAnimate] = fields;
+    {
+        CPropDlg sheet(&gPropertySet, false, nullptr);
+        VRKPropPage* page = sheet.PageOfPane(kPaneAnimate);
+        ASSERT_NE(page, nullptr);
+        sheet.SetActivePage(0);
+        sheet.show();
+        const QSize before = sheet.size();
+        sheet.SetActivePage(sheet.Tabs()->indexOf(page));
+        auto* list = dynamic_cast<QListWidget*>(FindControlById(page, 1293));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 1) << "one sentence per animated object";
+        EXPECT_FALSE(list->item(0)->text().isEmpty());
+        EXPECT_EQ(list->currentRow(), 0);
+        // A free point: the speed and its note, nothing of a value's motion.
+        for (const int32_t id : {1321, 1322, 1328})
+            EXPECT_TRUE(FindControlById(page, id)->isVisibleTo(page)) << id;
+        for (const int32_t id : {1324, 1330, 1133, 1331, 1332})
+            EXPECT_FALSE(FindControlById(page, id)->isVisibleTo(page)) << id;
+        EXPECT_GE(sheet.width(), before.width());
+        EXPECT_GE(sheet.height(), before.height());
+        sheet.grab().save("screens/properties_animate.png");
+
+        auto* speed = dynamic_cast<CPopupMenuButton*>(FindControlById(page, 1322));
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            // The button's text, a separator, then the four speeds.
+            EXPECT_EQ(menu->actions().size(), 6);
+            QAction* other = menu->actions().back();
+            EXPECT_EQ(other->text(), "other...");
+            menu->setActiveAction(other);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        speed->OpenMenu();
+        EXPECT_EQ(fields[kAnimSpeedIndex].value.whole, 3);
+        auto* typed = dynamic_cast<QLineEdit*>(FindControlById(page, 1323));
+        EXPECT_EQ(sheet.focusWidget(), typed) << "the typed speed takes the focus";
+        EXPECT_EQ(typed->selectedText(), typed->text());
+
+        sheet.SetActivePage(0);
+        EXPECT_EQ(sheet.size(), before) << "the sheet gets its size back";
+        sheet.hide();
+    }
+    gPropertySet.panes[kPaneAnimate] = nullptr;
+    PropApplyPanes(false);
+    PropFreePanes();
 }
 
 }  // namespace
