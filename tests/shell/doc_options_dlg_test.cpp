@@ -226,4 +226,33 @@ TEST_F(DocOptionsTest, CancelTakesAnAddedPageAwayAgain)
     EXPECT_FALSE(doc->IsModified());
 }
 
+TEST_F(DocOptionsTest, TheToolsViewOfADocumentWithoutToolsExplainsItself)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CDocOptionsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        driven = true;
+        EXPECT_FALSE(dialog->PagesView());
+        EXPECT_TRUE(Control<QWidget>(dialog, 1278)->isVisible()) << "the explanation";
+        EXPECT_FALSE(dialog->List()->isVisible());
+        EXPECT_FALSE(Control<QWidget>(dialog, 1154)->isVisible());
+        EXPECT_FALSE(Control<QWidget>(dialog, 1178)->isEnabled()) << "nothing to remove";
+        EXPECT_EQ(Control<QAbstractButton>(dialog, 1177)->text(), "&Copy Tool");
+        EXPECT_EQ(Control<QAbstractButton>(dialog, 1159)->text(), "Show &Script View");
+        Screenshot(dialog, "document_options_tools");
+        // Back to the pages.
+        QTest::mouseClick(Control<QAbstractButton>(dialog, 1273), Qt::LeftButton, {}, QPoint(6, 6));
+        EXPECT_TRUE(dialog->PagesView());
+        EXPECT_TRUE(dialog->List()->isVisible());
+        EXPECT_EQ(Control<QAbstractButton>(dialog, 1177)->text(), "&Add Page");
+        Press(dialog, kIdCancel);
+    });
+    SketchScope scope(doc->CurrentPage());
+    EXPECT_TRUE(DocOptRun(doc->m_document, false));
+    EXPECT_TRUE(driven);
+}
+
 }  // namespace

@@ -236,4 +236,24 @@ TEST_F(PrefSheetTest, TheSystemPageOffersAnInstalledSymbolFontFirst)
     gFontTable.pop_back();
 }
 
+TEST_F(PrefSheetTest, ResetAllPreferencesShowsAndStoresTheDefaults)
+{
+    Preferences defaults{};
+    PrefSetDefaults(&defaults);
+    gPreferences.locusSamples = defaults.locusSamples + 7;
+    Run(2, [&](CPrefDlg* sheet) {
+        VRKPropPage* system = sheet->ActivePage();
+        ASSERT_EQ(system->PaneKey(), kPrefSystem);
+        QTest::mouseClick(dynamic_cast<QPushButton*>(FindControlById(system, 1260)), Qt::LeftButton);
+        sheet->Tabs()->setCurrentIndex(4);
+        auto* loci = dynamic_cast<QLineEdit*>(FindControlById(sheet->Page(4), 1256));
+        EXPECT_EQ(loci->text().toInt(), defaults.locusSamples) << "the other pages show the defaults";
+        sheet->Tabs()->setCurrentIndex(0);
+        EXPECT_TRUE(ControlButton(sheet->Page(0), 1263)->isChecked());
+        EXPECT_TRUE(ControlButton(sheet->Page(0), 1264)->isChecked()) << "the defaults go everywhere";
+        Press(sheet, kIdOk);
+    });
+    EXPECT_EQ(gPreferences.locusSamples, defaults.locusSamples);
+}
+
 }  // namespace

@@ -383,4 +383,26 @@ TEST_F(PropSheetTest, TheAnimatePageShowsAFreePointsSpeedAndGrowsTheSheetWhileSh
     PropFreePanes();
 }
 
+TEST_F(PropSheetTest, AParentChosenFromTheParentsMenuBecomesTheEditedObject)
+{
+    Run(Object(doc, 2), kPaneLabel, [&](CPropDlg* sheet) {
+        sheet->SetActivePage(0);
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            menu->grab().save("screens/properties_parents_menu.png");
+            // The button's text, a separator, then the segment's two points.
+            EXPECT_EQ(menu->actions().size(), 4);
+            menu->setActiveAction(menu->actions()[2]);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mouseClick(Control<QPushButton>(sheet, kPaneObject, 1015), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(sheet->Record()->panes[kPaneObject][0].value.pointer, Object(doc, 0));
+        EXPECT_EQ(sheet->ActivePage()->PaneKey(), kPaneObject);
+        EXPECT_EQ(Control<QPushButton>(sheet, kPaneObject, 1015)->text(), "No Parents");
+        Press(sheet, kIdCancel);
+    });
+}
+
 }  // namespace
