@@ -561,10 +561,11 @@ void CDocOptionsDlg::CopyToolMenu()
 
 // ---- The runner
 
-bool RunOptionsDialog(int32_t kind, int32_t* record, int32_t count, int32_t)
+bool RunOptionsDialog(int32_t kind, int32_t* record, int32_t count, int32_t helpTopic)
 {
     if (kind != kDialogDocumentOptions || !gCurrentDocument || (record && count < 3))
         return false;
     CDocOptionsDlg dialog(record, false);
+    dialog.SetHelpTopic(helpTopic);
     return dialog.DoModal() == kIdOk;
 }

@@ -201,7 +201,7 @@ void SheetReloadPagesOnReturn(CVRKPropSheet* sheet)
             return;
         *shown = index;
         if (VRKPropPage* page = sheet->Page(index))
-            page->ExchangeFields(false);
+            page->DoDataExchange(false);
     });
 }
 
@@ -426,13 +426,9 @@ constexpr PageControlSpec kFunctionPlotControls[] = {
 
 }  // namespace
 
-bool PropLocusPage::IsFunctionPlot(const ControlField* fields)
-{
-    return (fields[2].flags & kFieldEnabled) != 0;
-}
-
+// The Plot pane's field 2 (the plotted function) is enabled for a function plot.
 PropLocusPage::PropLocusPage(ControlField* fields, SketchObject* object)
-    : PropPage(kPanePlot, fields, object), m_function(IsFunctionPlot(fields))
+    : PropPage(kPanePlot, fields, object), m_function((fields[2].flags & kFieldEnabled) != 0)
 {
     if (m_function)
         PageBuildControls(this, kFunctionPlotControls);

@@ -16,11 +16,8 @@
 #include "core/model/dialog_host.h"
 #include "shell/prop_sheet.h"
 
-class QAbstractButton;
 class QComboBox;
 class QLineEdit;
-class QListWidget;
-class QMenu;
 struct SketchObject;
 
 // ---- Building pages
@@ -44,7 +41,7 @@ enum class PageCtl : uint8_t {
 struct PageControlSpec {
     PageCtl kind;
     int32_t id;
-    const char* text;  // Windows-1252; may be null
+    const char* text;  // Windows-1252, may be null; for kNumber the characters it accepts
     bool sameRow = false;  // joins the previous control's row
 };
 
@@ -113,7 +110,6 @@ class PropLocusPage : public PropPage {
 public:
     PropLocusPage(ControlField* fields, SketchObject* object);
     bool ExchangeFields(bool save) override;
-    static bool IsFunctionPlot(const ControlField* fields);
 
 private:
     bool m_function;
@@ -162,8 +158,6 @@ public:
     // kLinkNone for "(Missing)" and "(None)".
     void ChoosePage(int32_t pageNumber);
     void ChooseButton(int32_t position);
-    int32_t ChosenPage() const { return m_page; }
-    int32_t ChosenButton() const { return m_button; }
 
     static constexpr int32_t kLinkNone = 9999;
 

@@ -27,7 +27,9 @@
 #include "core/model/classes.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
+#include "core/model/kinds.h"
 #include "core/text/labels.h"
+#include "core/text/tables.h"
 #include "core/text/layout.h"
 #include "core/values/measurements.h"
 #include "shell/prop_dlg.h"
@@ -403,6 +405,37 @@ TEST_F(PropSheetTest, AParentChosenFromTheParentsMenuBecomesTheEditedObject)
         EXPECT_EQ(Control<QPushButton>(sheet, kPaneObject, 1015)->text(), "No Parents");
         Press(sheet, kIdCancel);
     });
+}
+
+TEST_F(PropSheetTest, TheTablePageSwitchesTrackingOnOkOnly)
+{
+    SketchObject* measure = MeasureSegment();
+    ASSERT_NE(measure, nullptr);
+    {
+        SketchScope scope(doc->CurrentPage());
+        SelClear();
+        SelAdd(measure);
+        uint16_t record = 0;
+        ASSERT_TRUE(CmdFindRecord(CMD_TABULATE, &record));
+        CmdFlush();
+        CmdExecute(record);
+    }
+    SketchObject* table = doc->CurrentPage()->firstObject;
+    while (table && !KindIsA(table->kind, kKindMeasurementTable))
+        table = table->next;
+    ASSERT_NE(table, nullptr);
+    for (const bool ok : {false, true}) {
+        const bool live = TableData(table)->live != 0;
+        Run(table, kPaneTable, [&](CPropDlg* sheet) {
+            ASSERT_EQ(sheet->ActivePage()->PaneKey(), kPaneTable);
+            auto* track = Control<QAbstractButton>(sheet, kPaneTable, 1159);
+            EXPECT_EQ(track->isChecked(), live);
+            Click(track);
+            ScreenshotPages(sheet, "properties_table");
+            Press(sheet, ok ? kIdOk : kIdCancel);
+        });
+        EXPECT_EQ(TableData(table)->live != 0, ok ? !live : live) << "ok " << ok;
+    }
 }
 
 }  // namespace
