@@ -255,4 +255,30 @@ TEST_F(DocOptionsTest, TheToolsViewOfADocumentWithoutToolsExplainsItself)
     EXPECT_TRUE(driven);
 }
 
+TEST_F(DocOptionsTest, RemoveAndShowActAtOnceAndCancelPutsThemBack)
+{
+    ASSERT_TRUE(ShellWriteTwoPointDocument(path, 2));
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Document* document = doc->m_document;
+    Sketch* second = GetPage(document, 1);
+    const int32_t tabs = document->showPageTabs;
+    Run(doc, [&](CDocOptionsDlg* dialog) {
+        QTest::mouseClick(Control<QAbstractButton>(dialog, 1159), Qt::LeftButton, {}, QPoint(6, 6));
+        EXPECT_EQ(document->showPageTabs, tabs ? 0 : 1) << "at once";
+        dialog->List()->setCurrentRow(1);
+        Press(dialog, 1178);
+        EXPECT_EQ(DocPageCount(document), 1);
+        ASSERT_EQ(dialog->List()->count(), 1);
+        EXPECT_FALSE(Control<QWidget>(dialog, 1178)->isEnabled()) << "the last page stays";
+        EXPECT_FALSE(Control<QWidget>(dialog, 1159)->isEnabled());
+        Screenshot(dialog, "document_options_removed");
+        Press(dialog, kIdCancel);
+    });
+    ASSERT_EQ(DocPageCount(document), 2);
+    EXPECT_EQ(GetPage(document, 1), second) << "the same page, back at its place";
+    EXPECT_EQ(document->showPageTabs, tabs);
+    EXPECT_FALSE(doc->IsModified());
+}
+
 }  // namespace

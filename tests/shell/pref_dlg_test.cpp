@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -254,6 +255,28 @@ TEST_F(PrefSheetTest, ResetAllPreferencesShowsAndStoresTheDefaults)
         Press(sheet, kIdOk);
     });
     EXPECT_EQ(gPreferences.locusSamples, defaults.locusSamples);
+}
+
+TEST_F(PrefSheetTest, AColourChosenForPointsGoesToThisSketch)
+{
+    Run(0, [&](CPrefDlg* sheet) {
+        sheet->Tabs()->setCurrentIndex(1);
+        VRKPropPage* color = sheet->Page(1);
+        auto* points = dynamic_cast<QPushButton*>(FindControlById(color, 1008));
+        ASSERT_NE(points, nullptr);
+        QTimer::singleShot(0, [] {
+            auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            chooser->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            chooser->accept();
+        });
+        QTest::mouseClick(points, Qt::LeftButton);
+        EXPECT_EQ(gPrefSet.panes[kPrefColor][3].value.whole, 0x563412);
+        sheet->grab().save("screens/preferences_color_chosen.png");
+        Press(sheet, kIdOk);
+    });
+    EXPECT_EQ(doc->CurrentPage()->prefs.colors[0], 0x563412);
+    EXPECT_EQ(gPreferences.sketch.colors[0], saved.sketch.colors[0]) << "new sketches keep theirs";
 }
 
 }  // namespace
