@@ -575,7 +575,6 @@ PropIterationPage::PropIterationPage(ControlField* fields, SketchObject* object)
 bool PropIterationPage::ExchangeFields(bool save)
 {
     const bool ok = PropPage::ExchangeFields(save);
-    PageEnable(this, 1281, (Field(0).flags & kFieldEnabled) != 0);
     const bool points = (Field(2).flags & kFieldShown) && (Field(3).flags & kFieldShown);
     PageShow(this, 1296, points);
     for (const int32_t id : {1294, 1295, 1297})

@@ -279,4 +279,23 @@ TEST_F(PrefSheetTest, AColourChosenForPointsGoesToThisSketch)
     EXPECT_EQ(gPreferences.sketch.colors[0], saved.sketch.colors[0]) << "new sketches keep theirs";
 }
 
+TEST_F(PrefSheetTest, ANonNumberInASystemFieldAsksForAValueAndKeepsThePage)
+{
+    const double speed = gPreferences.motionSpeed;
+    Run(2, [&](CPrefDlg* sheet) {
+        VRKPropPage* system = sheet->ActivePage();
+        auto* edit = dynamic_cast<QLineEdit*>(FindControlById(system, 1252));
+        ASSERT_NE(edit, nullptr);
+        const QString shown = edit->text();
+        edit->setText("fast");
+        Press(sheet, kIdOk);
+        ASSERT_FALSE(ShellBoxes().empty());
+        EXPECT_EQ(ShellBoxes().back().text, "Please type a valid number.");
+        EXPECT_TRUE(sheet->isVisible()) << "the user stays on the page";
+        EXPECT_EQ(edit->text(), shown) << "the number shown before comes back";
+        Press(sheet, kIdCancel);
+    });
+    EXPECT_EQ(gPreferences.motionSpeed, speed);
+}
+
 }  // namespace
