@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/base/memory.h"
-#include "core/model/clipboard_commands.h"
+#include "core/interaction/clipboard_commands.h"
 #include "core/data/startup.h"
 
 // One start of the core and its shut-down, with no preferences file.

@@ -19,15 +19,6 @@ data
 # Upward includes that stay for now, as "file include", under the reason
 # that keeps them.
 exceptions="
-# Records of the model that hold state records of higher floors by value (mark
-# slots, the transformation dialogs' state, the motion state, label counters
-# and label blocks); they move down with the rework of their owners.
-core/model/sketch.h core/geometry/marks.h
-core/model/sketch.h core/geometry/transform_dialogs.h
-core/model/sketch.h core/interaction/motion.h
-core/model/sketch.h core/text/labels.h
-core/model/object.h core/text/labels.h
-core/model/motion_tick.h core/interaction/motion.h
 # Graph editing, undo and the object lists asking object classes to merge,
 # split, relabel or take mark events: to become class-table slots.
 core/model/graph_merge.cpp core/geometry/curves.h
@@ -48,6 +39,15 @@ core/model/undo.cpp core/geometry/marks.h
 core/model/undo.cpp core/text/labels.h
 core/model/undo.cpp core/text/text_objects.h
 core/model/sketch.cpp core/geometry/loci.h
+core/model/graph_split.cpp core/geometry/marks.h
+# Objects make, place and free their labels, and a new sketch starts its label
+# counters and transformation record, through the label and transformation
+# modules: to become class-table slots with the labels' rework.
+core/model/object.cpp core/text/labels.h
+core/model/object_list.cpp core/text/labels.h
+core/model/walk.cpp core/text/labels.h
+core/model/sketch.cpp core/text/labels.h
+core/model/sketch.cpp core/geometry/transform_dialogs.h
 # The drawing pass asking for labels and listeners, and text styles asking the
 # text classes to lay out again: to become class-table or hook slots.
 core/model/draw.cpp core/geometry/sketch_listeners.h
@@ -58,33 +58,10 @@ core/model/text_style.cpp core/text/layout_edit.h
 core/model/text_style.cpp core/text/tables.h
 core/model/text_style.cpp core/text/text_objects.h
 core/model/text_style.cpp core/values/measurements.h
-# Calls into the motion engine, buttons, the tool engine, the text editor and
-# the palette, whose modules are being reworked on other branches: to go
-# through kCoreHooks once they land.
-core/model/print_page.cpp core/interaction/motion.h
-core/model/sketch.cpp core/interaction/motion.h
-core/model/undo.cpp core/interaction/motion.h
-core/text/text_edit.cpp core/interaction/motion.h
-core/values/parameters.cpp core/interaction/motion.h
-core/values/parameters.cpp core/interaction/drag.h
+# The coordinate grid's undo recomputes what hangs on its unit point in the
+# order the drag planner gives.
 core/geometry/coord_system.cpp core/interaction/drag.h
 core/geometry/coord_system.cpp core/interaction/drag_plan.h
-core/model/motion_tick.cpp core/interaction/buttons.h
-core/files/document_file.cpp core/interaction/buttons.h
-core/text/descriptions.cpp core/interaction/buttons.h
-core/text/labels.cpp core/interaction/buttons.h
-core/text/name_layout.cpp core/interaction/buttons.h
-core/model/motion_tick.cpp core/text/layout_editor.h
-core/model/sketch.cpp core/text/layout_editor.h
-core/model/undo.cpp core/text/layout_editor.h
-core/model/clipboard_commands.cpp core/interaction/tool_create.h
-core/model/clipboard_commands.cpp core/interaction/paste.h
-core/model/clipboard_commands.cpp core/geometry/picture.h
-core/model/clipboard_commands.cpp core/text/layout_editor.h
-core/model/clipboard_commands.cpp core/text/text_edit.h
-core/files/sketch_stream.cpp core/interaction/script_view.h
-core/files/sketch_stream.cpp core/interaction/tool_replay.h
-core/geometry/marks.cpp core/interaction/script_view.h
 "
 
 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|platform|shell)/' core/*/*.h core/*/*.cpp |

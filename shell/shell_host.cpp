@@ -20,6 +20,7 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/host_registry.h"
 #include "shell/app.h"
+#include "shell/calc_dialog.h"
 #include "shell/child_frame.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
@@ -147,4 +148,5 @@ void ShellRegisterHostServices()
         Doc(doc)->NotifyChanged();
     };
     gHostShell.eraseTraces = [](void* doc) { ForEachView(doc, [](CVRKView* v) { PortClearTraces(&v->m_port); }); };
+    RegisterCalculatorDialogs();
 }

@@ -82,6 +82,7 @@ constexpr std::array<AlertRow, kAlertRowCount> gAlertTable = {{
     {407, 130, 131, 0, kAlertCaution},
     {408, 122, 123, 0, kAlertCaution},
     {409, 132, 133, 0, kAlertCaution},
+    {410, 135, 134, 0, kAlertCaution},
     {413, 127, 128, 0, kAlertCaution},
     {414, 127, 129, 0, kAlertCaution},
 }};

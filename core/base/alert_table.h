@@ -17,7 +17,7 @@ struct AlertRow {
     int32_t iconKind;  // kAlertCaution or kAlertNote (core/base/host.h)
 };
 
-inline constexpr size_t kAlertRowCount = 81;
+inline constexpr size_t kAlertRowCount = 82;
 
 // The pair shown for a failure that has no row.
 inline constexpr uint16_t kAlertGenericTitle = 6;

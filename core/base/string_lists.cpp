@@ -12,7 +12,7 @@ struct StringRow {
 };
 
 constexpr std::array<uint16_t, kStringListCount> kListCounts = {
-    222, 196, 20, 48, 112, 11, 30, 20, 28, 134, 19, 106,
+    222, 196, 20, 48, 112, 11, 30, 20, 28, 136, 19, 106,
     16, 127, 58, 11, 41, 84, 23, 5, 16, 48, 18, 4,
 };
 
@@ -825,6 +825,8 @@ constexpr StringRow kRows[] = {
     {9, 131, "This link opens a file that is not a Planimond document, a folder or a web page. Files of this kind can run programs on your computer. Do you want to open it anyway?"},
     {9, 132, "Open Link"},
     {9, 133, "This link uses an address that Planimond does not open by itself. Addresses of this kind can run programs on your computer. Do you want to open it anyway?"},
+    {9, 134, "The link address is too long."},
+    {9, 135, "Link Address"},
     {10, 0, "t"},
     {10, 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
     {10, 2, "jklmnopqrstuvwxyzabcdefghi"},

@@ -22,12 +22,13 @@
 #include "core/interaction/preference_panes.h"
 #include "core/interaction/property_panes.h"
 #include "core/interaction/script_view.h"
-#include "core/model/clipboard_commands.h"
+#include "core/interaction/clipboard_commands.h"
 #include "core/model/graph_edit.h"
 #include "core/model/motion_platform.h"
 #include "core/model/undo.h"
 #include "core/text/merged_text.h"
 #include "core/text/tables.h"
+#include "core/text/text_style_dialog.h"
 #include "core/values/calc_commands.h"
 #include "core/values/derivative.h"
 #include "core/values/param_color.h"
@@ -406,7 +407,7 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     RunCalculator,  // 39
     CmdEquations,  // 40
     StatusWithArgument<DocOptCommand>,  // 41
-    nullptr,  // 42 Text Style
+    StatusWithArgument<TextStyleCommand>,  // 42
     nullptr,  // 43 text palette
     WithoutArgument<MotionStopAllDocuments>,  // 44
     ForwardToFrame<kFrameCommandClose>,  // 45

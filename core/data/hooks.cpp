@@ -1,5 +1,6 @@
-// The calls of the lower floors into the command layer, the tool engine, the
-// motion engine, buttons, the palette, object picking and the status line.
+// The calls of the lower floors into the text editor, the command layer, the
+// tool engine, the motion engine, buttons, the palette, object picking and the
+// status line.
 #include "core/model/hooks.h"
 
 #include "core/interaction/buttons.h"
@@ -12,19 +13,39 @@
 #include "core/interaction/selection_analysis.h"
 #include "core/interaction/status_tips.h"
 #include "core/interaction/tool_create.h"
+#include "core/interaction/tool_replay.h"
+#include "core/text/labels.h"
+#include "core/text/layout_editor.h"
 
 constinit const CoreHooks kCoreHooks = {
+    .blinkCaret = LayEditBlinkCaret,
+    .freeTextEditor = LayEditFree,
+    .undoTextEditor = LayEditUndo,
+    .labelShownByVertices = LabelShownByVertices,
+    .labelRect = LabelGetRect,
     .markCommandsDirty = CmdMarkDirty,
     .deleteSelection = CmdDeleteSelection,
     .analyzeSelection = CmdAnalyzeSelection,
     .selectionStyle = CmdGetSelectionStyle,
     .setCommandState = CmdSetState,
     .forgetScriptTool = ScriptForgetTool,
+    .storeScriptComment = ScriptStoreComment,
+    .sortToolGivens = ToolSortGivens,
+    .scriptStepCommand = ScriptStepCommand,
     .setScriptTitle = ScriptSetTitle,
+    .stepMotions = MotionTick,
+    .stopAllMotions = MotionStopAll,
+    .endModesExcept = MotionEndModesExcept,
+    .syncMotionState = MotionSyncState,
     .stopMotionOf = MotionStopForObject,
     .detachButton = ButtonDetach,
     .syncButtonChildren = ButtonSyncHideShowChildren,
     .performButton = ButtonPerform,
+    .tickPresentations = ButtonTickPresentations,
+    .buttonOptions = ButtonGetOptions,
+    .buttonDefaultCaption = ButtonDefaultCaption,
+    .buttonLinkPage = ButtonGetLinkPage,
+    .setButtonLinkPage = ButtonSetLinkPage,
     .buttonId = ButtonGetId,
     .buttonKind = ButtonQueryKind,
     .buttonMoveSpeed = ButtonQueryMoveSpeed,

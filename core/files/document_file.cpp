@@ -18,7 +18,6 @@
 #include "core/files/preferences.h"
 #include "core/files/sketch_stream.h"
 #include "core/files/version_records.h"
-#include "core/interaction/buttons.h"
 #include "core/model/hooks.h"
 #include "core/model/tool_list.h"
 #include "core/model/document.h"
@@ -80,16 +79,16 @@ void DocMapLinkButtonPages(Document* document, Sketch* page, bool toFile)
 {
     for (SketchObject* o = page->firstObject; o; o = o->next) {
         int32_t target = 0;
-        if (o->objClass != kClassButton || !ButtonGetLinkPage(o, &target))
+        if (o->objClass != kClassButton || !kCoreHooks.buttonLinkPage(o, &target))
             continue;
         int32_t index = -1;
         if (toFile) {
             FindPageById(document, static_cast<uint16_t>(target), &index);
-            ButtonSetLinkPage(o, index >= 0 ? index : static_cast<int16_t>(target));
+            kCoreHooks.setButtonLinkPage(o, index >= 0 ? index : static_cast<int16_t>(target));
             continue;
         }
         const Sketch* linked = GetPage(document, target);
-        ButtonSetLinkPage(o, linked ? linked->pageId : target);
+        kCoreHooks.setButtonLinkPage(o, linked ? linked->pageId : target);
     }
 }
 

@@ -16,8 +16,6 @@
 #include "core/files/preferences.h"
 #include "core/files/version_records.h"
 #include "core/geometry/marks.h"
-#include "core/interaction/script_view.h"
-#include "core/interaction/tool_replay.h"
 #include "core/model/document.h"
 #include "core/model/handles.h"
 #include "core/model/host_calls.h"
@@ -26,6 +24,7 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
+#include "core/model/hooks.h"
 
 inline constexpr uint32_t kRecordName = 1100;
 inline constexpr uint32_t kRecordOldName = 1101;
@@ -238,7 +237,7 @@ static StatusCode WritePageTail(StreamHandle stream, const Sketch* sketch, const
 
 static StatusCode WriteToolTail(StreamHandle stream, Sketch* tool)
 {
-    ScriptStoreComment(tool);
+    kCoreHooks.storeScriptComment(tool);
     const auto count = static_cast<size_t>(std::max(tool->givenCount, 0));
     auto* words = static_cast<uint32_t*>(MemAlloc((count + 1) * sizeof(uint32_t), 0));
     if (!words)
@@ -614,7 +613,7 @@ static StatusCode SkFileReadToolGivens(StreamHandle stream, Sketch* tool)
     if (found != free)
         return kStatusMalformed;
     tool->givenCount = static_cast<int32_t>(free);
-    ToolSortGivens(tool);
+    kCoreHooks.sortToolGivens(tool);
     for (int32_t i = 0; i < tool->givenCount; ++i)
         tool->givens[i].kind = tool->givens[i].object->kind;
     return kStatusOk;

@@ -14,7 +14,6 @@
 #include "core/geometry/straight.h"
 #include "core/geometry/transform_dialogs.h"
 #include "core/model/hooks.h"
-#include "core/interaction/script_view.h"
 #include "core/model/host_calls.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -341,7 +340,7 @@ static void ClearCountedFlags(SketchObject* object, int32_t event)
     for (int32_t n = kMarkFirstFlag; n < kMarkSlotCount; ++n) {
         if (!(object->detail->markFlags & FlagBit(n)))
             continue;
-        if (n == kCustomToolFlag && !ScriptStepCommand(object, event))
+        if (n == kCustomToolFlag && !kCoreHooks.scriptStepCommand(object, event))
             continue;
         MarkClear(Table(), n, object);
     }

@@ -18,14 +18,10 @@
 #include <cstdint>
 #include <span>
 
+#include "core/model/mark_slot.h"
+
 struct SketchObject;
 
-struct MarkSlot {
-    SketchObject* object;
-    int32_t state;  // a MarkState for slots 0..20; the count for entries 21..26
-};
-
-inline constexpr int32_t kMarkSlotCount = 27;
 inline constexpr int32_t kMarkLastSlot = 20;
 inline constexpr int32_t kMarkFirstFlag = 21;
 

@@ -8,6 +8,7 @@
 #include "core/base/file_util.h"
 #include "core/base/list.h"
 #include "core/base/record_transfer.h"
+#include "core/geometry/marks.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
 #include "core/geometry/coord_system.h"

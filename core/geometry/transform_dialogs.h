@@ -20,28 +20,11 @@
 #include "core/base/list.h"
 #include "core/model/pick_types.h"
 #include "core/model/dialog_host.h"
+#include "core/model/xform_state.h"
 
 struct LayoutNode;
 struct SketchObject;
 struct UndoRecord;
-
-enum XformField : int32_t {
-    kXformKind = 0,            // 0 translate, 1 rotate, 2 dilate
-    kXformTranslateMode = 1,   // XformTranslateMode
-    kXformAngleMarked = 2,     // polar angle from the marked angle
-    kXformPolarAngle = 3,
-    kXformDxMarked = 4,        // polar or horizontal distance from mark slot 18
-    kXformDyMarked = 5,        // vertical distance from mark slot 19
-    kXformDistance = 6,
-    kXformVerticalDistance = 7,  // positive is up on screen
-    kXformRotateMarked = 8,
-    kXformRotateAngle = 9,
-    kXformRatioMarked = 10,
-    kXformNumerator = 11,
-    kXformDenominator = 12,
-    kXformRunning = 13,        // 1 while a dialog is open
-    kXformFieldCount = 14,
-};
 
 enum XformTranslateMode : int32_t {
     kXformPolar = 0,
@@ -62,11 +45,6 @@ enum : int32_t {
     kDialogRotate = 1,
     kDialogDilate = 2,
 };
-
-struct XformDialogState {
-    ControlField fields[kXformFieldCount];
-};
-static_assert(sizeof(XformDialogState) == sizeof(ControlField) * kXformFieldCount);
 
 // What one construction needs: the pre-images, the parameter objects after
 // them in each image's parents, and the parameter block.

@@ -326,7 +326,7 @@ StatusCode PerformLinkPage(SketchObject* b, SketchObject* presenter)
     int32_t index = -1;
     if (!document || !FindPageById(document, static_cast<uint16_t>(ButtonData(b)->pageOrStep), &index))
         return kStatusPageMissing;
-    const StatusCode status = GoToPageForLink(index, 0);
+    const StatusCode status = GoToPageForLink(index, ButtonData(b)->time);
     return status == kStatusButtonMissing ? kStatusOk : status;
 }
 
@@ -431,18 +431,36 @@ const char* PageName(const SketchObject* b)
     return page && page->name && page->name[0] ? page->name : nullptr;
 }
 
-void SetCaption(SketchObject* b, int32_t state)
+// Stores the caption; when its copy cannot be made the old one stays.
+bool StoreCaption(SketchObject* b, const char* text, int32_t state)
+{
+    LabelBlock& label = b->detail->label;
+    const LabelBlock saved = label;
+    label.heapLength = 0;  // the old text stays with saved until the store succeeded
+    std::memset(label.text.inlineText, 0, sizeof label.text.inlineText);
+    const bool stored = LabelStore(b, text, false) == kStatusOk;
+    if (stored) {
+        if (saved.heapLength)
+            MemFree(saved.text.heapText);
+        LabelSetState(b, state);
+    } else {
+        LabelTextFree(&label);
+        ObjTakeLabel(b, saved);
+    }
+    ButtonLayout(b);
+    return stored;
+}
+
+bool SetCaption(SketchObject* b, int32_t state)
 {
     char text[kLabelTextMax + 1];
     int32_t level = state;
     ButtonDefaultCaption(b, text, sizeof text, &level);
-    LabelStore(b, text, false);
-    LabelSetState(b, level);
-    ButtonLayout(b);
+    return StoreCaption(b, text, level);
 }
 
 // A custom caption's leading hide or show word switched to the other kind.
-void SwitchCaptionWord(SketchObject* b, bool show)
+bool SwitchCaptionWord(SketchObject* b, bool show)
 {
     int32_t state = 0;
     const std::string_view caption = LabelOf(b, &state);
@@ -457,20 +475,20 @@ void SwitchCaptionWord(SketchObject* b, bool show)
         std::memcpy(text, to.data(), head);
         std::memcpy(text + head, caption.data() + from.size(), rest);
         text[head + rest] = 0;
-        LabelStore(b, text, false);
-        LabelSetState(b, kLabelTyped);
-        ButtonLayout(b);
-        return;
+        return StoreCaption(b, text, kLabelTyped);
     }
+    return true;
 }
 
 // ---- Record 2310
 
-// The stored head: u16 kind, u16 options, i16 time, u16 reserved, i16 x, i16 y.
+// The stored head: u16 kind, u16 options, i16 time, u16 number (the word once
+// reserved, 0 in older files), i16 x, i16 y.
 void PutHead(uint8_t* out, const ButtonClassData* d, uint16_t options, IntPoint at)
 {
-    const uint16_t words[6] = {static_cast<uint16_t>(d->kind), options, static_cast<uint16_t>(d->time), 0,
-                               static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y)};
+    const uint16_t words[6] = {static_cast<uint16_t>(d->kind), options, static_cast<uint16_t>(d->time),
+                               static_cast<uint16_t>(d->serial), static_cast<uint16_t>(at.x),
+                               static_cast<uint16_t>(at.y)};
     for (size_t i = 0; i < 6; ++i) {
         out[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
         out[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
@@ -523,6 +541,7 @@ StatusCode ReadRecord(const TransferSide& from, ButtonTemplate* t, uint32_t* use
     t->kind = GetU16(in);
     t->options = GetU16(in + 2);
     t->time = static_cast<int16_t>(GetU16(in + 4));
+    t->serial = GetU16(in + 6);
     t->x = static_cast<int16_t>(GetU16(in + 8));
     t->y = static_cast<int16_t>(GetU16(in + 10));
     *used = from.length;
@@ -600,6 +619,7 @@ int32_t ButtonInit(SketchObject* button, void* buttonTemplate)
     t->url = nullptr;
     d->storedX = t->x;
     d->storedY = t->y;
+    d->serial = static_cast<uint32_t>(t->serial);
     if (d->kind == kButtonLinkPage)
         d->pageOrStep = t->page;
     if (d->kind >= kButtonKindCount)
@@ -675,7 +695,8 @@ SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool
 {
     IntPoint at{};
     PlaceNewTextObject(&at, kPlacementButton);
-    ButtonTemplate t{.kind = kind, .options = 0, .time = 0, .x = at.x, .y = at.y, .page = 0, .url = nullptr};
+    ButtonTemplate t{.kind = kind, .options = 0, .time = 0, .x = at.x, .y = at.y, .page = 0, .url = nullptr,
+                     .serial = 0};
     if (kind == kButtonMove)
         t.options = 1;
     if (kind == kButtonHide || kind == kButtonShow)
@@ -915,31 +936,38 @@ int32_t ButtonDetach(SketchObject* object)
     return 0;
 }
 
-void ButtonSetShowKind(SketchObject* button, bool show)
+bool ButtonResetCaption(SketchObject* button)
+{
+    return IsButton(button) && SetCaption(button, kLabelAutomatic);
+}
+
+bool ButtonSetShowKind(SketchObject* button, bool show)
 {
     ButtonClassData* d = ButtonData(button);
     const uint32_t kind = show ? kButtonShow : kButtonHide;
     if (d->kind == kind)
-        return;
+        return true;
+    const uint32_t was = d->kind;
     d->kind = kind;
     SkInvalidateObject(button);
-    if (LabelGetState(button) < kLabelTyped)
-        SetCaption(button, LabelGetState(button));
-    else
-        SwitchCaptionWord(button, show);
+    const bool stored = LabelGetState(button) < kLabelTyped ? SetCaption(button, LabelGetState(button))
+                                                             : SwitchCaptionWord(button, show);
+    if (!stored)
+        d->kind = was;
     SkInvalidateObject(button);
+    return stored;
 }
 
-void ButtonSyncHideShow(SketchObject* button)
+bool ButtonSyncHideShow(SketchObject* button)
 {
     const ButtonClassData* d = ButtonData(button);
     if ((d->kind != kButtonHide && d->kind != kButtonShow) || !(d->options & kButtonToggle))
-        return;
+        return true;
     bool allHidden = ParentCount(button) > 0;
     for (size_t i = 0; i < ParentCount(button); ++i)
         if (const SketchObject* p = Parent(button, i); p && p->visibility == kVisShown)
             allHidden = false;
-    ButtonSetShowKind(button, allHidden);
+    return ButtonSetShowKind(button, allHidden);
 }
 
 int32_t ButtonSyncHideShowChildren(SketchObject* object)
@@ -955,9 +983,73 @@ int32_t ButtonSyncHideShowChildren(SketchObject* object)
     return 0;
 }
 
-int32_t ButtonGetId(const SketchObject*)
+int32_t ButtonGetId(const SketchObject* button)
 {
+    return IsButton(button) ? static_cast<int32_t>(ButtonData(button)->serial) : 0;
+}
+
+static bool IsLinkable(const SketchObject* o)
+{
+    return IsButton(o) && ButtonData(o)->kind != kButtonLinkPage && ButtonData(o)->kind != kButtonLinkUrl;
+}
+
+SketchObject* ButtonLinkableAt(const Sketch* page, int32_t position)
+{
+    int32_t n = 0;
+    for (SketchObject* o = page ? page->firstObject : nullptr; o; o = o->next)
+        if (IsLinkable(o) && ++n == position)
+            return o;
+    return nullptr;
+}
+
+int32_t ButtonLinkablePosition(const Sketch* page, int32_t number)
+{
+    int32_t n = 0;
+    for (const SketchObject* o = page && number > 0 ? page->firstObject : nullptr; o; o = o->next) {
+        if (!IsLinkable(o))
+            continue;
+        ++n;
+        if (static_cast<int32_t>(ButtonData(o)->serial) == number)
+            return n;
+    }
     return 0;
+}
+
+// Numbers are stored in 16 bits and named by a link's 16-bit word: past the
+// largest that fits, the smallest free one is taken.
+int32_t ButtonNumberLinkable(SketchObject* target, const Sketch* page)
+{
+    constexpr int32_t kLargestNumber = 32767;
+    if (!IsLinkable(target))
+        return 0;
+    ButtonClassData* d = ButtonData(target);
+    if (d->serial > 0)
+        return static_cast<int32_t>(d->serial);
+    int32_t largest = 0;
+    for (const SketchObject* o = page ? page->firstObject : nullptr; o; o = o->next)
+        if (IsLinkable(o) && o != target)
+            largest = std::max(largest, static_cast<int32_t>(ButtonData(o)->serial));
+    int32_t number = largest + 1;
+    for (int32_t free = 1; number > kLargestNumber && free <= kLargestNumber; ++free)
+        if (ButtonLinkablePosition(page, free) == 0)
+            number = free;
+    if (number > kLargestNumber)
+        return 0;
+    d->serial = static_cast<uint32_t>(number);
+    return number;
+}
+
+ButtonLinkState ButtonLinkTarget(const Document* document, const SketchObject* link)
+{
+    if (!IsButton(link) || ButtonData(link)->kind != kButtonLinkPage)
+        return kLinkIntact;
+    int32_t index = -1;
+    const Sketch* page =
+        document ? FindPageById(document, static_cast<uint16_t>(ButtonData(link)->pageOrStep), &index) : nullptr;
+    if (!page)
+        return kLinkPageMissing;
+    const int32_t number = ButtonData(link)->time;
+    return number == 0 || ButtonLinkablePosition(page, number) > 0 ? kLinkIntact : kLinkButtonMissing;
 }
 
 bool ButtonGetLinkPage(const SketchObject* object, int32_t* page)

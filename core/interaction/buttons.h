@@ -23,6 +23,8 @@
 struct TransferContext;
 struct GraphicsPort;
 struct ButtonTarget;
+struct Document;
+struct Sketch;
 
 enum ButtonKind : uint32_t {
     kButtonHide = 0,
@@ -64,9 +66,11 @@ inline constexpr uint32_t kButtonRecordHead = 12;
 
 struct ButtonClassData {
     uint32_t kind;
-    uint32_t reserved;
+    uint32_t serial;  // the number page links name it by; 0 none
     uint16_t options;
-    int16_t time;  // tenths of a second
+    // Presentations: tenths of a second. Move: bit 0 moves toward the initial
+    // destination. Link to a page: the number of the button it starts there.
+    int16_t time;
     char* linkText;  // a URL button's address, owned
     int32_t storedX;
     int32_t storedY;
@@ -89,6 +93,7 @@ struct ButtonTemplate {
     int32_t y;
     int32_t page;
     char* url;
+    int32_t serial;
 };
 
 inline ButtonClassData* ButtonData(SketchObject* button)
@@ -125,13 +130,36 @@ int32_t ButtonLayout(SketchObject* button);
 void ButtonTickPresentations();
 // Before an object leaves the sketch: a button lets go of what it runs.
 int32_t ButtonDetach(SketchObject* object);
-void ButtonSetShowKind(SketchObject* button, bool show);
-void ButtonSyncHideShow(SketchObject* button);
+// The default caption of the button's kind and settings; false, with the
+// caption as it was, when it cannot be stored.
+bool ButtonResetCaption(SketchObject* button);
+// Makes a hide or show button of the kind, with the caption of that kind;
+// false, with kind and caption as they were, when the caption cannot be stored.
+bool ButtonSetShowKind(SketchObject* button, bool show);
+// A toggle button shows when all its targets are hidden, else hides; false
+// as ButtonSetShowKind.
+bool ButtonSyncHideShow(SketchObject* button);
 // The toggle hide/show buttons among the object's children follow it.
 int32_t ButtonSyncHideShowChildren(SketchObject* object);
-// The id by which a page link names a button of its target page; buttons carry
-// no such id here, so 0 (a link starts no button there).
+// The number by which a page link names a button of its target page; 0 none.
 int32_t ButtonGetId(const SketchObject* button);
+
+// Page links name a button of their page by its number among the page's
+// linkable buttons: its action buttons other than links, counted 1, 2, ... in
+// object order.
+SketchObject* ButtonLinkableAt(const Sketch* page, int32_t position);
+// The position of the linkable button carrying the number; 0 when none does.
+int32_t ButtonLinkablePosition(const Sketch* page, int32_t number);
+// The target's number, giving it one when it has none: one more than the
+// largest among the page's linkable buttons (1 when there is none).
+int32_t ButtonNumberLinkable(SketchObject* target, const Sketch* page);
+
+enum ButtonLinkState : int32_t {
+    kLinkIntact = 0,  // also for any object that is no page link
+    kLinkPageMissing = 1,
+    kLinkButtonMissing = 2,  // the page is there, the numbered button is not
+};
+ButtonLinkState ButtonLinkTarget(const Document* document, const SketchObject* link);
 // A link button's target page: its page id in memory, a page index in a file.
 bool ButtonGetLinkPage(const SketchObject* object, int32_t* page);
 void ButtonSetLinkPage(SketchObject* object, int32_t page);

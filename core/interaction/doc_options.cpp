@@ -110,13 +110,10 @@ bool SameName(const char* a, const char* b)
 
 // ---- Links
 
+// Broken: the target page is gone, or the numbered button is not on it.
 bool LinkIntact(const Document* document, const SketchObject* button)
 {
-    int32_t id = 0;
-    if (!ButtonGetLinkPage(button, &id))
-        return true;
-    int32_t index = -1;
-    return FindPageById(document, static_cast<uint16_t>(id), &index) != nullptr;
+    return ButtonLinkTarget(document, button) == kLinkIntact;
 }
 
 // ---- The copies

@@ -21,6 +21,7 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/constructions.h"
+#include "core/text/labels.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "core/interaction/key_host.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/palette.h"
+#include "core/interaction/param_step.h"
 #include "core/interaction/tool_create.h"
 #include "core/interaction/status_tips.h"
 #include "core/model/clipboard_platform.h"

@@ -17,8 +17,6 @@
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 
-int32_t gRunningMotions = 0;
-
 namespace {
 
 constexpr int32_t kBucketMotionBar = 8;
@@ -256,13 +254,6 @@ void Push(MotionController** head, MotionController* c)
 }
 
 }  // namespace
-
-void MotionStateInit(MotionState* state)
-{
-    *state = MotionState{.chainStale = 1, .structureSeen = 0, .redraw = kRectEmpty, .chain = nullptr,
-                         .active = nullptr, .tickCount = 0, .paused = 0, .snapWhileDragging = 0, .nesting = 0,
-                         .removalPending = 0};
-}
 
 void MotionMarkStale()
 {

@@ -20,51 +20,11 @@
 #include "core/base/list.h"
 #include "core/base/rect.h"
 #include "core/base/status.h"
+#include "core/model/motion_state.h"
 
 struct Sketch;
 struct SketchObject;
 
-enum : uint32_t {
-    kModeCustomTool = 1,
-    kModeAnimating = 2,
-    kModePaused = 4,
-    kModeTextEditing = 8,
-};
-
-extern uint32_t gModeFlags;
-
-// Object motion statuses.
-enum : uint8_t {
-    kMotionStatusUntouched = 0,
-    kMotionStatusOnDefinedness = 1,  // recompute; redraw only when its definedness changes
-    kMotionStatusSomeParents = 2,
-    kMotionStatusAllParents = 3,
-    kMotionStatusTextDriver = 4,     // a drag driver whose class bears text
-    kMotionStatusMovedDepends = 5,   // moved by a motion and depends on moving parents
-    kMotionStatusDriver = 6,         // moved directly by a drag or a motion
-    kMotionStatusValue = 7,          // moved by a value motion
-    kMotionStatusValueText = 8,      // both 7 and a text-bearing drag driver
-};
-
-struct MotionController;
-
-struct MotionState {
-    int32_t chainStale;
-    uint32_t structureSeen;  // the sketch's structure counter when the chain was built
-    IntRect redraw;
-    SketchObject* chain;
-    MotionController* active;
-    uint32_t tickCount;
-    int32_t paused;
-    int32_t snapWhileDragging;
-    int32_t nesting;
-    int32_t removalPending;
-};
-
-// Running motions in all sketches.
-extern int32_t gRunningMotions;
-
-void MotionStateInit(MotionState* state);
 
 // One scheduler step of the current sketch: true when something moved, a drag
 // runs, or the sketch is paused (its motion task keeps running).

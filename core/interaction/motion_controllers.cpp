@@ -31,8 +31,6 @@
 #include "core/text/layout_editor.h"
 #include "core/values/parameters.h"
 
-uint32_t gModeFlags = 0;
-
 namespace {
 
 constexpr double kTwoPi = 6.2831853071796;

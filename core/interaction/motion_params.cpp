@@ -75,9 +75,42 @@ SketchObject* Target(const ControlField* pane, int32_t oneBased)
     return ObjFromHandle(ListGet(targets, static_cast<uint16_t>(oneBased - 1)));
 }
 
-SketchObject* PaneButton(const ControlField* pane)
+ListHandle PaneRecords(const ControlField* pane)
 {
-    return static_cast<SketchObject*>(pane[kAnimButton].value.pointer);
+    return static_cast<ListHandle>(pane[kAnimRecords].value.whole);
+}
+
+// Record i of a block of records.
+bool RecordGet(ListHandle block, int32_t i, MotionParams* record)
+{
+    uint16_t words = 0;
+    const uint32_t* entries = ListEntriesAndCount(block, &words);
+    if (!entries || i < 0 || (static_cast<uint32_t>(i) + 1) * kMotionParamsWords > words)
+        return false;
+    std::memcpy(record, entries + static_cast<size_t>(i) * kMotionParamsWords, sizeof *record);
+    return true;
+}
+
+// Stores record i, growing the block when it is shorter; false when memory runs out.
+bool RecordSet(ListHandle* block, int32_t i, const MotionParams& record)
+{
+    if (i < 0)
+        return false;
+    uint16_t words = 0;
+    ListCount(*block, &words);
+    const uint32_t needed = (static_cast<uint32_t>(i) + 1) * kMotionParamsWords;
+    if (needed > words) {
+        ListHandle grown = 0;
+        if (!ListNew(needed, needed, &grown))
+            return false;
+        std::memset(ListEntries(grown), 0, size_t{needed} * 4);
+        if (words)
+            std::memcpy(ListEntries(grown), ListEntries(*block), size_t{words} * 4);
+        ListFree(block);
+        *block = grown;
+    }
+    std::memcpy(ListEntries(*block) + static_cast<size_t>(i) * kMotionParamsWords, &record, sizeof record);
+    return true;
 }
 
 uint32_t MaskFor(const SketchObject* target, const MotionParams& r)
@@ -125,7 +158,7 @@ void LoadTarget(ControlField* pane, int32_t index)
 {
     pane[kAnimShown].value.whole = index;
     MotionParams r{};
-    if (!MotionParamsGet(PaneButton(pane), index - 1, &r))
+    if (!RecordGet(PaneRecords(pane), index - 1, &r))
         MotionParamsInit(&r);
     const uint32_t unit = UnitBits(r);
     pane[kAnimMode].value.whole = MotionParamsMode(r);
@@ -377,6 +410,43 @@ MotionParams NewRecordFor(const SketchObject* target)
     return r;
 }
 
+// Reloads the record of each parameter target whose unit kind changed from
+// the parameter's own settings.
+void RefreshRecords(ListHandle* block, const SketchObject* button)
+{
+    const size_t count = ObjParentEntries(button).size();
+    for (size_t i = 0; i < count; ++i) {
+        const SketchObject* target = ObjParent(button, static_cast<uint16_t>(i));
+        MotionParams r{};
+        if (!target || !ParamIsParameter(target) || !RecordGet(*block, static_cast<int32_t>(i), &r))
+            continue;
+        if (UnitBits(r) == UnitBitsOfKind(target->kind))
+            continue;
+        LoadFromParameter(target, &r);
+        RecordSet(block, static_cast<int32_t>(i), r);
+    }
+}
+
+// A copy of the button's records with one per target: missing ones are new.
+bool CopyRecords(const SketchObject* button, ListHandle* copy)
+{
+    *copy = 0;
+    const size_t count = ObjParentEntries(button).size();
+    const auto words = static_cast<uint32_t>(count * kMotionParamsWords);
+    if (words == 0)
+        return true;
+    if (!ListNew(words, words, copy))
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        MotionParams r{};
+        if (!RecordGet(button->params, static_cast<int32_t>(i), &r))
+            r = NewRecordFor(ObjParent(button, static_cast<uint16_t>(i)));
+        std::memcpy(ListEntries(*copy) + i * kMotionParamsWords, &r, sizeof r);
+    }
+    RefreshRecords(copy, button);
+    return true;
+}
+
 }  // namespace
 
 void MotionParamsInit(MotionParams* record)
@@ -406,31 +476,12 @@ int32_t MotionParamsMode(const MotionParams& record)
 
 bool MotionParamsGet(const SketchObject* button, int32_t i, MotionParams* record)
 {
-    uint16_t words = 0;
-    const uint32_t* entries = button ? ListEntriesAndCount(button->params, &words) : nullptr;
-    if (!entries || i < 0 || (static_cast<uint32_t>(i) + 1) * kMotionParamsWords > words)
-        return false;
-    std::memcpy(record, entries + static_cast<size_t>(i) * kMotionParamsWords, sizeof *record);
-    return true;
+    return button && RecordGet(button->params, i, record);
 }
 
 bool MotionParamsSet(SketchObject* button, int32_t i, const MotionParams& record)
 {
-    uint16_t words = 0;
-    ListCount(button->params, &words);
-    const uint32_t needed = (static_cast<uint32_t>(i) + 1) * kMotionParamsWords;
-    if (needed > words) {
-        ListHandle grown = 0;
-        if (!ListNew(needed, needed, &grown))
-            return false;
-        std::memset(ListEntries(grown), 0, size_t{needed} * 4);
-        if (words)
-            std::memcpy(ListEntries(grown), ListEntries(button->params), size_t{words} * 4);
-        ListFree(&button->params);
-        button->params = grown;
-    }
-    std::memcpy(ListEntries(button->params) + static_cast<size_t>(i) * kMotionParamsWords, &record, sizeof record);
-    return true;
+    return RecordSet(&button->params, i, record);
 }
 
 bool MotionParamsMakeBlock(SketchObject* button)
@@ -462,24 +513,14 @@ void MotionApplyParams(MotionController* controllers, const SketchObject* button
 
 void MotionParamsRefreshValues(SketchObject* button)
 {
-    const size_t count = ObjParentEntries(button).size();
-    for (size_t i = 0; i < count; ++i) {
-        const SketchObject* target = ObjParent(button, static_cast<uint16_t>(i));
-        MotionParams r{};
-        if (!target || !ParamIsParameter(target) || !MotionParamsGet(button, static_cast<int32_t>(i), &r))
-            continue;
-        if (UnitBits(r) == UnitBitsOfKind(target->kind))
-            continue;
-        LoadFromParameter(target, &r);
-        MotionParamsSet(button, static_cast<int32_t>(i), r);
-    }
+    RefreshRecords(&button->params, button);
 }
 
 uint32_t MotionParamsMask(const ControlField* pane)
 {
     const int32_t index = pane[kAnimShown].value.whole;
     MotionParams r{};
-    if (!MotionParamsGet(PaneButton(pane), index - 1, &r))
+    if (!RecordGet(PaneRecords(pane), index - 1, &r))
         MotionParamsInit(&r);
     return MaskFor(Target(pane, index), r);
 }
@@ -508,10 +549,12 @@ bool MotionParamsApplyDialog(ControlField* pane)
         return true;
     }
     MotionParams r{};
-    if (!MotionParamsGet(PaneButton(pane), chosen - 1, &r))
+    ListHandle records = PaneRecords(pane);
+    if (!RecordGet(records, chosen - 1, &r))
         return false;
     StoreTarget(pane, &r);
-    MotionParamsSet(PaneButton(pane), chosen - 1, r);
+    RecordSet(&records, chosen - 1, r);
+    pane[kAnimRecords].value.whole = static_cast<int32_t>(records);
     const auto mask = static_cast<int32_t>(MotionParamsMask(pane));
     if (mask == pane[kAnimMask].value.whole)
         return false;
@@ -520,20 +563,20 @@ bool MotionParamsApplyDialog(ControlField* pane)
     return true;
 }
 
-void MotionParamsLoadPane(ControlField* pane, SketchObject* button)
+bool MotionParamsLoadPane(ControlField* pane, SketchObject* button)
 {
-    for (int32_t i = 0; i < kAnimFieldCount; ++i)
-        pane[i] = ControlField{.type = kFieldWhole, .flags = 0, .value = {.whole = 0}, .upper = kFieldNoUpper,
-                               .lower = kFieldNoLower};
-    for (int32_t f : {kAnimTypedSpeed, kAnimAmount, kAnimDuration, kAnimLow, kAnimHigh})
-        pane[f].type = kFieldReal;
-    pane[kAnimOnce].type = kFieldCheck;
-    pane[kAnimDiscrete].type = kFieldCheck;
-    pane[kAnimButton].type = kFieldPointer;
-    pane[kAnimButton].value.pointer = button;
+    ListHandle copy = 0;
+    const bool copied = CopyRecords(button, &copy);
+    uint16_t count = 0;
+    ListCount(button->parents, &count);
+    pane[kAnimRecords].value.whole = static_cast<int32_t>(copy);
+    pane[kAnimShown].value.whole = 0;
     pane[kAnimTargets].value.whole = static_cast<int32_t>(button->parents);
+    pane[kAnimTargets].flags = kFieldShownEnabled;
     pane[kAnimChooser].value.whole = 1;
-    LoadTarget(pane, 1);
+    pane[kAnimChooser].upper = count;
+    MotionParamsApplyDialog(pane);
+    return copied;
 }
 
 void MotionParamsDescribe(const ControlField* pane, int32_t index, char* buffer, size_t capacity)
@@ -543,7 +586,7 @@ void MotionParamsDescribe(const ControlField* pane, int32_t index, char* buffer,
     buffer[0] = 0;
     const SketchObject* target = Target(pane, index);
     MotionParams r{};
-    if (!target || !MotionParamsGet(PaneButton(pane), index - 1, &r))
+    if (!target || !RecordGet(PaneRecords(pane), index - 1, &r))
         return;
     DescribeContext context{.target = target, .record = &r, .numbers = {}};
     const std::string_view text = ListString(kListMotion, SentenceFor(target, r));

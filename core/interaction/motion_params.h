@@ -40,7 +40,7 @@ enum : uint32_t {
 
 // The Animate pane's fields.
 enum : int32_t {
-    kAnimButton = 0,   // pointer: the button whose records the pane edits
+    kAnimRecords = 0,  // ListHandle: the copy of the button's records that the pane edits
     kAnimShown = 1,    // the target the fields show (1-based)
     kAnimTargets = 2,  // the button's parents (ListHandle)
     kAnimMask = 3,
@@ -100,9 +100,12 @@ void MotionParamsRefreshValues(SketchObject* button);
 uint32_t MotionParamsMask(const ControlField* pane);
 void MotionParamsEnable(ControlField* pane);
 // Loads the chosen target into the fields or stores the fields into its
-// record; true when the page must show the fields again.
+// record of the pane's copy; true when the page must show the fields again.
 bool MotionParamsApplyDialog(ControlField* pane);
-// Fills the pane for the button, showing its first target.
-void MotionParamsLoadPane(ControlField* pane, SketchObject* button);
+// Fills the pane (holding its template) for the button, showing its first
+// target: field 0 gets a copy of the button's records, one per target and
+// refreshed, which the button takes only when the pane is applied. False, with
+// no copy, when memory runs out.
+bool MotionParamsLoadPane(ControlField* pane, SketchObject* button);
 // The sentence for target index (1-based) into the buffer, cut to capacity.
 void MotionParamsDescribe(const ControlField* pane, int32_t index, char* buffer, size_t capacity);

@@ -115,6 +115,11 @@ int32_t PickClick(IntPoint point, PickAfterFn* after)
     return 1;
 }
 
+void* PickUserData()
+{
+    return gPick.user;
+}
+
 void PickEnd()
 {
     Notify();

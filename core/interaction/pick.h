@@ -20,6 +20,9 @@ void PickBegin(void* user, PickFilterFn filter, PickAssignFn assign, PickAssignF
 bool PickTrack(IntPoint point);
 // 1 when a callback ran; *after gets what it answered (null otherwise).
 int32_t PickClick(IntPoint point, PickAfterFn* after);
+// The user data of the picking that runs, which the continuation of a click
+// is for; null while none runs.
+void* PickUserData();
 // Tells the filter, then removes the candidate's highlight.
 void PickEnd();
 // Removes the candidate's highlight, then tells the filter.

@@ -12,6 +12,7 @@
 #include "core/geometry/curves.h"
 #include "core/geometry/function_plot.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/motion_params.h"
 #include "core/interaction/pick.h"
 #include "core/interaction/status_tips.h"
 #include "core/model/document.h"
@@ -556,19 +557,17 @@ void PropExchangeValue(int32_t mode, SketchObject* object, ControlField* fields)
 
 }  // namespace
 
-// The button panes have their rows and applicability; their exchanges come
-// with the action buttons' records.
 constexpr PropPaneRow kPropPaneTable[kPropPaneCount] = {
     Row("Object", PropExchangeObject, kObjectTemplate),
     Row("Label", PropExchangeLabel, kLabelTemplate),
     Row("Plot", PropExchangePlot, kPlotTemplate),
     Row("Value", PropExchangeValue, kValueTemplate),
-    Row("Animate", nullptr, kAnimateTemplate),
-    Row("Hide/Show", nullptr, kHideShowTemplate),
-    Row("Move", nullptr, kMoveTemplate),
-    Row("Scroll", nullptr, kScrollTemplate),
-    Row("Link", nullptr, kLinkTemplate),
-    Row("Presentation", nullptr, kPresentTemplate),
+    Row("Animate", PropExchangeAnimate, kAnimateTemplate),
+    Row("Hide/Show", PropExchangeHideShow, kHideShowTemplate),
+    Row("Move", PropExchangeMove, kMoveTemplate),
+    Row("Scroll", PropExchangeScroll, kScrollTemplate),
+    Row("Link", PropExchangeLink, kLinkTemplate),
+    Row("Presentation", PropExchangePresent, kPresentTemplate),
     Row("Iteration", PropExchangeIteration, kIterationTemplate),
     Row("Parameter", PropExchangeParameter, kParameterTemplate),
     Row("Table", PropExchangeTable, kTableTemplate),
@@ -653,12 +652,6 @@ bool PropPaneApplies(const SketchObject* object, int32_t pane)
     return pane == kPaneIteration && object->row == kRowIterationTable;
 }
 
-// A pane whose exchange is not there yet is left out of the sheet.
-static bool PaneOffered(const SketchObject* object, int32_t pane)
-{
-    return kPropPaneTable[pane].exchange && PropPaneApplies(object, pane);
-}
-
 static void FreePane(int32_t pane)
 {
     MemFree(gAllocated[pane]);
@@ -671,7 +664,7 @@ static void FreePane(int32_t pane)
 static bool AllocatePanes(const SketchObject* object)
 {
     for (int32_t pane = 0; pane < kPropPaneCount; ++pane) {
-        if (!PaneOffered(object, pane)) {
+        if (!PropPaneApplies(object, pane)) {
             if (gAllocated[pane])
                 FreePane(pane);
             continue;
@@ -718,15 +711,10 @@ void PropApplyPanes(bool ok)
     for (int32_t pane = 0; pane < kPropPaneCount; ++pane)
         if (gAllocated[pane])
             kPropPaneTable[pane].exchange(mode, object, gAllocated[pane]);
-    if (!ok)
-        return;
-    SkInvalidateObject(object);
-    const int32_t type = ButtonGetType(object);
-    const bool namedButton = type == kButtonLinkPage || type == kButtonLinkAddress || type == kButtonPresent;
-    if (namedButton && LabelGetState(object) == kLabelAutomatic) {
-        LabelSetState(object, kLabelProvisional);
-        LabelGetTypedName(object, kLabelAutomatic, nullptr, 0, false);
-    }
+    // Links and presentations whose caption is their own follow their new
+    // settings: their panes make the caption again as part of the change.
+    if (ok)
+        SkInvalidateObject(object);
 }
 
 void PropFreePanes()
@@ -766,7 +754,7 @@ int32_t PropDialogRefresh(void* set)
     PropApplyPanes(true);
     if (!next)
         return 1;
-    const int32_t start = gCmdShiftMode && PaneOffered(next, s->activePane) ? s->activePane : 0;
+    const int32_t start = gCmdShiftMode && PropPaneApplies(next, s->activePane) ? s->activePane : 0;
     PropBuildPanes(next, start);
     return 1;
 }
@@ -797,6 +785,8 @@ int32_t PropApplyLive(PropertySet* set)
     CoupleLabelToName(set);
     if (set->panes[kPaneIteration] && gAllocated[kPaneObject])
         PropIterationApplyLive(FieldObject(gAllocated[kPaneObject][0]), set->panes[kPaneIteration]);
+    if (set->panes[kPaneAnimate])
+        return MotionParamsApplyDialog(set->panes[kPaneAnimate]) ? 1 : 0;
     return 0;
 }
 
@@ -806,7 +796,7 @@ int32_t PropDialogRun(SketchObject* object, int32_t startPane, int32_t* nothingA
 {
     if (!object)
         return 0;
-    if (!PaneOffered(object, startPane))
+    if (!PropPaneApplies(object, startPane))
         startPane = 0;
     int32_t result = 0;
     if (PropBuildPanes(object, startPane)) {

@@ -38,7 +38,7 @@ using PaneExchangeFn = void (*)(int32_t mode, SketchObject* object, ControlField
 struct PropPaneRow {
     int32_t fieldCount;
     const char* caption;
-    PaneExchangeFn exchange;        // null: the pane is not offered yet
+    PaneExchangeFn exchange;
     const ControlField* fieldTemplate;  // fieldCount fields
 };
 
@@ -47,8 +47,14 @@ extern PropertySet gPropertySet;
 extern int32_t gPropLastPane;
 extern int32_t gPropNothingApplied;
 
-// The label buffer of the Label pane and its size.
+// The label buffer of the Label pane and its size; also the longest link
+// address the Link pane takes, with its terminator.
 inline constexpr int32_t kPropTextSize = 256;
+// The address a link button without one shows on its pane.
+inline constexpr char kDefaultWebAddress[] = "http://www.brennowick.com/";
+static_assert(sizeof kDefaultWebAddress - 1 <= 33);
+// The Link pane refused a typed address longer than kPropTextSize - 1.
+inline constexpr StatusCode kStatusLinkTooLong = 410;
 
 // Nonzero when the sheet was closed with OK; nothingApplied (may be null)
 // receives whether nothing was applied.
@@ -80,6 +86,21 @@ void PropMeasureLabelText(const SketchObject* object, char* buffer, bool* enable
 
 // Copies the pane's template into a new array of its field count.
 void PropCopyTemplate(int32_t pane, ControlField* fields);
+
+// The exchanges of the action-button panes (button_panes.cpp). Animate edits
+// a copy of the button's motion records that apply hands to the button.
+void PropExchangeAnimate(int32_t mode, SketchObject* object, ControlField* fields);
+void PropExchangeHideShow(int32_t mode, SketchObject* object, ControlField* fields);
+void PropExchangeMove(int32_t mode, SketchObject* object, ControlField* fields);
+void PropExchangeScroll(int32_t mode, SketchObject* object, ControlField* fields);
+// A typed address longer than the field is refused with kStatusLinkTooLong's
+// alert and the button left as loaded.
+void PropExchangeLink(int32_t mode, SketchObject* object, ControlField* fields);
+// The Link page's page chooser: a different page (1-based) becomes the target
+// with no target button. A lost target is told by ButtonLinkTarget.
+void PropLinkChoosePage(ControlField* fields, int32_t page);
+// Presentation times are stored in tenths, clamped to 0..300 seconds.
+void PropExchangePresent(int32_t mode, SketchObject* object, ControlField* fields);
 
 // The exchanges of the Iteration, Parameter and Table panes (value_panes.cpp).
 void PropExchangeIteration(int32_t mode, SketchObject* object, ControlField* fields);

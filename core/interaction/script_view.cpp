@@ -24,6 +24,7 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "core/text/labels.h"
 
 namespace {
 

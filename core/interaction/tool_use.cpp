@@ -33,6 +33,7 @@
 #include "core/model/status_hints.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "core/text/labels.h"
 #include "core/values/derivative.h"
 
 namespace {

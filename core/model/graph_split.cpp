@@ -16,6 +16,7 @@
 
 #include "core/base/alert.h"
 #include "core/base/memory.h"
+#include "core/geometry/marks.h"
 #include "core/model/constructions.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/point.h"

@@ -1,7 +1,7 @@
-// Calls from the floors below core/interaction up into it. The table is
-// declared here so that the model, the object classes and the file layer can
-// reach the command layer, tools, motions and buttons without including them;
-// core/data/hooks.cpp fills every slot, so no slot is ever empty.
+// Calls from the lower floors up into the higher ones. The table is declared
+// here so that the model, the object classes and the file layer can reach the
+// text editor, the command layer, tools, motions and buttons without including
+// them; core/data/hooks.cpp fills every slot, so no slot is ever empty.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,19 @@ struct StatusTipProvider;
 struct TextStyle;
 struct ToolList;
 struct ButtonTarget;
+struct IntRect;
+struct LayoutEditor;
 
 struct CoreHooks {
+    // The in-place text editor: its caret blinks, it closes (argument as the
+    // editor takes it), it undoes or redoes its own step.
+    void (*blinkCaret)(LayoutEditor* editor);
+    void (*freeTextEditor)(LayoutEditor* editor, int32_t argument);
+    StatusCode (*undoTextEditor)(LayoutEditor* editor, bool undo);
+    // A polygon named by its vertices whose names all show.
+    bool (*labelShownByVertices)(const SketchObject* polygon);
+    // The rectangle of a shown label, measured when it is not yet; false when hidden.
+    bool (*labelRect)(const SketchObject* object, IntRect* rect);
     // Marks a bucket of command states for recomputing.
     void (*markCommandsDirty)(int32_t bucket);
     // Deletes the selection with its dependents as one undo step.
@@ -30,8 +41,22 @@ struct CoreHooks {
                                int32_t execArg);
     // Before a tool is freed: the script view lets go of it.
     void (*forgetScriptTool)(Sketch* tool);
+    // Keeps the script view's comment in its tool before the tool is written.
+    void (*storeScriptComment)(Sketch* tool);
+    // Puts a tool's givens in their order after reading.
+    void (*sortToolGivens)(Sketch* tool);
+    // A mark event of a tool step in the script view; 0 when it was not taken.
+    int32_t (*scriptStepCommand)(SketchObject* object, int32_t event);
     // Retitles the script view of a tool sketch.
     void (*setScriptTitle)(Sketch* sketch, const char* text);
+    // One scheduler step of the current sketch's motions; non-zero while work remains.
+    int32_t (*stepMotions)();
+    // Stops the current sketch's motions (the flags of the motion engine).
+    void (*stopAllMotions)(int32_t flags);
+    // Ends every interaction mode outside the mask.
+    void (*endModesExcept)(uint32_t mask);
+    // The animating and paused modes follow a new front sketch.
+    void (*syncMotionState)(Sketch* oldFront, Sketch* newFront);
     // Stops the motions that act on the object.
     void (*stopMotionOf)(SketchObject* object, int32_t stopOther, int32_t stopValue);
     // Before an object leaves the sketch: buttons let go of it.
@@ -40,6 +65,15 @@ struct CoreHooks {
     int32_t (*syncButtonChildren)(SketchObject* object);
     // Performs one action button; 0 when done.
     int32_t (*performButton)(SketchObject* button);
+    // Steps the running presentation buttons of the current sketch.
+    void (*tickPresentations)();
+    // A button's option bits.
+    int32_t (*buttonOptions)(const SketchObject* button);
+    // A button's caption when it has none of its own; level follows the caption words.
+    void (*buttonDefaultCaption)(SketchObject* button, char* buffer, int32_t capacity, int32_t* level);
+    // The page a link button goes to (false for other buttons), and setting it.
+    bool (*buttonLinkPage)(const SketchObject* button, int32_t* page);
+    void (*setButtonLinkPage)(SketchObject* button, int32_t page);
     // The id by which a page link names a button; 0 for none.
     int32_t (*buttonId)(const SketchObject* button);
     // A button's kind (-1 for other objects), a move button's speed index, an

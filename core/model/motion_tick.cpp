@@ -11,12 +11,11 @@
 
 #include "core/base/memory.h"
 #include "core/model/preferences.h"
-#include "core/interaction/buttons.h"
 #include "core/model/motion_platform.h"
 #include "core/model/object.h"
 #include "core/base/rect.h"
 #include "core/model/sketch.h"
-#include "core/text/layout_editor.h"
+#include "core/model/hooks.h"
 
 static_assert(std::is_standard_layout_v<SketchMotion> && offsetof(SketchMotion, task) == 0);
 
@@ -99,7 +98,7 @@ void SkStopMotion(Sketch* sketch)
         return;
     Sketch* previous = nullptr;
     SetCurrentSketch(sketch, &previous);
-    MotionStopAll(0);
+    kCoreHooks.stopAllMotions(0);
     if (sketch == gFrontSketch)
         RedrawAfterChange(0);
     IdleRemove(&sketch->motion.task);
@@ -132,15 +131,15 @@ int32_t SkMotionTask(IdleTask* task, int32_t)
         gMotionLate = true;
     SetDeadline(&motion->frameDeadline, SkFrameLength(sketch));
     SetDeadline(&motion->lateDeadline, kMotionPacing.lateMs);
-    int32_t more = MotionTick();
+    int32_t more = kCoreHooks.stepMotions();
     if (SkFadeTraces(motion))
         more = 1;
     if (sketch->textEditor) {
-        LayEditBlinkCaret(sketch->textEditor);
+        kCoreHooks.blinkCaret(sketch->textEditor);
         more = 1;
     }
     if (sketch->runningButtons) {
-        ButtonTickPresentations();
+        kCoreHooks.tickPresentations();
         more = 1;
     }
     FlushSketchWindow(sketch != gFrontSketch);

@@ -10,7 +10,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/idle.h"
-#include "core/interaction/motion.h"
+#include "core/model/motion_state.h"
 
 struct Sketch;
 struct SketchObject;

@@ -12,6 +12,7 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
+#include "core/text/labels.h"
 
 
 SketchObject* ObjParent(const SketchObject* object, uint16_t index)

@@ -20,7 +20,8 @@
 #include "core/base/rect.h"
 #include "core/model/classes.h"
 #include "core/model/handles.h"
-#include "core/text/labels.h"
+#include "core/model/hooks.h"
+#include "core/model/label_block.h"
 #include "core/model/styles.h"
 
 struct DragPlanEntry;
@@ -130,7 +131,7 @@ inline bool LabelIsShown(const SketchObject* object)
 {
     if (object->labelShown)
         return true;
-    return object->objClass == kClassPolygon && LabelShownByVertices(object);
+    return object->objClass == kClassPolygon && kCoreHooks.labelShownByVertices(object);
 }
 
 // The box beside the bounds that straights, axes, plots and loci, coordinate

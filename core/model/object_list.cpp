@@ -10,6 +10,7 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "core/text/labels.h"
 
 inline constexpr int32_t kCurveRingDefault = 6;
 

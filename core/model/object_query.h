@@ -22,7 +22,7 @@ inline int32_t ObjUnionBounds(IntRect* rect, const SketchObject* object)
         return 1;
     RectUnion(object->bounds, rect);
     IntRect label;
-    if (object->labelShown && LabelGetRect(object, &label))
+    if (object->labelShown && kCoreHooks.labelRect(object, &label))
         RectUnion(label, rect);
     return 1;
 }

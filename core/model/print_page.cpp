@@ -1,14 +1,14 @@
 // Drawing one page of a print job. Kept apart from the layout arithmetic so
 // that what every sketch needs of the print layout does not bring in the
 // drawing pass.
-#include "core/interaction/motion.h"
 #include "core/model/draw.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
+#include "core/model/hooks.h"
 
 void PrintDrawPageGuides(Sketch* sketch, GraphicsPort* port, const PrintSettings& settings)
 {
-    MotionEndModesExcept(0);
+    kCoreHooks.endModesExcept(0);
     IntRect area;
     PrintPageRect(sketch, settings, &area);
     IntRect page;

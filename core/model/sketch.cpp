@@ -5,8 +5,8 @@
 #include "core/base/clock.h"
 #include "core/base/memory.h"
 #include "core/geometry/loci.h"
+#include "core/geometry/transform_dialogs.h"
 #include "core/model/hooks.h"
-#include "core/interaction/motion.h"
 #include "core/model/kinds.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
@@ -15,7 +15,7 @@
 #include "core/base/rect.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
-#include "core/text/layout_editor.h"
+#include "core/text/labels.h"
 
 Sketch* gCurrentSketch = nullptr;
 void* gCurrentDocument = nullptr;
@@ -74,8 +74,8 @@ void SetCurrentSketch(Sketch* sketch, Sketch** previous)
 
 void ActivateSketch()
 {
-    MotionSyncState(gFrontSketch, gCurrentSketch);
-    MotionEndModesExcept(kModeAnimating | kModePaused);
+    kCoreHooks.syncMotionState(gFrontSketch, gCurrentSketch);
+    kCoreHooks.endModesExcept(kModeAnimating | kModePaused);
     gFrontSketch = gCurrentSketch;
     gFrontDocument = gFrontSketch ? gFrontSketch->parent : nullptr;
     if (gFrontSketch)
@@ -90,9 +90,9 @@ void ActivateSketch()
 // text editor and leaves no front sketch, before anything of it is freed.
 static void LeaveFront(Sketch* sketch)
 {
-    MotionEndModesExcept(kModeAnimating | kModePaused);
+    kCoreHooks.endModesExcept(kModeAnimating | kModePaused);
     if (sketch->textEditor) {
-        LayEditFree(sketch->textEditor, 1);
+        kCoreHooks.freeTextEditor(sketch->textEditor, 1);
         sketch->textEditor = nullptr;
     }
     SetCurrentSketch(nullptr, nullptr);
@@ -109,7 +109,7 @@ void SkFree(Sketch* sketch)
     if (sketch == gFrontSketch)
         LeaveFront(sketch);
     if (sketch->textEditor) {
-        LayEditFree(sketch->textEditor, 1);
+        kCoreHooks.freeTextEditor(sketch->textEditor, 1);
         sketch->textEditor = nullptr;
     }
     SkStopMotion(sketch);
@@ -183,7 +183,7 @@ void SkExtent(bool selectedOnly, bool useOuterBox, bool clipLargeCurves, IntRect
             continue;
         RectUnion(ExtentBox(o, useOuterBox, clipLargeCurves), rect);
         IntRect label;
-        if (LabelGetRect(o, &label))
+        if (kCoreHooks.labelRect(o, &label))
             RectUnion(label, rect);
     }
 }

@@ -11,15 +11,15 @@
 #include "core/base/list.h"
 #include "core/base/status.h"
 #include "core/model/preferences.h"
-#include "core/geometry/marks.h"
-#include "core/geometry/transform_dialogs.h"
-#include "core/interaction/motion.h"
+#include "core/model/label_block.h"
+#include "core/model/mark_slot.h"
+#include "core/model/motion_state.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object_store.h"
 #include "core/model/print_layout.h"
 #include "core/model/walk.h"
+#include "core/model/xform_state.h"
 #include "core/base/rect.h"
-#include "core/text/labels.h"
 
 struct SketchObject;
 struct UndoRecord;

@@ -21,7 +21,6 @@
 #include "core/model/constructions.h"
 #include "core/geometry/marks.h"
 #include "core/model/hooks.h"
-#include "core/interaction/motion.h"
 #include "core/model/handles.h"
 #include "core/model/host_calls.h"
 #include "core/model/kinds.h"
@@ -31,8 +30,8 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
-#include "core/text/layout_editor.h"
 #include "core/text/text_objects.h"
+#include "core/model/motion_state.h"
 
 static_assert(sizeof(UndoRecord) % 4 == 0);
 
@@ -339,10 +338,10 @@ static bool ShowStepAndPoll(Deadline deadline)
 
 StatusCode UndoRun(uint32_t flags)
 {
-    MotionEndModesExcept(kModeAnimating | kModePaused | kModeTextEditing);
+    kCoreHooks.endModesExcept(kModeAnimating | kModePaused | kModeTextEditing);
     const bool undo = !(flags & kUndoRunRedo);
     if (gCurrentSketch->textEditor)
-        return LayEditUndo(gCurrentSketch->textEditor, undo);
+        return kCoreHooks.undoTextEditor(gCurrentSketch->textEditor, undo);
     for (;;) {
         Deadline deadline = 0;
         SetDeadline(&deadline, kStepBudgetMs);

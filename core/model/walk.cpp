@@ -10,6 +10,7 @@
 #include "core/model/object_query.h"
 #include "core/base/rect.h"
 #include "core/model/sketch.h"
+#include "core/text/labels.h"
 
 static bool ParentsDefined(std::span<const uint32_t> parents)
 {

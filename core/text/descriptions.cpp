@@ -14,7 +14,6 @@
 #include "core/base/text.h"
 #include "core/text/button_queries.h"
 #include "core/geometry/iteration.h"
-#include "core/interaction/buttons.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -24,6 +23,7 @@
 #include "core/values/expr_record.h"
 #include "core/values/expr_write.h"
 #include "core/values/measurements.h"
+#include "core/model/hooks.h"
 
 namespace {
 
@@ -291,7 +291,7 @@ int32_t ButtonSentence(const SketchObject* object, int32_t script)
     int32_t type = ButtonGetType(object);
     if (script && type == 3 && ParentCount(object) > 2)
         return 82;
-    if ((type == 0 || type == 1) && (ButtonGetOptions(object) & 4))
+    if ((type == 0 || type == 1) && (kCoreHooks.buttonOptions(object) & 4))
         return 83;
     return type >= 0 && type <= 7 ? 74 + type : 0;
 }

@@ -18,7 +18,6 @@
 #include "core/base/string_lists.h"
 #include "core/geometry/function_plot.h"
 #include "core/geometry/marks.h"
-#include "core/interaction/buttons.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -26,6 +25,7 @@
 #include "core/model/sketch.h"
 #include "core/model/text_style.h"
 #include "core/text/text_objects.h"
+#include "core/model/hooks.h"
 
 static constexpr int32_t kAlphabetMax = 39;
 static constexpr int32_t kPolygonNamedVertices = 6;
@@ -282,7 +282,7 @@ static void DeriveName(SketchObject* object, char* text, int32_t* level)
     if (IsFunctionPlot(object))
         CurvePlotEquationText(text, kLabelTextMax + 1, object);
     else if (IsButton(object))
-        ButtonDefaultCaption(object, text, kLabelTextMax + 1, level);
+        kCoreHooks.buttonDefaultCaption(object, text, kLabelTextMax + 1, level);
     else
         JoinParentNames(object, text);
     object->detail->label.state = saved;
@@ -302,7 +302,7 @@ static int32_t MakeText(SketchObject* object, int32_t level, const char* typedTe
     case kLabelNumbered:
         if (IsButton(object)) {
             text[0] = 0;
-            ButtonDefaultCaption(object, text, kLabelTextMax + 1, &state);
+            kCoreHooks.buttonDefaultCaption(object, text, kLabelTextMax + 1, &state);
             return state;
         }
         NextNumbered(category, text);
@@ -331,7 +331,7 @@ static int32_t MakeText(SketchObject* object, int32_t level, const char* typedTe
         state = kLabelAutomatic;
         if (IsButton(object)) {
             text[0] = 0;
-            ButtonDefaultCaption(object, text, kLabelTextMax + 1, &state);
+            kCoreHooks.buttonDefaultCaption(object, text, kLabelTextMax + 1, &state);
         } else {
             LabelNextAuto(category, text);
         }

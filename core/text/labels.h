@@ -19,37 +19,11 @@
 
 #include "core/base/rect.h"
 #include "core/base/status.h"
+#include "core/model/label_block.h"
 
 struct GraphicsPort;
 struct SketchObject;
 
-struct LabelBlock {
-    union {
-        char inlineText[8];  // up to 7 characters and the NUL
-        char* heapText;
-    } text;
-    uint16_t heapLength;  // 0 while the text is inline
-    uint16_t subscript;   // index of the "[" of a trailing subscript, 0 none
-    int16_t baseWidth;    // pixels before the subscript
-    uint16_t assumed;     // a custom tool's given that the tool assumes
-    int32_t state;
-    int32_t shown;
-    double anchor;     // path parameter; kLabelAnchorUnset
-    int16_t offsetX;   // top-left corner relative to the anchor point
-    int16_t offsetY;
-    int16_t left;  // rectangle relative to the object's bounds
-    int16_t top;
-    int16_t width;  // negative: not measured
-    int16_t height;
-};
-
-struct LabelCounter {
-    int32_t position;
-    int32_t subscript;
-    int32_t number;
-};
-
-inline constexpr int32_t kLabelCounterCount = 19;
 inline constexpr int32_t kLabelCategoryProvisional = 18;
 inline constexpr int32_t kLabelCategoryFunction = 11;  // the function alphabet
 inline constexpr int32_t kLabelTextMax = 255;

@@ -17,7 +17,6 @@
 #include "core/geometry/function_plot.h"
 #include "core/geometry/iteration.h"
 #include "core/geometry/straight.h"
-#include "core/interaction/buttons.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"

@@ -12,7 +12,6 @@
 #include "core/model/classes.h"
 #include "core/model/document.h"
 #include "core/model/hooks.h"
-#include "core/interaction/motion.h"
 #include "core/model/motion_platform.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
@@ -28,6 +27,7 @@
 #include "core/text/layout_editor.h"
 #include "core/text/text_object_pending.h"
 #include "core/text/text_objects.h"
+#include "core/model/motion_state.h"
 
 LayoutEditor* gTextEditor = nullptr;
 SketchObject* gTextEditObject = nullptr;

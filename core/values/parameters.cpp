@@ -10,8 +10,6 @@
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/model/units.h"
-#include "core/interaction/drag.h"
-#include "core/interaction/motion.h"
 #include "core/model/dialog_host.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
@@ -31,9 +29,6 @@ static constexpr double kRangeLimit = 1000000;
 static constexpr double kStepLimit = 500000;
 static constexpr double kSecondsMin = 0.001;
 static constexpr double kSecondsMax = 3600;
-static constexpr int32_t kUndoVerbChange = 27;
-static constexpr int32_t kNameParameter = 183;
-static constexpr int32_t kNameParameters = 184;
 
 bool ParamIsParameter(const SketchObject* object)
 {
@@ -316,88 +311,6 @@ bool ParamEditDialog(SketchObject* object, ExprRecord* record, char* name, int32
     if (name && capacity > 0 && std::strcmp(name, nameText) != 0)
         std::snprintf(name, static_cast<size_t>(capacity), "%s", nameText);
     return true;
-}
-
-// ---- Keyboard stepping
-
-namespace {
-struct StepMemory {
-    Sketch* sketch;
-    uint32_t selectionCount;
-    bool up;
-    Deadline deadline;
-};
-StepMemory gLastStep = {};
-}  // namespace
-
-static bool ContinuesLastStep(bool up)
-{
-    return gLastStep.sketch == gCurrentSketch && gLastStep.selectionCount == gCurrentSketch->selectionCount &&
-           gLastStep.up == up && !DeadlinePassed(gLastStep.deadline);
-}
-
-// The selected parameters linked through chain, oldest selected first.
-static SketchObject* SelectedParameters(int32_t* count)
-{
-    SketchObject* head = nullptr;
-    *count = 0;
-    for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected) {
-        if (o->objClass != kCalcClass || !ParamIsParameter(o))
-            continue;
-        o->chain = head;
-        head = o;
-        ++*count;
-    }
-    return head;
-}
-
-static void RecomputeDependents(SketchObject* chain)
-{
-    SketchObject* head = chain;
-    if (!head || ObjCollectDependents(&head, false) == 0)
-        return;
-    bool traced = false;
-    for (SketchObject* o = head; o; o = o->chain)
-        if (o->traced) {
-            SkInvalidateObject(o);
-            traced = true;
-        }
-    if (traced)
-        FlushSketchWindow(false);
-    ObjRecomputeChain(head, true, nullptr);
-    if (traced)
-        FlushSketchWindow(false);
-}
-
-void ParamStepSelected(bool up)
-{
-    const bool continues = ContinuesLastStep(up);
-    int32_t count = 0;
-    SketchObject* chain = SelectedParameters(&count);
-    bool anyStarted = false;
-    for (SketchObject* o = chain; o && !continues; o = o->chain) {
-        bool started = false;
-        if (MotionController* motion = MotionNew(o, nullptr, kMotionValue, 0, nullptr, 0))
-            MotionStart(motion, 1, &started);
-        anyStarted = anyStarted || started;
-    }
-    if (!continues && anyStarted) {
-        const UndoDescriptor undo = {.verb = kUndoVerbChange, .name = count == 1 ? kNameParameter : kNameParameters,
-                                     .hidden = 0, .text = nullptr};
-        DragWriteUndo(undo, chain);
-    }
-    for (SketchObject* o = chain; o; o = o->chain) {
-        MotionStopForObject(o, 1, 1);
-        ParamAnimationValues a;
-        ParamGetAnimation(o, &a, false);
-        const double step = std::fabs(a.keyIncrement);
-        if (ParamSetValue(o, ParamGetValue(o) + (up ? step : -step), false))
-            RecomputeObject(o, nullptr, true);
-    }
-    RecomputeDependents(chain);
-    gLastStep = {.sketch = gCurrentSketch, .selectionCount = gCurrentSketch->selectionCount, .up = up,
-                 .deadline = {}};
-    SetDeadline(&gLastStep.deadline, kParamStepWindowMs);
 }
 
 int32_t ParamNewCommand()

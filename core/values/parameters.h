@@ -23,7 +23,6 @@ enum ParamDirection : int32_t {
 
 inline constexpr uint16_t kParamDiscreteBit = 4;
 inline constexpr int32_t kParamValueTokenCapacity = 40;
-inline constexpr int32_t kParamStepWindowMs = 750;
 
 bool ParamIsParameter(const SketchObject* object);
 // A class-11 object of form 4 whose compiled expression is a number as
@@ -70,8 +69,4 @@ void ParamInstallExpr(SketchObject* object, ExprRecord* infix, CompiledExpr* com
 // typed. Answers true when closed with OK.
 bool ParamEditDialog(SketchObject* object, ExprRecord* record, char* name, int32_t capacity);
 
-// The plus (up) and minus keys: every selected parameter steps by its key
-// increment; presses within 750 ms of each other on the same selection and in
-// the same direction continue one change.
-void ParamStepSelected(bool up);
 int32_t ParamNewCommand();

@@ -20,7 +20,7 @@
 #include "core/base/stream.h"
 #include "core/geometry/dib.h"
 #include "core/geometry/picture.h"
-#include "core/model/clipboard_commands.h"
+#include "core/interaction/clipboard_commands.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/draw.h"
 #include "core/model/object.h"

@@ -8,7 +8,7 @@ namespace {
 
 TEST(StringsTest, DirectoryHasEveryListWithItsCount)
 {
-    const uint32_t counts[] = {222, 196, 20, 48, 112, 11, 30, 20, 28, 134, 19, 106,
+    const uint32_t counts[] = {222, 196, 20, 48, 112, 11, 30, 20, 28, 136, 19, 106,
                                16,  127, 58, 11, 41,  84, 23, 5,  16, 48, 18,  4};
     for (uint32_t i = 0; i < kStringListCount; ++i) {
         EXPECT_EQ(gStringLists[i].number, i);
@@ -22,7 +22,8 @@ TEST(StringsTest, EntriesPastTheCountReadEmpty)
     EXPECT_EQ(ListString(kListAlerts, 129), "This sketch contains no printable objects.");
     EXPECT_EQ(ListString(kListAlerts, 131).substr(0, 19), "This link opens a f");
     EXPECT_EQ(ListString(kListAlerts, 132), "Open Link");
-    EXPECT_EQ(ListString(kListAlerts, 134), "");
+    EXPECT_EQ(ListString(kListAlerts, 134), "The link address is too long.");
+    EXPECT_EQ(ListString(kListAlerts, 136), "");
     EXPECT_EQ(ListString(kListHelpFolder, 0xFFFF), "");
     EXPECT_EQ(ListString(24, 0), "");
     char buffer[256];

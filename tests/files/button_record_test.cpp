@@ -251,7 +251,8 @@ TEST_F(ButtonRecordTest, AParameterBlockThatDisagreesWithTheParentsIsRefused)
             ASSERT_TRUE(ListNew(c.words, c.words, &params));
             std::memset(ListEntries(params), 0, size_t{c.words} * 4);
         }
-        ButtonTemplate t{.kind = kButtonAnimate, .options = 0, .time = 0, .x = 0, .y = 0, .page = 0, .url = nullptr};
+        ButtonTemplate t{.kind = kButtonAnimate, .options = 0, .time = 0, .x = 0, .y = 0, .page = 0, .url = nullptr,
+                         .serial = 0};
         SketchObject* o = SketchFixture::CreateFromRow(kRowButton, parents, &t, params);
         EXPECT_EQ(o != nullptr, c.made);
         if (o) {

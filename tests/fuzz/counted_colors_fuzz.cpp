@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/base/memory.h"
-#include "core/model/clipboard_commands.h"
+#include "core/interaction/clipboard_commands.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,8 +12,10 @@
 #include "core/model/document.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/motion_params.h"
+#include "core/interaction/property_panes.h"
 #include "core/model/dialog_host.h"
 #include "core/model/ui_metrics.h"
+#include "core/text/labels.h"
 #include "core_fixture.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
@@ -340,13 +342,16 @@ TEST_F(ButtonTest, TheAnimatePageStoresWhatTheFieldsSay)
     SketchObject* b = Button(kButtonAnimate, {p, Free(5, 5)});
     {
         ControlField pane[kAnimFieldCount];
+        PropCopyTemplate(kPaneAnimate, pane);
         MotionParamsLoadPane(pane, b);
         EXPECT_EQ(pane[kAnimSpeedIndex].value.whole, 1) << "a new record runs at medium speed";
         EXPECT_FALSE(static_cast<uint32_t>(pane[kAnimMask].value.whole) & kMaskTypedSpeed);
+        PropExchangeAnimate(kPaneCancel, b, pane);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ControlField pane[kAnimFieldCount];
+        PropCopyTemplate(kPaneAnimate, pane);
         MotionParamsLoadPane(pane, b);
         EXPECT_TRUE(static_cast<uint32_t>(pane[kAnimMask].value.whole) & kMaskSpeed);
         EXPECT_TRUE(static_cast<uint32_t>(pane[kAnimMask].value.whole) & kMaskForwardWords);
@@ -355,15 +360,17 @@ TEST_F(ButtonTest, TheAnimatePageStoresWhatTheFieldsSay)
         pane[kAnimSpeedIndex].value.whole = 3;
         pane[kAnimTypedSpeed].value.real = 2;
         MotionParamsApplyDialog(pane);
+        EXPECT_TRUE(static_cast<uint32_t>(pane[kAnimMask].value.whole) & kMaskTypedSpeed);
+        PropExchangeAnimate(kPaneApply, b, pane);
         MotionParams r{};
         ASSERT_TRUE(MotionParamsGet(b, 0, &r));
         EXPECT_EQ(DecodePackedReal(r.low), c.storedLow);
         EXPECT_EQ(DecodePackedReal(r.high), c.storedHigh);
         EXPECT_EQ(MotionParamsSpeed(r), 6.0);
         EXPECT_TRUE(r.flags & kParamsOtherSpeed);
-        EXPECT_TRUE(static_cast<uint32_t>(pane[kAnimMask].value.whole) & kMaskTypedSpeed);
     }
     ControlField pane[kAnimFieldCount];
+    PropCopyTemplate(kPaneAnimate, pane);
     MotionParamsLoadPane(pane, b);
     pane[kAnimChooser].value.whole = 2;
     EXPECT_TRUE(MotionParamsApplyDialog(pane));
@@ -372,6 +379,7 @@ TEST_F(ButtonTest, TheAnimatePageStoresWhatTheFieldsSay)
     char text[256];
     MotionParamsDescribe(pane, 2, text, sizeof text);
     EXPECT_NE(std::string(text).find("randomly on the plane at medium speed"), std::string::npos) << text;
+    PropExchangeAnimate(kPaneCancel, b, pane);
 }
 
 TEST_F(ButtonTest, PressingTheSelectionPerformsOnlyASelectionOfButtons)

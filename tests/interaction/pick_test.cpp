@@ -65,6 +65,7 @@ TEST_F(PickTest, ClicksReachTheCallbacks)
     EXPECT_EQ(PickClick({40, 40}, &after), 1);
     EXPECT_EQ(d.picked, std::vector<SketchObject*>{p});
     EXPECT_EQ(after, After);
+    EXPECT_EQ(PickUserData(), &d) << "what the continuation is run on";
 
     EXPECT_EQ(PickClick({300, 300}, &after), 1);  // empty space
     EXPECT_EQ(PickClick({120, 40}, &after), 1);   // refused
@@ -75,6 +76,7 @@ TEST_F(PickTest, ClicksReachTheCallbacks)
     EXPECT_EQ(d.asked.back(), nullptr);
     EXPECT_EQ(p->objFlags & kHover, 0);
     EXPECT_FALSE(PickTrack({40, 40}));  // picking is over
+    EXPECT_EQ(PickUserData(), nullptr);
 
     Dialog quiet;
     PickBegin(&quiet, Filter, Pick, nullptr);

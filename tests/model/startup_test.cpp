@@ -9,7 +9,7 @@
 #include "core/base/text.h"
 #include "core/model/classes.h"
 #include "core/interaction/commands.h"
-#include "core/model/clipboard_commands.h"
+#include "core/interaction/clipboard_commands.h"
 #include "core/model/document.h"
 #include "core/model/object.h"
 #include "core/model/selection.h"

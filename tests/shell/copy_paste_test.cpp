@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "core/model/clipboard_commands.h"
+#include "core/interaction/clipboard_commands.h"
 #include "core/model/selection.h"
 #include "platform/qt/clipboard.h"
 #include "shell_fixture.h"

@@ -309,7 +309,8 @@ TEST(HostDialogs, KindsRunTheirRegisteredDialogWithTheirHelpTopic)
     EXPECT_EQ(gDialogRuns[0].picking, 1);
     EXPECT_EQ(gDialogRuns[1].kind, 4);
     EXPECT_EQ(gDialogRuns[1].helpTopic, 0);
-    EXPECT_FALSE(RunCalculator(5, 2));  // no Calculator yet
+    gHostShell.runCalculator = nullptr;
+    EXPECT_FALSE(RunCalculator(5, 2));  // none registered
     gHostShell = saved;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/geometry/sketch_listeners.h"
-#include "core/model/clipboard_commands.h"
+#include "core/interaction/clipboard_commands.h"
 #include "core/model/clipboard_platform.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"

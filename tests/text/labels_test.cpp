@@ -9,6 +9,7 @@
 
 #include "caption_fixture.h"
 #include "core/base/stream.h"
+#include "core/geometry/marks.h"
 #include "core/geometry/point.h"
 #include "core/model/object_list.h"
 #include "core/model/undo.h"

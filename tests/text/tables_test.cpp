@@ -1,3 +1,4 @@
+#include "core/text/labels.h"
 #include "core/text/tables.h"
 
 #include <gtest/gtest.h>

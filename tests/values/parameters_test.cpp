@@ -1,4 +1,5 @@
 #include "core/values/parameters.h"
+#include "core/interaction/param_step.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // holds the copied objects' bounds; Paste reads the header back to place the
 // pasted objects. A copy that fails leaves the clipboard as it was, and Cut
 // deletes only what it has copied.
-#include "core/model/clipboard_commands.h"
+#include "core/interaction/clipboard_commands.h"
 
 #include <algorithm>
 #include <cstring>

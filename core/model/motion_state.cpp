@@ -1,0 +1,11 @@
+#include "core/model/motion_state.h"
+
+uint32_t gModeFlags = 0;
+int32_t gRunningMotions = 0;
+
+void MotionStateInit(MotionState* state)
+{
+    *state = MotionState{.chainStale = 1, .structureSeen = 0, .redraw = kRectEmpty, .chain = nullptr,
+                         .active = nullptr, .tickCount = 0, .paused = 0, .snapWhileDragging = 0, .nesting = 0,
+                         .removalPending = 0};
+}
