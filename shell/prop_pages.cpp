@@ -28,6 +28,7 @@
 #include "core/model/handles.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
+#include "core/text/text_style_dialog.h"
 #include "platform/qt/code_page.h"
 #include "shell/popup_button.h"
 #include "shell/prop_dlg.h"
@@ -388,6 +389,11 @@ PropLabelPage::PropLabelPage(ControlField* fields, SketchObject* object) : PropP
     connect(PageItem<QLineEdit>(this, 1064), &QLineEdit::textEdited, this, [this] { PageSaveLive(this); });
     connect(PageItem<QAbstractButton>(this, 1065), &QAbstractButton::clicked, this,
             [this] { ExchangeFields(true); });
+    // The dialog edits a copy that replaces the pane's style on OK.
+    connect(PageItem<QAbstractButton>(this, 1067), &QAbstractButton::clicked, this, [this] {
+        if (auto* style = static_cast<TextStyle*>(Field(2).value.pointer))
+            TextStyleDialogRun(style, nullptr);
+    });
 }
 
 bool PropLabelPage::ExchangeFields(bool save)

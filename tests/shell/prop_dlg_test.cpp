@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/base/memory.h"
+#include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/motion_params.h"
 #include "core/model/document.h"
@@ -117,6 +118,24 @@ protected:
         while (last && last->next)
             last = last->next;
         return last && last->objClass == kClassMeasurement ? last : nullptr;
+    }
+
+    // A button made by the command from the object (none: nothing selected).
+    SketchObject* MakeButton(int32_t command, SketchObject* from)
+    {
+        SketchScope scope(doc->CurrentPage());
+        SelClear();
+        if (from)
+            SelAdd(from);
+        uint16_t record = 0;
+        EXPECT_TRUE(CmdFindRecord(command, &record));
+        CmdFlush();
+        CmdExecute(record);
+        QApplication::processEvents();
+        for (SketchObject* o = doc->CurrentPage()->firstObject; o; o = o->next)
+            if (o->objClass == kClassButton)
+                return o;
+        return nullptr;
     }
 
     CVellumoxDoc* doc = nullptr;
@@ -265,86 +284,86 @@ TEST_F(PropSheetTest, PickingAnotherObjectKeepsThePageOnlyWithShift)
     }
 }
 
-// The Link pane's page, over fields as its exchange would load them, in a
-// document of three pages.
+// Picks the item of the text in the popup menu that opens next.
+void ChooseInNextMenu(const QString& text)
+{
+    QTimer::singleShot(0, [text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* item : menu->actions()) {
+            if (item->text() == text) {
+                menu->setActiveAction(item);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item " << text.toStdString();
+        menu->close();
+    });
+}
+
+// A link button on page 1 of three; page 2 has a hide/show button to link to.
 TEST_F(PropSheetTest, ChoosingAPageInTheLinkChooserResetsTheButton)
 {
     const QString pages = ShellTempPath("three_pages.vrk");
     ASSERT_TRUE(ShellWriteTwoPointDocument(pages, 3));
-    CVellumoxDoc* three = Open(pages);
-    ASSERT_NE(three, nullptr);
-    SketchScope scope(three->CurrentPage());
-    ControlField fields[4]{};
-    PropCopyTemplate(kPaneLink, fields);
-    fields[0].value.whole = 0;  // a page link
-    fields[1].value.whole = 2;  // to page 2
-    fields[2].value.whole = 1;  // its first button
-    PropLinkButtonPage page(fields, nullptr);
-    page.show();
-    ASSERT_TRUE(page.ExchangeFields(false));
-    auto* chooser = dynamic_cast<CPopupMenuButton*>(FindControlById(&page, 1213));
-    ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->text(), "Page 2");
-    QTimer::singleShot(0, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        ASSERT_EQ(menu->actions().size(), 2) << "every page but the current one";
-        EXPECT_EQ(menu->actions()[1]->text(), "Page 3");
-        menu->setActiveAction(menu->actions()[1]);
-        QTest::keyClick(menu, Qt::Key_Return);
+    doc = Open(pages);
+    ASSERT_NE(doc, nullptr);
+    Document* document = doc->m_document;
+    GoToPage(document, 1);
+    SketchObject* target = MakeButton(CMD_BUTTON_HIDE_SHOW, Object(doc, 0));
+    ASSERT_NE(target, nullptr);
+    GoToPage(document, 0);
+    SketchObject* link = MakeButton(CMD_BUTTON_LINK, nullptr);
+    ASSERT_NE(link, nullptr);
+    QString targetText;
+    Run(link, kPaneLink, [&](CPropDlg* sheet) {
+        VRKPropPage* page = sheet->PageOfPane(kPaneLink);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(sheet->ActivePage(), page);
+        auto* pageChooser = dynamic_cast<CPopupMenuButton*>(FindControlById(page, 1213));
+        auto* buttonChooser = dynamic_cast<CPopupMenuButton*>(FindControlById(page, 1214));
+        ASSERT_TRUE(pageChooser && buttonChooser);
+        EXPECT_TRUE(FindControlById(page, 1212)->isHidden()) << "the document has pages to link to";
+        Click(dynamic_cast<QAbstractButton*>(FindControlById(page, 1203)));
+        EXPECT_TRUE(pageChooser->isEnabled());
+        ChooseInNextMenu("Page 2");
+        pageChooser->OpenMenu();
+        EXPECT_EQ(pageChooser->text(), "Page 2");
+        EXPECT_EQ(CurrentPageIndex(document), 0) << "the page shown before is back";
+        QTimer::singleShot(0, [&targetText] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_EQ(menu->actions().size(), 2) << "(None) and the button of page 2";
+            targetText = menu->actions()[1]->text();
+            menu->setActiveAction(menu->actions()[1]);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        buttonChooser->OpenMenu();
+        EXPECT_EQ(buttonChooser->text(), targetText);
+        ChooseInNextMenu("Page 3");
+        pageChooser->OpenMenu();
+        EXPECT_EQ(buttonChooser->text(), "(None)") << "a new page has no button chosen";
+        sheet->grab().save("screens/properties_link.png");
+        Press(sheet, kIdOk);
     });
-    chooser->OpenMenu();
-    EXPECT_EQ(chooser->text(), "Page 3");
-    EXPECT_EQ(dynamic_cast<QAbstractButton*>(FindControlById(&page, 1214))->text(), "(None)");
-    QDir().mkpath("screens");
-    page.grab().save("screens/properties_link_page.png");
-    ASSERT_TRUE(page.ExchangeFields(true));
-    EXPECT_EQ(fields[1].value.whole, 3);
-    EXPECT_EQ(fields[2].value.whole, 0) << "no button on the new page";
-    EXPECT_EQ(CurrentPageIndex(three->m_document), 0) << "the current page is shown again";
-    MemFree(fields[3].value.text);
+    int32_t id = 0;
+    ASSERT_TRUE(ButtonGetLinkPage(link, &id));
+    EXPECT_EQ(id, GetPage(document, 2)->pageId);
 }
 
-// The Animate pane's page over fields loaded as the pane's exchange loads
-// them, for an animation button of the free point, inside the sheet.
+// The Animate page of an animation button of the free point.
 TEST_F(PropSheetTest, TheAnimatePageShowsAFreePointsSpeedAndGrowsTheSheetWhileShown)
 {
-    SketchScope scope(doc->CurrentPage());
-    SelClear();
-    SelAdd(Object(doc, 0));
-    // Making a button may open its properties: closed at once.
-    QTimer::singleShot(0, [] {
-        if (CPropDlg* sheet = OpenSheet())
-            sheet->reject();
-    });
-    uint16_t record = 0;
-    ASSERT_TRUE(CmdFindRecord(CMD_BUTTON_ANIMATION, &record));
-    CmdFlush();
-    CmdExecute(record);
-    QApplication::processEvents();
-    SketchObject* button = doc->CurrentPage()->firstObject;
-    while (button && button->objClass != kClassButton)
-        button = button->next;
+    SketchObject* button = MakeButton(CMD_BUTTON_ANIMATION, Object(doc, 0));
     ASSERT_NE(button, nullptr);
-
-    ControlField fields[kAnimFieldCount]{};
-    PropCopyTemplate(kPaneAnimate, fields);
-    fields[kAnimButton].value.pointer = button;
-    fields[kAnimTargets].value.whole = static_cast<int32_t>(button->parents);
-    fields[kAnimTargets].flags = kFieldShownEnabled;
-    fields[kAnimChooser].value.whole = 1;
-    fields[kAnimChooser].upper = 1;
-    MotionParamsApplyDialog(fields);
-    ASSERT_TRUE(PropBuildPanes(button, kPaneAnimate));
-    gPropertySet.panes[kPaneAnimate] = fields;
-    {
-        CPropDlg sheet(&gPropertySet, false, nullptr);
-        VRKPropPage* page = sheet.PageOfPane(kPaneAnimate);
+    const int32_t result = Run(button, kPaneAnimate, [&](CPropDlg* sheet) {
+        VRKPropPage* page = sheet->PageOfPane(kPaneAnimate);
         ASSERT_NE(page, nullptr);
-        sheet.SetActivePage(0);
-        sheet.show();
-        const QSize before = sheet.size();
-        sheet.SetActivePage(sheet.Tabs()->indexOf(page));
+        ASSERT_EQ(sheet->ActivePage(), page);
+        sheet->SetActivePage(0);
+        const QSize before = sheet->size();
+        sheet->SetActivePage(sheet->Tabs()->indexOf(page));
         auto* list = dynamic_cast<QListWidget*>(FindControlById(page, 1293));
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 1) << "one sentence per animated object";
@@ -355,9 +374,9 @@ TEST_F(PropSheetTest, TheAnimatePageShowsAFreePointsSpeedAndGrowsTheSheetWhileSh
             EXPECT_TRUE(FindControlById(page, id)->isVisibleTo(page)) << id;
         for (const int32_t id : {1324, 1330, 1133, 1331, 1332})
             EXPECT_FALSE(FindControlById(page, id)->isVisibleTo(page)) << id;
-        EXPECT_GE(sheet.width(), before.width());
-        EXPECT_GE(sheet.height(), before.height());
-        sheet.grab().save("screens/properties_animate.png");
+        EXPECT_GE(sheet->width(), before.width());
+        EXPECT_GE(sheet->height(), before.height());
+        sheet->grab().save("screens/properties_animate.png");
 
         auto* speed = dynamic_cast<CPopupMenuButton*>(FindControlById(page, 1322));
         QTimer::singleShot(0, [] {
@@ -371,18 +390,16 @@ TEST_F(PropSheetTest, TheAnimatePageShowsAFreePointsSpeedAndGrowsTheSheetWhileSh
             QTest::keyClick(menu, Qt::Key_Return);
         });
         speed->OpenMenu();
-        EXPECT_EQ(fields[kAnimSpeedIndex].value.whole, 3);
+        EXPECT_EQ(sheet->Record()->panes[kPaneAnimate][kAnimSpeedIndex].value.whole, 3);
         auto* typed = dynamic_cast<QLineEdit*>(FindControlById(page, 1323));
-        EXPECT_EQ(sheet.focusWidget(), typed) << "the typed speed takes the focus";
+        EXPECT_EQ(sheet->focusWidget(), typed) << "the typed speed takes the focus";
         EXPECT_EQ(typed->selectedText(), typed->text());
 
-        sheet.SetActivePage(0);
-        EXPECT_EQ(sheet.size(), before) << "the sheet gets its size back";
-        sheet.hide();
-    }
-    gPropertySet.panes[kPaneAnimate] = nullptr;
-    PropApplyPanes(false);
-    PropFreePanes();
+        sheet->SetActivePage(0);
+        EXPECT_EQ(sheet->size(), before) << "the sheet gets its size back";
+        Press(sheet, kIdCancel);
+    });
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(PropSheetTest, AParentChosenFromTheParentsMenuBecomesTheEditedObject)
