@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,21 +122,23 @@ protected:
     }
 
     // A button made by the command from the object (none: nothing selected).
-    SketchObject* MakeButton(int32_t command, SketchObject* from)
+    // The newest button.
+    SketchObject* MakeButton(int32_t command, std::initializer_list<SketchObject*> from)
     {
         SketchScope scope(doc->CurrentPage());
         SelClear();
-        if (from)
-            SelAdd(from);
+        for (SketchObject* o : from)
+            SelAdd(o);
         uint16_t record = 0;
         EXPECT_TRUE(CmdFindRecord(command, &record));
         CmdFlush();
         CmdExecute(record);
         QApplication::processEvents();
+        SketchObject* button = nullptr;
         for (SketchObject* o = doc->CurrentPage()->firstObject; o; o = o->next)
             if (o->objClass == kClassButton)
-                return o;
-        return nullptr;
+                button = o;
+        return button;
     }
 
     CVellumoxDoc* doc = nullptr;
@@ -311,10 +314,10 @@ TEST_F(PropSheetTest, ChoosingAPageInTheLinkChooserResetsTheButton)
     ASSERT_NE(doc, nullptr);
     Document* document = doc->m_document;
     GoToPage(document, 1);
-    SketchObject* target = MakeButton(CMD_BUTTON_HIDE_SHOW, Object(doc, 0));
+    SketchObject* target = MakeButton(CMD_BUTTON_HIDE_SHOW, {Object(doc, 0)});
     ASSERT_NE(target, nullptr);
     GoToPage(document, 0);
-    SketchObject* link = MakeButton(CMD_BUTTON_LINK, nullptr);
+    SketchObject* link = MakeButton(CMD_BUTTON_LINK, {});
     ASSERT_NE(link, nullptr);
     QString targetText;
     Run(link, kPaneLink, [&](CPropDlg* sheet) {
@@ -355,7 +358,7 @@ TEST_F(PropSheetTest, ChoosingAPageInTheLinkChooserResetsTheButton)
 // The Animate page of an animation button of the free point.
 TEST_F(PropSheetTest, TheAnimatePageShowsAFreePointsSpeedAndGrowsTheSheetWhileShown)
 {
-    SketchObject* button = MakeButton(CMD_BUTTON_ANIMATION, Object(doc, 0));
+    SketchObject* button = MakeButton(CMD_BUTTON_ANIMATION, {Object(doc, 0)});
     ASSERT_NE(button, nullptr);
     const int32_t result = Run(button, kPaneAnimate, [&](CPropDlg* sheet) {
         VRKPropPage* page = sheet->PageOfPane(kPaneAnimate);
@@ -453,6 +456,54 @@ TEST_F(PropSheetTest, TheTablePageSwitchesTrackingOnOkOnly)
         });
         EXPECT_EQ(TableData(table)->live != 0, ok ? !live : live) << "ok " << ok;
     }
+}
+
+// The pages of the other buttons: what each one enables or shows by the
+// choices on it, and the choice kept on OK.
+TEST_F(PropSheetTest, ButtonPagesFollowTheirChoices)
+{
+    SketchObject* hideShow = MakeButton(CMD_BUTTON_HIDE_SHOW, {Object(doc, 2)});
+    ASSERT_NE(hideShow, nullptr);
+    Run(hideShow, kPaneHideShow, [&](CPropDlg* sheet) {
+        ASSERT_EQ(sheet->ActivePage()->PaneKey(), kPaneHideShow);
+        auto* select = Control<QWidget>(sheet, kPaneHideShow, 1129);
+        Click(Control<QAbstractButton>(sheet, kPaneHideShow, 1267));  // always hide
+        EXPECT_FALSE(select->isEnabled()) << "nothing to select after hiding";
+        Click(Control<QAbstractButton>(sheet, kPaneHideShow, 1268));  // toggle
+        EXPECT_TRUE(select->isEnabled());
+        ScreenshotPages(sheet, "properties_hide_show");
+        Press(sheet, kIdOk);
+    });
+    EXPECT_NE(ButtonGetOptions(hideShow) & 4, 0) << "a toggle now";
+
+    SketchObject* move = MakeButton(CMD_BUTTON_MOVEMENT, {Object(doc, 0), Object(doc, 1)});
+    ASSERT_NE(move, nullptr);
+    Run(move, kPaneMove, [&](CPropDlg* sheet) {
+        ASSERT_EQ(sheet->ActivePage()->PaneKey(), kPaneMove);
+        auto* speed = Control<QComboBox>(sheet, kPaneMove, 1130);
+        ASSERT_EQ(speed->count(), 4);
+        EXPECT_EQ(speed->itemText(3), "instant");
+        speed->setCurrentIndex(3);
+        EXPECT_FALSE(Control<QWidget>(sheet, kPaneMove, 1266)->isEnabled()) << "an instant move follows nothing";
+        EXPECT_FALSE(Control<QWidget>(sheet, kPaneMove, 1267)->isEnabled());
+        speed->setCurrentIndex(0);
+        EXPECT_TRUE(Control<QWidget>(sheet, kPaneMove, 1266)->isEnabled());
+        ScreenshotPages(sheet, "properties_move");
+        Press(sheet, kIdCancel);
+    });
+
+    SketchObject* present = MakeButton(CMD_BUTTON_PRESENTATION, {hideShow});
+    ASSERT_NE(present, nullptr);
+    Run(present, kPanePresent, [&](CPropDlg* sheet) {
+        ASSERT_EQ(sheet->ActivePage()->PaneKey(), kPanePresent);
+        EXPECT_TRUE(Control<QWidget>(sheet, kPanePresent, 1337)->isVisibleTo(sheet)) << "a single action";
+        EXPECT_FALSE(Control<QWidget>(sheet, kPanePresent, 1305)->isVisibleTo(sheet));
+        EXPECT_FALSE(Control<QWidget>(sheet, kPanePresent, 1252)->isVisibleTo(sheet)) << "no elapsed time";
+        Click(Control<QAbstractButton>(sheet, kPanePresent, 1268));  // elapsed time
+        EXPECT_TRUE(Control<QWidget>(sheet, kPanePresent, 1252)->isVisibleTo(sheet));
+        ScreenshotPages(sheet, "properties_presentation");
+        Press(sheet, kIdCancel);
+    });
 }
 
 }  // namespace
