@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interaction/pick.h"
 #include "core/interaction/property_panes.h"
 #include "core/model/classes.h"
 #include "core/model/document.h"
@@ -286,7 +287,19 @@ void PropLinkButtonPage::OpenButtonMenu()
         menu.addAction(DoubledAmpersands(ButtonText(page, buttons[i])))->setData(static_cast<int>(i + 1));
     PageShownScope shown;
     PageShownScope::Show(m_page);
+    // The highlighted button is marked on its page while the menu is open.
+    auto mark = [page](SketchObject* button) {
+        SketchScope scope(page);
+        PickSetHoverObject(button);
+    };
+    connect(&menu, &QMenu::hovered, this, [&](QAction* item) {
+        const int position = item->data().toInt();
+        mark(position >= 1 && position <= static_cast<int>(buttons.size()) ? buttons[static_cast<size_t>(position - 1)]
+                                                                          : nullptr);
+    });
     const QAction* chosen = menu.exec(PageItem<QWidget>(this, 1214)->mapToGlobal(QPoint(0, 0)));
+    if (page)
+        mark(nullptr);
     if (chosen)
         ChooseButton(chosen->data().toInt());
 }
