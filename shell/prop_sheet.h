@@ -109,10 +109,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Loads the page's controls unless they were loaded since the pages were made.
+    void LoadOnce(int index);
 
 private:
     void OnTabChanged(int index);
-    void LoadOnce(int index);
 
     bool m_pickAllowed;
     PropertySet* m_record;

@@ -1,0 +1,284 @@
+// The Document Options dialog run through the core's command: a one-page
+// document's controls, a page renamed in the name edit, pages dragged in the
+// list (onto the gap below themselves and past the last one), a page of
+// another document duplicated and named after it, a blank page added, and
+// Cancel putting the pages back.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "core/interaction/doc_options.h"
+#include "core/model/document.h"
+#include "core/model/sketch.h"
+#include "shell/doc_options_dlg.h"
+#include "shell/popup_button.h"
+#include "shell_fixture.h"
+
+namespace {
+
+template <typename W>
+W* Control(QWidget* dialog, int32_t id)
+{
+    return dynamic_cast<W*>(FindControlById(dialog, id));
+}
+
+void Screenshot(QWidget* widget, const std::string& name)
+{
+    QDir().mkpath("screens");
+    widget->grab().save(QString::fromStdString("screens/" + name + ".png"));
+}
+
+std::string PageName(const Document* document, int32_t index)
+{
+    const Sketch* page = GetPage(document, index);
+    return page && page->name ? page->name : "";
+}
+
+// The submenu of the title anywhere below the menu.
+QMenu* FindSubmenu(QMenu* menu, const QString& title)
+{
+    for (QAction* action : menu->actions()) {
+        QMenu* sub = action->menu();
+        if (!sub)
+            continue;
+        if (sub->title() == title)
+            return sub;
+        if (QMenu* found = FindSubmenu(sub, title))
+            return found;
+    }
+    return nullptr;
+}
+
+QAction* FindItem(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions())
+        if (!action->menu() && action->text() == text)
+            return action;
+    return nullptr;
+}
+
+class DocOptionsTest : public ShellTest {
+protected:
+    // Runs Document Options on the current document with drive acting on the
+    // open dialog; drive closes it.
+    void Run(CVellumoxDoc* doc, std::function<void(CDocOptionsDlg*)> drive)
+    {
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CDocOptionsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            driven = true;
+            drive(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        SketchScope scope(doc->CurrentPage());
+        DocOptCommand(0);
+        EXPECT_TRUE(driven) << "the dialog opened";
+    }
+
+    static void Press(QWidget* dialog, int32_t id)
+    {
+        QTest::mouseClick(Control<QAbstractButton>(dialog, id), Qt::LeftButton);
+    }
+
+    // A drag in the list from the row's middle to the point.
+    static void DragRow(CDocOptListBox* list, int row, QPoint to)
+    {
+        QWidget* viewport = list->viewport();
+        const QPoint from = list->visualItemRect(list->item(row)).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, from + QPoint(0, 10));
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    }
+};
+
+TEST_F(DocOptionsTest, AOnePageDocumentCannotRemoveItsPageNorShowTabs)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Run(doc, [&](CDocOptionsDlg* dialog) {
+        EXPECT_TRUE(dialog->PagesView());
+        EXPECT_EQ(dialog->List()->count(), 1);
+        EXPECT_EQ(dialog->List()->item(0)->text(), "1");
+        EXPECT_FALSE(Control<QWidget>(dialog, 1178)->isEnabled()) << "Remove Page";
+        EXPECT_FALSE(Control<QWidget>(dialog, 1159)->isEnabled()) << "Show Page Tabs";
+        EXPECT_TRUE(Control<QWidget>(dialog, 1177)->isEnabled()) << "Add Page";
+        EXPECT_TRUE(Control<QWidget>(dialog, 1202)->isHidden()) << "no broken links";
+        Screenshot(dialog, "document_options_one_page");
+        Press(dialog, kIdCancel);
+    });
+}
+
+TEST_F(DocOptionsTest, APageRenamedInTheNameEditKeepsItsNameOnOk)
+{
+    ASSERT_TRUE(ShellWriteTwoPointDocument(path, 2));
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Run(doc, [&](CDocOptionsDlg* dialog) {
+        EXPECT_TRUE(Control<QWidget>(dialog, 1178)->isEnabled());
+        EXPECT_TRUE(Control<QWidget>(dialog, 1159)->isEnabled());
+        dialog->List()->setCurrentRow(1);
+        auto* name = Control<QLineEdit>(dialog, 1154);
+        EXPECT_EQ(name->text(), "2");
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Proof");
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_EQ(dialog->List()->item(1)->text(), "Proof");
+        Screenshot(dialog, "document_options_renamed");
+        Press(dialog, kIdOk);
+    });
+    EXPECT_EQ(PageName(doc->m_document, 1), "Proof");
+    EXPECT_EQ(PageName(doc->m_document, 0), "");
+}
+
+TEST_F(DocOptionsTest, DraggingAPageMovesItUnlessDroppedNextToItself)
+{
+    ASSERT_TRUE(ShellWriteTwoPointDocument(path, 3));
+    const struct {
+        int row;
+        int dropOn;  // the row whose top edge takes the page; 3 past the last
+        const char* order;
+    } cases[] = {
+        {0, 1, "ABC"},  // the gap just below itself
+        {1, 1, "ABC"},  // itself
+        {0, 3, "BCA"},  // past the last
+        {2, 0, "CAB"},  // to the top
+    };
+    for (const auto& c : cases) {
+        CVellumoxDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        Document* document = doc->m_document;
+        Sketch* pages[3] = {GetPage(document, 0), GetPage(document, 1), GetPage(document, 2)};
+        Run(doc, [&](CDocOptionsDlg* dialog) {
+            CDocOptListBox* list = dialog->List();
+            const QRect last = list->visualItemRect(list->item(2));
+            const QPoint to = c.dropOn < 3 ? list->visualItemRect(list->item(c.dropOn)).topLeft() + QPoint(10, 1)
+                                           : QPoint(10, last.bottom() + last.height() / 2);
+            DragRow(list, c.row, to);
+            Screenshot(dialog, "document_options_dragged");
+            Press(dialog, kIdOk);
+        });
+        std::string order;
+        for (int32_t i = 0; i < DocPageCount(document); ++i)
+            order += static_cast<char>('A' + (std::find(pages, pages + 3, GetPage(document, i)) - pages));
+        EXPECT_EQ(order, c.order) << c.row << " onto " << c.dropOn;
+        EXPECT_EQ(doc->IsModified(), std::string(c.order) != "ABC");
+        delete frame->Children().back()->parentWidget();
+    }
+}
+
+TEST_F(DocOptionsTest, APageOfAnotherDocumentIsNamedAfterItsTitleAndNumber)
+{
+    const QString other = ShellTempPath("two_pages.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(other, 2));
+    ASSERT_NE(Open(other), nullptr);
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Run(doc, [&](CDocOptionsDlg* dialog) {
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            menu->grab().save("screens/document_options_add_menu.png");
+            QMenu* pages = FindSubmenu(menu, "two_pages.vrk");
+            ASSERT_NE(pages, nullptr);
+            QAction* second = FindItem(pages, "2");
+            ASSERT_NE(second, nullptr);
+            second->trigger();
+        });
+        Control<CPopupMenuButton>(dialog, 1177)->OpenMenu();
+        ASSERT_EQ(dialog->List()->count(), 2);
+        EXPECT_EQ(dialog->List()->currentRow(), 1) << "the new page is selected";
+        EXPECT_EQ(dialog->List()->item(1)->text(), "two_pages:2");
+        EXPECT_TRUE(Control<QWidget>(dialog, 1178)->isEnabled()) << "two pages now";
+        Screenshot(dialog, "document_options_duplicated");
+        Press(dialog, kIdOk);
+    });
+    ASSERT_EQ(DocPageCount(doc->m_document), 2);
+    EXPECT_EQ(PageName(doc->m_document, 1), "two_pages:2");
+    EXPECT_NE(GetPage(doc->m_document, 1)->firstObject, nullptr) << "the copy has the page's objects";
+}
+
+TEST_F(DocOptionsTest, CancelTakesAnAddedPageAwayAgain)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Run(doc, [&](CDocOptionsDlg* dialog) {
+        dialog->AddBlankPage();
+        EXPECT_EQ(dialog->List()->count(), 2);
+        EXPECT_EQ(DocPageCount(doc->m_document), 2) << "at once";
+        Press(dialog, kIdCancel);
+    });
+    EXPECT_EQ(DocPageCount(doc->m_document), 1);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(DocOptionsTest, TheToolsViewOfADocumentWithoutToolsExplainsItself)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CDocOptionsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        driven = true;
+        EXPECT_FALSE(dialog->PagesView());
+        EXPECT_TRUE(Control<QWidget>(dialog, 1278)->isVisible()) << "the explanation";
+        EXPECT_FALSE(dialog->List()->isVisible());
+        EXPECT_FALSE(Control<QWidget>(dialog, 1154)->isVisible());
+        EXPECT_FALSE(Control<QWidget>(dialog, 1178)->isEnabled()) << "nothing to remove";
+        EXPECT_EQ(Control<QAbstractButton>(dialog, 1177)->text(), "&Copy Tool");
+        EXPECT_EQ(Control<QAbstractButton>(dialog, 1159)->text(), "Show &Script View");
+        Screenshot(dialog, "document_options_tools");
+        // Back to the pages.
+        QTest::mouseClick(Control<QAbstractButton>(dialog, 1273), Qt::LeftButton, {}, QPoint(6, 6));
+        EXPECT_TRUE(dialog->PagesView());
+        EXPECT_TRUE(dialog->List()->isVisible());
+        EXPECT_EQ(Control<QAbstractButton>(dialog, 1177)->text(), "&Add Page");
+        Press(dialog, kIdCancel);
+    });
+    SketchScope scope(doc->CurrentPage());
+    EXPECT_TRUE(DocOptRun(doc->m_document, false));
+    EXPECT_TRUE(driven);
+}
+
+TEST_F(DocOptionsTest, RemoveAndShowActAtOnceAndCancelPutsThemBack)
+{
+    ASSERT_TRUE(ShellWriteTwoPointDocument(path, 2));
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Document* document = doc->m_document;
+    Sketch* second = GetPage(document, 1);
+    const int32_t tabs = document->showPageTabs;
+    Run(doc, [&](CDocOptionsDlg* dialog) {
+        QTest::mouseClick(Control<QAbstractButton>(dialog, 1159), Qt::LeftButton, {}, QPoint(6, 6));
+        EXPECT_EQ(document->showPageTabs, tabs ? 0 : 1) << "at once";
+        dialog->List()->setCurrentRow(1);
+        Press(dialog, 1178);
+        EXPECT_EQ(DocPageCount(document), 1);
+        ASSERT_EQ(dialog->List()->count(), 1);
+        EXPECT_FALSE(Control<QWidget>(dialog, 1178)->isEnabled()) << "the last page stays";
+        EXPECT_FALSE(Control<QWidget>(dialog, 1159)->isEnabled());
+        Screenshot(dialog, "document_options_removed");
+        Press(dialog, kIdCancel);
+    });
+    ASSERT_EQ(DocPageCount(document), 2);
+    EXPECT_EQ(GetPage(document, 1), second) << "the same page, back at its place";
+    EXPECT_EQ(document->showPageTabs, tabs);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+}  // namespace
