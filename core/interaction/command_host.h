@@ -17,6 +17,8 @@ void UpdateMotionControllerItem(int32_t index);
 bool HostIsToolboxVisible();
 bool HostIsMotionControllerVisible();
 bool HostIsTextPaletteVisible();
+// Shows (nonzero) or hides the text palette; its previous visibility.
+int32_t HostShowTextPalette(int32_t show);
 bool HostCurrentDocReadOnly();
 // The toolbox shows the palette's selection; 1 when there is a toolbox to show it.
 int32_t HostSyncToolboxTool();

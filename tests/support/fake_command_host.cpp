@@ -39,6 +39,13 @@ bool HostIsTextPaletteVisible()
     return gFakeCommandHost.textPaletteVisible;
 }
 
+int32_t HostShowTextPalette(int32_t show)
+{
+    const bool was = gFakeCommandHost.textPaletteVisible;
+    gFakeCommandHost.textPaletteVisible = show != 0;
+    return was ? 1 : 0;
+}
+
 bool HostCurrentDocReadOnly()
 {
     return gFakeCommandHost.readOnly;
