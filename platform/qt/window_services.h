@@ -56,8 +56,6 @@ bool HostFindMotionControllerCommand();
 void UpdateTextPaletteItem(bool enabled);
 
 QWidget* GetScriptViewBar();
-bool IsScriptViewVisible();
-void ShowScriptView(int32_t show);
 // Sets the Windows-1252 title of the bar and of the windows around it that
 // carry it (a floating dock's frame).
 void SetScriptViewTitle(const char* text);

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "core/interaction/command_host.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_replay.h"
 #include "core/model/constructions.h"

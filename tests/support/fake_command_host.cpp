@@ -39,6 +39,16 @@ bool HostIsTextPaletteVisible()
     return gFakeCommandHost.textPaletteVisible;
 }
 
+bool IsScriptViewVisible()
+{
+    return gFakeCommandHost.scriptViewVisible;
+}
+
+void ShowScriptView(int32_t show)
+{
+    gFakeCommandHost.scriptViewVisible = show != 0;
+}
+
 int32_t HostShowTextPalette(int32_t show)
 {
     const bool was = gFakeCommandHost.textPaletteVisible;
