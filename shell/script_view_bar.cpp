@@ -302,8 +302,6 @@ void CScriptViewBar::SetStepCount(int32_t n)
 void CScriptViewBar::ShowScript(int32_t n, const QString& comment)
 {
     const bool script = n > 0;
-    if (script)
-        m_sketch = gFrontSketch;
     SetStepCount(n);
     if (script) {
         const QSignalBlocker quiet(m_comment);

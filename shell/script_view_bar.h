@@ -111,7 +111,6 @@ private:
 
     QWidget* m_pane;
     Sketch* m_tool = nullptr;  // the tool shown last
-    Sketch* m_sketch = nullptr;  // the front sketch when the script was shown
     int32_t m_rows = 0;
     bool m_filling = false;
     bool m_splitting = false;

@@ -5,7 +5,10 @@
 // tool.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -244,6 +247,49 @@ TEST_F(ScriptViewBar, WithoutAToolTheBarShowsItsHelpText)
         EXPECT_FALSE(control->isVisibleTo(bar));
     EXPECT_EQ(bar->windowTitle(), "Script View");
     Screenshot("script_view_help");
+}
+
+// The popup menu that comes up next: its top-level item texts, with the item
+// of the text chosen (none: it is closed).
+QStringList gMenuItems;
+void AnswerNextMenu(const QString& choice)
+{
+    gMenuItems.clear();
+    QTimer::singleShot(0, [choice] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* item : menu->actions()) {
+            gMenuItems << item->text();
+            if (item->text() == choice)
+                chosen = item;
+        }
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+}
+
+TEST_F(ScriptViewBar, AStepsContextMenuOffersWhatItsClassAllowsAndAGivensNone)
+{
+    ShowToolOnSelection();
+    const QPoint at = bar->m_list->mapToGlobal(QPoint(10, 10));
+    AnswerNextMenu("T&race");
+    bar->RunRowMenu(6, at);  // the segment
+    EXPECT_EQ(gMenuItems, QStringList({"Line &Width", "&Color", "T&race", "Pr&operties..."}))
+        << gMenuItems.join('|').toStdString();
+    ScriptRow row;
+    ASSERT_TRUE(ScriptRowDescribe(6, &row));
+    EXPECT_NE(row.object->traced, 0);  // in the tool
+    EXPECT_TRUE(doc->IsModified());
+
+    AnswerNextMenu({});
+    bar->RunRowMenu(2, at);  // a given: no menu at all
+    EXPECT_TRUE(gMenuItems.isEmpty());
 }
 
 TEST_F(ScriptViewBar, HidingTheBarStopsStepping)
