@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -56,6 +57,8 @@ constexpr int kPaneHeight = 340;
 constexpr int kCommentMin = 18;
 constexpr int kListMin = 36;
 constexpr int kListGap = 2;
+constexpr int kPlaceRight = 27;
+constexpr int kPlaceTop = 47;
 
 constexpr std::array<LayoutAnchor, 8> kAnchors = {{
     {kCommentId, kAnchorStretchWidth | kAnchorStretchHeight | kAnchorUpperGroup, kCommentMin},
@@ -265,8 +268,8 @@ CScriptViewBar::CScriptViewBar(QWidget* parent)
     m_next = Control(new QPushButton(tr("Next Step"), m_pane), kNextStepId, QRect(50, 298, 100, 28));
     m_all = Control(new QPushButton(tr("All Steps"), m_pane), kAllStepsId, QRect(154, 298, 100, 28));
     m_prompt = Control(new QLabel(m_pane), kPromptId, QRect(4, 296, 252, 40));
-    m_help->setWordWrap(true);
     m_help->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_help->setWordWrap(true);
     m_prompt->setWordWrap(true);
     m_list->setFont(QFont("Arial", 9));
     const int32_t arial = FindFontByName("Arial");
@@ -339,10 +342,24 @@ void CScriptViewBar::Refresh()
     } else {
         MeasureRows();
     }
+    FollowCurrentRow();
     const char* title = ScriptTitle();
     SetScriptViewTitle(tool && title[0] ? title : ResourceString(kStrScriptViewTitle));
     UpdateStepButtons();
     m_list->viewport()->update();
+}
+
+// A new current row (a given to click, the next step) scrolls into view.
+void CScriptViewBar::FollowCurrentRow()
+{
+    int32_t current = 0;
+    ScriptRow r;
+    for (int32_t row = 1; row <= m_rows && !current; ++row)
+        if (ScriptRowDescribe(row, &r) && r.highlight == 1)
+            current = row;
+    if (current && current != m_currentRow)
+        m_list->EnsureVisible(current);
+    m_currentRow = current;
 }
 
 void CScriptViewBar::OnCommentChanged()
@@ -369,10 +386,6 @@ void CScriptViewBar::OnStep(bool all)
         SketchScope scope(gFrontSketch);
         ScriptStep(all);
     }
-    ScriptRow r;
-    for (int32_t row = 1; row <= m_rows; ++row)
-        if (ScriptRowDescribe(row, &r) && r.highlight == 1)
-            m_list->EnsureVisible(row);
     AfterChange();
 }
 
@@ -624,6 +637,17 @@ bool CScriptViewBar::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDockWidget::eventFilter(watched, event);
+}
+
+// First shown near the top right corner of the main window.
+void CScriptViewBar::showEvent(QShowEvent* event)
+{
+    QDockWidget::showEvent(event);
+    if (m_placed || !parentWidget() || !isFloating())
+        return;
+    m_placed = true;
+    const QRect main = parentWidget()->frameGeometry();
+    move(main.right() - kPlaceRight - frameGeometry().width(), main.top() + kPlaceTop);
 }
 
 // Stepping ends whenever the bar goes away.

@@ -96,6 +96,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -106,12 +107,15 @@ private:
     // The row's layout laid out in the list's font; null for none.
     LayoutNode* LaidOutRow(int32_t row);
     void AfterChange();
+    void FollowCurrentRow();
     QSize MeasureRow(int32_t row);
     void MeasureRows();
 
     QWidget* m_pane;
     Sketch* m_tool = nullptr;  // the tool shown last
     int32_t m_rows = 0;
+    int32_t m_currentRow = 0;
+    bool m_placed = false;
     bool m_filling = false;
     bool m_splitting = false;
     LayoutSize m_lastSize;

@@ -479,8 +479,8 @@ void CTextPalette::ReturnFocus()
 }
 
 // Enter and Tab apply the field and hand the focus back to the sketch; Escape
-// in the size field puts the last size back first; leaving a field the user
-// typed into applies it.
+// in the size field puts the last size back first; Up and Down open the list;
+// leaving a field the user typed into applies it.
 bool CTextPalette::eventFilter(QObject* watched, QEvent* event)
 {
     const bool isSize = watched == m_sizeCombo->lineEdit();
@@ -490,6 +490,11 @@ bool CTextPalette::eventFilter(QObject* watched, QEvent* event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
             isSize ? ApplySize(ShiftHeld()) : ApplyFont(ShiftHeld());
             ReturnFocus();
+            return true;
+        }
+        const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && !(modifiers & (Qt::AltModifier | Qt::ControlModifier))) {
+            (isSize ? static_cast<QComboBox*>(m_sizeCombo) : m_fontCombo)->showPopup();
             return true;
         }
         if (key == Qt::Key_Escape) {

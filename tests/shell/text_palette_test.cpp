@@ -25,6 +25,7 @@
 #include "platform/qt/code_page.h"
 #include "platform/qt/font_table.h"
 #include "platform/qt/window_services.h"
+#include "shell/popup_button.h"
 #include "shell/text_palette.h"
 #include "shell_fixture.h"
 
@@ -222,6 +223,19 @@ TEST_F(TextPalette, TheControlsFollowTheCurrentStyle)
     EXPECT_EQ(palette->m_sizeCombo->currentText(), "12");
     EXPECT_EQ(palette->m_sizeCombo->currentIndex(), 2);  // the standard size's item
     Screenshot("text_palette");
+}
+
+TEST_F(TextPalette, TheCommandRefreshEnablesAndDisablesTheControls)
+{
+    SelectCaption();
+    UpdateTextPaletteItem(false);
+    EXPECT_FALSE(palette->m_sizeCombo->isEnabled());
+    EXPECT_FALSE(palette->m_bold->isEnabled());
+    EXPECT_TRUE(palette->m_sizeCombo->currentText().isEmpty());
+    UpdateTextPaletteItem(true);
+    EXPECT_TRUE(palette->m_sizeCombo->isEnabled());
+    EXPECT_TRUE(palette->m_colorButton->isEnabled());
+    EXPECT_EQ(palette->m_sizeCombo->currentText(), "12");
 }
 
 TEST_F(TextPalette, TheColourMenuAppliesAColourToTheText)
