@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <array>
@@ -21,13 +20,12 @@
 #include "core/base/string_lists.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/script_view.h"
-#include "core/model/classes.h"
+#include "core/model/clipboard_platform.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/text/font_lookup.h"
 #include "core/text/layout.h"
 #include "core/text/text_platform.h"
-#include "core/model/clipboard_platform.h"
 #include "platform/dc.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/graphics_port.h"
@@ -276,6 +274,7 @@ CScriptViewBar::CScriptViewBar(QWidget* parent)
     m_fontNumber = static_cast<int16_t>(arial > 0 ? arial : 1);
     m_pane->setMinimumSize(120, 120);
     m_pane->resize(kPaneWidth, kPaneHeight);
+    m_pane->setMouseTracking(true);
     m_pane->installEventFilter(this);
     setWidget(m_pane);
     connect(m_next, &QPushButton::clicked, this, [this] { OnStep(false); });
@@ -331,10 +330,16 @@ void CScriptViewBar::UpdateStepButtons()
 
 void CScriptViewBar::Refresh()
 {
+    // A hidden bar catches up when it is shown.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     ScriptTrackSelection();
     Sketch* tool = ScriptCurrentTool(nullptr);
     const int32_t rows = tool ? ScriptRowCount() : 0;
-    if (tool != m_tool) {
+    if (tool != m_tool || m_stale) {
+        m_stale = false;
         m_tool = tool;
         ShowScript(rows, CodePageToQString(ScriptComment()));
     } else if (rows != m_rows) {
@@ -643,6 +648,8 @@ bool CScriptViewBar::eventFilter(QObject* watched, QEvent* event)
 void CScriptViewBar::showEvent(QShowEvent* event)
 {
     QDockWidget::showEvent(event);
+    if (m_stale)
+        Refresh();
     if (m_placed || !parentWidget() || !isFloating())
         return;
     m_placed = true;

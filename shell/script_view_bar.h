@@ -72,6 +72,7 @@ public:
     // The instruction line, or Next Step and All Steps.
     void UpdateStepButtons();
     // Follows the model: the tool shown, its title, comment, rows and buttons.
+    // Hidden, it waits until it is shown.
     void Refresh();
 
     // Next Step (false) or All Steps (true) on the front sketch's selection.
@@ -116,6 +117,7 @@ private:
     int32_t m_rows = 0;
     int32_t m_currentRow = 0;
     bool m_placed = false;
+    bool m_stale = true;  // the model changed while the bar was hidden
     bool m_filling = false;
     bool m_splitting = false;
     LayoutSize m_lastSize;

@@ -1,7 +1,6 @@
 #include "shell/text_palette.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -27,6 +26,7 @@
 #include "core/text/text_edit.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/font_table.h"
+#include "platform/qt/graphics_port.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/window_services.h"
