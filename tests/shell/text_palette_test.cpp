@@ -20,7 +20,9 @@
 #include "core/model/classes.h"
 #include "core/model/preferences.h"
 #include "core/model/selection.h"
+#include "core/text/layout_editor.h"
 #include "core/text/markup.h"
+#include "core/text/text_edit.h"
 #include "core/text/text_objects.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/font_table.h"
@@ -191,6 +193,24 @@ TEST_F(TextPalette, AFontChosenByNameAppliesItsNumberAndAnUnknownFaceTheDefault)
 
     TypeInto(palette->m_fontCombo, "No Such Face Here");
     EXPECT_EQ(CaptionStyle().font, 1);
+}
+
+TEST_F(TextPalette, ASizeGoesToTheTextBeingEdited)
+{
+    Sketch* page = doc->CurrentPage();
+    {
+        SketchScope scope(page);
+        ASSERT_EQ(TextEditBegin(caption, false), kStatusOk);
+        LayEditSelectAll(gTextEditor);
+    }
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(palette->m_sizeCombo->isEnabled());
+    TypeInto(palette->m_sizeCombo, "18");
+    TextStyle style{};
+    SketchScope scope(page);
+    ASSERT_TRUE(TextEditGetStyle(&style));
+    EXPECT_EQ(style.size, 18);
+    LayEditFree(page->textEditor, 1);
 }
 
 TEST_F(TextPalette, TheStyleButtonsToggleTheirField)
