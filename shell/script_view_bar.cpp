@@ -3,18 +3,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHideEvent>
-#include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/base/strings.h"
 #include "core/base/string_lists.h"

@@ -1,5 +1,5 @@
 // The Script View bar: one custom tool shown as a script by the core's script
-// view model. A comment box, the step list (rows owned-drawn through the Dc
+// view model. A comment box, the step list (rows owner-drawn through the Dc
 // from the model's layouts: headers, givens, steps, the current and the done
 // rows marked), an instruction line, and Next Step and All Steps. Givens are
 // reordered by dragging them, a row's object opens on a double click and gets
@@ -16,7 +16,6 @@
 #include <QListWidget>
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/qt/host_services.h"
 
