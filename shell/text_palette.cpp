@@ -215,6 +215,8 @@ CFontSizeCombo::CFontSizeCombo(QWidget* parent) : QComboBox(parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     lineEdit()->setMaxLength(kSizeLimit);
+    // A typed size is taken as typed, never completed to a listed one.
+    setCompleter(nullptr);
     setFixedWidth(fontMetrics().averageCharWidth() * 10);
     for (const int size : kStandardSizes)
         addItem(QString::number(size));

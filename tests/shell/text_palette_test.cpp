@@ -152,6 +152,7 @@ TEST_F(TextPalette, TheSizeFieldAppliesValidSizesAndRefusesOthersWithTheirMessag
         {"0.5", kRangeMessage, 12},
         {"12x", kInvalidMessage, 12},
         {"2000", kRangeMessage, 12},
+        {"1", nullptr, 1},  // the smallest size
         {"30", nullptr, 30},
         {"", nullptr, 30},  // nothing to apply
     };
