@@ -271,9 +271,9 @@ CTextPalette::CTextPalette(QWidget* parent)
     addSeparator();
     addWidget(m_sizeCombo);
     addSeparator();
-    AddStyleButton(&m_bold, tr("Bold"), kStyleWeight);
-    AddStyleButton(&m_italic, tr("Italic"), kStyleSlant);
-    AddStyleButton(&m_underline, tr("Underline"), kStyleUnderline);
+    m_bold = AddStyleButton(tr("Bold"), kStyleWeight);
+    m_italic = AddStyleButton(tr("Italic"), kStyleSlant);
+    m_underline = AddStyleButton(tr("Underline"), kStyleUnderline);
     addSeparator();
     m_colorButton->setProperty(kControlIdProperty, kColorButtonId);
     m_colorButton->setFixedSize(24, 23);
@@ -302,24 +302,25 @@ CTextPalette::CTextPalette(QWidget* parent)
     UpdateFromStyle(false);
 }
 
-void CTextPalette::AddStyleButton(QAction** action, const QString& text, int32_t field)
+// A button showing its initial in its own style; it toggles the field.
+QAction* CTextPalette::AddStyleButton(const QString& text, int32_t field)
 {
-    *action = addAction(text);
-    (*action)->setCheckable(true);
-    QFont font = (*action)->font();
+    QAction* action = addAction(text.left(1));
+    action->setCheckable(true);
+    action->setToolTip(text);
+    QFont font = action->font();
     font.setBold(field == kStyleWeight);
     font.setItalic(field == kStyleSlant);
     font.setUnderline(field == kStyleUnderline);
-    (*action)->setFont(font);
-    (*action)->setText(text.left(1));
-    (*action)->setToolTip(text);
-    connect(*action, &QAction::triggered, this, [this, field] {
+    action->setFont(font);
+    connect(action, &QAction::triggered, this, [this, field] {
         {
             SketchScope scope(gFrontSketch);
             TextEditSetStyleField(field, 2, CmdShiftFormsActive());
         }
         Apply({}, false);
     });
+    return action;
 }
 
 void CTextPalette::UpdateFromStyle(bool enabled)

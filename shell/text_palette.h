@@ -92,7 +92,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void AddStyleButton(QAction** action, const QString& text, int32_t field);
+    QAction* AddStyleButton(const QString& text, int32_t field);
     // Hands the style to the core under the front sketch, then lets the views
     // and the commands catch up.
     void Apply(const TextStyle& change, bool objectsOnly);
