@@ -34,6 +34,8 @@
 #include "shell/child_frame.h"
 #include "shell/doc_manager.h"
 #include "shell/document.h"
+#include "shell/script_view_bar.h"
+#include "shell/text_palette.h"
 #include "shell/view.h"
 
 // Help items carry 0xB000 + index.
@@ -48,6 +50,8 @@ CMainFrame::CMainFrame() : m_mdiArea(new QMdiArea(this))
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { OnActivated(w); });
     createActions();
     createStatusBar();
+    createTextPalette();
+    createScriptViewBar();
     readSettings();
     setWindowTitle("Planimond");
     UpdateCommandStates();
@@ -129,6 +133,23 @@ void CMainFrame::createActions()
 void CMainFrame::createStatusBar()
 {
     statusBar()->showMessage(tr("Ready"));
+}
+
+// Docked below the sketch windows, hidden until asked for.
+void CMainFrame::createTextPalette()
+{
+    m_textPalette = new CTextPalette(this);
+    addToolBar(Qt::BottomToolBarArea, m_textPalette);
+    m_textPalette->hide();
+}
+
+// Floating near the top right of the main window, hidden until asked for.
+void CMainFrame::createScriptViewBar()
+{
+    m_scriptViewBar = new CScriptViewBar(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_scriptViewBar);
+    m_scriptViewBar->setFloating(true);
+    m_scriptViewBar->hide();
 }
 
 void CMainFrame::readSettings()
@@ -360,4 +381,8 @@ void CMainFrame::UpdateCommandStates()
     for (int32_t bucket = 0; bucket < kCommandBuckets; ++bucket)
         CmdMarkDirty(bucket);
     CmdFlush();
+    if (m_textPalette)
+        m_textPalette->Refresh();
+    if (m_scriptViewBar)
+        m_scriptViewBar->Refresh();
 }

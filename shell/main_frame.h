@@ -1,7 +1,8 @@
 // The main frame: the document windows in an MDI area, the menus the core's
 // menu stream builds into its menu bar, and the status bar. One function
 // (UpdateCommandStates) brings every item's text and enabled state up to date
-// after each change. There is no toolbox yet.
+// after each change, and the text palette and Script View bar follow it.
+// There is no toolbox yet.
 #pragma once
 
 #include <QMainWindow>
@@ -11,6 +12,8 @@
 class QMdiArea;
 class QMdiSubWindow;
 class CChildFrame;
+class CScriptViewBar;
+class CTextPalette;
 class CVellumoxDoc;
 
 class CMainFrame : public QMainWindow {
@@ -42,12 +45,17 @@ public:
     void OnEditUndo();
     void OnEditRedo();
 
+    CTextPalette* m_textPalette = nullptr;
+    CScriptViewBar* m_scriptViewBar = nullptr;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createActions();
     void createStatusBar();
+    void createTextPalette();
+    void createScriptViewBar();
     void readSettings();
     void writeSettings() const;
     CVellumoxDoc* AddDocument(std::unique_ptr<CVellumoxDoc> document);

@@ -15,6 +15,10 @@ struct ResourceRow {
 };
 
 constexpr std::array kResourceStrings = {
+    ResourceRow{kStrNotValidNumber, "This is not a valid number."},
+    ResourceRow{kStrSizeRange, "The number must be between 1 and 1638."},
+    ResourceRow{kStrTextPaletteTitle, "Text Palette"},
+    ResourceRow{kStrScriptViewTitle, "Script View"},
     ResourceRow{kStrRangeMessage, "Please type a value between %d and %d."},
     ResourceRow{kStrEnterValidNumber, "You must enter a valid number."},
     ResourceRow{kStrValueNeeded, "Value Needed"},

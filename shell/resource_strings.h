@@ -7,6 +7,10 @@
 #include <cstdint>
 
 enum : int32_t {
+    kStrNotValidNumber = 214,
+    kStrSizeRange = 215,
+    kStrTextPaletteTitle = 1204,
+    kStrScriptViewTitle = 1206,
     kStrRangeMessage = 1360,       // "%d" twice: the lower and the upper limit
     kStrEnterValidNumber = 36888,
     kStrValueNeeded = 36906,

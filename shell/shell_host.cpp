@@ -24,6 +24,8 @@
 #include "shell/child_frame.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
+#include "shell/script_view_bar.h"
+#include "shell/text_palette.h"
 #include "shell/view.h"
 
 namespace {
@@ -65,6 +67,28 @@ void* DocumentOfSketch(const Sketch* sketch)
 
 // A one-line text box; the text is Windows-1252 both ways and stays within
 // the caller's buffer.
+QWidget* Bar(HostBar which)
+{
+    CMainFrame* frame = TheApp().m_pMainWnd;
+    if (!frame)
+        return nullptr;
+    switch (which) {
+    case kBarTextPalette:
+        return frame->m_textPalette;
+    case kBarScriptView:
+        return frame->m_scriptViewBar;
+    default:
+        return nullptr;
+    }
+}
+
+void UpdateTextPalette(bool enabled)
+{
+    CMainFrame* frame = TheApp().m_pMainWnd;
+    if (frame && frame->m_textPalette)
+        frame->m_textPalette->UpdateFromStyle(enabled);
+}
+
 bool PromptText(const char* caption, const char* label, char* text, int32_t capacity)
 {
     bool ok = false;
@@ -92,6 +116,8 @@ void ShellRegisterHostServices()
             frame->statusBar()->repaint();
         }
     };
+    gHostShell.bar = Bar;
+    gHostShell.updateTextPalette = UpdateTextPalette;
     gHostShell.documentCount = [] { return static_cast<int32_t>(Children().size()); };
     gHostShell.document = [](int32_t index) -> void* { return Children().value(index)->m_pDocument; };
     gHostShell.documentOfSketch = DocumentOfSketch;

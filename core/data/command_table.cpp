@@ -325,6 +325,12 @@ StatusCode RunShowMotionController(int32_t)
 }
 
 // Bit 8: the depth comes from the first selected object.
+StatusCode RunTextPalette(int32_t show)
+{
+    CmdToggleTextPalette(show);
+    return kStatusOk;
+}
+
 StatusCode RunIterate(int32_t argument)
 {
     return IterateCommand((argument & 0x100) != 0);
@@ -408,7 +414,7 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     CmdEquations,  // 40
     StatusWithArgument<DocOptCommand>,  // 41
     StatusWithArgument<TextStyleCommand>,  // 42
-    nullptr,  // 43 text palette
+    RunTextPalette,  // 43
     WithoutArgument<MotionStopAllDocuments>,  // 44
     ForwardToFrame<kFrameCommandClose>,  // 45
     StatusWithoutArgument<ParamColorCommand>,  // 46

@@ -64,4 +64,5 @@ constinit const CoreHooks kCoreHooks = {
     .beginPick = PickBegin,
     .cancelPick = PickCancel,
     .constructFromSelection = CmdConstructFromSelection,
+    .toggleTextPalette = CmdToggleTextPalette,
 };

@@ -17,6 +17,11 @@ void UpdateMotionControllerItem(int32_t index);
 bool HostIsToolboxVisible();
 bool HostIsMotionControllerVisible();
 bool HostIsTextPaletteVisible();
+// Shows (nonzero) or hides the text palette; its previous visibility.
+int32_t HostShowTextPalette(int32_t show);
+bool IsScriptViewVisible();
+// Shows (1) or hides (0) the Script View bar unless it already is so.
+void ShowScriptView(int32_t show);
 bool HostCurrentDocReadOnly();
 // The toolbox shows the palette's selection; 1 when there is a toolbox to show it.
 int32_t HostSyncToolboxTool();

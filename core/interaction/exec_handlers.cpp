@@ -20,6 +20,7 @@
 #include "core/geometry/straight.h"
 #include "core/interaction/arrow_tool.h"
 #include "core/interaction/buttons.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/construct_programs.h"
 #include "core/interaction/current_tool.h"
@@ -47,6 +48,7 @@ constexpr uint32_t kProgramOffsetBits = 0x3FFFFFFF;
 constexpr int32_t kRowEquationLine = 54;
 constexpr int32_t kRowEquationCircle = 55;
 constexpr int32_t kFlashMode = 0;
+constexpr int32_t kTextPaletteBucket = 15;
 
 // ---- Plans
 
@@ -640,6 +642,12 @@ StatusCode CmdEquations(int32_t)
         return system ? status : kStatusBadArgument;
     }
     return PlanRun(&plan);
+}
+
+int32_t CmdToggleTextPalette(int32_t show)
+{
+    CmdMarkDirty(kTextPaletteBucket);
+    return HostShowTextPalette(show == 1 ? 1 : 0);
 }
 
 StatusCode CmdEscape()

@@ -43,6 +43,9 @@ StatusCode CmdShowLabels(int32_t show);
 StatusCode CmdLineStyle(int32_t argument);
 // Row 40: an equation of each selected line or circle.
 StatusCode CmdEquations(int32_t argument);
+// Row 43: shows the text palette when show is 1, hides it otherwise; the
+// palette's previous visibility.
+int32_t CmdToggleTextPalette(int32_t show);
 // The Escape key: ends text editing, resyncs the palette, else deselects,
 // else stops the motions, else redraws (erasing traces).
 StatusCode CmdEscape();

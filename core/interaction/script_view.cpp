@@ -14,6 +14,7 @@
 #include "core/base/text.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/path.h"
+#include "core/interaction/property_panes.h"
 #include "core/interaction/tool_replay.h"
 #include "core/interaction/tool_use.h"
 #include "core/model/document.h"
@@ -25,6 +26,7 @@
 #include "core/model/undo.h"
 #include "core/model/walk.h"
 #include "core/text/labels.h"
+#include "core/text/name_layout.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ enum : uint16_t {
     kEntryAssuming = 107,
     kEntryGiven = 108,
     kEntrySteps = 109,
+    kEntryGivenRow = 110,
+    kEntryMarkedGivenRow = 111,
     kEntryDocComment = 115,
     kEntryFolderComment = 116,
     kEntryNoTitle = 117,
@@ -245,8 +249,9 @@ int32_t ScriptCurrentGiven()
 
 bool ScriptRowDescribe(int32_t row, ScriptRow* out)
 {
-    *out = {.kind = kScriptRowBlank, .header = 0, .given = -1, .object = nullptr, .highlight = 0};
     const Sketch* tool = gScript.tool;
+    const int32_t blank = row == gScript.headerRows - 1 ? 2 : 1;
+    *out = {.kind = kScriptRowBlank, .header = 0, .given = -1, .object = nullptr, .highlight = 0, .blank = blank};
     if (!tool || row < 1 || row > gScript.rows)
         return false;
     const int32_t g = tool->givenCount;
@@ -254,29 +259,47 @@ bool ScriptRowDescribe(int32_t row, ScriptRow* out)
     const bool two = TwoBlocks(tool);
     int32_t given = -1;
     if (row == 1) {
-        *out = {kScriptRowHeader, g && Assumed(tool, 0) ? kEntryAssuming : kEntryGiven, -1, nullptr, 0};
+        *out = {kScriptRowHeader, g && Assumed(tool, 0) ? kEntryAssuming : kEntryGiven, -1, nullptr, 0, 0};
     } else if (row <= 1 + first) {
         given = row - 2;
     } else if (two && row == 3 + first) {
-        *out = {kScriptRowHeader, kEntryGiven, -1, nullptr, 0};
+        *out = {kScriptRowHeader, kEntryGiven, -1, nullptr, 0, 0};
     } else if (two && row > 3 + first && row <= 3 + g) {
         given = row - 4;
     } else if (row == gScript.headerRows) {
-        *out = {kScriptRowHeader, kEntrySteps, -1, nullptr, 0};
+        *out = {kScriptRowHeader, kEntrySteps, -1, nullptr, 0, 0};
     } else if (row > gScript.headerRows) {
         const int32_t number = g + row - gScript.headerRows - 1;
-        *out = {kScriptRowStep, 0, -1, ToolObjectAt(tool, number), StepEntryDone(number) ? 2 : 0};
+        *out = {kScriptRowStep, 0, -1, ToolObjectAt(tool, number), StepEntryDone(number) ? 2 : 0, 0};
         if (gScript.state == kScriptStepping && number == gScript.next)
             out->highlight = 1;
     }
     if (given >= 0) {
         const bool matched = gScript.state == kScriptMatching ? given < gScript.matched
                                                               : StepEntryDone(tool->givens[given].object->givenIndex);
-        *out = {kScriptRowGiven, 0, given, tool->givens[given].object, matched ? 2 : 0};
+        *out = {kScriptRowGiven, 0, given, tool->givens[given].object, matched ? 2 : 0, 0};
         if (gScript.state != kScriptStepping && given == gScript.given)
             out->highlight = 1;
     }
     return true;
+}
+
+LayoutNode* ScriptRowLayout(int32_t row)
+{
+    ScriptRow r;
+    if (!ScriptRowDescribe(row, &r) || r.kind == kScriptRowBlank)
+        return nullptr;
+    SketchScope scope(gScript.tool);
+    char text[kText];
+    if (r.kind == kScriptRowHeader) {
+        GetListString(kListScriptTemplates, static_cast<uint16_t>(r.header), text, kText);
+        return LayParseScriptTemplate(0, nullptr, text);
+    }
+    if (r.kind == kScriptRowStep)
+        return LayBuildScriptStep(row - gScript.headerRows, r.object);
+    const bool marked = r.object->detail->label.assumed == '"';
+    GetListString(kListScriptTemplates, marked ? kEntryMarkedGivenRow : kEntryGivenRow, text, kText);
+    return LayParseScriptTemplate(r.given + 1, r.object, text);
 }
 
 int32_t ScriptRowOfObject(const SketchObject* toolObject)
@@ -306,6 +329,15 @@ void ScriptRowInfo(const SketchObject* toolObject, bool* canHide, bool* hasLineS
     *canHide = step;
     *hasLineStyle = step && cls.hasLineStyle;
     *canTrace = step && cls.traceable;
+}
+
+void ScriptOpenRowObject(SketchObject* toolObject)
+{
+    if (!gScript.tool || !toolObject)
+        return;
+    ToolUseEnd(0, true, true);
+    SketchScope scope(gScript.tool);
+    PropDialogRun(toolObject, kPaneLabel, nullptr);
 }
 
 void ScriptSelectRow(Sketch* tool, int32_t given, bool point)

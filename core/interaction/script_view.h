@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+struct LayoutNode;
 struct Sketch;
 struct SketchObject;
 
@@ -35,6 +36,7 @@ struct ScriptRow {
     int32_t given;   // given index of a given row, else -1
     SketchObject* object;  // the tool object of a given or step row
     int32_t highlight;     // 1 the current row, 2 matched or constructed
+    int32_t blank;         // a blank row's rule: 1 dotted (between the blocks), 2 solid
 };
 
 // The tool shown and its owner document (null for a tool-folder tool).
@@ -61,10 +63,16 @@ int32_t ScriptState();
 int32_t ScriptCurrentGiven();
 // Row 1..R; false outside.
 bool ScriptRowDescribe(int32_t row, ScriptRow* out);
+// The row's layout, built in the tool sketch (the caller frees it); null for
+// a blank row, outside the rows or when memory runs out.
+LayoutNode* ScriptRowLayout(int32_t row);
 int32_t ScriptRowOfObject(const SketchObject* toolObject);
 bool ScriptRowIsDraggableGiven(int32_t row);
 // For the bar's context menu of a row's tool object; givens answer no to all.
 void ScriptRowInfo(const SketchObject* toolObject, bool* canHide, bool* hasLineStyle, bool* canTrace, bool* isStep);
+// Ends tool use and opens the Properties sheet of a row's tool object on its
+// Label pane, with the tool sketch current.
+void ScriptOpenRowObject(SketchObject* toolObject);
 // -1 starts matching; otherwise the given's row becomes current.
 void ScriptSelectRow(Sketch* tool, int32_t given, bool point);
 void ScriptTrackSelection();

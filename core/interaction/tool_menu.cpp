@@ -12,6 +12,7 @@
 #include "core/base/string_lists.h"
 #include "core/files/document_file.h"
 #include "core/files/sketch_stream.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/document.h"
 #include "core/model/motion_platform.h"
@@ -44,7 +45,6 @@ struct FolderDoc {
 FolderDoc* gFolder = nullptr;
 int32_t gFolderCount = 0;
 bool gFolderReading = false;
-bool gScriptViewShown = false;
 
 ToolList* DocumentTools(const Document* document)
 {
@@ -154,7 +154,7 @@ bool ToolMenuBuild(void* menu, ToolMenu* record, void* frontDocument)
         const bool selection = gFrontSketch && gFrontSketch->selection;
         Add(&b, nullptr, kToolMenuCreate, kEntryCreate, selection, false);
         Add(&b, nullptr, kToolMenuOptions, kEntryOptions, anyTool && gFrontSketch, false);
-        Add(&b, nullptr, kToolMenuScriptView, gScriptViewShown ? kEntryHideScript : kEntryShowScript, anyTool, false);
+        Add(&b, nullptr, kToolMenuScriptView, IsScriptViewVisible() ? kEntryHideScript : kEntryShowScript, anyTool, false);
         b.header = kEntryThisDocument;
         AddTools(&b, DocumentTools(front));
     }
@@ -204,7 +204,7 @@ bool ToolMenuPick(int32_t id, ToolMenu* record, bool shift)
         return false;
     if (e->list && record->mode == kToolMenuToolbox) {
         if (ToolSelect(e->list, e->index) && shift)
-            gScriptViewShown = true;
+            ShowScriptView(1);
         return true;
     }
     if (e->list) {
@@ -244,7 +244,7 @@ bool ToolMenuPick(int32_t id, ToolMenu* record, bool shift)
     if (e->index == kToolMenuCreate)
         ToolCreateCommand();
     else if (e->index == kToolMenuScriptView)
-        gScriptViewShown = !gScriptViewShown;
+        ShowScriptView(IsScriptViewVisible() ? 0 : 1);
     return true;
 }
 

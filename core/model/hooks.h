@@ -105,6 +105,8 @@ struct CoreHooks {
     void (*cancelPick)();
     // Runs the construct program at the offset over the selection as one undo step.
     StatusCode (*constructFromSelection)(int32_t programOffset);
+    // Shows (1) or hides the text palette; its previous visibility.
+    int32_t (*toggleTextPalette)(int32_t show);
 };
 
 extern const CoreHooks kCoreHooks;

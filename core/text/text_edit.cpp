@@ -25,7 +25,6 @@
 #include "core/text/editor_platform.h"
 #include "core/text/layout_edit.h"
 #include "core/text/layout_editor.h"
-#include "core/text/text_object_pending.h"
 #include "core/text/text_objects.h"
 #include "core/model/motion_state.h"
 
@@ -113,7 +112,7 @@ StatusCode TextEditBegin(SketchObject* object, bool isNew)
     kCoreHooks.markCommandsDirty(kBucketUndo);
     kCoreHooks.markCommandsDirty(kBucketPaste);
     if (sketch->prefs.textPaletteOnEdit)
-        CmdToggleTextPalette(1);
+        kCoreHooks.toggleTextPalette(1);
     return kStatusOk;
 }
 

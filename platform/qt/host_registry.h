@@ -51,6 +51,8 @@ struct HostShellServices {
     // The first pane of the status bar; the text is Windows-1252.
     void (*setStatusText)(const char* text);
     QWidget* (*bar)(HostBar which);
+    // The text palette shows the current text style, its controls enabled or not.
+    void (*updateTextPalette)(bool enabled);
 
     // Open documents of the first template, in its order.
     int32_t (*documentCount)();

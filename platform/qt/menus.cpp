@@ -47,6 +47,7 @@
 #include "platform/qt/qt_dc.h"
 #include "platform/qt/symbol_font.h"
 #include "platform/qt/text_draw.h"
+#include "platform/qt/window_services.h"
 
 namespace {
 
@@ -984,7 +985,11 @@ int32_t UpdateMenuItem(uint16_t record, int32_t textIndex, int32_t textForm, int
                        bool textChanged)
 {
     const CmdItem* item = CmdRecordItem(record);
-    if (!item || item->ownerTag == kCmdOwnerTextPalette)
-        return 0;  // a text-palette control: the palette's own, no menu item
+    if (!item)
+        return 0;
+    if (item->ownerTag == kCmdOwnerTextPalette) {
+        UpdateTextPaletteItem(enabled != 0);
+        return 1;
+    }
     return MenuApplyItemState(record, textIndex, textForm, oldForm, enabled, textChanged);
 }

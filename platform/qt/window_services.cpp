@@ -207,6 +207,8 @@ bool HostFindMotionControllerCommand()
     return CmdFindRecord(CMD_SHOW_MOTION_CONTROLLER, &record);
 }
 
+// Hiding clears gSymbolBarWanted first; while the palette hides itself it
+// answers 1 and does nothing.
 int32_t HostShowTextPalette(int32_t show)
 {
     if (!show)
@@ -219,6 +221,12 @@ int32_t HostShowTextPalette(int32_t show)
 bool HostIsTextPaletteVisible()
 {
     return HostIsBarVisible(kBarTextPalette);
+}
+
+void UpdateTextPaletteItem(bool enabled)
+{
+    if (gHostShell.updateTextPalette)
+        gHostShell.updateTextPalette(enabled);
 }
 
 QWidget* GetScriptViewBar()

@@ -48,15 +48,14 @@ void HostShowToolbox(int32_t hide);
 // the other top-level tools.
 int32_t HostToolboxVariant();
 void HostShowMotionController(int32_t hide);
-// Hiding clears gSymbolBarWanted first; while the palette hides itself it
-// answers 1 and does nothing. The previous visibility.
-int32_t HostShowTextPalette(int32_t show);
 // Whether a record is registered for Show/Hide Motion Controller.
 bool HostFindMotionControllerCommand();
 
+// The text palette follows the current text style (the command refresh of
+// its record); its controls are enabled or disabled with it.
+void UpdateTextPaletteItem(bool enabled);
+
 QWidget* GetScriptViewBar();
-bool IsScriptViewVisible();
-void ShowScriptView(int32_t show);
 // Sets the Windows-1252 title of the bar and of the windows around it that
 // carry it (a floating dock's frame).
 void SetScriptViewTitle(const char* text);

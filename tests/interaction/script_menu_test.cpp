@@ -18,8 +18,11 @@
 #include "core/model/kinds.h"
 #include "core/model/selection.h"
 #include "core/model/tool_list.h"
+#include "core/text/layout.h"
+#include "core/text/markup.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
+#include "fake_command_host.h"
 #include "fake_host.h"
 #include "fake_menu.h"
 #include "sketch_fixture.h"
@@ -126,6 +129,46 @@ TEST_F(ScriptTest, RowsOfOneAndOfTwoBlocks)
     EXPECT_TRUE(ScriptReorderGiven(2, 1, &rows));
     EXPECT_EQ(ScriptHeaderRows(), 3 + 3);
     EXPECT_EQ(rows, 12);
+}
+
+// A row's layout as plain text; "null" for none.
+std::string RowText(int32_t row)
+{
+    LayoutNode* node = ScriptRowLayout(row);
+    if (!node)
+        return "null";
+    const LayWriteOptions plain{.fontMap = nullptr, .nodeWriter = nullptr, .flags = kLayWritePlain};
+    std::string text(LayNodeToTemplate(node, nullptr, &plain), '\0');
+    LayNodeToTemplate(node, text.data(), &plain);
+    LayNodeFree(node);
+    return text;
+}
+
+TEST_F(ScriptTest, RowLayoutsNumberTheGivensAndTheSteps)
+{
+    MakeTool();
+    ScriptSetTool(tool, nullptr);
+    EXPECT_EQ(RowText(1), "Given:");
+    EXPECT_EQ(RowText(2).rfind("1. ", 0), 0u) << RowText(2);
+    EXPECT_EQ(RowText(4).rfind("3. ", 0), 0u) << RowText(4);
+    EXPECT_EQ(RowText(5), "null");  // the blank row
+    EXPECT_EQ(RowText(6), "Steps:");
+    EXPECT_EQ(RowText(7).rfind("1. ", 0), 0u) << RowText(7);
+    EXPECT_EQ(RowText(12).rfind("6. ", 0), 0u) << RowText(12);
+    EXPECT_EQ(RowText(13), "null");  // past the rows
+    ScriptRow row;
+    ASSERT_TRUE(ScriptRowDescribe(5, &row));
+    EXPECT_EQ(row.blank, 2);  // before "Steps:": a solid rule
+
+    // Two blocks: the blank between them is dotted.
+    ScriptSetTool(nullptr, nullptr);
+    tool->givens[0].object->detail->label.assumed = 1;
+    ScriptSetTool(tool, nullptr);
+    EXPECT_EQ(RowText(1), "Assuming:");
+    ASSERT_TRUE(ScriptRowDescribe(3, &row));
+    EXPECT_EQ(row.kind, kScriptRowBlank);
+    EXPECT_EQ(row.blank, 1);
+    EXPECT_EQ(RowText(4), "Given:");
 }
 
 TEST_F(ScriptTest, MatchingTheSelectionToTheGivens)
@@ -396,6 +439,39 @@ TEST_F(ToolMenuTest, ToolsOfTheDocumentWithTheCurrentChecked)
     EXPECT_EQ(current.index, 1);
     EXPECT_EQ(ScriptCurrentTool(nullptr), tools->entries[1].tool);
     ScriptSetTool(nullptr, nullptr);
+}
+
+TEST_F(ToolMenuTest, TheScriptViewItemFollowsTheBarAndShowsOrHidesIt)
+{
+    FakeCommandHostReset();
+    ASSERT_TRUE(BuilderAddTool(document, BuilderTool(2, "First")));
+    ASSERT_TRUE(ToolMenuBuild(nullptr, &menu, document));
+    EXPECT_EQ(Text(3), "Show Script View");
+    EXPECT_TRUE(ToolMenuPick(3, &menu, false));
+    EXPECT_TRUE(gFakeCommandHost.scriptViewVisible);
+    ASSERT_TRUE(ToolMenuBuild(nullptr, &menu, document));
+    EXPECT_EQ(Text(3), "Hide Script View");
+    EXPECT_TRUE(ToolMenuPick(3, &menu, false));
+    EXPECT_FALSE(gFakeCommandHost.scriptViewVisible);
+    // A tool chosen with Shift shows the bar.
+    ASSERT_TRUE(ToolMenuBuild(nullptr, &menu, document));
+    EXPECT_TRUE(ToolMenuPick(6, &menu, true));
+    EXPECT_TRUE(gFakeCommandHost.scriptViewVisible);
+    ScriptSetTool(nullptr, nullptr);
+    FakeCommandHostReset();
+}
+
+TEST_F(ToolMenuTest, TheTextPaletteRowShowsAndHidesThePalette)
+{
+    FakeCommandHostReset();
+    EXPECT_EQ(kCmdExecHandlers[43](1), kStatusOk);
+    EXPECT_TRUE(gFakeCommandHost.textPaletteVisible);
+    EXPECT_EQ(CmdToggleTextPalette(1), 1);  // the previous visibility
+    EXPECT_EQ(CmdToggleTextPalette(0), 1);
+    EXPECT_FALSE(gFakeCommandHost.textPaletteVisible);
+    EXPECT_EQ(CmdToggleTextPalette(2), 0);  // anything but 1 hides
+    EXPECT_FALSE(gFakeCommandHost.textPaletteVisible);
+    FakeCommandHostReset();
 }
 
 TEST_F(ToolMenuTest, FolderDocumentsAreReadSkippedAndNamed)

@@ -39,6 +39,23 @@ bool HostIsTextPaletteVisible()
     return gFakeCommandHost.textPaletteVisible;
 }
 
+bool IsScriptViewVisible()
+{
+    return gFakeCommandHost.scriptViewVisible;
+}
+
+void ShowScriptView(int32_t show)
+{
+    gFakeCommandHost.scriptViewVisible = show != 0;
+}
+
+int32_t HostShowTextPalette(int32_t show)
+{
+    const bool was = gFakeCommandHost.textPaletteVisible;
+    gFakeCommandHost.textPaletteVisible = show != 0;
+    return was ? 1 : 0;
+}
+
 bool HostCurrentDocReadOnly()
 {
     return gFakeCommandHost.readOnly;

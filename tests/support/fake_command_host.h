@@ -21,6 +21,7 @@ struct FakeCommandHost {
     bool toolboxVisible = false;
     bool controllerVisible = false;
     bool textPaletteVisible = false;
+    bool scriptViewVisible = false;
     bool readOnly = false;
     std::vector<int32_t> frameCommands;
     int32_t toolboxSyncs = 0;
