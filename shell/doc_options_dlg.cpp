@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/base/long_operation.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/doc_options.h"
 #include "core/interaction/tool_menu.h"
 #include "core/model/dialog_host.h"
