@@ -16,7 +16,11 @@ struct ResourceRow {
 
 constexpr std::array kResourceStrings = {
     ResourceRow{kStrRangeMessage, "Please type a value between %d and %d."},
+    ResourceRow{kStrCloseRectangular, ")"},
+    ResourceRow{kStrCloseRadians, "rad )"},
+    ResourceRow{kStrCloseDegrees, "\xB0 )"},
     ResourceRow{kStrEnterValidNumber, "You must enter a valid number."},
+    ResourceRow{kStrMarkCenter, "You must mark a center before clicking OK."},
     ResourceRow{kStrValueNeeded, "Value Needed"},
     ResourceRow{kStrValidExpression, "Please enter a valid expression."},
     ResourceRow{kStrValidNumber, "Please type a valid number."},

@@ -4,8 +4,6 @@
 // document whose core document holds it as a page.
 #include "shell/shell_host.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "platform/qt/host_registry.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
+#include "shell/construction_dialogs.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
@@ -62,28 +61,11 @@ void* DocumentOfSketch(const Sketch* sketch)
     return nullptr;
 }
 
-// A one-line text box; the text is Windows-1252 both ways and stays within
-// the caller's buffer.
-bool PromptText(const char* caption, const char* label, char* text, int32_t capacity)
-{
-    bool ok = false;
-    const QString answer = QInputDialog::getText(TheApp().m_pMainWnd, CodePageToQString(caption),
-                                                 CodePageToQString(label), QLineEdit::Normal,
-                                                 CodePageToQString(text), &ok);
-    if (!ok)
-        return false;
-    const std::string bytes = CodePageFromQString(answer);
-    const size_t n = std::min(bytes.size(), static_cast<size_t>(capacity) - 1);
-    std::memcpy(text, bytes.data(), n);
-    text[n] = 0;
-    return true;
-}
-
 }  // namespace
 
 void ShellRegisterHostServices()
 {
-    gHostShell.promptText = PromptText;
+    RegisterConstructionDialogs();
     gHostShell.mainWindow = []() -> QWidget* { return TheApp().m_pMainWnd; };
     gHostShell.setStatusText = [](const char* text) {
         if (CMainFrame* frame = TheApp().m_pMainWnd) {
