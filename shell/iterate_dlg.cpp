@@ -26,7 +26,6 @@
 namespace {
 
 constexpr uint32_t kMenuTexts = 3;
-constexpr QSize kDesignedTable(300, 110);
 
 DialogPositionSlot gIteratePosition;
 
@@ -144,6 +143,8 @@ void DrawIterationMapItem(GraphicsPort* port, const IntRect& rect, bool image, b
 {
     Dc* dc = port->dc;
     const DcRect r = {rect.left, rect.top, rect.right, rect.bottom};
+    // Setting a clip intersects it with the one before: the last cell's goes first.
+    DcSetClipRect(dc, nullptr);
     DcSetClipRect(dc, &r);
     if (!image)
         return;
@@ -164,7 +165,7 @@ IterMapTable::IterMapTable(IterDialogModel* model) : m_model(model)
 {
     setProperty(kControlIdProperty, kIterTableId);
     setMouseTracking(true);
-    setMinimumSize(kDesignedTable.expandedTo(TableSize()));
+    setMinimumSize(QSize(kIterTableWidth, kIterTableHeight).expandedTo(TableSize()));
 }
 
 QSize IterMapTable::TableSize() const

@@ -33,6 +33,9 @@ enum : int32_t {
 inline constexpr int32_t kIterTableFont = 1;
 inline constexpr int32_t kIterTableSize = 13;
 inline constexpr int32_t kIterTableSmallSize = 10;
+// The table control as designed; a larger table grows the dialog at opening.
+inline constexpr int32_t kIterTableWidth = 200;
+inline constexpr int32_t kIterTableHeight = 50;
 
 // The control that shows the map table.
 class IterMapTable : public QWidget {

@@ -6,9 +6,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -81,7 +84,13 @@ public:
     {
         return qobject_cast<W*>(FindControlById(dialog, id));
     }
-    static void Click(QWidget* dialog, int32_t id) { QTest::mouseClick(Control(dialog, id), Qt::LeftButton); }
+    // Radio buttons and check boxes take clicks on their box and text only.
+    static void Click(QWidget* dialog, int32_t id)
+    {
+        QWidget* control = Control(dialog, id);
+        const bool box = qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control);
+        QTest::mouseClick(control, Qt::LeftButton, {}, box ? QPoint(6, control->height() / 2) : QPoint());
+    }
     static void Type(QWidget* dialog, int32_t id, const char* text)
     {
         auto* edit = Control<QLineEdit>(dialog, id);
@@ -99,6 +108,35 @@ public:
     }
     static bool Shown(QWidget* dialog, int32_t id) { return Control(dialog, id)->isVisible(); }
     static bool Enabled(QWidget* dialog, int32_t id) { return Control(dialog, id)->isEnabled(); }
+
+    // Once a popup menu is open, inspect sees it and the item of the text is
+    // chosen with the Return key (none closes it with Escape).
+    static void ChooseFromPopup(const QString& text, std::function<void(QMenu*)> inspect = {})
+    {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, text, inspect] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            if (inspect)
+                inspect(popup);
+            for (QAction* action : popup->actions())
+                if (!text.isEmpty() && action->text() == text)
+                    popup->setActiveAction(action);
+            EXPECT_TRUE(text.isEmpty() || popup->activeAction()) << text.toStdString();
+            QTest::keyClick(popup, text.isEmpty() || !popup->activeAction() ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        timer->start(10);
+    }
+    static QAction* MenuItem(QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
 
     // A click on the sketch at a point of the view, as the picking sees it.
     void ClickSketch(QPoint at) const
