@@ -86,6 +86,31 @@ TEST_F(TransformDialogs, AVectorMarkedByClickingTranslatesByIt)
     EXPECT_EQ(PointsAt(280, 50), 1);
 }
 
+TEST_F(TransformDialogs, AMeasuredDistanceClickedInTheSketchIsTheMarkedDistance)
+{
+    SetUnits(0, 1);
+    Select({A(), B()});
+    ASSERT_TRUE(RunCommand(CMD_MEASURE_DISTANCE));
+    const std::vector<SketchObject*> measurements = ObjectsOfClass(kClassMeasurement);
+    ASSERT_EQ(measurements.size(), 1u);
+    const IntRect box = ObjOuterBoxOrBounds(measurements[0]);
+    const QPoint onIt((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    Select({A()});
+    WhenShown<CTranslateDlg>([this, onIt](CTranslateDlg* dialog) {
+        EXPECT_FALSE(Enabled(dialog, kXfMarkFirst));
+        ClickSketch(onIt);
+        EXPECT_TRUE(Enabled(dialog, kXfMarkFirst));
+        EXPECT_TRUE(Control<QAbstractButton>(dialog, kXfMarkFirst)->isChecked());
+        EXPECT_TRUE(Shown(dialog, kXfMarkedFirst));
+        EXPECT_FALSE(Shown(dialog, kXfFirstDistance));
+        Type(dialog, kXfAngle, "0");
+        Screenshot(dialog, "translate_marked_distance");
+        Click(dialog, kIdOk);
+    });
+    ASSERT_TRUE(RunCommand(CMD_TRANSLATE));
+    EXPECT_EQ(PointsAt(160, 50), 2);  // B and the image of A, 120 pixels right of it
+}
+
 TEST_F(TransformDialogs, WithNothingMarkedOnlyTypedValuesAreOffered)
 {
     Select({A()});

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "core/geometry/graph_commands.h"
+#include "core/geometry/point.h"
 #include "core/model/constructions.h"
 #include "core/model/kinds.h"
 #include "core/text/labels.h"
@@ -95,11 +97,16 @@ TEST_F(ValueDialogs, TheChosenUnitShowsItsWordBesideTheValue)
 
 TEST_F(ValueDialogs, EditingAParameterOffersNoUnitAndStartsOnTheValue)
 {
-    WhenShown<CNewParamDlg>([](CNewParamDlg* dialog) { Click(dialog, kIdOk); });
+    int newHeight = 0;
+    WhenShown<CNewParamDlg>([&newHeight](CNewParamDlg* dialog) {
+        newHeight = dialog->height();
+        Click(dialog, kIdOk);
+    });
     ASSERT_TRUE(RunCommand(CMD_NEW_PARAMETER));
     ASSERT_EQ(Parameters().size(), 1u);
     SketchObject* parameter = Parameters()[0];
-    WhenShown<CNewParamDlg>([](CNewParamDlg* dialog) {
+    WhenShown<CNewParamDlg>([newHeight](CNewParamDlg* dialog) {
+        EXPECT_LT(dialog->height(), newHeight);
         EXPECT_FALSE(Shown(dialog, kParamUnitsBoxId));
         EXPECT_FALSE(Shown(dialog, kParamAngleId));
         auto* value = Control<QLineEdit>(dialog, kParamValueId);
@@ -145,6 +152,37 @@ TEST_F(ValueDialogs, PlotPointsPlotsOnePointAfterAnother)
     ASSERT_TRUE(RunCommand(CMD_PLOT_POINTS));
     EXPECT_EQ(PointsOfRow(kRowPlotRectangular), 1);
     EXPECT_EQ(PointsOfRow(kRowPlotPolar), 1);
+}
+
+TEST_F(ValueDialogs, EditingAPlottedPointChangesItInPlace)
+{
+    WhenShown<CPlotPointsDlg>([](CPlotPointsDlg* dialog) {
+        Type(dialog, kPlotFirstId, "3");
+        Type(dialog, kPlotSecondId, "4");
+        Click(dialog, kPlotPlotId);
+        Click(dialog, kIdCancel);
+    });
+    ASSERT_TRUE(RunCommand(CMD_PLOT_POINTS));
+    std::vector<SketchObject*> plotted;
+    for (SketchObject* o : ObjectsOfClass(kClassPoint))
+        if (o->row == kRowPlotRectangular)
+            plotted.push_back(o);
+    ASSERT_EQ(plotted.size(), 1u);
+    Select({plotted[0]});
+    WhenShown<CPlotPointsDlg>([](CPlotPointsDlg* dialog) {
+        EXPECT_EQ(Text(dialog, kPlotPlotId), "&Edi&t");
+        Type(dialog, kPlotSecondId, "-2");
+        Click(dialog, kPlotPlotId);
+        EXPECT_EQ(Text(dialog, kPlotPlotId), "Plo&t");  // the next one is a new point
+        Click(dialog, kIdCancel);
+    });
+    SketchScope scope(Page());
+    PlotPointsCommand(1);
+    EXPECT_EQ(PointsOfRow(kRowPlotRectangular), 1);
+    double values[2] = {};
+    ASSERT_TRUE(PointLoadParams(plotted[0], values, 4));
+    EXPECT_EQ(values[0], 3);  // shown and left as it was
+    EXPECT_EQ(values[1], -2);
 }
 
 TEST_F(ValueDialogs, AddTableDataAddsOneEntryNowOrEntriesAsValuesChange)
