@@ -188,6 +188,13 @@ void CTransformDlg::OnRadio()
     UpdateControls();
 }
 
+void CTransformDlg::LiveSave()
+{
+    m_liveSave = true;
+    ExchangeRecord(true);
+    m_liveSave = false;
+}
+
 QAbstractButton* CTransformDlg::AddRadio(QButtonGroup* group, int32_t id, const char* text)
 {
     auto* radio = new QRadioButton(text);
@@ -203,6 +210,7 @@ SmartEdit* CTransformDlg::AddEdit(int32_t id)
     WithControlId(edit, id);
     edit->setFont(SymbolFont());
     edit->setMinimumWidth(90);
+    edit->onNumberChanged = [this] { LiveSave(); };
     return edit;
 }
 
@@ -223,12 +231,12 @@ QLabel* CTransformDlg::AddLabel(int32_t id, const char* text)
     return label;
 }
 
-bool CTransformDlg::ReadEdit(SmartEdit* edit, bool markedChosen, double* value)
+bool CTransformDlg::ReadEdit(SmartEdit* edit, bool markedChosen, double* value) const
 {
     if (markedChosen || edit->isHidden())
         return true;
     double read = 0;
-    if (!edit->GetValue(&read, true))
+    if (!edit->GetValue(&read, !m_liveSave))
         return false;
     *value = read;
     return true;
@@ -242,7 +250,8 @@ bool CTransformDlg::ShowParam(CValueButton* button, int32_t type)
 bool CTransformDlg::RequireCenter()
 {
     const MarkSlot& centre = gCurrentSketch->marks[kMarkCenter];
-    return RequireOrFail(centre.state == kMarkPresent ? centre.object : nullptr, kStrMarkCenter, true);
+    const SketchObject* marked = centre.state == kMarkPresent ? centre.object : nullptr;
+    return m_liveSave ? marked != nullptr : RequireOrFail(marked, kStrMarkCenter, true);
 }
 
 // ---- Translate

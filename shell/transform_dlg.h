@@ -78,7 +78,7 @@ protected:
     CValueButton* AddValue(int32_t id, const char* text);
     QLabel* AddLabel(int32_t id, const char* text);
     // Reads the edit into value while it counts; false when it refused.
-    static bool ReadEdit(SmartEdit* edit, bool markedChosen, double* value);
+    bool ReadEdit(SmartEdit* edit, bool markedChosen, double* value) const;
     // The caption of a marked parameter; whether there is one.
     bool ShowParam(CValueButton* button, int32_t type);
     // Whether the sketch's centre slot holds a point; the message otherwise.
@@ -86,6 +86,11 @@ protected:
 
 private:
     void OnRadio();
+    // A save while the user types: a half-typed entry is no error yet, so it
+    // previews nothing and shows no message.
+    void LiveSave();
+
+    bool m_liveSave = false;
 };
 
 class CTranslateDlg : public CTransformDlg {

@@ -50,15 +50,17 @@ TEST_F(TransformDialogs, AnExpressionTypedInAFieldIsEvaluated)
     });
     ASSERT_TRUE(RunCommand(CMD_TRANSLATE));
     EXPECT_EQ(PointsAt(40, -10), 1);
+    EXPECT_TRUE(ShellBoxes().empty()) << "no message while the expression was half typed";
 }
 
-TEST_F(TransformDialogs, CancelLeavesTheSketchAsItWas)
+TEST_F(TransformDialogs, TheTypedValuesArePreviewedAndCancelRemovesThePreview)
 {
     SetUnits(0, 1);
     Select({A()});
     const int before = ObjectCount();
-    WhenShown<CTranslateDlg>([](CTranslateDlg* dialog) {
-        Type(dialog, kXfFirstDistance, "70");  // previewed meanwhile
+    WhenShown<CTranslateDlg>([this](CTranslateDlg* dialog) {
+        Type(dialog, kXfFirstDistance, "70");
+        EXPECT_EQ(PointsAt(40, -20), 1) << "the preview, 70 pixels at 90 degrees";
         Click(dialog, kIdCancel);
     });
     ASSERT_TRUE(RunCommand(CMD_TRANSLATE));
