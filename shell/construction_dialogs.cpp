@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 #include "core/geometry/graph_commands.h"
@@ -111,6 +112,11 @@ QWidget* DialogButtonRow(QDialog* dialog, std::initializer_list<DialogButtonSpec
             QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
     }
     return row;
+}
+
+void ReserveLabelWidth(QLabel* label, const QString& longest)
+{
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(longest));
 }
 
 void RegisterConstructionDialogs()

@@ -13,6 +13,7 @@
 #include "platform/qt/host_services.h"
 
 class QDialog;
+class QLabel;
 
 // Fills their slots of gHostShell; once at start-up.
 void RegisterConstructionDialogs();
@@ -41,3 +42,6 @@ struct DialogButtonSpec {
 // A row of push buttons carrying their ids, right-aligned in the given
 // order; the first is the default. OK accepts the dialog, Cancel rejects it.
 QWidget* DialogButtonRow(QDialog* dialog, std::initializer_list<DialogButtonSpec> buttons);
+
+// Keeps room in the layout for the longest text the label will show.
+void ReserveLabelWidth(QLabel* label, const QString& longest);

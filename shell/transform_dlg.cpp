@@ -224,10 +224,10 @@ CValueButton* CTransformDlg::AddValue(int32_t id, const char* text)
     return button;
 }
 
-QLabel* CTransformDlg::AddLabel(int32_t id, const char* text)
+QLabel* CTransformDlg::AddLabel(int32_t id, const char* longest)
 {
-    auto* label = new QLabel(text);
-    WithControlId(label, id);
+    auto* label = WithControlId(new QLabel, id);
+    ReserveLabelWidth(label, longest);
     return label;
 }
 
@@ -279,7 +279,7 @@ CTranslateDlg::CTranslateDlg(XformDialogState* state, DialogApplyFn apply, bool 
     first->addWidget(AddRadio(firstGroup, kXfFixedFirst, "&Fixed Distance"), 0, 0);
     first->addWidget(AddRadio(firstGroup, kXfMarkFirst, "&Marked Distance"), 1, 0);
     first->addWidget(m_first, 0, 1);
-    first->addWidget(AddLabel(kXfFirstUnit, "inches"), 0, 2);
+    first->addWidget(AddLabel(kXfFirstUnit, " radians"), 0, 2);
     first->addWidget(m_markedFirst, 1, 1, 1, 2);
     first->addWidget(m_tail, 0, 0, 2, 3);
 
@@ -297,8 +297,8 @@ CTranslateDlg::CTranslateDlg(XformDialogState* state, DialogApplyFn apply, bool 
     second->addWidget(AddRadio(angleGroup, kXfMarkAngle, "&Marked Angle"), 1, 0);
     second->addWidget(m_second, 0, 1);
     second->addWidget(m_angle, 0, 1);
-    second->addWidget(AddLabel(kXfSecondUnit, "inches"), 0, 2);
-    second->addWidget(AddLabel(kXfAngleUnit, "degrees"), 0, 2);
+    second->addWidget(AddLabel(kXfSecondUnit, " radians"), 0, 2);
+    second->addWidget(AddLabel(kXfAngleUnit, " radians"), 0, 2);
     second->addWidget(m_markedSecond, 1, 1, 1, 2);
     second->addWidget(m_markedAngle, 1, 1, 1, 2);
     second->addWidget(m_head, 0, 0, 2, 3);
@@ -385,7 +385,7 @@ CRotateDlg::CRotateDlg(XformDialogState* state, DialogApplyFn apply, bool pickin
     by->addWidget(AddRadio(group, kRotFixed, "&Fixed Angle"), 0, 0);
     by->addWidget(AddRadio(group, kRotMarked, "&Marked Angle"), 1, 0);
     by->addWidget(m_angle, 2, 0);
-    by->addWidget(AddLabel(kRotUnit, "degrees"), 2, 1);
+    by->addWidget(AddLabel(kRotUnit, "directed degrees"), 2, 1);
     by->addWidget(m_markedAngle, 2, 0, 1, 2);
     column->addWidget(m_center);
     column->addWidget(DialogButtonRow(this, {{kIdOk, "&Rotate"}, {kIdCancel, "&Cancel"}, {kIdHelp, "&Help"}}));

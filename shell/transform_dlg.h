@@ -76,7 +76,8 @@ protected:
     QAbstractButton* AddRadio(QButtonGroup* group, int32_t id, const char* text);
     SmartEdit* AddEdit(int32_t id);
     CValueButton* AddValue(int32_t id, const char* text);
-    QLabel* AddLabel(int32_t id, const char* text);
+    // A unit word's label, wide enough for the longest word.
+    QLabel* AddLabel(int32_t id, const char* longest);
     // Reads the edit into value while it counts; false when it refused.
     bool ReadEdit(SmartEdit* edit, bool markedChosen, double* value) const;
     // The caption of a marked parameter; whether there is one.

@@ -75,7 +75,7 @@ CNewParamDlg::CNewParamDlg(ControlField* fields, DialogApplyFn apply) : CVRKDial
     m_value->setFont(SymbolFont());
     grid->addWidget(m_value, 1, 2);
     m_unitWord = WithControlId(new QLabel, kParamUnitWordId);
-    m_unitWord->setMinimumWidth(m_unitWord->fontMetrics().horizontalAdvance("radians"));
+    ReserveLabelWidth(m_unitWord, "radians");
     grid->addWidget(m_unitWord, 1, 3);
     column->addLayout(grid);
 
@@ -157,7 +157,9 @@ CPlotPointsDlg::CPlotPointsDlg(ControlField* record, DialogApplyFn apply) : CVRK
     row->addWidget(m_first);
     row->addWidget(new QLabel(","));
     row->addWidget(m_second);
-    row->addWidget(WithControlId(new QLabel(")"), kPlotCloseId));
+    auto* close = WithControlId(new QLabel(")"), kPlotCloseId);
+    ReserveLabelWidth(close, ResourceQString(kStrCloseRadians));
+    row->addWidget(close);
     column->addLayout(row);
     for (SmartEdit* edit : {m_first, m_second}) {
         edit->setFont(SymbolFont());
