@@ -7,12 +7,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "core/base/strings.h"
 #include "platform/dc.h"

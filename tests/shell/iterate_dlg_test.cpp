@@ -8,6 +8,7 @@
 
 #include "core/geometry/iteration.h"
 #include "shell/iterate_dlg.h"
+#include "shell/value_dialogs.h"
 #include "construction_dialog_fixture.h"
 
 namespace {
@@ -67,6 +68,36 @@ TEST_F(IterateDialog, DeleteClearsTheCurrentCellAndIterateTurnsOff)
         Click(dialog, kIdCancel);
     });
     ASSERT_TRUE(RunCommand(CMD_ITERATE));
+}
+
+// Iterate To Depth takes its count from the parameter selected first.
+TEST_F(IterateDialog, ACountFixedByADepthParameterIsNotChangedByTheKeys)
+{
+    WhenShown<CNewParamDlg>([](CNewParamDlg* dialog) {
+        Type(dialog, kParamValueId, "4");
+        Click(dialog, kIdOk);
+    });
+    ASSERT_TRUE(RunCommand(CMD_NEW_PARAMETER));
+    const std::vector<SketchObject*> values = ObjectsOfClass(kClassCalculation);
+    ASSERT_EQ(values.size(), 1u);
+    Select({values[0], Object(doc, 0)});
+    WhenShown<CIterateDlg>([this](CIterateDlg* dialog) {
+        ClickSketch({100, 50});
+        const int32_t depth = Fields(dialog)[kIterFieldDepth].value.whole;
+        QTest::keyClick(dialog, Qt::Key_Plus);
+        EXPECT_EQ(Fields(dialog)[kIterFieldDepth].value.whole, depth);
+        EXPECT_EQ(Text(dialog, kIterStatusId), "The number of iterations of this rule is fixed by its depth.");
+        ChooseFromPopup(QString(), [](QMenu* menu) {
+            EXPECT_FALSE(MenuItem(menu, "&Increase Iterations\t+")->isEnabled());
+            EXPECT_FALSE(MenuItem(menu, "&Decrease Iterations\t-")->isEnabled());
+        });
+        QTest::mouseClick(Control(dialog, kIterDisplayId), Qt::LeftButton);
+        Click(dialog, kIdOk);
+    });
+    SketchScope scope(Page());
+    EXPECT_EQ(IterateCommand(true), kStatusOk);
+    ASSERT_NE(Rule(), nullptr);
+    EXPECT_EQ(Rule()->depth, 4);
 }
 
 TEST_F(IterateDialog, CancelMakesNoRule)
