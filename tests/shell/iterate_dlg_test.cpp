@@ -70,6 +70,36 @@ TEST_F(IterateDialog, DeleteClearsTheCurrentCellAndIterateTurnsOff)
     ASSERT_TRUE(RunCommand(CMD_ITERATE));
 }
 
+// With two maps the new one's cell is current; a click on the first map's
+// cell makes that one current, and Delete then empties it.
+TEST_F(IterateDialog, AClickOnACellOfTheTableMakesItCurrent)
+{
+    WhenShown<CIterateDlg>([this](CIterateDlg* dialog) {
+        ClickSketch({100, 50});
+        ChooseFromPopup("&Add New Map\tCtrl+A");
+        QTest::mouseClick(Control(dialog, kIterStructureId), Qt::LeftButton);
+        IterDialogModel* model = IterModelOf(reinterpret_cast<IterDialog*>(Fields(dialog)));
+        EXPECT_EQ(model->currentMap, 2);
+        QWidget* table = Control(dialog, kIterTableId);
+        table->repaint();  // lays the changed table out
+        QPoint rightmost(-1, -1);
+        for (int y = 0; y < table->height(); y += 2)
+            for (int x = 0; x < table->width(); x += 2)
+                if (x > rightmost.x() && IterTableHitTest(model, {static_cast<int16_t>(x), static_cast<int16_t>(y)},
+                                                          false, 0, 0))
+                    rightmost = {x, y};
+        EXPECT_GE(rightmost.x(), 0);
+        QTest::mouseClick(table, Qt::LeftButton, {}, rightmost);
+        EXPECT_EQ(model->currentMap, 1);
+        EXPECT_NE(IterImageCell(model, 1, 0), nullptr);
+        QTest::keyClick(dialog, Qt::Key_Backspace);
+        EXPECT_EQ(IterImageCell(model, 1, 0), nullptr);
+        Screenshot(dialog, "iterate_cell_cleared");
+        Click(dialog, kIdCancel);
+    });
+    ASSERT_TRUE(RunCommand(CMD_ITERATE));
+}
+
 // Iterate To Depth takes its count from the parameter selected first.
 TEST_F(IterateDialog, ACountFixedByADepthParameterIsNotChangedByTheKeys)
 {
