@@ -196,14 +196,22 @@ void IterMapTable::paintEvent(QPaintEvent*)
     QtDcFree(dc);
 }
 
+void IterMapTable::EnsureLaidOut() const
+{
+    if (!m_model->laidOut)
+        TableSize();
+}
+
 void IterMapTable::mousePressEvent(QMouseEvent* event)
 {
+    EnsureLaidOut();
     if (event->button() == Qt::LeftButton && onClick)
         onClick(event->position().toPoint());
 }
 
 void IterMapTable::mouseMoveEvent(QMouseEvent* event)
 {
+    EnsureLaidOut();
     const QPoint at = event->position().toPoint();
     const IntPoint point{static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y())};
     setCursor(IterTableHitTest(m_model, point, false, 0, 0) ? Qt::PointingHandCursor : Qt::ArrowCursor);

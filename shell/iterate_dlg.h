@@ -52,6 +52,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // A command marks the table for a new layout; a click may come before the paint.
+    void EnsureLaidOut() const;
+
     IterDialogModel* m_model;
 };
 

@@ -81,8 +81,8 @@ TEST_F(IterateDialog, AClickOnACellOfTheTableMakesItCurrent)
         IterDialogModel* model = IterModelOf(reinterpret_cast<IterDialog*>(Fields(dialog)));
         EXPECT_EQ(model->currentMap, 2);
         QWidget* table = Control(dialog, kIterTableId);
-        table->repaint();  // lays the changed table out
         QPoint rightmost(-1, -1);
+        QTest::mouseMove(table, QPoint(0, 0));  // the hover lays the changed table out
         for (int y = 0; y < table->height(); y += 2)
             for (int x = 0; x < table->width(); x += 2)
                 if (x > rightmost.x() && IterTableHitTest(model, {static_cast<int16_t>(x), static_cast<int16_t>(y)},
