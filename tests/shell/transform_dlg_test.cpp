@@ -6,6 +6,7 @@
 
 #include "core/geometry/marks.h"
 #include "shell/transform_dlg.h"
+#include "shell/value_dialogs.h"
 #include "construction_dialog_fixture.h"
 
 namespace {
@@ -245,6 +246,36 @@ TEST_F(TransformDialogs, DilateShowsTheFractionForAFixedRatio)
     });
     ASSERT_TRUE(RunCommand(CMD_DILATE));
     EXPECT_EQ(PointsAt(130, 50), 1);  // a quarter of the way from B to A
+}
+
+TEST_F(TransformDialogs, AValueClickedDuringDilateIsTheMarkedRatio)
+{
+    WhenShown<CNewParamDlg>([](CNewParamDlg* dialog) {
+        Type(dialog, kParamValueId, "0.5");
+        Click(dialog, kIdOk);
+    });
+    ASSERT_TRUE(RunCommand(CMD_NEW_PARAMETER));
+    const std::vector<SketchObject*> values = ObjectsOfClass(kClassCalculation);
+    ASSERT_EQ(values.size(), 1u);
+    const IntRect box = ObjOuterBoxOrBounds(values[0]);
+    const QPoint onIt((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    {
+        SketchScope scope(Page());
+        MarkSet(kMarkCenter, B(), false);
+    }
+    Select({A()});
+    WhenShown<CDilateDlg>([this, onIt](CDilateDlg* dialog) {
+        ClickSketch(onIt);
+        EXPECT_TRUE(Enabled(dialog, kDilMarked));
+        EXPECT_TRUE(Control<QAbstractButton>(dialog, kDilMarked)->isChecked());
+        EXPECT_TRUE(Shown(dialog, kDilMarkedRatio));
+        for (const int32_t id : {kDilNumerator, kDilBar, kDilDenominator})
+            EXPECT_FALSE(Shown(dialog, id)) << id;
+        Screenshot(dialog, "dilate_marked_ratio");
+        Click(dialog, kIdOk);
+    });
+    ASSERT_TRUE(RunCommand(CMD_DILATE));
+    EXPECT_EQ(PointsAt(100, 50), 1);  // half way from B to A
 }
 
 TEST_F(TransformDialogs, TheThreeDialogsShareOnePlace)
