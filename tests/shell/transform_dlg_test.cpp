@@ -68,6 +68,26 @@ TEST_F(TransformDialogs, TheTypedValuesArePreviewedAndCancelRemovesThePreview)
     EXPECT_EQ(ObjectCount(), before);
 }
 
+// A pick may leave the main window with the focus; its Undo would take the
+// preview's step away from under the dialog.
+TEST_F(TransformDialogs, TheMainWindowsKeysRunNoCommandWhileTheDialogIsUp)
+{
+    SetUnits(0, 1);
+    Select({A()});
+    const int before = ObjectCount();
+    WhenShown<CTranslateDlg>([this, before](CTranslateDlg* dialog) {
+        Type(dialog, kXfFirstDistance, "70");
+        ASSERT_EQ(ObjectCount(), before + 1);
+        QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(ObjectCount(), before + 1);
+        Type(dialog, kXfAngle, "0");  // the dialog's own keys still count
+        EXPECT_EQ(PointsAt(110, 50), 1);
+        Click(dialog, kIdOk);
+    });
+    ASSERT_TRUE(RunCommand(CMD_TRANSLATE));
+    EXPECT_EQ(PointsAt(110, 50), 1);
+}
+
 TEST_F(TransformDialogs, AVectorMarkedByClickingTranslatesByIt)
 {
     Select({B()});
