@@ -123,9 +123,7 @@ QGridLayout* AddFramedRow(QVBoxLayout* column, std::initializer_list<std::pair<i
 {
     auto* cell = new QGridLayout;
     for (const auto& [id, title] : boxes) {
-        auto* box = new QGroupBox(title);
-        WithControlId(box, id);
-        cell->addWidget(box, 0, 0);
+        cell->addWidget(WithControlId(new QGroupBox(title), id), 0, 0);
     }
     auto* block = new QWidget;
     auto* grid = new QGridLayout(block);
@@ -196,8 +194,7 @@ void CTransformDlg::LiveSave()
 
 QAbstractButton* CTransformDlg::AddRadio(QButtonGroup* group, int32_t id, const char* text)
 {
-    auto* radio = new QRadioButton(text);
-    WithControlId(radio, id);
+    auto* radio = WithControlId(new QRadioButton(text), id);
     group->addButton(radio);
     connect(radio, &QAbstractButton::clicked, this, [this] { OnRadio(); });
     return radio;
@@ -205,8 +202,7 @@ QAbstractButton* CTransformDlg::AddRadio(QButtonGroup* group, int32_t id, const 
 
 SmartEdit* CTransformDlg::AddEdit(int32_t id)
 {
-    auto* edit = new SmartEdit(nullptr, false);
-    WithControlId(edit, id);
+    auto* edit = WithControlId(new SmartEdit(nullptr, false), id);
     edit->setFont(SymbolFont());
     edit->setMinimumWidth(90);
     edit->onNumberChanged = [this] { LiveSave(); };
@@ -215,8 +211,7 @@ SmartEdit* CTransformDlg::AddEdit(int32_t id)
 
 CValueButton* CTransformDlg::AddValue(int32_t id, const char* text)
 {
-    auto* button = new CValueButton;
-    WithControlId(button, id);
+    auto* button = WithControlId(new CValueButton, id);
     button->setAccessibleName(text);
     button->setAutoDefault(false);
     button->setMinimumSize(150, 26);
