@@ -65,6 +65,11 @@ void ClearPickCandidate()
     FlushSketchWindow(true);
 }
 
+bool IsKeyEvent(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+}
+
 bool IsMouseEvent(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
@@ -89,9 +94,17 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || !IsMouseEvent(event->type()))
+        if (!w)
             return false;
         QWidget* modal = QApplication::activeModalWidget();
+        // The window manager may hand the main window the focus on a pick;
+        // its keys and shortcuts would run commands under the dialog.
+        if (IsKeyEvent(event->type()) && !OwnedBy(w, m_window) && !(modal && modal != m_window)) {
+            event->accept();
+            return true;
+        }
+        if (!IsMouseEvent(event->type()))
+            return false;
         if (OwnedBy(w, m_window) || gComboDropped || gPopupMenuBusy || (modal && modal != m_window)) {
             if (event->type() == QEvent::MouseMove)
                 ClearPickCandidate();

@@ -47,7 +47,7 @@ struct FieldControl {
 
 int32_t RadioCount(const ControlField& field)
 {
-    return std::clamp(field.upper + 1, 1, kRadioButtonsMax);
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{field.upper} + 1, 1, kRadioButtonsMax));
 }
 
 QAbstractButton* RadioButton(const FieldControl& c, int32_t i)

@@ -12,7 +12,11 @@ enum : int32_t {
     kStrTextPaletteTitle = 1204,
     kStrScriptViewTitle = 1206,
     kStrRangeMessage = 1360,       // "%d" twice: the lower and the upper limit
+    kStrCloseRectangular = 1371,
+    kStrCloseRadians = 1372,
+    kStrCloseDegrees = 1373,
     kStrEnterValidNumber = 36888,
+    kStrMarkCenter = 36890,
     kStrValueNeeded = 36906,
     kStrValidExpression = 36907,
     kStrValidNumber = 36908,

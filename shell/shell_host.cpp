@@ -4,8 +4,6 @@
 // document whose core document holds it as a page.
 #include "shell/shell_host.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "shell/app.h"
 #include "shell/calc_dialog.h"
 #include "shell/child_frame.h"
+#include "shell/construction_dialogs.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
 #include "shell/script_view_bar.h"
@@ -65,8 +64,6 @@ void* DocumentOfSketch(const Sketch* sketch)
     return nullptr;
 }
 
-// A one-line text box; the text is Windows-1252 both ways and stays within
-// the caller's buffer.
 QWidget* Bar(HostBar which)
 {
     CMainFrame* frame = TheApp().m_pMainWnd;
@@ -89,26 +86,11 @@ void UpdateTextPalette(bool enabled)
         frame->m_textPalette->UpdateFromStyle(enabled);
 }
 
-bool PromptText(const char* caption, const char* label, char* text, int32_t capacity)
-{
-    bool ok = false;
-    const QString answer = QInputDialog::getText(TheApp().m_pMainWnd, CodePageToQString(caption),
-                                                 CodePageToQString(label), QLineEdit::Normal,
-                                                 CodePageToQString(text), &ok);
-    if (!ok)
-        return false;
-    const std::string bytes = CodePageFromQString(answer);
-    const size_t n = std::min(bytes.size(), static_cast<size_t>(capacity) - 1);
-    std::memcpy(text, bytes.data(), n);
-    text[n] = 0;
-    return true;
-}
-
 }  // namespace
 
 void ShellRegisterHostServices()
 {
-    gHostShell.promptText = PromptText;
+    RegisterConstructionDialogs();
     gHostShell.mainWindow = []() -> QWidget* { return TheApp().m_pMainWnd; };
     gHostShell.setStatusText = [](const char* text) {
         if (CMainFrame* frame = TheApp().m_pMainWnd) {

@@ -192,7 +192,8 @@ static void InitFields(IterDialog* dialog, IterDialogModel* model)
         {.type = 1, .flags = kShownOnly, .value = {.whole = 0}, .upper = 1, .lower = 0},
         {.type = 5, .flags = model->depthParameter ? 0 : kShownEnabled, .value = {.whole = kDefaultDepth},
          .upper = ImageLimit(), .lower = 1},
-        {.type = 4, .flags = kShownOnly, .value = {.text = model->prompt}, .upper = 0, .lower = 0},
+        {.type = 4, .flags = kShownOnly, .value = {.text = model->prompt},
+         .upper = static_cast<int32_t>(sizeof model->prompt), .lower = 0},
     };
     std::copy(std::begin(initial), std::end(initial), dialog->fields);
 }

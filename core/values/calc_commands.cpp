@@ -599,7 +599,8 @@ SketchObject* CalcCreateStep(int32_t index, void* state, uint16_t* status)
         return nullptr;
     s->made = o;
     RecomputeObject(o, nullptr, true);
-    if (function && s->name && s->name[0])
+    // Functions come with their name, new parameters with the one typed in their dialog.
+    if (s->name && s->name[0])
         LabelSetUserText(o, s->name, false);
     if (!function && ParamExprIsLiteral(o))
         ParamUpdateKind(o, true, false);

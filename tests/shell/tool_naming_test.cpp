@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +19,7 @@
 #include "platform/qt/host_registry.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/small_services.h"
+#include "shell/value_dialogs.h"
 #include "doc_builder.h"
 #include "shell_fixture.h"
 
@@ -102,10 +103,12 @@ TEST_F(ToolNaming, TheShellsTextBoxAnswersWithinTheBuffer)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            auto* box = dynamic_cast<CNewToolDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->textValue(), "Tool");
-            box->setTextValue(c.typed);
+            auto* name = qobject_cast<QLineEdit*>(FindControlById(box, kToolNameId));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), "Tool");
+            name->setText(c.typed);
             if (c.accept)
                 box->accept();
             else
