@@ -17,6 +17,7 @@
 
 #include "core/base/strings.h"
 #include "core/geometry/graph_commands.h"
+#include "core/interaction/command_host.h"
 #include "core/model/sketch.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/window_services.h"

@@ -8,6 +8,7 @@
 
 #include "core/geometry/graph_commands.h"
 #include "core/geometry/point.h"
+#include "core/interaction/command_host.h"
 #include "core/model/constructions.h"
 #include "core/model/kinds.h"
 #include "core/text/labels.h"
