@@ -34,6 +34,9 @@
 #include "shell/child_frame.h"
 #include "shell/doc_manager.h"
 #include "shell/document.h"
+#include "shell/print_preview.h"
+#include "shell/printing.h"
+#include "shell/splash.h"
 #include "shell/view.h"
 
 // Help items carry 0xB000 + index.
@@ -51,6 +54,7 @@ CMainFrame::CMainFrame() : m_mdiArea(new QMdiArea(this))
     readSettings();
     setWindowTitle("Planimond");
     UpdateCommandStates();
+    ShowSplash(this, false);
 }
 
 CMainFrame::~CMainFrame()
@@ -88,6 +92,18 @@ static void RunFrameId(uint32_t id)
     case kFrameCommandSaveAs:
         frame->OnFileSaveAs();
         return;
+    case kFrameCommandPrint:
+        frame->OnFilePrint();
+        return;
+    case kFrameCommandPrintPreview:
+        frame->OnFilePrintPreview();
+        return;
+    case kFrameCommandPrintSetup:
+        PrintPageSetup(frame);
+        return;
+    case kFrameCommandAbout:
+        ShowSplash(frame, true);
+        return;
     default:
         break;
     }
@@ -109,7 +125,8 @@ void CMainFrame::createActions()
 {
     for (const char* title : {"&File", "&Edit", "&Display"})
         menuBar()->addMenu(tr(title))->addSeparator();
-    menuBar()->addMenu(tr("&Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("&About Planimond..."), this, [] { MenuRunId(kFrameCommandAbout); });
     MenuSetSkeleton(menuBar());
     MenuSetFrame(this);
     MenuSetIdHandler(RunFrameId);
@@ -349,6 +366,18 @@ void CMainFrame::OnEditUndo()
 void CMainFrame::OnEditRedo()
 {
     RunUndo(true);
+}
+
+void CMainFrame::OnFilePrint()
+{
+    if (CChildFrame* child = ActiveChild())
+        PrintWithDialog(child->m_pDocument->CurrentPage(), &child->m_pView->m_printSettings, this);
+}
+
+void CMainFrame::OnFilePrintPreview()
+{
+    if (CChildFrame* child = ActiveChild())
+        OpenPrintPreview(child->m_pView, this);
 }
 
 // Every item of the built menus gets its text and state for the active page.

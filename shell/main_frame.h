@@ -41,6 +41,8 @@ public:
     void OnFileClose();
     void OnEditUndo();
     void OnEditRedo();
+    void OnFilePrint();
+    void OnFilePrintPreview();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

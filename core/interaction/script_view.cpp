@@ -24,6 +24,7 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "core/text/name_layout.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ enum : uint16_t {
     kEntryAssuming = 107,
     kEntryGiven = 108,
     kEntrySteps = 109,
+    kEntryGivenRow = 110,
+    kEntryMarkedGivenRow = 111,
     kEntryDocComment = 115,
     kEntryFolderComment = 116,
     kEntryNoTitle = 117,
@@ -276,6 +279,26 @@ bool ScriptRowDescribe(int32_t row, ScriptRow* out)
             out->highlight = 1;
     }
     return true;
+}
+
+LayoutNode* ScriptRowLayout(int32_t row)
+{
+    ScriptRow r;
+    if (!ScriptRowDescribe(row, &r) || r.kind == kScriptRowBlank)
+        return nullptr;
+    Sketch* tool = gScript.tool;
+    SketchScope scope(tool);
+    char text[kText];
+    if (r.kind == kScriptRowStep)
+        return LayBuildScriptStep(row - gScript.headerRows, r.object);
+    if (r.kind == kScriptRowHeader) {
+        GetListString256(kListScriptTemplates, static_cast<uint16_t>(r.header), text);
+        return LayParseScriptTemplate(0, nullptr, text);
+    }
+    // An assumed coordinate system is the marked one.
+    const bool marked = Assumed(tool, r.given) && tool->givens[r.given].kind == kKindCoordSystem;
+    GetListString256(kListScriptTemplates, marked ? kEntryMarkedGivenRow : kEntryGivenRow, text);
+    return LayParseScriptTemplate(r.given + 1, r.object, text);
 }
 
 int32_t ScriptRowOfObject(const SketchObject* toolObject)
