@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -149,6 +148,16 @@ CVrkPreview::CVrkPreview(CVRKView* view, QWidget* parent)
 }
 
 CVrkPreview::~CVrkPreview() = default;
+
+void CVrkPreview::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        SetPages();
+        ShowScale();
+        Invalidate();
+    }
+    QWidget::changeEvent(event);
+}
 
 void CVrkPreview::createBar(QWidget* bar)
 {

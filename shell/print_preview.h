@@ -64,6 +64,11 @@ public:
     // A press on the page area: the zoom goes round at that page and point.
     void PressAt(QPoint point);
 
+protected:
+    // Coming to the front: the scale shown and the pages counted again, as
+    // the page set-up may have changed.
+    void changeEvent(QEvent* event) override;
+
 private:
     void createBar(QWidget* bar);
     void OnNextPage();

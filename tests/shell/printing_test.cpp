@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
+#include <QTimer>
 
 #include <cmath>
 #include <vector>
@@ -156,6 +157,26 @@ TEST_F(PrintingTest, ThePageRangeAndTheSketchsScaleDecideWhatIsPrinted)
         EXPECT_EQ(PdfPages(pdf, "print_range").size(), c.pages) << "scale " << c.scale << " from " << c.from;
     }
     PrintSettingsInit(&sketch->printSettings);
+}
+
+TEST_F(PrintingTest, ThePrintCommandAsksThePrintDialogThenPrints)
+{
+    CVellumoxDoc* doc = OpenWide();
+    ASSERT_NE(doc, nullptr);
+    const QString pdf = ShellTempPath("command.pdf");
+    PdfPrinter(&PrintPrinter(), pdf, QPageSize(QPageSize::A4));
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        asked = true;
+        SaveScreen(dialog, "print_dialog");
+        dialog->accept();
+    });
+    ASSERT_TRUE(MenuRunCommand(CMD_PRINT));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(PdfPages(pdf, "print_command").size(), 2u);
+    EXPECT_TRUE(ShellBoxes().empty());
 }
 
 TEST_F(PrintingTest, NothingToPrintIsSaidAndPrintsNothing)
