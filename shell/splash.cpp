@@ -66,7 +66,7 @@ void DrawConstruction(QPainter* painter, bool trueColor)
     for (const auto& [from, x, y] : {std::tuple{a, b, c}, std::tuple{b, c, a}, std::tuple{c, a, b}})
         painter->drawLine(from, (x + y) / 2);
     painter->setPen(Qt::black);
-    painter->setBrush(QColor(200, 30, 30));
+    painter->setBrush(QColor(0, 150, 190));
     for (const QPointF& p : {a, b, c, centre})
         painter->drawEllipse(p, 4, 4);
 }
