@@ -4,9 +4,11 @@
 // sketch's print settings.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include "platform/qt/host_services.h"
@@ -208,6 +210,31 @@ TEST_F(PreviewTest, CloseEndsThePreview)
     EXPECT_TRUE(preview.isNull());
     // The document's window and its print settings stay.
     EXPECT_NE(View(doc), nullptr);
+}
+
+TEST_F(PreviewTest, PrintClosesThePreviewAndPrintsWithWhatItSet)
+{
+    QPointer<CVrkPreview> preview = OpenPreview();
+    ASSERT_FALSE(preview.isNull());
+    Click(preview, kPreviewFitToPage);
+    const QString pdf = ShellTempPath("from_preview.pdf");
+    PrintPrinter().setOutputFormat(QPrinter::PdfFormat);
+    PrintPrinter().setOutputFileName(pdf);
+    bool asked = false;
+    Click(preview, kPreviewPrint);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull());
+    // The print dialog comes once the preview has gone.
+    QTimer::singleShot(0, [&asked] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            dialog->accept();
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, 5000);
+    EXPECT_EQ(View(doc)->m_printSettings.fitToPage, 1);
+    EXPECT_EQ(PrintPageCount(doc->CurrentPage(), View(doc)->m_printSettings), 1);
 }
 
 TEST_F(PreviewTest, ClosingTheDocumentClosesItsPreview)

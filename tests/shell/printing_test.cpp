@@ -179,6 +179,31 @@ TEST_F(PrintingTest, ThePrintCommandAsksThePrintDialogThenPrints)
     EXPECT_TRUE(ShellBoxes().empty());
 }
 
+TEST_F(PrintingTest, PageSetupChoosesThePaperOfTheNextJob)
+{
+    CVellumoxDoc* doc = OpenWide();
+    ASSERT_NE(doc, nullptr);
+    PdfPrinter(&PrintPrinter(), ShellTempPath("setup.pdf"), QPageSize(QPageSize::A4));
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        asked = true;
+        SaveScreen(dialog, "page_setup_dialog");
+        // What the dialog sets, as a user's choice of A3 landscape would.
+        PrintPrinter().setPageSize(QPageSize(QPageSize::A3));
+        PrintPrinter().setPageOrientation(QPageLayout::Landscape);
+        dialog->reject();
+    });
+    ASSERT_TRUE(MenuRunCommand(CMD_PAGE_SETUP));
+    EXPECT_TRUE(asked);
+    // Landscape A3 holds the whole width on one page.
+    PrintSettings settings{};
+    ASSERT_TRUE(PrintSketch(doc->CurrentPage(), &PrintPrinter(), &settings));
+    EXPECT_EQ(PrintPageCount(doc->CurrentPage(), settings), 1);
+    PdfPrinter(&PrintPrinter(), ShellTempPath("setup.pdf"), QPageSize(QPageSize::A4));
+}
+
 TEST_F(PrintingTest, NothingToPrintIsSaidAndPrintsNothing)
 {
     CVellumoxDoc* doc = frame->OnFileNew();
