@@ -69,23 +69,38 @@ GraphicsPort PagePort(Sketch* sketch, Dc* dc)
     return port;
 }
 
-// One page inside a job; the sketch is current.
-QImage RenderJobPage(Sketch* sketch, const PrintSettings& settings, int32_t page)
+// One page inside a job into dc, which has the printable size.
+void DrawJobPage(Sketch* sketch, const PrintSettings& settings, int32_t page, Dc* dc)
 {
-    Dc* dc = QtDcCreate(std::max<int32_t>(settings.printableWidth, 1), std::max<int32_t>(settings.printableHeight, 1));
-    if (!dc)
-        return {};
-    DcFillRect(dc, {0, 0, dc->width, dc->height}, DcSolidBrush(kColorWhite));
+    PrintClearPage(dc);
     GraphicsPort port = PagePort(sketch, dc);
     PrintSettings pageSettings = settings;
     pageSettings.pageNumber = page;
     PrintDrawPageGuides(sketch, &port, pageSettings);
-    QImage image = QtDcImage(dc)->copy();
-    QtDcFree(dc);
-    return image;
+}
+
+QSize PrintableOf(const PrintSettings& settings)
+{
+    return {std::max<int>(settings.printableWidth, 1), std::max<int>(settings.printableHeight, 1)};
 }
 
 }  // namespace
+
+void PrintDcFree::operator()(Dc* dc) const
+{
+    QtDcFree(dc);
+}
+
+PrintDc PrintPageDc(QSize size)
+{
+    return PrintDc(QtDcCreate(std::max(size.width(), 1), std::max(size.height(), 1)));
+}
+
+void PrintClearPage(Dc* dc)
+{
+    DcSetClipRect(dc, nullptr);
+    DcFillRect(dc, {0, 0, dc->width, dc->height}, DcSolidBrush(kColorWhite));
+}
 
 QPrinter& PrintPrinter()
 {
@@ -143,9 +158,13 @@ QImage PrintRenderPage(Sketch* sketch, const PrintSettings& settings, int32_t pa
     SketchScope scope(sketch);
     if (page < 1 || page > PrintPageCount(sketch, settings))
         return {};
+    const PrintDc dc = PrintPageDc(PrintableOf(settings));
+    if (!dc)
+        return {};
     PrintSettings job = settings;
     PrintJobScope printing(sketch, &job);
-    return RenderJobPage(sketch, job, page);
+    DrawJobPage(sketch, job, page, dc.get());
+    return QtDcImage(dc.get())->copy();
 }
 
 bool PrintSketch(Sketch* sketch, QPrinter* printer, PrintSettings* settings)
@@ -157,8 +176,9 @@ bool PrintSketch(Sketch* sketch, QPrinter* printer, PrintSettings* settings)
     const bool range = printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0;
     const int32_t first = range ? std::min(printer->fromPage(), count) : 1;
     const int32_t last = range ? std::clamp(printer->toPage(), first, count) : count;
+    const PrintDc dc = PrintPageDc(PrintableOf(*settings));
     QPainter painter;
-    if (!painter.begin(printer))
+    if (!dc || !painter.begin(printer))
         return false;
     const double factor = static_cast<double>(printer->resolution()) / resolution;
     painter.scale(factor, factor);
@@ -166,10 +186,11 @@ bool PrintSketch(Sketch* sketch, QPrinter* printer, PrintSettings* settings)
     PrintJobScope printing(sketch, settings);
     bool printed = true;
     for (int32_t page = first; page <= last && printed; ++page) {
-        const QImage image = RenderJobPage(sketch, *settings, page);
-        printed = !image.isNull() && (page == first || printer->newPage());
-        if (printed)
-            painter.drawImage(0, 0, image);
+        printed = page == first || printer->newPage();
+        if (!printed)
+            break;
+        DrawJobPage(sketch, *settings, page, dc.get());
+        painter.drawImage(0, 0, *QtDcImage(dc.get()));
     }
     return painter.end() && printed;
 }

@@ -12,11 +12,13 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 
 #include "core/model/print_layout.h"
 
 class QPrinter;
 class QWidget;
+struct Dc;
 struct Sketch;
 
 // Renders are kept to this resolution: a finer printer gets the image scaled.
@@ -42,6 +44,17 @@ int32_t PrintLayoutForDevice(Sketch* sketch, int32_t resolution, QSize printable
 // the resolution kept to kPrintMaxResolution.
 int32_t PrintDeviceResolution(const QPrinter& printer);
 QSize PrintPrintableSize(const QPrinter& printer, int32_t resolution);
+
+// The image a job draws its pages into, one after the other: made once, since
+// fresh memory of a page's size costs more than drawing the page.
+struct PrintDcFree {
+    void operator()(Dc* dc) const;
+};
+using PrintDc = std::unique_ptr<Dc, PrintDcFree>;
+// Null when the image cannot be made.
+PrintDc PrintPageDc(QSize size);
+// White paper again, without clipping.
+void PrintClearPage(Dc* dc);
 
 // Page `page` (from 1) of the layout drawn through the Dc on white paper, in an
 // image of the printable size; a null image when the page does not exist or

@@ -188,8 +188,9 @@ bool ScriptPrint(const ScriptPrintJob& job, QPrinter* printer, std::vector<Scrip
 {
     const int32_t resolution = PrintDeviceResolution(*printer);
     const QSize printable = PrintPrintableSize(*printer, resolution);
+    const PrintDc dc = printable.isEmpty() ? nullptr : PrintPageDc(printable);
     QPainter painter;
-    if (printable.isEmpty() || !painter.begin(printer))
+    if (!dc || !painter.begin(printer))
         return false;
     const double factor = static_cast<double>(printer->resolution()) / resolution;
     painter.scale(factor, factor);
@@ -197,14 +198,11 @@ bool ScriptPrint(const ScriptPrintJob& job, QPrinter* printer, std::vector<Scrip
     int32_t row = 1;
     for (int32_t page = 1; printed && (page == 1 || row <= job.lastRow); ++page) {
         printed = page == 1 || printer->newPage();
-        Dc* dc = printed ? QtDcCreate(printable.width(), printable.height()) : nullptr;
-        printed = dc != nullptr;
         if (!printed)
             break;
-        DcFillRect(dc, {0, 0, dc->width, dc->height}, DcSolidBrush(kColorWhite));
-        const int32_t next = ScriptPrintPage(job, page, row, resolution, dc);
-        painter.drawImage(0, 0, *QtDcImage(dc));
-        QtDcFree(dc);
+        PrintClearPage(dc.get());
+        const int32_t next = ScriptPrintPage(job, page, row, resolution, dc.get());
+        painter.drawImage(0, 0, *QtDcImage(dc.get()));
         if (pages)
             pages->push_back({.first = row, .end = next});
         row = next;

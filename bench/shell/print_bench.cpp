@@ -1,7 +1,9 @@
 // Printing a sketch of 10 000 objects into a PDF file at 300 dpi through the
 // program's own print path: the layout on an A4 page, each page drawn through
 // the Dc into an image at the device's resolution and put on the page, the
-// file written. The figure is wall-clock seconds per printed page.
+// file written. The figure is wall-clock seconds per printed page. Beside it,
+// one such page rendered into an image of its own, as the preview renders its
+// pages (the new image's memory included), without the PDF file.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -44,24 +46,46 @@ void FillGrid(Sketch*)
     }
 }
 
+// The program started and the grid document made, for one benchmark run.
+struct GridRun {
+    GridRun()
+    {
+        Qt();
+        TheApp().SetMessageBoxHook(AnswerNo);
+        if (TheApp().InitInstance({"planimond", "-pref", folder.filePath("prefs.dat")}) &&
+            NewDocument(&document, nullptr) == kStatusOk)
+            sketch = BuilderPage(document, FillGrid);
+    }
+    ~GridRun()
+    {
+        if (document)
+            FreeDocument(document);
+        TheApp().ExitInstance();
+    }
+    GridRun(const GridRun&) = delete;
+    GridRun& operator=(const GridRun&) = delete;
+
+    void SetUpPrinter(QPrinter* printer) const
+    {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(folder.filePath("grid.pdf"));
+        printer->setResolution(300);
+        printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
+    }
+
+    QTemporaryDir folder;
+    Document* document = nullptr;
+    Sketch* sketch = nullptr;
+};
+
 void BM_PrintTenThousandObjectsToPdf(benchmark::State& state)
 {
-    Qt();
-    const QTemporaryDir folder;
-    TheApp().SetMessageBoxHook(AnswerNo);
-    if (!TheApp().InitInstance({"planimond", "-pref", folder.filePath("prefs.dat")})) {
-        state.SkipWithError("the program did not start");
-        return;
-    }
-    Document* document = nullptr;
-    Sketch* sketch = NewDocument(&document, nullptr) == kStatusOk ? BuilderPage(document, FillGrid) : nullptr;
+    GridRun run;
+    Sketch* sketch = run.sketch;
     int32_t pages = 0;
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(folder.filePath("grid.pdf"));
-        printer.setResolution(300);
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
+        run.SetUpPrinter(&printer);
         PrintSettings settings{};
         if (!sketch || !PrintSketch(sketch, &printer, &settings)) {
             state.SkipWithError("nothing was printed");
@@ -73,9 +97,24 @@ void BM_PrintTenThousandObjectsToPdf(benchmark::State& state)
     state.counters["seconds_per_page"] =
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
-    FreeDocument(document);
-    TheApp().ExitInstance();
 }
 BENCHMARK(BM_PrintTenThousandObjectsToPdf)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+void BM_DrawOnePrintPage(benchmark::State& state)
+{
+    GridRun run;
+    QPrinter printer(QPrinter::HighResolution);
+    run.SetUpPrinter(&printer);
+    const int32_t resolution = PrintDeviceResolution(printer);
+    PrintSettings settings{};
+    if (!run.sketch ||
+        PrintLayoutForDevice(run.sketch, resolution, PrintPrintableSize(printer, resolution), &settings) < 1) {
+        state.SkipWithError("nothing to print");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PrintRenderPage(run.sketch, settings, 1));
+}
+BENCHMARK(BM_DrawOnePrintPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
