@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -184,6 +185,7 @@ void CVrkPreview::createBar(QWidget* bar)
     button(tr("&Print..."), kPreviewPrint, &CVrkPreview::OnPrint);
     auto* close = WithId(new QPushButton(tr("&Close")), kPreviewClose);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
     row->addWidget(close);
     row->addStretch(1);
 }

@@ -201,14 +201,22 @@ TEST_F(PreviewTest, FitToPageFitsTheSketchOnOnePageAndShowsTheScale)
     EXPECT_FALSE(FindControlById(preview, kPreviewLargePlots)->isEnabled());
 }
 
-TEST_F(PreviewTest, CloseEndsThePreview)
+TEST_F(PreviewTest, CloseOrEscapeEndsThePreview)
 {
-    QPointer<CVrkPreview> preview = OpenPreview();
-    ASSERT_FALSE(preview.isNull());
-    Click(preview, kPreviewClose);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(preview.isNull());
-    // The document's window and its print settings stay.
+    for (const bool escape : {false, true}) {
+        QPointer<CVrkPreview> preview = OpenPreview();
+        ASSERT_FALSE(preview.isNull());
+        if (escape) {
+            preview->activateWindow();
+            QTest::keyClick(preview, Qt::Key_Escape);
+        } else {
+            Click(preview, kPreviewClose);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(preview.isNull()) << (escape ? "Escape" : "Close");
+        delete preview;
+    }
+    // The document's window stays.
     EXPECT_NE(View(doc), nullptr);
 }
 
