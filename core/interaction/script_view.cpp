@@ -288,9 +288,9 @@ LayoutNode* ScriptRowLayout(int32_t row)
         return nullptr;
     Sketch* tool = gScript.tool;
     SketchScope scope(tool);
-    char text[kText];
     if (r.kind == kScriptRowStep)
         return LayBuildScriptStep(row - gScript.headerRows, r.object);
+    char text[kText];
     if (r.kind == kScriptRowHeader) {
         GetListString256(kListScriptTemplates, static_cast<uint16_t>(r.header), text);
         return LayParseScriptTemplate(0, nullptr, text);

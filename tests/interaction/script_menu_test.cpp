@@ -18,6 +18,8 @@
 #include "core/model/kinds.h"
 #include "core/model/selection.h"
 #include "core/model/tool_list.h"
+#include "core/text/layout.h"
+#include "core/text/name_layout.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
 #include "fake_host.h"
@@ -126,6 +128,33 @@ TEST_F(ScriptTest, RowsOfOneAndOfTwoBlocks)
     EXPECT_TRUE(ScriptReorderGiven(2, 1, &rows));
     EXPECT_EQ(ScriptHeaderRows(), 3 + 3);
     EXPECT_EQ(rows, 12);
+}
+
+TEST_F(ScriptTest, EveryRowButTheBlankOnesHasItsFormattedText)
+{
+    MakeTool();
+    ScriptSetTool(tool, nullptr);
+    // Rows: the header, three givens, a blank row, "Steps:", six steps.
+    for (int32_t row = 0; row <= ScriptRowCount() + 1; ++row) {
+        LayoutNode* layout = ScriptRowLayout(row);
+        const bool blank = row == 0 || row == 5 || row > ScriptRowCount();
+        EXPECT_EQ(layout == nullptr, blank) << "row " << row;
+        LayNodeFree(layout);
+    }
+    // A step row is its step's line, numbered from the first step.
+    LayoutNode* row = ScriptRowLayout(7);
+    LayoutNode* step = nullptr;
+    {
+        SketchScope scope(tool);
+        step = LayBuildScriptStep(1, ToolObjectAt(tool, 3));
+    }
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(row->charCount, step->charCount);
+    LayNodeFree(row);
+    LayNodeFree(step);
+    ScriptSetTool(nullptr, nullptr);
+    EXPECT_EQ(ScriptRowLayout(1), nullptr);
 }
 
 TEST_F(ScriptTest, MatchingTheSelectionToTheGivens)
