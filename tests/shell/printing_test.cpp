@@ -72,6 +72,26 @@ bool InkAlong(const QImage& image, int x0, int x1, int y)
     return false;
 }
 
+// The first and one past the last row of the first band of ink from y down,
+// between the margins; {-1, -1} when there is none.
+std::pair<int, int> InkBand(const QImage& image, int y)
+{
+    const auto inked = [&image](int row) {
+        for (int x = kResolution; x < image.width() - kResolution; ++x)
+            if (qGray(image.pixel(x, row)) < 128)
+                return true;
+        return false;
+    };
+    for (; y < image.height() && !inked(y); ++y) {
+    }
+    if (y >= image.height())
+        return {-1, -1};
+    int end = y;
+    while (end < image.height() && inked(end))
+        ++end;
+    return {y, end};
+}
+
 class PrintingTest : public ShellTest {
 protected:
     CVellumoxDoc* OpenWide()
@@ -294,6 +314,37 @@ TEST_F(ScriptPrintTest, SixtyStepsFillThePagesTheirRowsNeedEachRowOnce)
     }
     EXPECT_TRUE(InkNear(pictures[0], kResolution + 4, kResolution + 8) || InkNear(pictures[0], kResolution + 12, kResolution + 8))
         << "no title at the top margin";
+}
+
+TEST_F(ScriptPrintTest, LaterPagesHaveASmallerTitleAndNoComment)
+{
+    ScriptPrintJob job = ScriptPrintJobOfShownTool();
+    job.comment = "Halves the segment.";
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = ShellTempPath("script_pages.pdf");
+    PdfPrinter(&printer, pdf, QPageSize(QPageSize::A4));
+    ASSERT_TRUE(ScriptPrint(job, &printer, nullptr));
+    const std::vector<QImage> pages = PdfPages(pdf, "script_print_pages");
+    ASSERT_GE(pages.size(), 2u);
+    const auto title1 = InkBand(pages[0], kResolution);
+    const auto title2 = InkBand(pages[1], kResolution);
+    ASSERT_GE(title1.first, kResolution);
+    ASSERT_GE(title2.first, kResolution);
+    EXPECT_LT(title2.second - title2.first, title1.second - title1.first) << "10 points after 14";
+    // On page 1 the comment follows the title 10 points down; on page 2 the
+    // rows follow it 12 points down.
+    const auto comment = InkBand(pages[0], title1.second);
+    const auto rows2 = InkBand(pages[1], title2.second);
+    EXPECT_GE(comment.first - title1.second, kResolution * 10 / 72);
+    EXPECT_GE(rows2.first - title2.second, kResolution * 12 / 72);
+
+    // Without a title the comment starts 10 points below the top margin (its
+    // ink a little lower, below the line's ascent gap).
+    job.title.clear();
+    ASSERT_TRUE(ScriptPrint(job, &printer, nullptr));
+    const auto untitled = InkBand(PdfPages(pdf, "script_print_untitled")[0], kResolution);
+    EXPECT_GE(untitled.first, kResolution + kResolution * 10 / 72);
+    EXPECT_LE(untitled.first, kResolution + kResolution * 10 / 72 + 10);
 }
 
 TEST_F(ScriptPrintTest, ARowTallerThanThePageBodyGetsAPageOfItsOwnAndTheJobEnds)
