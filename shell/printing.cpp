@@ -10,7 +10,6 @@
 #include "core/base/alert.h"
 #include "core/model/draw.h"
 #include "core/model/sketch.h"
-#include "core/text/editor_platform.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/platform_init.h"
 #include "platform/qt/qt_dc.h"
@@ -47,33 +46,11 @@ private:
     bool fonts_;
 };
 
-// A port drawing into dc with the colours and modes of the sketch's view.
-GraphicsPort PagePort(Sketch* sketch, Dc* dc)
-{
-    GraphicsPort port{};
-    if (GraphicsPort* view = GdiGetDrawDC(sketch, nullptr)) {
-        port = *view;
-        GdiReleaseDrawDC(sketch, nullptr, view);
-    }
-    port.dc = dc;
-    port.windowDc = dc;
-    port.backDc = nullptr;
-    port.traceDc = nullptr;
-    port.scrollX = 0;
-    port.scrollY = 0;
-    port.drawBounds = {0, 0, dc->width, dc->height};
-    port.clientRect = port.drawBounds;
-    port.pageRect = port.drawBounds;
-    port.window = nullptr;
-    port.fadeStepsLeft = 0;
-    return port;
-}
-
 // One page inside a job into dc, which has the printable size.
 void DrawJobPage(Sketch* sketch, const PrintSettings& settings, int32_t page, Dc* dc)
 {
     PrintClearPage(dc);
-    GraphicsPort port = PagePort(sketch, dc);
+    GraphicsPort port = PortForImage(sketch, dc);
     PrintSettings pageSettings = settings;
     pageSettings.pageNumber = page;
     PrintDrawPageGuides(sketch, &port, pageSettings);
