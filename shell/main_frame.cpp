@@ -34,7 +34,10 @@
 #include "shell/child_frame.h"
 #include "shell/doc_manager.h"
 #include "shell/document.h"
+#include "shell/print_preview.h"
+#include "shell/printing.h"
 #include "shell/script_view_bar.h"
+#include "shell/splash.h"
 #include "shell/text_palette.h"
 #include "shell/view.h"
 
@@ -55,6 +58,7 @@ CMainFrame::CMainFrame() : m_mdiArea(new QMdiArea(this))
     readSettings();
     setWindowTitle("Planimond");
     UpdateCommandStates();
+    ShowSplash(this, false);
 }
 
 CMainFrame::~CMainFrame()
@@ -92,6 +96,18 @@ static void RunFrameId(uint32_t id)
     case kFrameCommandSaveAs:
         frame->OnFileSaveAs();
         return;
+    case kFrameCommandPrint:
+        frame->OnFilePrint();
+        return;
+    case kFrameCommandPrintPreview:
+        frame->OnFilePrintPreview();
+        return;
+    case kFrameCommandPrintSetup:
+        PrintPageSetup(frame);
+        return;
+    case kFrameCommandAbout:
+        ShowSplash(frame, true);
+        return;
     default:
         break;
     }
@@ -113,7 +129,8 @@ void CMainFrame::createActions()
 {
     for (const char* title : {"&File", "&Edit", "&Display"})
         menuBar()->addMenu(tr(title))->addSeparator();
-    menuBar()->addMenu(tr("&Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("&About Planimond..."), this, [] { MenuRunId(kFrameCommandAbout); });
     MenuSetSkeleton(menuBar());
     MenuSetFrame(this);
     MenuSetIdHandler(RunFrameId);
@@ -370,6 +387,18 @@ void CMainFrame::OnEditUndo()
 void CMainFrame::OnEditRedo()
 {
     RunUndo(true);
+}
+
+void CMainFrame::OnFilePrint()
+{
+    if (CChildFrame* child = ActiveChild())
+        PrintWithDialog(child->m_pDocument->CurrentPage(), &child->m_pView->m_printSettings, this);
+}
+
+void CMainFrame::OnFilePrintPreview()
+{
+    if (CChildFrame* child = ActiveChild())
+        OpenPrintPreview(child->m_pView, this);
 }
 
 // Every item of the built menus gets its text and state for the active page.

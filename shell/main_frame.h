@@ -44,6 +44,8 @@ public:
     void OnFileClose();
     void OnEditUndo();
     void OnEditRedo();
+    void OnFilePrint();
+    void OnFilePrintPreview();
 
     CTextPalette* m_textPalette = nullptr;
     CScriptViewBar* m_scriptViewBar = nullptr;

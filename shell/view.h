@@ -8,6 +8,7 @@
 
 #include "core/base/geom.h"
 #include "core/base/rect.h"
+#include "core/model/print_layout.h"
 #include "platform/qt/graphics_port.h"
 
 class CVellumoxDoc;
@@ -43,6 +44,8 @@ public:
 
     GraphicsPort m_port{};
     CVellumoxDoc* m_pDocument;
+    // The print layout of this view's jobs and preview.
+    PrintSettings m_printSettings{};
 
 protected:
     void paintEvent(QPaintEvent* event) override;

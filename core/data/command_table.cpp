@@ -393,7 +393,7 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     CmdTrace,  // 19
     RunSpeed,  // 20
     CmdDeleteOrClear,  // 21
-    nullptr,  // 22 About
+    ForwardToFrame<kFrameCommandAbout>,  // 22
     StatusWithArgument<CmdSelectAll>,  // 23
     StatusWithArgument<CmdSelectRelatives>,  // 24
     StatusWithArgument<CmdCreateButton>,  // 25

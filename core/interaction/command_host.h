@@ -35,7 +35,7 @@ const char* FormatFixed(const double range[2]);
 struct ToolList;
 bool NameNewTool(const ToolList* list, char* name, int32_t capacity);
 
-// Framework commands of the main frame that the file and print commands hand on.
+// Framework commands of the main frame that the file, print and About commands hand on.
 enum : int32_t {
     kFrameCommandNew = 57600,
     kFrameCommandOpen = 57601,
@@ -45,6 +45,7 @@ enum : int32_t {
     kFrameCommandPrintSetup = 57606,
     kFrameCommandPrint = 57607,
     kFrameCommandPrintPreview = 57609,
+    kFrameCommandAbout = 57664,
 };
 // Hands the framework command to the main frame, as its menu would.
 StatusCode HostForwardFrameCommand(int32_t command);

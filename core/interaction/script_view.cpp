@@ -289,7 +289,8 @@ LayoutNode* ScriptRowLayout(int32_t row)
     ScriptRow r;
     if (!ScriptRowDescribe(row, &r) || r.kind == kScriptRowBlank)
         return nullptr;
-    SketchScope scope(gScript.tool);
+    Sketch* tool = gScript.tool;
+    SketchScope scope(tool);
     char text[kText];
     if (r.kind == kScriptRowHeader) {
         GetListString(kListScriptTemplates, static_cast<uint16_t>(r.header), text, kText);
@@ -297,7 +298,7 @@ LayoutNode* ScriptRowLayout(int32_t row)
     }
     if (r.kind == kScriptRowStep)
         return LayBuildScriptStep(row - gScript.headerRows, r.object);
-    const bool marked = r.object->detail->label.assumed == '"';
+    const bool marked = Assumed(tool, r.given) && r.object->detail->label.assumed == '"';
     GetListString(kListScriptTemplates, marked ? kEntryMarkedGivenRow : kEntryGivenRow, text, kText);
     return LayParseScriptTemplate(r.given + 1, r.object, text);
 }

@@ -63,8 +63,9 @@ int32_t ScriptState();
 int32_t ScriptCurrentGiven();
 // Row 1..R; false outside.
 bool ScriptRowDescribe(int32_t row, ScriptRow* out);
-// The row's layout, built in the tool sketch (the caller frees it); null for
-// a blank row, outside the rows or when memory runs out.
+// The row's formatted text, built in the tool sketch: the header, the given
+// (numbered from 1) or the step (numbered from 1); the caller frees it. Null
+// for a blank row, a row outside 1..R or when the layout cannot be built.
 LayoutNode* ScriptRowLayout(int32_t row);
 int32_t ScriptRowOfObject(const SketchObject* toolObject);
 bool ScriptRowIsDraggableGiven(int32_t row);

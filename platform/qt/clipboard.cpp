@@ -27,7 +27,6 @@
 #include "core/model/preferences.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
-#include "core/text/editor_platform.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/dib_image.h"
 #include "platform/qt/graphics_port.h"
@@ -115,22 +114,7 @@ QImage ClipRenderPicture(const IntRect& rect)
     if (!dc)
         return {};
     // The view's port lends its colours and modes; the drawing goes to the image.
-    GraphicsPort port{};
-    if (GraphicsPort* view = GdiGetDrawDC(sketch, nullptr)) {
-        port = *view;
-        GdiReleaseDrawDC(sketch, nullptr, view);
-    }
-    port.dc = dc;
-    port.windowDc = dc;
-    port.backDc = nullptr;
-    port.traceDc = nullptr;
-    port.scrollX = 0;
-    port.scrollY = 0;
-    port.drawBounds = {0, 0, width, height};
-    port.clientRect = port.drawBounds;
-    port.pageRect = port.drawBounds;
-    port.window = nullptr;
-    port.fadeStepsLeft = 0;
+    GraphicsPort port = PortForImage(sketch, dc);
 
     PrintSettings settings{};
     PrintSettingsInit(&settings);

@@ -19,6 +19,7 @@
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
+#include "core/text/editor_platform.h"
 #include "platform/colors.h"
 #include "platform/fade.h"
 #include "platform/qt/qt_dc.h"
@@ -311,6 +312,27 @@ static bool PrepareViewBuffers(GraphicsPort* port)
     }
     port->dc = port->backDc;
     return true;
+}
+
+GraphicsPort PortForImage(Sketch* sketch, Dc* dc)
+{
+    GraphicsPort port{};
+    if (GraphicsPort* view = GdiGetDrawDC(sketch, nullptr)) {
+        port = *view;
+        GdiReleaseDrawDC(sketch, nullptr, view);
+    }
+    port.dc = dc;
+    port.windowDc = dc;
+    port.backDc = nullptr;
+    port.traceDc = nullptr;
+    port.scrollX = 0;
+    port.scrollY = 0;
+    port.drawBounds = {0, 0, dc->width, dc->height};
+    port.clientRect = port.drawBounds;
+    port.pageRect = port.drawBounds;
+    port.window = nullptr;
+    port.fadeStepsLeft = 0;
+    return port;
 }
 
 void BeginViewDrawing(GraphicsPort* port)

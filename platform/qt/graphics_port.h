@@ -80,6 +80,10 @@ inline constexpr int32_t kFadeBands = 4;
 inline constexpr int32_t kTraceFlag = 0x80;
 
 void BeginViewDrawing(GraphicsPort* port);
+// A port drawing into dc (a printed page or a picture being made) with the
+// colours and modes of the sketch's view when it has one: no buffers, no
+// scrolling, bounds the size of dc.
+GraphicsPort PortForImage(Sketch* sketch, Dc* dc);
 // What a view's paint does for the part area (device pixels) of its client
 // area: the buffers made as BeginViewDrawing makes them, that part alone erased,
 // and the current sketch drawn into it, clipped to it. Drawing follows into the

@@ -4,6 +4,7 @@
 
 #include "command_fixture.h"
 #include "core/base/idle.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/motion.h"
 #include "fail_heap.h"
 #include "fake_host.h"
@@ -381,10 +382,12 @@ TEST_F(Commands, ExecuteRunsTheCachedHandler)
     EXPECT_EQ(sketch->snapPoints, 0);
     EXPECT_EQ(CmdExecute(snap), kStatusOk);
     EXPECT_EQ(sketch->snapPoints, 1);
-    // A record whose handler row is not built does nothing.
+    // About hands the frame its About command.
     const uint16_t about = Bind(CMD_ABOUT);
     CmdFlush();
+    gFakeCommandHost.frameCommands.clear();
     EXPECT_EQ(CmdExecute(about), kStatusOk);
+    EXPECT_EQ(gFakeCommandHost.frameCommands, std::vector<int32_t>{kFrameCommandAbout});
     EXPECT_TRUE(CmdCommandAvailable(CMD_ABOUT));
     EXPECT_FALSE(CmdCommandAvailable(kCommandCount));
 }

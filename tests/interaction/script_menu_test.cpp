@@ -20,6 +20,7 @@
 #include "core/model/tool_list.h"
 #include "core/text/layout.h"
 #include "core/text/markup.h"
+#include "core/text/name_layout.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
 #include "fake_command_host.h"
@@ -169,6 +170,33 @@ TEST_F(ScriptTest, RowLayoutsNumberTheGivensAndTheSteps)
     EXPECT_EQ(row.kind, kScriptRowBlank);
     EXPECT_EQ(row.blank, 1);
     EXPECT_EQ(RowText(4), "Given:");
+}
+
+TEST_F(ScriptTest, EveryRowButTheBlankOnesHasItsFormattedText)
+{
+    MakeTool();
+    ScriptSetTool(tool, nullptr);
+    // Rows: the header, three givens, a blank row, "Steps:", six steps.
+    for (int32_t row = 0; row <= ScriptRowCount() + 1; ++row) {
+        LayoutNode* layout = ScriptRowLayout(row);
+        const bool blank = row == 0 || row == 5 || row > ScriptRowCount();
+        EXPECT_EQ(layout == nullptr, blank) << "row " << row;
+        LayNodeFree(layout);
+    }
+    // A step row is its step's line, numbered from the first step.
+    LayoutNode* row = ScriptRowLayout(7);
+    LayoutNode* step = nullptr;
+    {
+        SketchScope scope(tool);
+        step = LayBuildScriptStep(1, ToolObjectAt(tool, 3));
+    }
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(row->charCount, step->charCount);
+    LayNodeFree(row);
+    LayNodeFree(step);
+    ScriptSetTool(nullptr, nullptr);
+    EXPECT_EQ(ScriptRowLayout(1), nullptr);
 }
 
 TEST_F(ScriptTest, MatchingTheSelectionToTheGivens)

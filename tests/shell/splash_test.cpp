@@ -1,0 +1,138 @@
+// The splash and the About window: the picture with the core's credits over
+// its right part, the credits scrolling after the About window's timer, one
+// window at a time, and the press that closes it reaching its own window.
+#include <QLineEdit>
+#include <QtTest/QTest>
+
+#include "core/text/credits.h"
+#include "print_fixture.h"
+#include "shell/splash.h"
+#include "shell_fixture.h"
+
+namespace {
+
+// The Help menu's About item, as a user chooses it.
+void ChooseAbout(CMainFrame* frame)
+{
+    for (QAction* menu : frame->menuBar()->actions())
+        if (menu->menu())
+            for (QAction* item : menu->menu()->actions())
+                if (item->text() == "&About Planimond...")
+                    return item->trigger();
+    ADD_FAILURE() << "no About item";
+}
+
+class SplashTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        CloseSplash();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetSplashOption(true);
+    }
+    void TearDown() override
+    {
+        CloseSplash();
+        SetSplashOption(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ShellTest::TearDown();
+    }
+    // Pixels of the window that differ from the bare picture over its left
+    // third (the construction) and over the rest.
+    static std::pair<int, int> CreditInk(const QImage& shown, const QImage& picture)
+    {
+        int left = 0;
+        int right = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF))
+                    ++(x < picture.width() / 3 ? left : right);
+        return {left, right};
+    }
+};
+
+TEST_F(SplashTest, AboutShowsTheCreditsAndScrollsThemAfterItsTimer)
+{
+    ChooseAbout(frame);
+    CSplashWnd* about = SplashWindow();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->IsAbout());
+    EXPECT_TRUE(about->CreditsReady());
+    EXPECT_EQ(about->size(), QSize(CSplashWnd::kPictureWidth, CSplashWnd::kPictureHeight));
+    SaveScreen(about, "about_window");
+    const QImage picture = SplashPicture(about->TrueColor());
+    const QImage first = about->grab().toImage();
+    const auto [left, right] = CreditInk(first, picture);
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(right, 100) << "no credits over the picture";
+
+    EXPECT_FALSE(about->CreditsRunning());
+    about->OnTimer();
+    EXPECT_TRUE(about->CreditsRunning());
+    const int32_t baseline = gCredits.baseline;
+    ASSERT_NE(baseline, kCreditsNotPlaced);
+    for (int i = 0; i < 10; ++i)
+        about->StepCredits();
+    EXPECT_EQ(gCredits.baseline, baseline - 10);
+    const QImage scrolled = about->grab().toImage();
+    SaveScreen(about, "about_window_scrolled");
+    EXPECT_NE(scrolled, first);
+
+    // A key anywhere closes it.
+    QTest::keyClick(frame, Qt::Key_Shift);
+    EXPECT_EQ(SplashWindow(), nullptr);
+}
+
+TEST_F(SplashTest, TheKeyThatClosesTheSplashStillReachesItsWindow)
+{
+    ShowSplash(frame, false);
+    CSplashWnd* splash = SplashWindow();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_FALSE(splash->IsAbout());
+    SaveScreen(splash, "splash_window");
+    QLineEdit field;
+    field.show();
+    QTest::keyClick(&field, Qt::Key_X);
+    EXPECT_EQ(SplashWindow(), nullptr);
+    EXPECT_EQ(field.text(), "x");
+
+    // A press on the splash itself goes no further.
+    ShowSplash(frame, false);
+    ASSERT_NE(SplashWindow(), nullptr);
+    QTest::mouseClick(SplashWindow(), Qt::LeftButton);
+    EXPECT_EQ(SplashWindow(), nullptr);
+}
+
+TEST_F(SplashTest, OneWindowAtATimeAndOnlyWithTheOption)
+{
+    ShowSplash(frame, false);
+    CSplashWnd* splash = SplashWindow();
+    ASSERT_NE(splash, nullptr);
+    ChooseAbout(frame);
+    EXPECT_EQ(SplashWindow(), splash);
+    EXPECT_FALSE(SplashWindow()->IsAbout());
+    // The splash goes at its timer.
+    splash->OnTimer();
+    EXPECT_EQ(SplashWindow(), nullptr);
+
+    SetSplashOption(false);
+    ChooseAbout(frame);
+    EXPECT_EQ(SplashWindow(), nullptr);
+}
+
+TEST_F(SplashTest, APaletteScreenGetsItsOwnPicture)
+{
+    const QImage trueColor = SplashPicture(true);
+    const QImage palette = SplashPicture(false);
+    EXPECT_EQ(palette.size(), trueColor.size());
+    EXPECT_NE(palette, trueColor);
+    // Flat colours only: no more than a palette screen has.
+    QSet<QRgb> colours;
+    for (int y = 0; y < palette.height(); ++y)
+        for (int x = 0; x < palette.width(); ++x)
+            colours.insert(palette.pixel(x, y));
+    EXPECT_LE(colours.size(), 16);
+}
+
+}  // namespace
