@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/base/alert.h"
+#include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/string_lists.h"
 #include "core/model/document.h"
@@ -25,15 +26,19 @@
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/help_topics.h"
+#include "core/interaction/palette.h"
 #include "core/interaction/selection_analysis.h"
 #include "core/text/text_edit.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/code_page.h"
+#include "platform/qt/host_registry.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
+#include "shell/doc_commands.h"
 #include "shell/doc_manager.h"
 #include "shell/document.h"
+#include "shell/palette_bars.h"
 #include "shell/view.h"
 
 // Help items carry 0xB000 + index.
@@ -47,8 +52,10 @@ CMainFrame::CMainFrame() : m_mdiArea(new QMdiArea(this))
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { OnActivated(w); });
     createActions();
+    createToolBars();
     createStatusBar();
     readSettings();
+    m_nTimer.start(1000, this);
     setWindowTitle("Planimond");
     UpdateCommandStates();
 }
@@ -59,6 +66,12 @@ CMainFrame::~CMainFrame()
     // area reports activations as they go.
     QObject::disconnect(m_mdiArea, nullptr, this, nullptr);
     qDeleteAll(m_mdiArea->subWindowList());
+    m_nTimer.stop();
+    PaletteItem* old = nullptr;
+    PaletteSetLayout(nullptr, 0, &old);
+    MemFree(m_pToolLayout);
+    m_pToolbox = nullptr;
+    m_motionBar = nullptr;
     MenuRemoveBuilt();
     MenuSetIdHandler(nullptr);
     MenuSetFrame(nullptr);
@@ -126,6 +139,63 @@ void CMainFrame::createActions()
     ClipUpdatePasteState();
 }
 
+// The toolbox on the left, the palettes floating and hidden, and the core's
+// default tool palette behind the toolbox.
+void CMainFrame::createToolBars()
+{
+    m_pToolbox = new CToolboxBar(this);
+    addToolBar(Qt::LeftToolBarArea, m_pToolbox);
+    m_pToolbox->onCommand = [this](int32_t id) { DocToolboxCommand(*this, id); };
+    m_pToolHold = new CToolboxHold(*this, *m_pToolbox);
+
+    m_motionBar = new CMotionControllerBar;
+    m_motionDock = MakePaletteDock(this, m_motionBar, tr("Motion Controller"), "motionController",
+                                   Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    m_notationPalette = new CNotationPalette;
+    m_notationPalette->onCommand = NotationCommand;
+    m_notationDock =
+        MakePaletteDock(this, m_notationPalette, tr("Symbolic Notation"), "notationPalette", Qt::AllDockWidgetAreas);
+    for (QDockWidget* dock : {m_motionDock, m_notationDock}) {
+        addDockWidget(Qt::BottomDockWidgetArea, dock);
+        dock->setFloating(true);
+        dock->adjustSize();
+        dock->hide();
+    }
+    m_motionDock->move(x() + 43, y() + height() - 45 - m_motionDock->height());
+
+    m_pToolLayout = PaletteCopyDefaultLayout();
+    PaletteItem* old = nullptr;
+    const StatusCode status = PaletteSetLayout(m_pToolLayout, kPaletteDefaultItems, &old);
+    MemFree(old);
+    if (status == kPaletteNothingAvailable || status == kStatusMalformed)
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_toolbox = {};
+    m_pToolbox->ShowPositions(m_toolbox);
+}
+
+QWidget* CMainFrame::Bar(int32_t which) const
+{
+    switch (which) {
+    case kBarToolbox:
+        return m_pToolbox;
+    case kBarMotionController:
+        return m_motionDock;
+    case kBarSymbols:
+        return m_notationDock;
+    default:
+        return nullptr;
+    }
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_nTimer.timerId()) {
+        QMainWindow::timerEvent(event);
+        return;
+    }
+    m_bScreenSaverOn = QGuiApplication::applicationState() == Qt::ApplicationSuspended;
+}
+
 void CMainFrame::createStatusBar()
 {
     statusBar()->showMessage(tr("Ready"));
@@ -137,12 +207,14 @@ void CMainFrame::readSettings()
     const QByteArray geometry = settings.value("geometry").toByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry))
         resize(800, 600);
+    restoreState(settings.value("windowState").toByteArray());
 }
 
 void CMainFrame::writeSettings() const
 {
     QSettings settings;
     settings.setValue("geometry", saveGeometry());
+    settings.setValue("windowState", saveState());
 }
 
 QList<CChildFrame*> CMainFrame::Children() const

@@ -1,10 +1,13 @@
 // The main frame: the document windows in an MDI area, the menus the core's
 // menu stream builds into its menu bar, and the status bar. One function
 // (UpdateCommandStates) brings every item's text and enabled state up to date
-// after each change. There is no toolbox yet.
+// after each change. The toolbox docks on the left; the palettes float.
 #pragma once
 
+#include <QBasicTimer>
 #include <QMainWindow>
+
+#include "shell/toolbox_bar.h"
 
 #include <memory>
 
@@ -12,6 +15,11 @@ class QMdiArea;
 class QMdiSubWindow;
 class CChildFrame;
 class CVellumoxDoc;
+class CMotionControllerBar;
+class CNotationPalette;
+class CToolboxHold;
+class QDockWidget;
+struct PaletteItem;
 
 class CMainFrame : public QMainWindow {
 public:
@@ -42,11 +50,27 @@ public:
     void OnEditUndo();
     void OnEditRedo();
 
+    // The bar of a HostBar as the host services show and hide it (a
+    // palette's dock); null when the frame has none.
+    QWidget* Bar(int32_t which) const;
+
+    CToolboxBar* m_pToolbox = nullptr;
+    CToolboxHold* m_pToolHold = nullptr;
+    ToolboxPositions m_toolbox;
+    CMotionControllerBar* m_motionBar = nullptr;
+    QDockWidget* m_motionDock = nullptr;
+    CNotationPalette* m_notationPalette = nullptr;
+    QDockWidget* m_notationDock = nullptr;
+    // Timer 1 watches the screen saver; the idle step waits while it runs.
+    bool m_bScreenSaverOn = false;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void createActions();
+    void createToolBars();
     void createStatusBar();
     void readSettings();
     void writeSettings() const;
@@ -54,4 +78,6 @@ private:
     void OnActivated(QMdiSubWindow* window);
     void RunUndo(bool redo);
     QMdiArea* m_mdiArea;
+    PaletteItem* m_pToolLayout = nullptr;
+    QBasicTimer m_nTimer;
 };

@@ -21,8 +21,10 @@
 #include "platform/qt/host_registry.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
+#include "shell/doc_commands.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
+#include "shell/palette_bars.h"
 #include "shell/view.h"
 
 namespace {
@@ -90,6 +92,18 @@ void ShellRegisterHostServices()
             frame->statusBar()->showMessage(CodePageToQString(text));
             frame->statusBar()->repaint();
         }
+    };
+    gHostShell.bar = [](HostBar which) -> QWidget* {
+        CMainFrame* frame = TheApp().m_pMainWnd;
+        return frame ? frame->Bar(which) : nullptr;
+    };
+    gHostShell.showToolboxTool = [](int32_t position) {
+        if (CMainFrame* frame = TheApp().m_pMainWnd)
+            DocShowToolboxTool(*frame, position);
+    };
+    gHostShell.refreshMotionItem = [](int32_t index) {
+        if (CMainFrame* frame = TheApp().m_pMainWnd; frame && frame->m_motionBar)
+            frame->m_motionBar->UpdateButtonState(index);
     };
     gHostShell.documentCount = [] { return static_cast<int32_t>(Children().size()); };
     gHostShell.document = [](int32_t index) -> void* { return Children().value(index)->m_pDocument; };

@@ -317,6 +317,14 @@ StatusCode RunSpeed(int32_t argument)
     return kStatusOk;
 }
 
+// Argument 1 shows, 0 hides; the menu's text follows.
+StatusCode RunShowToolbox(int32_t show)
+{
+    HostShowToolbox(show ? 0 : 1);
+    CmdMarkDirty(9);
+    return kStatusOk;
+}
+
 StatusCode RunShowMotionController(int32_t)
 {
     MotionShowController(!HostIsMotionControllerVisible());
@@ -401,7 +409,7 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     StatusWithArgument<CmdShowLabels>,  // 34
     StatusWithArgument<PrefRun>,  // 35
     StatusWithArgument<PropCommand>,  // 36
-    nullptr,  // 37 toolbox
+    RunShowToolbox,  // 37
     CmdLineStyle,  // 38
     RunCalculator,  // 39
     CmdEquations,  // 40

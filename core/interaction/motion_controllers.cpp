@@ -965,10 +965,9 @@ ListHandle MotionListMoving()
     return list;
 }
 
-void MotionShowController(bool)
+void MotionShowController(bool show)
 {
-    // Showing the bar is the host's (its entry is not declared yet); the
-    // commands that follow the bar are refreshed here.
+    HostShowMotionController(show ? 0 : 1);
     CmdMarkDirty(kBucketMotionBar);
     CmdFlush();
 }

@@ -51,6 +51,10 @@ struct HostShellServices {
     // The first pane of the status bar; the text is Windows-1252.
     void (*setStatusText)(const char* text);
     QWidget* (*bar)(HostBar which);
+    // The toolbox shows the position (0..10) as the current tool.
+    void (*showToolboxTool)(int32_t position);
+    // Item 0..7 of the motion controller bar takes its new state.
+    void (*refreshMotionItem)(int32_t index);
 
     // Open documents of the first template, in its order.
     int32_t (*documentCount)();
