@@ -32,6 +32,7 @@
 #include "core/text/text_edit.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/small_services.h"
+#include "shell/dialog_base.h"
 #include "shell/popup_button.h"
 #include "shell/smart_edit.h"
 
@@ -153,7 +154,7 @@ CMotionControllerBar::CMotionControllerBar(QWidget* parent) : QToolBar(tr("Motio
     m_target->setToolTip(tr("Choose target object(s)"));
     m_target->setText(tr("Target: None"));
     m_target->onCommand = [this](int32_t id, CPopupMenuButton*) { OnCommand(id); };
-    m_target->setProperty("controlId", int(kIdTarget));
+    m_target->installEventFilter(this);
     addWidget(m_target);
     addSeparator();
     for (const BarButton& b : kBarButtons) {
@@ -345,6 +346,9 @@ bool CMotionControllerBar::event(QEvent* event)
 
 bool CMotionControllerBar::eventFilter(QObject* watched, QEvent* event)
 {
+    // The Target button names the selection as it is when it is drawn.
+    if (watched == m_target && event->type() == QEvent::Paint)
+        RefreshTarget();
     if (watched == m_speed && event->type() == QEvent::FocusIn)
         SpeedFocused();
     else if (watched == m_speed && event->type() == QEvent::FocusOut && !m_leaving)
@@ -389,7 +393,7 @@ void CMotionControllerBar::SpeedLeft()
             if (!m_speedDisabled)
                 CmdMarkDirty(kMotionBucket);
         } else if (!valid) {
-            QApplication::beep();
+            DialogBeep();
             UpdateButtonState(5);
         }
     }

@@ -1,0 +1,129 @@
+// The toolbox bar and the core agree on the tool both ways, and the core's
+// commands show and hide the bars.
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QTimer>
+
+#include "core/interaction/command_host.h"
+#include "core/interaction/commands.h"
+#include "platform/qt/menus.h"
+#include "platform/qt/window_services.h"
+#include "toolbox_fixture.h"
+
+namespace {
+
+constexpr int32_t kAllButtons[] = {kIdArrowGroup, kIdToolPoint,   kIdToolCompass,
+                                   kIdStraightGroup, kIdToolText, kIdToolCustom};
+
+// Exactly the button of the id carries the check mark.
+void ExpectOnlyChecked(const CToolboxBar* bar, int32_t id)
+{
+    for (int32_t other : kAllButtons)
+        EXPECT_EQ(bar->Button(other)->isChecked(), other == id) << other;
+}
+
+TEST_F(ToolboxTest, EachButtonMakesItsToolTheCoresTool)
+{
+    const struct {
+        int32_t id;
+        int32_t kind;
+        std::pair<int32_t, int32_t> selection;
+        int32_t position;
+    } cases[] = {
+        {kIdToolPoint, kToolPoint, {0, 2}, 3},
+        {kIdToolCompass, kToolCompass, {0, 3}, 4},
+        {kIdToolText, kToolText, {0, 5}, 9},
+        {kIdStraightGroup, kToolSegment, {4, 1}, 5},  // the member the group shows
+        {kIdArrowGroup, kToolTranslate, {1, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Click(c.id);
+        EXPECT_EQ(gToolKind, c.kind);
+        EXPECT_EQ(Selection(), c.selection);
+        EXPECT_EQ(frame->m_toolbox.toolButton, c.position);
+        ExpectOnlyChecked(bar, c.id);
+    }
+}
+
+TEST_F(ToolboxTest, TheBarFollowsTheCoresTool)
+{
+    const struct {
+        int32_t group;
+        int32_t member;
+        int32_t checked;
+        int32_t arrowImage;
+        int32_t straightImage;
+    } cases[] = {
+        {4, 3, kIdStraightGroup, 0, 7},  // line: the straightedge button shows it
+        {1, 2, kIdArrowGroup, 1, 7},     // rotate
+        {0, 2, kIdToolPoint, 1, 7},      // point: the groups keep their pictures
+        {4, 2, kIdStraightGroup, 1, 6},
+        {0, 5, kIdToolText, 1, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.group << "," << c.member);
+        PaletteSelect(c.group, c.member);
+        ExpectOnlyChecked(bar, c.checked);
+        EXPECT_EQ(bar->ButtonImage(kIdArrowGroup), c.arrowImage);
+        EXPECT_EQ(bar->ButtonImage(kIdStraightGroup), c.straightImage);
+        EXPECT_EQ(frame->m_toolbox.toolButton, HostToolboxVariant());
+    }
+    Screenshot(bar, "toolbox_text_and_ray");
+    // The group's button chooses the member it shows.
+    Click(kIdArrowGroup);
+    EXPECT_EQ(gToolKind, kToolRotate);
+    EXPECT_EQ(Selection(), std::make_pair(1, 2));
+    // Escape's resync returns the whole bar to the translate arrow.
+    PaletteSyncSelection();
+    EXPECT_EQ(gToolKind, kToolTranslate);
+    EXPECT_EQ(bar->ButtonImage(kIdArrowGroup), 0);
+    ExpectOnlyChecked(bar, kIdArrowGroup);
+}
+
+TEST_F(ToolboxTest, TheCustomToolsMenuClosedWithoutAChoiceKeepsTheTool)
+{
+    // Without a current custom tool the press opens the menu at once.
+    Click(kIdToolPoint);
+    QTimer::singleShot(0, [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    Press(kIdToolCustom);
+    Release(kIdToolCustom, Centre(kIdToolCustom));
+    EXPECT_EQ(frame->m_toolbox.toolButton, HostToolboxVariant());
+    EXPECT_FALSE(Button(kIdToolCustom)->isChecked());
+    EXPECT_FALSE(Button(kIdToolCustom)->isDown());
+    EXPECT_EQ(frame->m_pToolHold->HeldId(), 0);
+}
+
+TEST_F(ToolboxTest, ShowToolboxHidesAndShowsTheBar)
+{
+    ASSERT_TRUE(HostIsToolboxVisible());
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(MenuRunCommand(CMD_SHOW_TOOLBOX));
+    EXPECT_FALSE(HostIsToolboxVisible());
+    EXPECT_FALSE(bar->isVisible());
+    QAction* item = CommandItem(CMD_SHOW_TOOLBOX);
+    ASSERT_NE(item, nullptr);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(ItemText(item).contains("Show")) << ItemText(item).toStdString();
+    EXPECT_TRUE(MenuRunCommand(CMD_SHOW_TOOLBOX));
+    EXPECT_TRUE(HostIsToolboxVisible());
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(ItemText(item).contains("Hide")) << ItemText(item).toStdString();
+}
+
+TEST_F(ToolboxTest, TheMotionControllerCommandShowsAndHidesItsBar)
+{
+    ASSERT_FALSE(HostIsMotionControllerVisible());
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(MenuRunCommand(CMD_SHOW_MOTION_CONTROLLER));
+    EXPECT_TRUE(HostIsMotionControllerVisible());
+    EXPECT_TRUE(frame->m_motionDock->isVisible());
+    EXPECT_TRUE(MenuRunCommand(CMD_SHOW_MOTION_CONTROLLER));
+    EXPECT_FALSE(HostIsMotionControllerVisible());
+}
+
+}  // namespace
