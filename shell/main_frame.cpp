@@ -32,6 +32,7 @@
 #include "platform/qt/clipboard.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/code_page.h"
+#include "platform/qt/host_idle.h"
 #include "platform/qt/host_registry.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
@@ -193,7 +194,11 @@ void CMainFrame::timerEvent(QTimerEvent* event)
         QMainWindow::timerEvent(event);
         return;
     }
-    m_bScreenSaverOn = QGuiApplication::applicationState() == Qt::ApplicationSuspended;
+    const bool suspended = QGuiApplication::applicationState() == Qt::ApplicationSuspended;
+    if (!suspended)
+        m_screenSaverHold.reset();
+    else if (!m_screenSaverHold)
+        m_screenSaverHold = std::make_unique<HostIdleHold>();
 }
 
 void CMainFrame::createStatusBar()

@@ -19,6 +19,7 @@ class CMotionControllerBar;
 class CNotationPalette;
 class CToolboxHold;
 class QDockWidget;
+class HostIdleHold;
 struct PaletteItem;
 
 class CMainFrame : public QMainWindow {
@@ -61,8 +62,9 @@ public:
     QDockWidget* m_motionDock = nullptr;
     CNotationPalette* m_notationPalette = nullptr;
     QDockWidget* m_notationDock = nullptr;
-    // Timer 1 watches the screen saver; the idle step waits while it runs.
-    bool m_bScreenSaverOn = false;
+    // Held while the system has suspended the program (its screen saver or
+    // lock): timer 1 looks every second, and the idle step waits meanwhile.
+    std::unique_ptr<HostIdleHold> m_screenSaverHold;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -44,6 +44,8 @@ QDockWidget* MakePaletteDock(QMainWindow* frame, QWidget* bar, const QString& ti
     dock->setAllowedAreas(areas);
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
+    // A palette shows all its buttons: it never folds them away.
+    bar->setMinimumSize(bar->sizeHint());
     dock->setWidget(bar);
     return dock;
 }
@@ -297,10 +299,8 @@ void CMotionControllerBar::OnCommand(int32_t id)
         return;
     }
     QAction* action = Action(id);
-    if (!action || !action->isEnabled()) {
-        UpdateButtonState(0);
+    if (!action || !action->isEnabled())
         return;
-    }
     for (const BarButton& b : kBarButtons)
         if (b.id == id && gFrontSketch) {
             SketchScope scope(gFrontSketch);

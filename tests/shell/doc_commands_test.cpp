@@ -7,6 +7,8 @@
 
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
+#include "core/model/selection.h"
+#include "core/text/labels.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/window_services.h"
 #include "toolbox_fixture.h"
@@ -124,6 +126,65 @@ TEST_F(ToolboxTest, TheMotionControllerCommandShowsAndHidesItsBar)
     EXPECT_TRUE(frame->m_motionDock->isVisible());
     EXPECT_TRUE(MenuRunCommand(CMD_SHOW_MOTION_CONTROLLER));
     EXPECT_FALSE(HostIsMotionControllerVisible());
+}
+
+// The two points with their labels shown, A bold and B plain, selected.
+void SelectMixedLabels(CVellumoxDoc* doc)
+{
+    SketchScope scope(doc->CurrentPage());
+    SelClear();
+    for (int index : {0, 1}) {
+        SketchObject* point = ShellTest::Object(doc, index);
+        LabelSetVisible(point, true, nullptr, false);
+        point->detail->style.weight = index == 0 ? 2 : 1;
+        SelAdd(point);
+    }
+}
+
+int16_t Weight(CVellumoxDoc* doc, int index)
+{
+    return ShellTest::Object(doc, index)->detail->style.weight;
+}
+
+TEST_F(ToolboxTest, BoldOnAMixedSelectionMakesItBoldThenPlainAndSized)
+{
+    SelectMixedLabels(doc);
+    frame->UpdateCommandStates();
+    bool checked = true;
+    ASSERT_TRUE(DocTextStyleState(kIdStyleBold, &checked));
+    EXPECT_FALSE(checked);  // mixed
+    DocTextStyleCommand(kIdStyleBold);
+    EXPECT_EQ(Weight(doc, 0), 2);
+    EXPECT_EQ(Weight(doc, 1), 2);
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(DocTextStyleState(kIdStyleBold, &checked));
+    EXPECT_TRUE(checked);
+    DocTextStyleCommand(kIdStyleBold);
+    EXPECT_EQ(Weight(doc, 0), 1);
+    EXPECT_EQ(Weight(doc, 1), 1);
+    DocTextStyleCommand(kIdStylePlain);
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(DocTextStyleState(kIdStylePlain, &checked));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(Object(doc, 1)->detail->style.slant, 1);
+    DocTextStyleCommand(kIdStyleSize9 + 2);  // 12 points
+    EXPECT_EQ(Object(doc, 0)->detail->style.size, 12);
+    EXPECT_EQ(Object(doc, 1)->detail->style.size, 12);
+}
+
+TEST_F(ToolboxTest, TextStyleItemsAreOffWithoutStyledText)
+{
+    {
+        SketchScope scope(doc->CurrentPage());
+        SelClear();
+    }
+    frame->UpdateCommandStates();
+    bool checked = true;
+    EXPECT_FALSE(DocTextStyleState(kIdStyleBold, &checked));
+    EXPECT_FALSE(checked);
+    const int16_t before = Weight(doc, 0);
+    DocTextStyleCommand(kIdStyleBold);
+    EXPECT_EQ(Weight(doc, 0), before);
 }
 
 }  // namespace
