@@ -12,6 +12,7 @@
 #include "core/interaction/tool_create.h"
 #include "core/model/motion_platform.h"
 #include "core/model/sketch.h"
+#include "core/model/tool_list.h"
 #include "core/model/styles.h"
 #include "core/text/text_edit.h"
 #include "platform/qt/small_services.h"
@@ -45,6 +46,23 @@ void SelectPaletteItem(int32_t group, int32_t member)
     PaletteGetSelection(&g, &m);
     if (g != group || m != member)
         PaletteSelect(group, member);
+}
+
+// The current custom tool is made current again and put in use behind the
+// custom-tools button. The tool is selected before the button: selecting a
+// tool gives the button's selection back to the default item.
+bool ActivateCurrentTool()
+{
+    CurrentTool current{};
+    int32_t group = 0;
+    int32_t member = 0;
+    if (!ToolGetCurrent(&current) || !PaletteFindTool(kToolCustomButton, &group, &member))
+        return false;
+    Sketch* tool = nullptr;
+    if (!ToolSelect(current.list, current.index) || ToolListGetTool(current.list, current.index, &tool) != kStatusOk)
+        return false;
+    SelectPaletteItem(group, member);
+    return ToolActivateCustom(tool);
 }
 
 }  // namespace
@@ -249,18 +267,10 @@ void CToolboxHold::End(int32_t id, bool chooserShown)
     SketchScope scope(ActivePage(m_frame));
     ToolboxPositions& positions = m_frame.m_toolbox;
     if (id == kIdToolCustom) {
-        CurrentTool current{};
-        int32_t group = 0;
-        int32_t member = 0;
-        if (ToolGetCurrent(&current) && PaletteFindTool(kToolCustomButton, &group, &member)) {
-            SelectPaletteItem(group, member);
-            if (ToolSelect(current.list, current.index))
-                positions.toolButton = kPositionCustomTools;
-            else
-                PaletteSyncSelection();
-        } else {
+        if (ActivateCurrentTool())
+            positions.toolButton = kPositionCustomTools;
+        else
             PaletteSyncSelection();
-        }
     } else if (chooserShown) {
         // Whatever was chosen, or nothing, the buttons show the palette again.
         HostSyncToolboxTool();

@@ -7,8 +7,12 @@
 
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/script_view.h"
+#include "core/interaction/tool_create.h"
 #include "core/model/selection.h"
+#include "core/model/tool_list.h"
 #include "core/text/labels.h"
+#include "doc_builder.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/window_services.h"
 #include "toolbox_fixture.h"
@@ -98,6 +102,47 @@ TEST_F(ToolboxTest, TheCustomToolsMenuClosedWithoutAChoiceKeepsTheTool)
     EXPECT_FALSE(Button(kIdToolCustom)->isChecked());
     EXPECT_FALSE(Button(kIdToolCustom)->isDown());
     EXPECT_EQ(frame->m_pToolHold->HeldId(), 0);
+}
+
+TEST_F(ToolboxTest, TheCustomToolsButtonSelectsTheCurrentToolAgainAndTheBarAgrees)
+{
+    Sketch* tool = BuilderTool(2, "Joiner");
+    ASSERT_NE(tool, nullptr);
+    ToolList* list = ToolListCreate(1, nullptr);
+    ASSERT_NE(list, nullptr);
+    const ToolEntry entry = {.tool = tool, .tag = 0, .useCount = 0, .flags = 0};
+    ASSERT_TRUE(ToolListAdd(&list, &entry, 0));
+    {
+        SketchScope scope(doc->CurrentPage());
+        ASSERT_TRUE(ToolSelect(list, 0));
+    }
+    Click(kIdToolPoint);
+    ASSERT_EQ(gToolKind, kToolPoint);
+    // With a tool current the menu waits for the hold; a click selects the tool.
+    Press(kIdToolCustom);
+    EXPECT_TRUE(frame->m_pToolHold->Deadline().isActive());
+    Release(kIdToolCustom, Centre(kIdToolCustom));
+    CurrentTool current{};
+    ASSERT_TRUE(ToolGetCurrent(&current));
+    EXPECT_EQ(current.list, list);
+    EXPECT_EQ(current.index, 0);
+    // In use behind the custom-tools button, or, when it cannot start in this
+    // sketch, the palette's default again: the bar shows whichever it is.
+    EXPECT_EQ(frame->m_toolbox.toolButton, HostToolboxVariant());
+    if (gToolKind == kToolCustom) {
+        EXPECT_EQ(gCurrentToolSketch, tool);
+        ExpectOnlyChecked(bar, kIdToolCustom);
+    } else {
+        EXPECT_EQ(gToolKind, kToolTranslate);
+        ExpectOnlyChecked(bar, kIdArrowGroup);
+    }
+    {
+        SketchScope scope(doc->CurrentPage());
+        PaletteSyncSelection();
+    }
+    ScriptSetTool(nullptr, nullptr);
+    ToolReleaseCurrent();
+    ToolListFree(list);
 }
 
 TEST_F(ToolboxTest, ShowToolboxHidesAndShowsTheBar)

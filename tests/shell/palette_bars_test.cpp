@@ -180,6 +180,20 @@ TEST_F(MotionBarTest, TheTargetButtonNamesWhatTheCommandsActOn)
     EXPECT_TRUE(target->text().contains("Point")) << target->text().toStdString();
 }
 
+TEST_F(MotionBarTest, ANameTooLongForTheTargetButtonShowsWithoutItsPrefix)
+{
+    CPopupMenuButton* target = motionBar->TargetButton();
+    const int width = target->width();
+    SelectPoint();
+    target->setFixedWidth(target->fontMetrics().horizontalAdvance("Point A") + 40);
+    target->grab();
+    EXPECT_FALSE(target->text().startsWith("Target")) << target->text().toStdString();
+    EXPECT_TRUE(target->text().contains("Point")) << target->text().toStdString();
+    target->setFixedWidth(width);
+    target->grab();
+    EXPECT_TRUE(target->text().startsWith("Target: ")) << target->text().toStdString();
+}
+
 TEST_F(ToolboxTest, TheSymbolButtonActsAtItsPressTheOthersAtTheirRelease)
 {
     CNotationPalette* palette = frame->m_notationPalette;

@@ -103,6 +103,24 @@ TEST_F(ToolboxTest, AReleaseOutsideTheStripChoosesNothing)
     EXPECT_FALSE(Button(kIdArrowGroup)->isChecked());
 }
 
+TEST_F(ToolboxTest, UnderAHorizontalToolboxTheChooserRunsDownwards)
+{
+    frame->addToolBar(Qt::TopToolBarArea, bar);
+    ASSERT_EQ(bar->orientation(), Qt::Horizontal);
+    Press(kIdArrowGroup);
+    CToolPopout* chooser = frame->m_pToolHold->Chooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->size(), QSize(35, 123));
+    const QPoint below = Button(kIdArrowGroup)->mapToGlobal(QPoint(0, Button(kIdArrowGroup)->height()));
+    EXPECT_EQ(chooser->pos(), below);
+    Mouse(chooser, QEvent::MouseMove, CellCentre(chooser, 3), Qt::LeftButton);
+    Screenshot(chooser, "tool_popout_downwards");
+    Mouse(chooser, QEvent::MouseButtonRelease, CellCentre(chooser, 3), Qt::NoButton);
+    EXPECT_EQ(gToolKind, kToolDilate);
+    EXPECT_EQ(bar->ButtonImage(kIdArrowGroup), 2);
+    frame->addToolBar(Qt::LeftToolBarArea, bar);
+}
+
 TEST(ToolPopoutGeometry, SizesAndPlacesFollowTheOrientation)
 {
     const QRect work(0, 0, 800, 600);
