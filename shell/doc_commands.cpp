@@ -1,5 +1,6 @@
 #include "shell/doc_commands.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -7,6 +8,7 @@
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/current_tool.h"
+#include "core/interaction/keyboard.h"
 #include "core/interaction/palette.h"
 #include "core/interaction/selection_analysis.h"
 #include "core/interaction/tool_create.h"
@@ -279,6 +281,47 @@ void CToolboxHold::End(int32_t id, bool chooserShown)
         SelectToolboxButton(positions.toolButton);
     }
     ShowPositions(m_frame);
+}
+
+// ---- Middle presses
+
+namespace {
+
+class ToolboxStepper : public QObject {
+public:
+    explicit ToolboxStepper(CMainFrame& frame) : QObject(&frame), m_frame(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::NonClientAreaMouseButtonPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::MiddleButton || !widget || !OfFrame(widget) ||
+            !HostIsToolboxVisible())
+            return false;
+        SketchScope scope(gFrontSketch);
+        KeyNavigate(kKeyRight, kKeyCycleModifier);
+        return true;
+    }
+
+private:
+    bool OfFrame(QWidget* widget) const
+    {
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            if (w == &m_frame)
+                return true;
+        return false;
+    }
+
+    CMainFrame& m_frame;
+};
+
+}  // namespace
+
+void InstallToolboxStepping(CMainFrame& frame)
+{
+    qApp->installEventFilter(new ToolboxStepper(frame));
 }
 
 // ---- Text styles

@@ -65,6 +65,10 @@ private:
     bool m_inside = false;
 };
 
+// A middle press anywhere in the frame's windows steps the toolbox to its
+// next tool while the toolbox is shown; the press goes no further.
+void InstallToolboxStepping(CMainFrame& frame);
+
 // Text style items 32881..32893 on the edited text or the selection: Plain,
 // Bold, Underline, Italic, the sizes 9 to 24 and the size steps.
 void DocTextStyleCommand(int32_t id);

@@ -148,6 +148,7 @@ void CMainFrame::createToolBars()
     addToolBar(Qt::LeftToolBarArea, m_pToolbox);
     m_pToolbox->onCommand = [this](int32_t id) { DocToolboxCommand(*this, id); };
     m_pToolHold = new CToolboxHold(*this, *m_pToolbox);
+    InstallToolboxStepping(*this);
 
     m_motionBar = new CMotionControllerBar;
     m_motionDock = MakePaletteDock(this, m_motionBar, tr("Motion Controller"), "motionController",

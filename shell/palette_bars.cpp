@@ -2,13 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <array>
 #include <string>
@@ -32,7 +35,9 @@
 #include "core/text/text_edit.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/small_services.h"
+#include "shell/app.h"
 #include "shell/dialog_base.h"
+#include "shell/main_frame.h"
 #include "shell/popup_button.h"
 #include "shell/smart_edit.h"
 
@@ -437,7 +442,50 @@ LayoutEditor* FrontEditor()
     return gFrontSketch ? gFrontSketch->textEditor : nullptr;
 }
 
+// The symbols of the popup: their code in the symbol character set and how
+// the menu shows them.
+struct SymbolItem {
+    int32_t code;
+    const char* face;
+};
+constexpr std::array<SymbolItem, 31> kSymbols = {{
+    {0x61, "\u03B1"}, {0x62, "\u03B2"}, {0x67, "\u03B3"}, {0x64, "\u03B4"}, {0x65, "\u03B5"}, {0x71, "\u03B8"},
+    {0x6C, "\u03BB"}, {0x6D, "\u03BC"}, {0x70, "\u03C0"}, {0x72, "\u03C1"}, {0x73, "\u03C3"}, {0x74, "\u03C4"},
+    {0x66, "\u03C6"}, {0x77, "\u03C9"}, {0x44, "\u0394"}, {0x53, "\u03A3"}, {0x57, "\u03A9"}, {0xA3, "\u2264"},
+    {0xB3, "\u2265"}, {0xB9, "\u2260"}, {0xBB, "\u2248"}, {0x40, "\u2245"}, {0x5E, "\u22A5"}, {0x7E, "\u223C"},
+    {0xB1, "\u00B1"}, {0xB4, "\u00D7"}, {0xB8, "\u00F7"}, {0xD7, "\u00B7"}, {0xA5, "\u221E"}, {0xAE, "\u2192"},
+    {0xAB, "\u2194"},
+}};
+
 }  // namespace
+
+int32_t TrackSymbolPopup(QPoint at, QWidget* parent)
+{
+    constexpr int32_t kColumnHeight = 8;
+    QMenu popup(parent);
+    auto* grid = new QWidget(&popup);
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(0);
+    int32_t chosen = 0;
+    for (size_t i = 0; i < kSymbols.size(); ++i) {
+        auto* cell = new QToolButton(grid);
+        cell->setText(QString::fromUtf8(kSymbols[i].face));
+        cell->setFixedSize(20, 20);
+        cell->setAutoRaise(true);
+        const int32_t code = kSymbols[i].code;
+        QObject::connect(cell, &QToolButton::clicked, &popup, [&popup, &chosen, code] {
+            chosen = code;
+            popup.close();
+        });
+        layout->addWidget(cell, static_cast<int>(i) % kColumnHeight, static_cast<int>(i) / kColumnHeight);
+    }
+    auto* holder = new QWidgetAction(&popup);
+    holder->setDefaultWidget(grid);
+    popup.addAction(holder);
+    popup.exec(at);
+    return chosen;
+}
 
 void NotationCommand(int32_t id)
 {
@@ -452,6 +500,12 @@ void NotationCommand(int32_t id)
         TextEditSetStyleField(kOverMarkField, style.overMark == kind ? int16_t{1} : kind, shift);
     } else if (id >= 32804 && id <= kIdNotationLast) {
         LayEditCommand(FrontEditor(), kNotationCodes[static_cast<size_t>(id - 32804)], shift);
+    } else if (id == kIdNotationSymbol) {
+        CMainFrame* frame = TheApp().m_pMainWnd;
+        QToolButton* button = frame && frame->m_notationPalette ? frame->m_notationPalette->Button(id) : nullptr;
+        const QPoint below = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
+        if (const int32_t code = TrackSymbolPopup(below, frame); code && FrontEditor())
+            LayEditCommand(FrontEditor(), code | kLayEditSymbol, 1);
     }
 }
 

@@ -110,5 +110,8 @@ private:
 };
 
 // The notation command on the in-place text editor of the front sketch;
-// nothing without one.
+// nothing without one. The Symbol command tracks the symbol popup below the
+// palette's Symbol button.
 void NotationCommand(int32_t id);
+// The symbol popup at the global point: the chosen symbol's code, 0 for none.
+int32_t TrackSymbolPopup(QPoint at, QWidget* parent);

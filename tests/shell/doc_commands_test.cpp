@@ -145,6 +145,30 @@ TEST_F(ToolboxTest, TheCustomToolsButtonSelectsTheCurrentToolAgainAndTheBarAgree
     ToolListFree(list);
 }
 
+void MiddlePress(QWidget* widget)
+{
+    const QPointF at(20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::MiddleButton, Qt::MiddleButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::MiddleButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(ToolboxTest, AMiddleClickStepsTheToolboxWhileItIsShown)
+{
+    const auto before = Selection();
+    MiddlePress(View(doc));
+    const auto stepped = Selection();
+    EXPECT_NE(stepped, before);
+    EXPECT_EQ(frame->m_toolbox.toolButton, HostToolboxVariant());
+    HostShowToolbox(1);
+    MiddlePress(View(doc));
+    EXPECT_EQ(Selection(), stepped);
+    HostShowToolbox(0);
+}
+
 TEST_F(ToolboxTest, ShowToolboxHidesAndShowsTheBar)
 {
     ASSERT_TRUE(HostIsToolboxVisible());

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <vector>
 
@@ -218,6 +219,23 @@ TEST_F(ToolboxTest, TheSymbolButtonActsAtItsPressTheOthersAtTheirRelease)
     // Without text being edited the buttons are off.
     palette->RefreshEnabled();
     EXPECT_FALSE(fraction->isEnabled());
+}
+
+TEST_F(ToolboxTest, TheSymbolPopupAnswersTheChosenSymbolsCode)
+{
+    QTimer::singleShot(0, [] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        const QList<QToolButton*> cells = popup->findChildren<QToolButton*>();
+        ASSERT_EQ(cells.size(), 31);
+        EXPECT_EQ(cells[8]->x(), cells[9]->x());  // columns of eight
+        EXPECT_GT(cells[8]->x(), cells[7]->x());
+        Screenshot(popup, "symbol_popup");
+        cells[1]->click();
+    });
+    EXPECT_EQ(TrackSymbolPopup(QPoint(10, 10), frame), 0x62);  // the second symbol, beta
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape); });
+    EXPECT_EQ(TrackSymbolPopup(QPoint(10, 10), frame), 0);
 }
 
 }  // namespace
