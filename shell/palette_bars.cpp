@@ -128,6 +128,40 @@ bool AnythingMoving()
     return count > 0;
 }
 
+// The object under the pointer in the Target menu, highlighted in the
+// sketch (shown while it is, when hidden); undone when it goes.
+class TargetHover {
+public:
+    TargetHover() = default;
+    TargetHover(const TargetHover&) = delete;
+    TargetHover& operator=(const TargetHover&) = delete;
+    ~TargetHover() { Set(nullptr); }
+
+    void Set(SketchObject* object)
+    {
+        if (object == m_object)
+            return;
+        if (m_object) {
+            m_object->objFlags &= static_cast<uint8_t>(~kHoverFlag);
+            m_object->visibility = m_visibility;
+            SkInvalidateObject(m_object);
+        }
+        m_object = object;
+        if (object) {
+            m_visibility = object->visibility;
+            object->visibility = kVisShown;
+            object->objFlags |= kHoverFlag;
+            SkInvalidateObject(object);
+        }
+        FlushSketchWindow(true);
+    }
+
+private:
+    static constexpr uint8_t kHoverFlag = 1;
+    SketchObject* m_object = nullptr;
+    decltype(SketchObject::visibility) m_visibility{};
+};
+
 // The spin: its up arrow goes faster, its down arrow slower.
 QWidget* MakeSpin(QWidget* parent, CMotionControllerBar* bar)
 {
@@ -293,7 +327,16 @@ void CMotionControllerBar::OnCommand(int32_t id)
                 LabelGetTypedName(ObjFromHandle(ListGet(moving, i)), kLabelDerived, name, sizeof name, true);
                 menu.addAction(CodePageToQString(name))->setData(kMenuObjectBase + i);
             }
-            const QAction* chosen = menu.exec(m_target->mapToGlobal(QPoint(0, 0)));
+            TargetHover hover;
+            connect(&menu, &QMenu::hovered, &menu, [&hover, moving](const QAction* item) {
+                const int32_t index = item->data().toInt() - kMenuObjectBase;
+                hover.Set(index >= 0 ? ObjFromHandle(ListGet(moving, static_cast<uint16_t>(index))) : nullptr);
+            });
+            const QPoint cursor = QCursor::pos();
+            const QPoint left = m_target->mapToGlobal(QPoint(0, 0));
+            const QPoint at(cursor.x() - left.x() > 90 ? cursor.x() - 90 : left.x(), left.y());
+            const QAction* chosen = menu.exec(at);
+            hover.Set(nullptr);
             if (chosen && chosen->data().toInt() >= kMenuObjectBase) {
                 SelClear();
                 SelAdd(ObjFromHandle(ListGet(moving, static_cast<uint16_t>(chosen->data().toInt() - kMenuObjectBase))));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -179,6 +180,33 @@ TEST_F(MotionBarTest, TheTargetButtonNamesWhatTheCommandsActOn)
     ClickBar(CMotionControllerBar::kIdStop);
     target->grab();
     EXPECT_TRUE(target->text().contains("Point")) << target->text().toStdString();
+}
+
+TEST_F(MotionBarTest, TheTargetMenuHighlightsAndSelectsAMovingObject)
+{
+    SelectPoint();
+    ClickBar(CMotionControllerBar::kIdStart);
+    SketchObject* point = Object(doc, 0);
+    {
+        SketchScope scope(page);
+        SelClear();
+    }
+    frame->UpdateCommandStates();
+    bool highlighted = false;
+    QTimer::singleShot(0, [&highlighted, point] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 3);  // the title, a separator, the point
+        EXPECT_FALSE(menu->actions()[0]->isEnabled());
+        menu->setActiveAction(menu->actions()[2]);
+        highlighted = (point->objFlags & 1) != 0;
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    motionBar->OnCommand(CMotionControllerBar::kIdTargetMenu);
+    EXPECT_TRUE(highlighted);
+    EXPECT_EQ(point->objFlags & 1, 0);
+    EXPECT_EQ(page->selection, point);
+    EXPECT_EQ(point->detail->nextSelected, nullptr);
 }
 
 TEST_F(MotionBarTest, ANameTooLongForTheTargetButtonShowsWithoutItsPrefix)
