@@ -241,6 +241,19 @@ TEST_F(ToolboxTest, BoldOnAMixedSelectionMakesItBoldThenPlainAndSized)
     EXPECT_EQ(Object(doc, 1)->detail->style.size, 12);
 }
 
+TEST_F(ToolboxTest, AFontItemGivesTheSelectionItsFont)
+{
+    SelectMixedLabels(doc);
+    frame->UpdateCommandStates();
+    DocFontCommand(kIdFirstFont + 1);
+    EXPECT_EQ(Object(doc, 0)->detail->style.font, 3);
+    EXPECT_EQ(Object(doc, 1)->detail->style.font, 3);
+    EXPECT_EQ(Weight(doc, 0), 2);  // the rest of each style stays
+    EXPECT_EQ(Weight(doc, 1), 1);
+    DocFontCommand(kIdLastFont + 1);  // no font item
+    EXPECT_EQ(Object(doc, 0)->detail->style.font, 3);
+}
+
 TEST_F(ToolboxTest, TextStyleItemsAreOffWithoutStyledText)
 {
     {
