@@ -79,48 +79,54 @@ void SelectToolboxButton(int32_t position)
         SelectPaletteItem(group, member);
 }
 
-void DocToolboxCommand(CMainFrame& frame, int32_t id)
+namespace {
+
+// The position is shown as current; a group member also becomes the picture
+// of its group's button.
+void TakePosition(CMainFrame& frame, int32_t position)
 {
     ToolboxPositions& positions = frame.m_toolbox;
-    if (id >= kIdToolTranslate && id <= kIdToolDilate) {
-        positions.toolButton = positions.arrowVariant = id - kIdToolTranslate;
-        if (frame.m_pToolbox)
-            frame.m_pToolbox->ChangeBitmap(kIdArrowGroup, positions.arrowVariant);
-    } else if (id >= kIdToolSegment && id <= kIdToolLine) {
-        positions.toolButton = positions.straightVariant = id - kIdToolTranslate;
-        if (frame.m_pToolbox)
-            frame.m_pToolbox->ChangeBitmap(kIdStraightGroup, positions.straightVariant);
+    positions.toolButton = position;
+    int32_t group = 0;
+    if (position >= 0 && position <= 2) {
+        positions.arrowVariant = position;
+        group = kIdArrowGroup;
+    } else if (position >= 5 && position <= 7) {
+        positions.straightVariant = position;
+        group = kIdStraightGroup;
+    }
+    if (group && frame.m_pToolbox)
+        frame.m_pToolbox->ChangeBitmap(group, position);
+}
+
+}  // namespace
+
+void DocToolboxCommand(CMainFrame& frame, int32_t id)
+{
+    const ToolboxPositions& positions = frame.m_toolbox;
+    int32_t position = 0;
+    if (id >= kIdToolTranslate && id <= kIdToolLine) {
+        position = id - kIdToolTranslate;
     } else if (id == kIdArrowGroup) {
-        positions.toolButton = positions.arrowVariant;
+        position = positions.arrowVariant;
     } else if (id == kIdStraightGroup) {
-        positions.toolButton = positions.straightVariant;
-    } else if (id == kIdToolPoint || id == kIdToolCompass) {
-        positions.toolButton = id - kIdToolTranslate;
+        position = positions.straightVariant;
     } else if (id == kIdToolText) {
-        positions.toolButton = 9;
+        position = 9;
     } else if (id == kIdToolInfo) {
-        positions.toolButton = 8;
+        position = 8;
         gCursorKind = kCursorArrow;
     } else {
         return;
     }
-    SelectToolboxButton(positions.toolButton);
+    TakePosition(frame, position);
+    SelectToolboxButton(position);
     ShowPositions(frame);
 }
 
 void DocShowToolboxTool(CMainFrame& frame, int32_t position)
 {
-    ToolboxPositions& positions = frame.m_toolbox;
-    positions.toolButton = position;
-    if (position >= 0 && position <= 2) {
-        positions.arrowVariant = position;
-        if (frame.m_pToolbox)
-            frame.m_pToolbox->ChangeBitmap(kIdArrowGroup, position);
-    } else if (position >= 5 && position <= 7) {
-        positions.straightVariant = position;
-        if (frame.m_pToolbox)
-            frame.m_pToolbox->ChangeBitmap(kIdStraightGroup, position);
-    }
+    TakePosition(frame, position);
     ShowPositions(frame);
 }
 
@@ -277,8 +283,7 @@ void CToolboxHold::End(int32_t id, bool chooserShown)
         // Whatever was chosen, or nothing, the buttons show the palette again.
         HostSyncToolboxTool();
     } else {
-        positions.toolButton = id == kIdArrowGroup ? positions.arrowVariant : positions.straightVariant;
-        SelectToolboxButton(positions.toolButton);
+        DocToolboxCommand(m_frame, id);
     }
     ShowPositions(m_frame);
 }

@@ -317,11 +317,14 @@ StatusCode RunSpeed(int32_t argument)
     return kStatusOk;
 }
 
+// The bucket of the toolbox's show/hide text.
+constexpr int32_t kBucketToolbox = 9;
+
 // Argument 1 shows, 0 hides; the menu's text follows.
 StatusCode RunShowToolbox(int32_t show)
 {
     HostShowToolbox(show ? 0 : 1);
-    CmdMarkDirty(9);
+    CmdMarkDirty(kBucketToolbox);
     return kStatusOk;
 }
 
