@@ -163,7 +163,6 @@ void CMainFrame::createToolBars()
         dock->adjustSize();
         dock->hide();
     }
-    m_motionDock->move(x() + 43, y() + height() - 45 - m_motionDock->height());
 
     m_pToolLayout = PaletteCopyDefaultLayout();
     PaletteItem* old = nullptr;
@@ -213,6 +212,8 @@ void CMainFrame::readSettings()
     const QByteArray geometry = settings.value("geometry").toByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry))
         resize(800, 600);
+    // The motion controller starts near the frame's bottom-left corner.
+    m_motionDock->move(x() + 43, y() + height() - 45 - m_motionDock->height());
     restoreState(settings.value("windowState").toByteArray());
 }
 

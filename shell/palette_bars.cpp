@@ -596,10 +596,6 @@ void CNotationPalette::RefreshEnabled()
 
 bool CNotationPalette::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Move && watched == window()) {
-        m_moved = true;
-        return false;
-    }
     // The Symbol button acts at the press: its popup opens under it.
     if (event->type() == QEvent::MouseButtonPress && watched == Button(kIdNotationSymbol)) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && Button(kIdNotationSymbol)->isEnabled() &&
@@ -613,7 +609,5 @@ bool CNotationPalette::eventFilter(QObject* watched, QEvent* event)
 void CNotationPalette::showEvent(QShowEvent* event)
 {
     QToolBar::showEvent(event);
-    if (window() != this)
-        window()->installEventFilter(this);
     RefreshEnabled();
 }

@@ -93,8 +93,6 @@ public:
 
     // The button of the command; null for another id.
     QToolButton* Button(int32_t id) const;
-    // Set once the palette's window was moved.
-    bool Moved() const { return m_moved; }
     // The buttons are enabled while text is edited in place.
     void RefreshEnabled();
 
@@ -104,9 +102,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-
-private:
-    bool m_moved = false;
 };
 
 // The notation command on the in-place text editor of the front sketch;
