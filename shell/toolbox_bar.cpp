@@ -18,16 +18,15 @@ namespace {
 struct ButtonSlot {
     int32_t id;
     int32_t position;
-    bool dropDown;
     const char* tip;
 };
 constexpr std::array<ButtonSlot, 6> kButtons = {{
-    {kIdArrowGroup, 0, true, "Selection Arrow Tools"},
-    {kIdToolPoint, 3, false, "Point Tool"},
-    {kIdToolCompass, 4, false, "Compass Tool"},
-    {kIdStraightGroup, 5, true, "Straightedge Tools"},
-    {kIdToolText, 9, false, "Text Tool"},
-    {kIdToolCustom, 10, true, "Custom Tools"},
+    {kIdArrowGroup, 0, "Selection Arrow Tools"},
+    {kIdToolPoint, 3, "Point Tool"},
+    {kIdToolCompass, 4, "Compass Tool"},
+    {kIdStraightGroup, 5, "Straightedge Tools"},
+    {kIdToolText, 9, "Text Tool"},
+    {kIdToolCustom, 10, "Custom Tools"},
 }};
 
 // The bucket whose menu texts follow the toolbox's visibility.
@@ -122,6 +121,27 @@ void DrawPosition(QPainter& p, int32_t position)
     }
 }
 
+bool IsDropDown(int32_t id)
+{
+    return id == kIdArrowGroup || id == kIdStraightGroup || id == kIdToolCustom;
+}
+
+// A button's picture; a button that opens a chooser shows a small triangle in
+// its corner.
+QIcon ButtonIcon(int32_t id, int32_t position)
+{
+    QPixmap pixmap = ToolboxImage(position, kImageSize);
+    if (IsDropDown(id)) {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const QPointF corner[] = {{20, 15}, {20, 20}, {15, 20}};
+        p.drawPolygon(corner, 3);
+    }
+    return QIcon(pixmap);
+}
+
 }  // namespace
 
 QPixmap ToolboxImage(int32_t position, int32_t size)
@@ -164,7 +184,7 @@ CToolboxBar::CToolboxBar(QWidget* parent) : QToolBar(tr("Toolbox"), parent)
     setIconSize(QSize(kImageSize, kImageSize));
     setAllowedAreas(Qt::AllToolBarAreas);
     for (const ButtonSlot& slot : kButtons) {
-        QAction* action = addAction(QIcon(ToolboxImage(slot.position, kImageSize)), tr(slot.tip));
+        QAction* action = addAction(ButtonIcon(slot.id, slot.position), tr(slot.tip));
         action->setData(slot.id);
         action->setCheckable(true);
         action->setProperty("position", slot.position);
@@ -173,7 +193,7 @@ CToolboxBar::CToolboxBar(QWidget* parent) : QToolBar(tr("Toolbox"), parent)
         button->setMinimumSize(slot.id == kIdToolCustom ? kCustomButtonWidth : kButtonSize, kButtonSize);
         const int32_t id = slot.id;
         // The drop-down buttons act on their hold, which the document runs.
-        if (!slot.dropDown)
+        if (!IsDropDown(id))
             connect(action, &QAction::triggered, this, [this, id] {
                 if (onCommand)
                     onCommand(id);
@@ -195,7 +215,7 @@ void CToolboxBar::ChangeBitmap(int32_t id, int32_t position)
     if (!button || ButtonImage(id) == position)
         return;
     button->defaultAction()->setProperty("position", position);
-    button->defaultAction()->setIcon(QIcon(ToolboxImage(position, kImageSize)));
+    button->defaultAction()->setIcon(ButtonIcon(id, position));
 }
 
 int32_t CToolboxBar::ButtonImage(int32_t id) const

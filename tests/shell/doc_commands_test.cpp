@@ -172,6 +172,7 @@ TEST_F(ToolboxTest, AMiddleClickStepsTheToolboxWhileItIsShown)
 TEST_F(ToolboxTest, ShowToolboxHidesAndShowsTheBar)
 {
     ASSERT_TRUE(HostIsToolboxVisible());
+    Screenshot(frame, "main_frame_with_toolbox");
     frame->UpdateCommandStates();
     EXPECT_TRUE(MenuRunCommand(CMD_SHOW_TOOLBOX));
     EXPECT_FALSE(HostIsToolboxVisible());
