@@ -7,6 +7,7 @@
 
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/motion.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/selection.h"
@@ -167,6 +168,19 @@ TEST_F(ToolboxTest, AMiddleClickStepsTheToolboxWhileItIsShown)
     MiddlePress(View(doc));
     EXPECT_EQ(Selection(), stepped);
     HostShowToolbox(0);
+}
+
+TEST_F(ToolboxTest, ClosingADocumentWhileItsToolRunsLeavesTheNextToolSound)
+{
+    Click(kIdToolPoint);
+    ASSERT_TRUE(gModeFlags & kModeCustomTool);  // the point tool's run in the page
+    frame->OnFileClose();
+    QCoreApplication::processEvents();
+    doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Click(kIdToolCompass);
+    EXPECT_EQ(gToolKind, kToolCompass);
+    ExpectOnlyChecked(bar, kIdToolCompass);
 }
 
 TEST_F(ToolboxTest, ShowToolboxHidesAndShowsTheBar)

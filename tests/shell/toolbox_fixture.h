@@ -30,11 +30,8 @@ public:
     }
     void TearDown() override
     {
-        // A construction tool's run ends while its document is open.
-        {
-            SketchScope scope(doc->CurrentPage());
-            PaletteSyncSelection();
-        }
+        // The tests after these drag with the translate arrow.
+        PaletteSelect(1, 1);
         ShellTest::TearDown();
     }
 
