@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/base/alert.h"
+#include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/string_lists.h"
 #include "core/model/document.h"
@@ -25,15 +26,20 @@
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/help_topics.h"
+#include "core/interaction/palette.h"
 #include "core/interaction/selection_analysis.h"
 #include "core/text/text_edit.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/code_page.h"
+#include "platform/qt/host_idle.h"
+#include "platform/qt/host_registry.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
+#include "shell/doc_commands.h"
 #include "shell/doc_manager.h"
 #include "shell/document.h"
+#include "shell/palette_bars.h"
 #include "shell/print_preview.h"
 #include "shell/printing.h"
 #include "shell/script_view_bar.h"
@@ -52,10 +58,12 @@ CMainFrame::CMainFrame() : m_mdiArea(new QMdiArea(this))
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { OnActivated(w); });
     createActions();
+    createToolBars();
     createStatusBar();
     createTextPalette();
     createScriptViewBar();
     readSettings();
+    m_nTimer.start(1000, this);
     setWindowTitle("Planimond");
     UpdateCommandStates();
     ShowSplash(this, false);
@@ -67,6 +75,12 @@ CMainFrame::~CMainFrame()
     // area reports activations as they go.
     QObject::disconnect(m_mdiArea, nullptr, this, nullptr);
     qDeleteAll(m_mdiArea->subWindowList());
+    m_nTimer.stop();
+    PaletteItem* old = nullptr;
+    PaletteSetLayout(nullptr, 0, &old);
+    MemFree(m_pToolLayout);
+    m_pToolbox = nullptr;
+    m_motionBar = nullptr;
     MenuRemoveBuilt();
     MenuSetIdHandler(nullptr);
     MenuSetFrame(nullptr);
@@ -147,6 +161,71 @@ void CMainFrame::createActions()
     ClipUpdatePasteState();
 }
 
+// The toolbox on the left, the palettes floating and hidden, and the core's
+// default tool palette behind the toolbox.
+void CMainFrame::createToolBars()
+{
+    m_pToolbox = new CToolboxBar(this);
+    addToolBar(Qt::LeftToolBarArea, m_pToolbox);
+    m_pToolbox->onCommand = [this](int32_t id) { DocToolboxCommand(*this, id); };
+    m_pToolHold = new CToolboxHold(*this, *m_pToolbox);
+    InstallToolboxStepping(*this);
+
+    m_motionBar = new CMotionControllerBar;
+    m_motionDock = MakePaletteDock(this, m_motionBar, tr("Motion Controller"), "motionController",
+                                   Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    m_notationPalette = new CNotationPalette;
+    m_notationPalette->onCommand = NotationCommand;
+    m_notationDock =
+        MakePaletteDock(this, m_notationPalette, tr("Symbolic Notation"), "notationPalette", Qt::AllDockWidgetAreas);
+    for (QDockWidget* dock : {m_motionDock, m_notationDock}) {
+        addDockWidget(Qt::BottomDockWidgetArea, dock);
+        dock->setFloating(true);
+        dock->adjustSize();
+        dock->hide();
+    }
+
+    m_pToolLayout = PaletteCopyDefaultLayout();
+    PaletteItem* old = nullptr;
+    const StatusCode status = PaletteSetLayout(m_pToolLayout, kPaletteDefaultItems, &old);
+    MemFree(old);
+    if (status == kPaletteNothingAvailable || status == kStatusMalformed)
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_toolbox = {};
+    m_pToolbox->ShowPositions(m_toolbox);
+}
+
+QWidget* CMainFrame::Bar(int32_t which) const
+{
+    switch (which) {
+    case kBarToolbox:
+        return m_pToolbox;
+    case kBarMotionController:
+        return m_motionDock;
+    case kBarSymbols:
+        return m_notationDock;
+    case kBarTextPalette:
+        return m_textPalette;
+    case kBarScriptView:
+        return m_scriptViewBar;
+    default:
+        return nullptr;
+    }
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_nTimer.timerId()) {
+        QMainWindow::timerEvent(event);
+        return;
+    }
+    const bool suspended = QGuiApplication::applicationState() == Qt::ApplicationSuspended;
+    if (!suspended)
+        m_screenSaverHold.reset();
+    else if (!m_screenSaverHold)
+        m_screenSaverHold = std::make_unique<HostIdleHold>();
+}
+
 void CMainFrame::createStatusBar()
 {
     statusBar()->showMessage(tr("Ready"));
@@ -175,12 +254,16 @@ void CMainFrame::readSettings()
     const QByteArray geometry = settings.value("geometry").toByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry))
         resize(800, 600);
+    // The motion controller starts near the frame's bottom-left corner.
+    m_motionDock->move(x() + 43, y() + height() - 45 - m_motionDock->height());
+    restoreState(settings.value("windowState").toByteArray());
 }
 
 void CMainFrame::writeSettings() const
 {
     QSettings settings;
     settings.setValue("geometry", saveGeometry());
+    settings.setValue("windowState", saveState());
 }
 
 QList<CChildFrame*> CMainFrame::Children() const

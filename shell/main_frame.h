@@ -1,11 +1,14 @@
 // The main frame: the document windows in an MDI area, the menus the core's
 // menu stream builds into its menu bar, and the status bar. One function
 // (UpdateCommandStates) brings every item's text and enabled state up to date
-// after each change, and the text palette and Script View bar follow it.
-// There is no toolbox yet.
+// after each change. The toolbox docks on the left; the palettes float, and
+// the text palette and Script View bar follow the core's state.
 #pragma once
 
+#include <QBasicTimer>
 #include <QMainWindow>
+
+#include "shell/toolbox_bar.h"
 
 #include <memory>
 
@@ -15,6 +18,12 @@ class CChildFrame;
 class CScriptViewBar;
 class CTextPalette;
 class CVellumoxDoc;
+class CMotionControllerBar;
+class CNotationPalette;
+class CToolboxHold;
+class QDockWidget;
+class HostIdleHold;
+struct PaletteItem;
 
 class CMainFrame : public QMainWindow {
 public:
@@ -50,11 +59,28 @@ public:
     CTextPalette* m_textPalette = nullptr;
     CScriptViewBar* m_scriptViewBar = nullptr;
 
+    // The bar of a HostBar as the host services show and hide it (a
+    // palette's dock); null when the frame has none.
+    QWidget* Bar(int32_t which) const;
+
+    CToolboxBar* m_pToolbox = nullptr;
+    CToolboxHold* m_pToolHold = nullptr;
+    ToolboxPositions m_toolbox;
+    CMotionControllerBar* m_motionBar = nullptr;
+    QDockWidget* m_motionDock = nullptr;
+    CNotationPalette* m_notationPalette = nullptr;
+    QDockWidget* m_notationDock = nullptr;
+    // Held while the system has suspended the program (its screen saver or
+    // lock): timer 1 looks every second, and the idle step waits meanwhile.
+    std::unique_ptr<HostIdleHold> m_screenSaverHold;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void createActions();
+    void createToolBars();
     void createStatusBar();
     void createTextPalette();
     void createScriptViewBar();
@@ -64,4 +90,6 @@ private:
     void OnActivated(QMdiSubWindow* window);
     void RunUndo(bool redo);
     QMdiArea* m_mdiArea;
+    PaletteItem* m_pToolLayout = nullptr;
+    QBasicTimer m_nTimer;
 };

@@ -21,8 +21,10 @@
 #include "shell/calc_dialog.h"
 #include "shell/child_frame.h"
 #include "shell/construction_dialogs.h"
+#include "shell/doc_commands.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
+#include "shell/palette_bars.h"
 #include "shell/script_view_bar.h"
 #include "shell/text_palette.h"
 #include "shell/view.h"
@@ -64,21 +66,6 @@ void* DocumentOfSketch(const Sketch* sketch)
     return nullptr;
 }
 
-QWidget* Bar(HostBar which)
-{
-    CMainFrame* frame = TheApp().m_pMainWnd;
-    if (!frame)
-        return nullptr;
-    switch (which) {
-    case kBarTextPalette:
-        return frame->m_textPalette;
-    case kBarScriptView:
-        return frame->m_scriptViewBar;
-    default:
-        return nullptr;
-    }
-}
-
 void UpdateTextPalette(bool enabled)
 {
     CMainFrame* frame = TheApp().m_pMainWnd;
@@ -98,8 +85,19 @@ void ShellRegisterHostServices()
             frame->statusBar()->repaint();
         }
     };
-    gHostShell.bar = Bar;
+    gHostShell.bar = [](HostBar which) -> QWidget* {
+        CMainFrame* frame = TheApp().m_pMainWnd;
+        return frame ? frame->Bar(which) : nullptr;
+    };
     gHostShell.updateTextPalette = UpdateTextPalette;
+    gHostShell.showToolboxTool = [](int32_t position) {
+        if (CMainFrame* frame = TheApp().m_pMainWnd)
+            DocShowToolboxTool(*frame, position);
+    };
+    gHostShell.refreshMotionItem = [](int32_t index) {
+        if (CMainFrame* frame = TheApp().m_pMainWnd; frame && frame->m_motionBar)
+            frame->m_motionBar->UpdateButtonState(index);
+    };
     gHostShell.documentCount = [] { return static_cast<int32_t>(Children().size()); };
     gHostShell.document = [](int32_t index) -> void* { return Children().value(index)->m_pDocument; };
     gHostShell.documentOfSketch = DocumentOfSketch;

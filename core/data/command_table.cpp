@@ -318,6 +318,17 @@ StatusCode RunSpeed(int32_t argument)
     return kStatusOk;
 }
 
+// The bucket of the toolbox's show/hide text.
+constexpr int32_t kBucketToolbox = 9;
+
+// Argument 1 shows, 0 hides; the menu's text follows.
+StatusCode RunShowToolbox(int32_t show)
+{
+    HostShowToolbox(show ? 0 : 1);
+    CmdMarkDirty(kBucketToolbox);
+    return kStatusOk;
+}
+
 StatusCode RunShowMotionController(int32_t)
 {
     MotionShowController(!HostIsMotionControllerVisible());
@@ -408,7 +419,7 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     StatusWithArgument<CmdShowLabels>,  // 34
     StatusWithArgument<PrefRun>,  // 35
     StatusWithArgument<PropCommand>,  // 36
-    nullptr,  // 37 toolbox
+    RunShowToolbox,  // 37
     CmdLineStyle,  // 38
     RunCalculator,  // 39
     CmdEquations,  // 40

@@ -15,7 +15,11 @@ int32_t UpdateMenuItem(uint16_t record, int32_t textIndex, int32_t textForm, int
 // Item index 0..7 of the motion controller bar has a new state (CmdMotionItem).
 void UpdateMotionControllerItem(int32_t index);
 bool HostIsToolboxVisible();
+// hide nonzero hides the toolbox; nothing when it already is so.
+void HostShowToolbox(int32_t hide);
 bool HostIsMotionControllerVisible();
+// As HostShowToolbox, for the motion controller bar.
+void HostShowMotionController(int32_t hide);
 bool HostIsTextPaletteVisible();
 // Shows (nonzero) or hides the text palette; its previous visibility.
 int32_t HostShowTextPalette(int32_t show);

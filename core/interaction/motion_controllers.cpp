@@ -20,6 +20,7 @@
 #include "core/interaction/commands.h"
 #include "core/interaction/drag.h"
 #include "core/interaction/drag_plan.h"
+#include "core/interaction/tool_use.h"
 #include "core/model/constructions.h"
 #include "core/model/kind_table.h"
 #include "core/model/object.h"
@@ -810,8 +811,9 @@ void MotionEndMode(uint32_t mode)
 {
     switch (mode) {
     case kModeCustomTool:
-        // Ending a custom tool's use belongs to the tool engine; the mode is
-        // left here.
+        // The run keeps what it placed; it must end while its sketch is
+        // current, since its lists live there.
+        ToolUseEnd(kStatusOk, false, false);
         gModeFlags &= ~uint32_t{kModeCustomTool};
         break;
     case kModeAnimating:
@@ -963,10 +965,9 @@ ListHandle MotionListMoving()
     return list;
 }
 
-void MotionShowController(bool)
+void MotionShowController(bool show)
 {
-    // Showing the bar is the host's (its entry is not declared yet); the
-    // commands that follow the bar are refreshed here.
+    HostShowMotionController(show ? 0 : 1);
     CmdMarkDirty(kBucketMotionBar);
     CmdFlush();
 }

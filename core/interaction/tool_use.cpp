@@ -89,6 +89,7 @@ enum : int32_t {
 
 struct Run {
     bool active{};
+    Sketch* sketch{};  // the sketch the run works in, whose pool holds its lists
     bool builtin{};
     int32_t toolKind{};
     ToolCtx ctx{};
@@ -721,6 +722,7 @@ namespace {
 StatusCode Start(bool builtin)
 {
     gRun.active = true;
+    gRun.sketch = gCurrentSketch;
     gRun.builtin = builtin;
     gRun.clicked = false;
     gRun.target = kTargetFresh;
@@ -875,6 +877,7 @@ int32_t ToolUseEnd(StatusCode error, bool, bool resyncPalette)
 {
     if (!gRun.active)
         return 0;
+    SketchScope scope(gRun.sketch);
     if (error || gRun.floating || (gRun.ctx.entries && !Placed(gRun.given))) {
         // What floats belongs to a given that was not placed; a failed run
         // takes back everything it made.

@@ -53,6 +53,10 @@ struct HostShellServices {
     QWidget* (*bar)(HostBar which);
     // The text palette shows the current text style, its controls enabled or not.
     void (*updateTextPalette)(bool enabled);
+    // The toolbox shows the position (0..10) as the current tool.
+    void (*showToolboxTool)(int32_t position);
+    // Item 0..7 of the motion controller bar takes its new state.
+    void (*refreshMotionItem)(int32_t index);
 
     // Open documents of the first template, in its order.
     int32_t (*documentCount)();

@@ -23,6 +23,7 @@
 #include "core/values/calculator.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/graphics_port.h"
+#include "platform/qt/host_registry.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/menus.h"
 
@@ -99,9 +100,11 @@ bool IsShiftDown()
     return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
 }
 
-// The motion controller bar shows its items by itself until the bar services
-// forward the change to it.
-void UpdateMotionControllerItem(int32_t) {}
+void UpdateMotionControllerItem(int32_t index)
+{
+    if (gHostShell.refreshMotionItem)
+        gHostShell.refreshMotionItem(index);
+}
 
 // The calculator's popups: an item that carries its id (the dialog draws its
 // layout), or a separator.

@@ -171,6 +171,8 @@ int32_t HostSyncToolboxTool()
     int32_t member = 0;
     PaletteGetSelection(&group, &member);
     gToolboxVariant = ToolboxVariantOf(group, member, gToolboxVariant);
+    if (gHostShell.showToolboxTool)
+        gHostShell.showToolboxTool(gToolboxVariant);
     if (QWidget* bar = Bar(kBarToolbox))
         bar->repaint();
     return 1;

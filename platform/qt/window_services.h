@@ -41,13 +41,10 @@ bool HostIsBarVisible(HostBar which);
 // Shows (show true) or hides the bar unless it already is so; the previous
 // visibility, false when the bar does not exist.
 bool HostShowBar(HostBar which, bool show);
-// hide nonzero hides.
-void HostShowToolbox(int32_t hide);
 // Which picture the toolbox buttons show (HostSyncToolboxTool sets it from the
 // palette's selection): 0..2 the arrows, 5..7 the straightedges, 3, 4, 9, 10
 // the other top-level tools.
 int32_t HostToolboxVariant();
-void HostShowMotionController(int32_t hide);
 // Whether a record is registered for Show/Hide Motion Controller.
 bool HostFindMotionControllerCommand();
 

@@ -24,8 +24,10 @@ TEST_F(ShellTest, TheToolboxShowsThePalettesSelection)
         PaletteSelect(c.group, c.member);
         EXPECT_EQ(HostToolboxVariant(), c.variant);
     }
-    PaletteSetLayout(nullptr, 0, &old);
-    MemFree(old);
+    // The frame's own layout goes back.
+    PaletteItem* mine = nullptr;
+    PaletteSetLayout(old, kPaletteDefaultItems, &mine);
+    MemFree(mine);
 }
 
 }  // namespace

@@ -34,6 +34,16 @@ bool HostIsMotionControllerVisible()
     return gFakeCommandHost.controllerVisible;
 }
 
+void HostShowToolbox(int32_t hide)
+{
+    gFakeCommandHost.toolboxVisible = hide == 0;
+}
+
+void HostShowMotionController(int32_t hide)
+{
+    gFakeCommandHost.controllerVisible = hide == 0;
+}
+
 bool HostIsTextPaletteVisible()
 {
     return gFakeCommandHost.textPaletteVisible;
