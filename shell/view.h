@@ -12,6 +12,7 @@
 
 class CVellumoxDoc;
 class QMouseEvent;
+class QWheelEvent;
 
 class CVRKView : public QWidget {
 public:
@@ -51,6 +52,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // With the toolbox shown a notch steps its tool; else the splitter scrolls.
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void MakeWindowDc();
