@@ -144,6 +144,12 @@ CVrkSplitter::CVrkSplitter(CVellumoxDoc* document, QWidget* parent)
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(8, (2 * ScrollBarExtent() + 1) / 3));
     m_pTabs->setFont(font);
+    // Tabs as high as the bar beside them, at least 20 pixels wide; the
+    // current page's tab white.
+    m_pTabs->setStyleSheet(QString("QTabBar::tab { height: %1px; min-width: 20px; padding: 0px 4px;"
+                                   " background: palette(button); border: 1px solid palette(dark); }"
+                                   "QTabBar::tab:selected { background: white; }")
+                               .arg(std::max(1, ScrollBarExtent() - 4)));
     connect(m_vBar, &QScrollBar::valueChanged, this, [this](int y) { ScrollRow(y); });
     for (int c = 0; c < 2; ++c)
         connect(m_hBars[c], &QScrollBar::valueChanged, this, [this, c](int x) { ScrollColumn(c, x); });
