@@ -1,6 +1,8 @@
 #include "shell/child_frame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -456,6 +458,7 @@ CChildFrame::CChildFrame(std::unique_ptr<CVellumoxDoc> document, QWidget* parent
         ReportAlert(GoToPage(m_pDocument->m_document, index), 1);
     });
     UpdatePageTabs();
+    qApp->installEventFilter(this);
 }
 
 CChildFrame::~CChildFrame()
@@ -470,6 +473,26 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         event->ignore();
     else
         event->accept();
+}
+
+// Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+F6 step between the windows.
+static bool IsWindowStepKey(const QKeyEvent* key)
+{
+    const bool control = key->modifiers() & Qt::ControlModifier;
+    return control && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_F6);
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    if (!IsWindowStepKey(static_cast<QKeyEvent*>(event)))
+        return false;
+    for (int c = 0; c < m_splitter->PaneCount(); ++c)
+        if (m_splitter->Pane(c)->IsPressed())
+            return true;
+    return false;
 }
 
 void CChildFrame::showEvent(QShowEvent*)

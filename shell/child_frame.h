@@ -137,6 +137,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Switching to the next or previous window waits while a view of this
+    // frame holds the mouse.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool m_bFilling = false;

@@ -35,6 +35,8 @@ public:
     // as a release there would: a drag becomes its undo step. Nothing
     // without a press.
     void EndDrag();
+    // A press from this view is in progress (the mouse is held).
+    bool IsPressed() const { return m_pressed; }
 
     // The port's window: the methods, then the way back to the view.
     struct Window {

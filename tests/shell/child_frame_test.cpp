@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTest>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -350,6 +351,34 @@ TEST_F(ChildFrameTest, SketchCoordinatesStayWithinThirtyThousand)
         EXPECT_EQ(p.x, c.x) << c.client.x();
         EXPECT_EQ(p.y, c.y) << c.client.y();
     }
+}
+
+// Ctrl+Tab steps to the other window, except while the mouse is held in a
+// view of the active one.
+TEST_F(ChildFrameTest, CtrlTabIsIgnoredDuringADragInAView)
+{
+    CChildFrame* first = OpenFrame(path);
+    const QString other = ShellTempPath("second_window.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(other));
+    CChildFrame* second = OpenFrame(other);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(frame->ActiveChild(), second);
+    const auto ctrlTab = [](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyRelease(w, Qt::Key_Control);
+        QApplication::processEvents();
+    };
+    CVRKView* view = second->m_pView;
+    Mouse(view, QEvent::MouseButtonPress, QPoint(40, 50), Qt::LeftButton);
+    Mouse(view, QEvent::MouseMove, QPoint(60, 90), Qt::LeftButton);
+    ctrlTab(view);
+    EXPECT_EQ(frame->ActiveChild(), second);
+    Mouse(view, QEvent::MouseButtonRelease, QPoint(60, 90), Qt::NoButton);
+    EXPECT_DOUBLE_EQ(PositionOf(second->m_pDocument, 0).y, 90);  // the drag ended where it was let go
+    ctrlTab(view);
+    EXPECT_EQ(frame->ActiveChild(), first);
+    Screenshot(frame, "child_frame_ctrl_tab");
 }
 
 }  // namespace
