@@ -14,6 +14,10 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include "doc_builder.h"
+#include "core/base/memory.h"
+#include "core/interaction/command_host.h"
+#include "core/interaction/keyboard.h"
+#include "core/interaction/palette.h"
 #include "platform/qt/host_registry.h"
 #include "shell_fixture.h"
 
@@ -351,6 +355,60 @@ TEST_F(ChildFrameTest, SketchCoordinatesStayWithinThirtyThousand)
         EXPECT_EQ(p.x, c.x) << c.client.x();
         EXPECT_EQ(p.y, c.y) << c.client.y();
     }
+}
+
+QWidget* gToolbox = nullptr;
+
+// With the toolbox shown the wheel steps its selection, a part of a notch
+// counting as one, and the view does not scroll.
+TEST_F(ChildFrameTest, WithTheToolboxShownTheWheelStepsTheTool)
+{
+    CChildFrame* child = OpenFrame(path);
+    ASSERT_NE(child, nullptr);
+    const HostShellServices saved = gHostShell;
+    QWidget toolbox(frame, Qt::Tool);
+    toolbox.show();
+    gToolbox = &toolbox;
+    gHostShell.bar = [](HostBar which) { return which == kBarToolbox ? gToolbox : nullptr; };
+    ASSERT_TRUE(HostIsToolboxVisible());
+    PaletteItem* old = nullptr;
+    ASSERT_EQ(PaletteSetLayout(PaletteCopyDefaultLayout(), kPaletteDefaultItems, &old), kStatusOk);
+    PaletteSelect(0, 2);
+    CVRKView* view = child->m_pView;
+    const auto selection = [] {
+        std::pair<int32_t, int32_t> s;
+        PaletteGetSelection(&s.first, &s.second);
+        return s;
+    };
+    const auto wheel = [view](int delta) {
+        QWheelEvent event(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(view, &event);
+    };
+    const struct {
+        int delta;
+        int steps;  // back to where it was
+        int32_t backType;
+    } kCases[] = {{240, 2, kKeyDown}, {60, 1, kKeyDown}, {-120, 1, kKeyUp}, {-300, 3, kKeyUp}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.delta);
+        const auto before = selection();
+        wheel(c.delta);
+        EXPECT_NE(selection(), before);
+        for (int i = 0; i < c.steps; ++i)
+            KeyNavigate(c.backType, kKeyCycleModifier);
+        EXPECT_EQ(selection(), before);
+    }
+    EXPECT_EQ(view->m_port.scrollY, 0);
+    {
+        // Leaving a construction tool ends its use on the page.
+        SketchScope scope(child->m_pDocument->CurrentPage());
+        PaletteSetLayout(nullptr, 0, &old);
+    }
+    MemFree(old);
+    gHostShell = saved;
+    Screenshot(child, "child_frame_wheel_toolbox");
 }
 
 // Ctrl+Tab steps to the other window, except while the mouse is held in a
