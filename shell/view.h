@@ -21,7 +21,7 @@ public:
     CVRKView(const CVRKView&) = delete;
     CVRKView& operator=(const CVRKView&) = delete;
 
-    // Client pixels to sketch coordinates (the view does not scroll yet).
+    // Client pixels to sketch coordinates: plus the scroll origin.
     RealPoint ClientToSketch(QPointF point) const;
     // The same rounded to a sketch pixel, within +-30000.
     IntPoint SketchPixel(QPointF point) const;

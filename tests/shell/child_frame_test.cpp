@@ -360,7 +360,8 @@ TEST_F(ChildFrameTest, SketchCoordinatesStayWithinThirtyThousand)
 QWidget* gToolbox = nullptr;
 
 // With the toolbox shown the wheel steps its selection, a part of a notch
-// counting as one, and the view does not scroll.
+// counting as one, and the view does not scroll; the middle button steps
+// within the selected group.
 TEST_F(ChildFrameTest, WithTheToolboxShownTheWheelStepsTheTool)
 {
     CChildFrame* child = OpenFrame(path);
@@ -401,6 +402,12 @@ TEST_F(ChildFrameTest, WithTheToolboxShownTheWheelStepsTheTool)
         EXPECT_EQ(selection(), before);
     }
     EXPECT_EQ(view->m_port.scrollY, 0);
+    // The middle button steps within the group: the next arrow.
+    PaletteSelect(1, 1);
+    QMouseEvent middle(QEvent::MouseButtonPress, QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), Qt::MiddleButton,
+                       Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &middle);
+    EXPECT_EQ(selection(), std::make_pair(1, 2));
     {
         // Leaving a construction tool ends its use on the page.
         SketchScope scope(child->m_pDocument->CurrentPage());
