@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -19,6 +20,8 @@
 #include "core/model/document.h"
 #include "core/model/sketch.h"
 #include "platform/qt/code_page.h"
+#include "platform/qt/graphics_port.h"
+#include "platform/qt/qt_dc.h"
 #include "shell/document.h"
 #include "shell/view.h"
 
@@ -51,6 +54,26 @@ QString PageTabText(const char* name, int index)
 
 // ---- Scrolling a view
 
+// The marks of traced objects stay at their places on the page: the trace
+// buffer's pixels move by (dx, dy), and what comes into view is background.
+static void ScrollTraces(GraphicsPort* port, Sketch* page, int dx, int dy)
+{
+    const QImage* traces = QtDcImage(port->traceDc);
+    QPainter* painter = QtDcPainter(port->traceDc);
+    if (!traces || !painter || RectIsEmpty(port->traceRect))
+        return;
+    const QImage before = traces->copy();
+    SketchScope scope(page);
+    const ColorRef background = PortBackgroundColor();
+    painter->save();
+    painter->resetTransform();
+    painter->setClipping(false);
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->fillRect(before.rect(), QColor(ColorRed(background), ColorGreen(background), ColorBlue(background)));
+    painter->drawImage(dx, dy, before);
+    painter->restore();
+}
+
 // Moves the view's scroll origin; the active view's visible area becomes its
 // page's window rectangle.
 static void MoveOrigin(CVRKView* view, int x, int y)
@@ -59,6 +82,8 @@ static void MoveOrigin(CVRKView* view, int x, int y)
     y = std::clamp(y, -kScrollLimit, kScrollLimit);
     if (view->m_port.scrollX == x && view->m_port.scrollY == y)
         return;
+    ScrollTraces(&view->m_port, view->m_pDocument->CurrentPage(), view->m_port.scrollX - x,
+                 view->m_port.scrollY - y);
     view->m_port.scrollX = static_cast<int16_t>(x);
     view->m_port.scrollY = static_cast<int16_t>(y);
     view->update();

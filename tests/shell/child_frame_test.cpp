@@ -18,7 +18,9 @@
 #include "core/interaction/command_host.h"
 #include "core/interaction/keyboard.h"
 #include "core/interaction/palette.h"
+#include "platform/qt/graphics_port.h"
 #include "platform/qt/host_registry.h"
+#include "platform/qt/qt_dc.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -339,6 +341,39 @@ TEST_F(ChildFrameTest, TheBarsFollowTheExtentAndScrollTheViews)
     EXPECT_EQ(second->m_port.scrollY, 100);
     EXPECT_EQ(second->m_port.scrollX, splitter->HorzBar(1)->minimum());
     EXPECT_EQ(view->m_port.scrollX, sx);
+}
+
+// A traced mark stays where it was on the page when the view scrolls.
+TEST_F(ChildFrameTest, TracesKeepTheirPlaceOnThePageWhenTheViewScrolls)
+{
+    const QString file = WriteWideDocument("wide_traces.vrk");
+    ASSERT_FALSE(file.isEmpty());
+    CChildFrame* child = OpenFrame(file);
+    ASSERT_NE(child, nullptr);
+    CVellumoxDoc* doc = child->m_pDocument;
+    CVRKView* view = child->m_pView;
+    ASSERT_NE(view->OnDraw(), nullptr);
+    {
+        SketchScope scope(doc->CurrentPage());
+        PortTraceObject(&view->m_port, Object(doc, 2));  // the segment
+    }
+    const QImage* traces = QtDcImage(view->m_port.traceDc);
+    ASSERT_NE(traces, nullptr);
+    const QRgb background = Pixel(*traces, 5, 300);
+    // A pixel of the segment's dashed trace below row 100.
+    QPoint at(-1, -1);
+    for (int y = 100; y < traces->height() && at.x() < 0; ++y)
+        for (int x = 0; x < traces->width() && at.x() < 0; ++x)
+            if (Pixel(*traces, x, y) != background)
+                at = QPoint(x, y);
+    ASSERT_GE(at.x(), 0);
+    const QRgb mark = Pixel(*traces, at.x(), at.y());
+    child->m_splitter->VertBar()->setValue(60);
+    EXPECT_EQ(Pixel(*traces, at.x(), at.y() - 60), mark);
+    EXPECT_EQ(Pixel(*traces, at.x(), at.y()), background);
+    for (int x = 0; x < traces->width(); ++x)
+        EXPECT_EQ(Pixel(*traces, x, traces->height() - 30), background) << x;  // scrolled in
+    QImage(*traces).save("screens/child_frame_traces_scrolled.png");
 }
 
 TEST_F(ChildFrameTest, SketchCoordinatesStayWithinThirtyThousand)
