@@ -159,6 +159,9 @@ CVrkSplitter::CVrkSplitter(CVellumoxDoc* document, QWidget* parent)
     m_panes->setChildrenCollapsible(true);
     m_panes->setOpaqueResize(true);
     auto* first = new CVRKView(document, m_panes);
+    // The window keeps room for one view of the view's own smallest size.
+    const int bar = ScrollBarExtent();
+    setMinimumSize(first->minimumSize() + QSize(bar, bar));
     PreparePane(first);
     m_panes->addWidget(first);
     m_hBars[1]->hide();

@@ -268,6 +268,10 @@ TEST_F(ChildFrameTest, TheFrameFitsTheStoredWindowSizeAndStoresItsNewSize)
     // Fitted once only.
     child->FitToSketch();
     EXPECT_EQ(child->m_pView->size(), QSize(340, 230));
+    // The window keeps room for a view of 200 x 150 pixels.
+    window->resize(50, 40);
+    EXPECT_GE(child->m_pView->width(), 200);
+    EXPECT_GE(child->m_pView->height(), 150);
 }
 
 TEST_F(ChildFrameTest, ANewDocumentKeepsItsWindowAndStoresIts)
