@@ -380,6 +380,39 @@ TEST_F(ChildFrameTest, TracesKeepTheirPlaceOnThePageWhenTheViewScrolls)
     QImage(*traces).save("screens/child_frame_traces_scrolled.png");
 }
 
+// Each page keeps its own scroll origin: switching pages scrolls the view
+// there and the bars follow.
+TEST_F(ChildFrameTest, SwitchingPagesScrollsToThePagesOrigin)
+{
+    const QString file = ShellTempPath("scrolled_pages.vrk");
+    Document* document = nullptr;
+    ASSERT_EQ(NewDocument(&document, nullptr), kStatusOk);
+    for (const int16_t left : {int16_t{0}, int16_t{100}}) {
+        Sketch* page = BuilderPage(document, [](Sketch*) { BuilderPoint(40, 50); });
+        ASSERT_NE(page, nullptr);
+        page->window = {left, static_cast<int16_t>(left / 2), static_cast<int16_t>(left + 300),
+                        static_cast<int16_t>(left / 2 + 200)};
+    }
+    ASSERT_EQ(DocFileSave(QFile::encodeName(file).constData(), document, false), kStatusOk);
+    FreeDocument(document);
+    CChildFrame* child = OpenFrame(file);
+    ASSERT_NE(child, nullptr);
+    CVRKView* view = child->m_pView;
+    EXPECT_EQ(view->m_port.scrollX, 0);
+    child->m_pTabs->setCurrentIndex(1);
+    ASSERT_EQ(CurrentPageIndex(child->m_pDocument->m_document), 1);
+    EXPECT_EQ(view->m_port.scrollX, 100);
+    EXPECT_EQ(view->m_port.scrollY, 50);
+    EXPECT_EQ(child->m_splitter->HorzBar(0)->value(), 100);
+    EXPECT_EQ(child->m_splitter->VertBar()->value(), 50);
+    const QImage* image = view->OnDraw();
+    ASSERT_NE(image, nullptr);
+    Screenshot(child, "child_frame_second_page_scrolled");
+    child->m_pTabs->setCurrentIndex(0);
+    EXPECT_EQ(view->m_port.scrollX, 0);
+    EXPECT_EQ(child->m_splitter->HorzBar(0)->value(), 0);
+}
+
 TEST_F(ChildFrameTest, SketchCoordinatesStayWithinThirtyThousand)
 {
     CChildFrame* child = OpenFrame(path);
