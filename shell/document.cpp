@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <string>
@@ -20,6 +21,7 @@
 #include "core/base/alert.h"
 #include "core/base/file_util.h"
 #include "platform/qt/code_page.h"
+#include "shell/child_frame.h"
 #include "shell/doc_manager.h"
 #include "shell/view.h"
 
@@ -40,13 +42,10 @@ static constexpr ViewOwnerMethods kViewOwnerMethods = {
         },
     .storeViewRect =
         [](void* owner, Sketch* sketch) {
-            bool stored = false;
-            ForEachView(owner, [&](CVRKView* v) {
-                if (!stored)
-                    sketch->window = v->VisibleSketchRect();
-                stored = true;
-            });
-            return stored;
+            const CVRKView* view = static_cast<CVellumoxDoc::Owner*>(owner)->doc->GetActiveView();
+            if (view)
+                sketch->window = view->VisibleSketchRect();
+            return view != nullptr;
         },
     .stepTraceFading =
         [](void* owner) {
@@ -59,9 +58,8 @@ static constexpr ViewOwnerMethods kViewOwnerMethods = {
                       void* data) { ForEachView(owner, [&](CVRKView* v) { visit(&v->m_port, data); }); },
     .currentPort =
         [](void* owner) -> GraphicsPort* {
-            GraphicsPort* first = nullptr;
-            ForEachView(owner, [&](CVRKView* v) { first = first ? first : &v->m_port; });
-            return first;
+            CVRKView* view = static_cast<CVellumoxDoc::Owner*>(owner)->doc->GetActiveView();
+            return view ? &view->m_port : nullptr;
         },
     .invalidateViews = [](void* owner) { ForEachView(owner, [](CVRKView* v) { v->update(); }); },
 };
@@ -282,6 +280,37 @@ void CVellumoxDoc::UpdateAllViews()
 {
     for (CVRKView* view : m_views)
         view->update();
+}
+
+CVRKView* CVellumoxDoc::GetActiveView() const
+{
+    if (std::ranges::find(m_views, m_pActiveView) != m_views.end())
+        return m_pActiveView;
+    return m_views.empty() ? nullptr : m_views.front();
+}
+
+void CVellumoxDoc::SetActiveView(CVRKView* view)
+{
+    m_pActiveView = view;
+}
+
+void CVellumoxDoc::RecalcViewExtents()
+{
+    Sketch* page = CurrentPage();
+    if (m_views.empty() || !page)
+        return;
+    const CVRKView* first = m_views.front();
+    {
+        SketchScope scope(page);
+        SkComputePageRect(false);
+    }
+    const IntRect& r = page->pageRect;
+    if (r.left > r.right)
+        m_extent = {0, 0, first->width(), first->height()};
+    else
+        m_extent = {r.left - 5, r.top - 5, r.right + 5, r.bottom + 5};
+    for (CVRKView* view : m_views)
+        UpdateViewScrolling(view);
 }
 
 void CVellumoxDoc::NotifyChanged() const

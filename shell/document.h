@@ -62,6 +62,13 @@ public:
     Sketch* CurrentPage() const;
     // Every view of the document draws anew.
     void UpdateAllViews();
+    // The view last given the focus or a press while it is still a view of
+    // the document, else the first view; null without views.
+    CVRKView* GetActiveView() const;
+    void SetActiveView(CVRKView* view);
+    // The extent the views scroll over: the page's objects 5 pixels out, or
+    // the first view's client area for an empty page; every view's bars follow.
+    void RecalcViewExtents();
     // After an edit: the frame brings its title and menus up to date.
     void NotifyChanged() const;
 
@@ -75,6 +82,8 @@ public:
 
     Document* m_document = nullptr;
     std::vector<CVRKView*> m_views;
+    // Device pixels (left, top, right, bottom).
+    DcRect m_extent{0, 0, 100, 100};
     SaveFormat m_saveFormat = SaveFormat::kDocument;
     // The file's name has the second format's extension.
     bool m_bSecondFormat = false;
@@ -83,6 +92,7 @@ private:
     void AttachPages();
 
     Owner m_viewOwner;
+    CVRKView* m_pActiveView = nullptr;
     QString m_path;
     QString m_untitled;
     bool m_bHasWritableFile = false;

@@ -44,8 +44,16 @@ CVellumoxDoc* Doc(void* doc)
 
 CVRKView* ActiveView(void* doc)
 {
-    const std::vector<CVRKView*>& views = Doc(doc)->m_views;
-    return views.empty() ? nullptr : views.front();
+    return Doc(doc)->GetActiveView();
+}
+
+// The active view scrolls to the page's origin; the others show it on their
+// next paint.
+void SyncActiveViewScroll(void* doc)
+{
+    Doc(doc)->UpdateAllViews();
+    if (CVRKView* view = ActiveView(doc))
+        ScrollViewToSketchOrigin(view);
 }
 
 template <typename Visit>
@@ -147,10 +155,16 @@ void ShellRegisterHostServices()
         });
         return freed;
     };
-    // The views do not scroll yet: they show the new origin on their next paint.
-    gHostShell.syncActiveViewScroll = [](void* doc, bool) { Doc(doc)->UpdateAllViews(); };
+    gHostShell.syncActiveViewScroll = [](void* doc, bool) { SyncActiveViewScroll(doc); };
+    gHostShell.recalcViewExtents = [](void* doc) { Doc(doc)->RecalcViewExtents(); };
+    gHostShell.fitViewsToSketch = [](void* doc, Document*) {
+        for (CChildFrame* child : Children())
+            if (child->m_pDocument == doc)
+                child->FitToSketch();
+    };
     gHostShell.showCurrentPage = [](void* doc, int32_t, int32_t) {
-        Doc(doc)->UpdateAllViews();
+        SyncActiveViewScroll(doc);
+        Doc(doc)->RecalcViewExtents();
         Doc(doc)->NotifyChanged();
     };
     gHostShell.eraseTraces = [](void* doc) { ForEachView(doc, [](CVRKView* v) { PortClearTraces(&v->m_port); }); };

@@ -3,13 +3,16 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/base/rect.h"
 #include "core/interaction/arrow_tool.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/current_tool.h"
+#include "core/interaction/keyboard.h"
 #include "core/model/draw.h"
 #include "core/model/motion_platform.h"
 #include "core/model/sketch.h"
@@ -150,6 +153,13 @@ void CVRKView::mousePressEvent(QMouseEvent* event)
 {
     Sketch* page = m_pDocument->CurrentPage();
     const bool right = event->button() == Qt::RightButton;
+    m_pDocument->SetActiveView(this);
+    // The middle button steps the toolbox selection.
+    if (event->button() == Qt::MiddleButton) {
+        KeyNavigate(kKeyRight, kKeyCycleModifier);
+        AfterEvent();
+        return;
+    }
     if ((event->button() != Qt::LeftButton && !right) || !page)
         return;
     const uint8_t mods = static_cast<uint8_t>(ViewMouseMods(event) | (right ? kMouseRight : 0));
@@ -203,6 +213,26 @@ void CVRKView::mouseDoubleClickEvent(QMouseEvent* event)
         m_pressed = true;
     }
     AfterEvent();
+}
+
+void CVRKView::wheelEvent(QWheelEvent* event)
+{
+    static constexpr int kNotch = 120;
+    const int delta = event->angleDelta().y();
+    if (delta == 0 || !HostIsToolboxVisible()) {
+        event->ignore();
+        return;
+    }
+    // A part of a notch counts as one.
+    for (int steps = (std::abs(delta) + kNotch - 1) / kNotch; steps > 0; --steps)
+        KeyNavigate(delta > 0 ? kKeyUp : kKeyDown, kKeyCycleModifier);
+    AfterEvent();
+}
+
+void CVRKView::focusInEvent(QFocusEvent* event)
+{
+    m_pDocument->SetActiveView(this);
+    QWidget::focusInEvent(event);
 }
 
 void CVRKView::EndDrag()

@@ -13,6 +13,7 @@
 
 class CVellumoxDoc;
 class QMouseEvent;
+class QWheelEvent;
 
 class CVRKView : public QWidget {
 public:
@@ -21,7 +22,7 @@ public:
     CVRKView(const CVRKView&) = delete;
     CVRKView& operator=(const CVRKView&) = delete;
 
-    // Client pixels to sketch coordinates (the view does not scroll yet).
+    // Client pixels to sketch coordinates: plus the scroll origin.
     RealPoint ClientToSketch(QPointF point) const;
     // The same rounded to a sketch pixel, within +-30000.
     IntPoint SketchPixel(QPointF point) const;
@@ -35,6 +36,8 @@ public:
     // as a release there would: a drag becomes its undo step. Nothing
     // without a press.
     void EndDrag();
+    // A press from this view is in progress (the mouse is held).
+    bool IsPressed() const { return m_pressed; }
 
     // The port's window: the methods, then the way back to the view.
     struct Window {
@@ -54,6 +57,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // With the toolbox shown a notch steps its tool; else the splitter scrolls.
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void MakeWindowDc();

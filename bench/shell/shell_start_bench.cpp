@@ -5,9 +5,6 @@
 // shut-down; the figures are wall-clock times per start or open.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QTemporaryDir>
-
 #include <memory>
 
 #include "doc_builder.h"
@@ -16,37 +13,9 @@
 #include "shell/document.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
+#include "shell_bench.h"
 
 namespace {
-
-// Kept to the end of the process: the program's static Qt objects (fonts,
-// pixmaps) go at exit and need it still there.
-QApplication& Qt()
-{
-    static int argc = 1;
-    static char name[] = "planimond_shell_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-QMessageBox::StandardButton AnswerNo(const ShellMessage&)
-{
-    return QMessageBox::No;
-}
-
-const QTemporaryDir& Folder()
-{
-    static const QTemporaryDir folder;
-    return folder;
-}
-
-bool Start()
-{
-    Qt();
-    TheApp().SetMessageBoxHook(AnswerNo);
-    return TheApp().InitInstance({"planimond", "-pref", Folder().filePath("prefs.dat")});
-}
 
 // Paints the active document's view as the window shows it.
 bool PaintActiveView()
@@ -61,7 +30,7 @@ bool PaintActiveView()
 void BM_StartToFirstPaintedWindow(benchmark::State& state)
 {
     for (auto _ : state) {
-        const bool shown = Start() && PaintActiveView();
+        const bool shown = BenchStart() && PaintActiveView();
         state.PauseTiming();
         TheApp().ExitInstance();
         if (!shown)
@@ -80,7 +49,7 @@ BENCHMARK(BM_StartToFirstPaintedWindow)
 // A document of the given shape, written once.
 QString WriteDocument(const char* name, void (*build)(int32_t), int32_t count)
 {
-    const QString path = Folder().filePath(name);
+    const QString path = BenchFolder().filePath(name);
     Document* document = nullptr;
     if (NewDocument(&document, nullptr) != kStatusOk)
         return {};
@@ -92,7 +61,7 @@ QString WriteDocument(const char* name, void (*build)(int32_t), int32_t count)
 
 void OpenToFirstPaint(benchmark::State& state, const char* name, void (*build)(int32_t), int32_t count)
 {
-    if (!Start()) {
+    if (!BenchStart()) {
         state.SkipWithError("the program did not start");
         return;
     }

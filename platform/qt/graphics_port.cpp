@@ -348,18 +348,30 @@ static int16_t ToEdge(int32_t v)
     return static_cast<int16_t>(std::clamp(v, -30000, 30000));
 }
 
+// The contexts draw in sketch coordinates: device = logical - scroll origin.
+static void ApplyScrollOrigin(GraphicsPort* port)
+{
+    const DcPoint origin = {-port->scrollX, -port->scrollY};
+    for (Dc* dc : {port->windowDc, port->backDc, port->traceDc})
+        if (dc)
+            DcSetViewportOrg(dc, origin);
+}
+
 void PortDrawSketch(GraphicsPort* port, const DcRect& area)
 {
-    const IntRect client = {ToEdge(area.left), ToEdge(area.top), ToEdge(area.right), ToEdge(area.bottom)};
-    if (PrepareViewBuffers(port)) {
-        PortEraseBackground(port, &client);
-        PortNoOpHook(port, &client);
+    const bool buffered = PrepareViewBuffers(port);
+    ApplyScrollOrigin(port);
+    const DcRect logical = {area.left + port->scrollX, area.top + port->scrollY, area.right + port->scrollX,
+                            area.bottom + port->scrollY};
+    const IntRect update = {ToEdge(logical.left), ToEdge(logical.top), ToEdge(logical.right), ToEdge(logical.bottom)};
+    if (buffered) {
+        PortEraseBackground(port, &update);
+        PortNoOpHook(port, &update);
     }
     if (!port->dc)
         return;
-    const DcClip clip = DcSetClipRect(port->dc, &area);
-    SkDraw(port, {ToEdge(area.left + port->scrollX), ToEdge(area.top + port->scrollY),
-                  ToEdge(area.right + port->scrollX), ToEdge(area.bottom + port->scrollY)});
+    const DcClip clip = DcSetClipRect(port->dc, &logical);
+    SkDraw(port, update);
     DcRestoreClip(port->dc, clip);
 }
 
