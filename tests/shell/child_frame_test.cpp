@@ -329,11 +329,13 @@ TEST_F(ChildFrameTest, TheBarsFollowTheExtentAndScrollTheViews)
 
     // Without the toolbox the wheel scrolls the row: three lines a notch.
     // (A wheel event reaches the parents only as the window system sends it.)
+    HostShowToolbox(1);
     QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     QApplication::instance()->notify(view, &wheel);
     EXPECT_EQ(view->m_port.scrollY, sy - 24);
+    HostShowToolbox(0);
 
     // Both panes share the vertical bar; each has its own across.
     CVRKView* second = SplitAt(splitter, 250);
@@ -481,11 +483,13 @@ TEST_F(ChildFrameTest, WithTheToolboxShownTheWheelStepsTheTool)
     QApplication::sendEvent(view, &middle);
     EXPECT_EQ(selection(), std::make_pair(1, 2));
     {
-        // Leaving a construction tool ends its use on the page.
+        // Leaving a construction tool ends its use on the page; the frame's
+        // own layout goes back.
         SketchScope scope(child->m_pDocument->CurrentPage());
-        PaletteSetLayout(nullptr, 0, &old);
+        PaletteItem* mine = nullptr;
+        PaletteSetLayout(old, kPaletteDefaultItems, &mine);
+        MemFree(mine);
     }
-    MemFree(old);
     gHostShell = saved;
     Screenshot(child, "child_frame_wheel_toolbox");
 }
