@@ -24,26 +24,10 @@
 #include "core/model/sketch.h"
 #include "platform/qt/font_table.h"
 #include "shell/pref_dlg.h"
+#include "sheet_fixture.h"
 #include "shell_fixture.h"
 
 namespace {
-
-void ScreenshotPages(CVRKPropSheet* sheet, const std::string& name)
-{
-    QDir().mkpath("screens");
-    const int shown = sheet->Tabs()->currentIndex();
-    for (int i = 0; i < sheet->PageCount(); ++i) {
-        sheet->Tabs()->setCurrentIndex(i);
-        sheet->grab().save(QString::fromStdString("screens/" + name + "_" + std::to_string(i) + ".png"));
-    }
-    sheet->Tabs()->setCurrentIndex(shown);
-}
-
-// A click on a check box's own box.
-void Click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
 
 QAbstractButton* ControlButton(QWidget* page, int32_t id)
 {

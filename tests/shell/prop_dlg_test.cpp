@@ -37,25 +37,10 @@
 #include "shell/prop_dlg.h"
 #include "shell/prop_pages.h"
 #include "shell/popup_button.h"
+#include "sheet_fixture.h"
 #include "shell_fixture.h"
 
 namespace {
-
-void ScreenshotPages(CVRKPropSheet* sheet, const std::string& name)
-{
-    QDir().mkpath("screens");
-    const int shown = sheet->Tabs()->currentIndex();
-    for (int i = 0; i < sheet->PageCount(); ++i) {
-        sheet->Tabs()->setCurrentIndex(i);
-        sheet->grab().save(QString::fromStdString("screens/" + name + "_" + std::to_string(i) + ".png"));
-    }
-    sheet->Tabs()->setCurrentIndex(shown);
-}
-
-void Click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
 
 // The sheet runs without Qt's modality while it picks: found among the windows.
 CPropDlg* OpenSheet()
