@@ -1,15 +1,10 @@
 // Stand-ins for entries of modules not built yet, each answering as it would
 // while its state is empty. Each is replaced when its module lands:
 // - the platform bitmap calls: nothing on Qt makes a platform bitmap yet
-//   (pictures arrive as packed DIBs), so the conversion has no caller;
-// - the help folder: the shell document's services.
+//   (pictures arrive as packed DIBs), so the conversion has no caller.
 #include <span>
 
 #include "core/geometry/dib.h"
-#include "core/model/document_host.h"
-#include "core/model/host_calls.h"
-#include "core/files/links.h"
-#include "core/text/editor_platform.h"
 
 // Bitmaps cannot be read yet.
 static constexpr uint32_t kNoBitmapError = 87;
@@ -24,10 +19,3 @@ uint32_t PlatBitmapGetDibBits(const PlatBitmap*, const PlatPalette*, int32_t, ui
 {
     return kNoBitmapError;
 }
-
-// No help folder is known until the shell document's services exist.
-char* GetHelpFolder()
-{
-    return nullptr;
-}
-

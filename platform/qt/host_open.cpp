@@ -1,21 +1,28 @@
 // Opening an address or a path with the desktop's handler. Web and mail
 // addresses and the program's own files (documents, help pages, folders)
 // open at once; any other address or local file is opened only after the
-// user agreed, and a local program or launcher is never opened at all.
+// user agreed, and a local program or launcher is never opened at all. The
+// help folder is looked for beside the program, then in the user's data folder.
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "core/base/alert.h"
+#include "core/base/memory.h"
 #include "core/files/links.h"
 #include "platform/qt/code_page.h"
 
 namespace {
 
 constexpr std::array<const char*, 3> kOpenSchemes = {"http", "https", "mailto"};
+constexpr const char* kHelpFolderName = "Planimond Help";
 
 // A path or a file: address as Qt's URL.
 QUrl UrlOf(const QString& text)
@@ -62,4 +69,22 @@ bool OpenWithShell(const char* pathOrAddress)
     if (!OpensWithoutAsking(url, resolved) && !AskAlert(kStatusUrlLocalFile, false, 1))
         return false;
     return QDesktopServices::openUrl(url);
+}
+
+char* GetHelpFolder()
+{
+    QStringList roots = {QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
+    if (QCoreApplication::instance())
+        roots.prepend(QCoreApplication::applicationDirPath());
+    for (const QString& root : roots) {
+        const QDir folder(root + '/' + QLatin1String(kHelpFolderName));
+        if (root.isEmpty() || !folder.exists())
+            continue;
+        const std::string path = CodePageFromQString(folder.absolutePath()) + '/';
+        char* copy = static_cast<char*>(MemAlloc(path.size() + 1, 0));
+        if (copy)
+            std::memcpy(copy, path.c_str(), path.size() + 1);
+        return copy;
+    }
+    return nullptr;
 }

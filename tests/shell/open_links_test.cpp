@@ -2,10 +2,13 @@
 // not once in the link resolver and again in the platform.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QObject>
 
+#include "core/base/memory.h"
 #include "core/files/links.h"
 #include "platform/qt/code_page.h"
 #include "shell_fixture.h"
@@ -41,3 +44,18 @@ TEST_F(ShellTest, ALinkToAnUnsafeLocalFileAsksOnce)
 }
 
 }  // namespace
+
+// help: addresses resolve in the help folder beside the program; without one
+// they fail with the resolver's status.
+TEST(HelpFolder, IsFoundBesideTheProgram)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/Planimond Help";
+    QDir(folder).removeRecursively();
+    EXPECT_EQ(GetHelpFolder(), nullptr);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    char* found = GetHelpFolder();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), CodePageFromQString(folder) + "/");
+    MemFree(found);
+    QDir(folder).removeRecursively();
+}
