@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include "core/interaction/arc_interior.h"
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/current_tool.h"
@@ -17,6 +18,7 @@
 #include "core/model/tool_list.h"
 #include "core/model/styles.h"
 #include "core/text/text_edit.h"
+#include "platform/qt/menus.h"
 #include "platform/qt/small_services.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
@@ -419,4 +421,10 @@ void DocFontCommand(int32_t id)
         return;
     style.font = static_cast<int16_t>(id - 32898);
     ApplyStyle(style, 0);
+}
+
+void DocArcSegmentCommand()
+{
+    gArcInteriorSector = 0;
+    MenuRunCommand(CMD_INTERIOR);
 }

@@ -77,6 +77,10 @@ bool DocTextStyleState(int32_t id, bool* checked);
 // Font items 32900..33900: the font of the style becomes id - 32898.
 void DocFontCommand(int32_t id);
 
+// The arc-interior submenu's Segment item: the arc-interior command builds
+// segments from now on, and runs.
+void DocArcSegmentCommand();
+
 inline constexpr int32_t kIdStylePlain = 32881;
 inline constexpr int32_t kIdStyleBold = 32882;
 inline constexpr int32_t kIdStyleUnderline = 32883;

@@ -122,6 +122,9 @@ static void RunFrameId(uint32_t id)
     case kFrameCommandAbout:
         ShowSplash(frame, true);
         return;
+    case kMenuArcSegmentId:
+        DocArcSegmentCommand();
+        return;
     default:
         break;
     }

@@ -36,7 +36,9 @@
 #include "shell/app.h"
 #include "shell/document.h"
 #include "shell/main_frame.h"
+#include "shell/printing.h"
 #include "shell/resource_strings.h"
+#include "shell/script_print.h"
 
 namespace {
 
@@ -86,6 +88,8 @@ enum : int32_t {
     kMenuFirstLineStyle = 1000,
     kMenuTrace = 1003,
     kMenuProperties = 1004,
+    kMenuPageSetup = 1005,
+    kMenuPrint = 1006,
     kMenuOtherColor = 32875,
 };
 enum : uint16_t {
@@ -475,8 +479,10 @@ void CScriptViewBar::RunRowMenu(int32_t row, QPoint global)
     }
     if (isStep)
         menu.addAction(MenuText(kEntryProperties))->setData(kMenuProperties);
-    if (menu.isEmpty())
-        return;
+    if (!menu.isEmpty())
+        menu.addSeparator();
+    menu.addAction(tr("Page &Setup..."))->setData(kMenuPageSetup);
+    menu.addAction(tr("&Print..."))->setData(kMenuPrint);
     const QAction* chosen = menu.exec(global);
     if (!chosen)
         return;
@@ -498,6 +504,10 @@ void CScriptViewBar::RunRowMenu(int32_t row, QPoint global)
         changed = true;
     } else if (id == kMenuProperties) {
         OpenRow(row);
+    } else if (id == kMenuPageSetup) {
+        PrintPageSetup(this);
+    } else if (id == kMenuPrint) {
+        ScriptPrintWithDialog(ScriptPrintJobOfShownTool(), this);
     }
     if (changed)
         ScriptMarkToolChanged();

@@ -3,8 +3,8 @@
 // from the model's layouts: headers, givens, steps, the current and the done
 // rows marked), an instruction line, and Next Step and All Steps. Givens are
 // reordered by dragging them, a row's object opens on a double click and gets
-// its line width, colour and trace from a context menu. With no tool the bar
-// shows its help text.
+// its line width, colour and trace from a context menu, which also sets up
+// the printer and prints the script. With no tool the bar shows its help text.
 //
 // Everything shown comes from the model; Refresh follows it after every
 // change the main frame reports. Controls carry their numeric ids and keep

@@ -57,11 +57,12 @@ RealPoint CVRKView::ClientToSketch(QPointF point) const
 void CVRKView::MakeWindowDc()
 {
     const Dc* dc = m_port.windowDc;
-    if (dc && dc->width == width() && dc->height == height())
+    const qreal ratio = std::clamp(devicePixelRatioF(), 1.0, kQtDcMaxRatio);
+    if (dc && dc->width == width() && dc->height == height() && QtDcRatio(dc) == ratio)
         return;
     PortFreeBuffers(&m_port, nullptr);
     QtDcFree(m_port.windowDc);
-    m_port.windowDc = QtDcCreate(std::max(width(), 1), std::max(height(), 1));
+    m_port.windowDc = QtDcCreateScaled(std::max(width(), 1), std::max(height(), 1), ratio);
     m_port.dc = m_port.windowDc;
 }
 
@@ -91,10 +92,12 @@ void CVRKView::paintEvent(QPaintEvent* event)
 {
     const QRect area = event->rect();
     QPainter painter(this);
-    if (const QImage* image = OnDraw(&area))
-        painter.drawImage(area.topLeft(), *image, area);
-    else
+    if (const QImage* image = OnDraw(&area)) {
+        const qreal r = image->devicePixelRatio();
+        painter.drawImage(QRectF(area), *image, QRectF(area.x() * r, area.y() * r, area.width() * r, area.height() * r));
+    } else {
         painter.fillRect(area, Qt::white);
+    }
 }
 
 void CVRKView::resizeEvent(QResizeEvent*)

@@ -9,6 +9,7 @@
 #include "core/geometry/iterate_dialog.h"
 #include "core/geometry/loci.h"
 #include "core/geometry/transform_dialogs.h"
+#include "core/interaction/arc_interior.h"
 #include "core/interaction/command_host.h"
 #include "core/interaction/command_states.h"
 #include "core/interaction/commands.h"
@@ -433,7 +434,7 @@ constexpr CmdExecFn kCmdExecHandlers[kExecHandlerCount] = {
     RunShowMotionController,  // 48
     WithoutArgument<PlotSelectedFunctionsCommand>,  // 49
     WithoutArgument<DerivativeCommand>,  // 50
-    nullptr,  // 51 arc-interior submenu
+    CmdConstructArcInterior,  // 51
     WithoutArgument<CutCommand>,  // 52
     WithoutArgument<CopyCommand>,  // 53
     WithoutArgument<PasteCommand>,  // 54

@@ -73,7 +73,8 @@ inline constexpr uint8_t kConstructPrograms[] = {
     1, 3, 0, 81,       // 115: arc on a circle
     0, 82,             // 119: arc by centre point and two points
     0, 83,             // 121: arc through three points
-    255, 255, 255, 255, 255, 255,  // 123: no program
+    2, 12, 84,         // 123: sector of each arc
+    2, 12, 85,         // 126: segment of each arc
     4, 0, 88,          // 129: coordinate distance
     4, 3, 7, 89,       // 132: slopes
     2, 15, 19,         // 136: terminal points of iterated images
@@ -84,7 +85,7 @@ inline constexpr int32_t kConstructProgramsSize = static_cast<int32_t>(std::size
 // The offsets the rule program's construct clauses name.
 inline constexpr uint8_t kConstructProgramOffsets[] = {
     0, 5, 10, 13, 15, 20, 25, 30, 35, 37, 39, 41, 44, 47, 51, 54, 57, 59, 62, 65, 69, 72, 76, 79, 82,
-    84, 89, 95, 97, 101, 104, 107, 115, 119, 121, 129, 132, 136, 139,
+    84, 89, 95, 97, 101, 104, 107, 115, 119, 121, 123, 126, 129, 132, 136, 139,
 };
 
 // Whether the program at the offset reaches an ending opcode with all its

@@ -31,9 +31,10 @@ constexpr int32_t kPaletteFadeSteps = 32;
 constexpr int32_t kFadeRate = 16;
 constexpr Tick kLowMemoryInterval = 60000;
 
-Dc* QtBufferCreate(const Dc*, int32_t width, int32_t height)
+// A buffer has the pixel ratio of the context it is made for.
+Dc* QtBufferCreate(const Dc* compatible, int32_t width, int32_t height)
 {
-    return QtDcCreate(width, height);
+    return QtDcCreateScaled(width, height, QtDcRatio(compatible));
 }
 
 PortBufferMethods gBuffers = {.create = QtBufferCreate, .release = QtDcFree};

@@ -33,7 +33,6 @@
 
 int32_t gModalAlert = 0;
 int32_t gIdleStepBusy = 0;
-int32_t gArcInteriorSector = 1;
 int32_t gSymbolBarWanted = 0;
 int32_t gTextPaletteRepositioning = 0;
 

@@ -18,8 +18,6 @@ class QWidget;
 extern int32_t gModalAlert;
 // HostIdleStep is running.
 extern int32_t gIdleStepBusy;
-// The arc-interior command builds sectors rather than segments (1 at start).
-extern int32_t gArcInteriorSector;
 // The symbol bar is to come back when text editing resumes.
 extern int32_t gSymbolBarWanted;
 // The text palette is hiding itself.

@@ -30,6 +30,7 @@
 #include "core/base/string_lists.h"
 #include "core/base/strings.h"
 #include "core/base/text.h"
+#include "core/interaction/arc_interior.h"
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/selection_analysis.h"
@@ -544,6 +545,14 @@ void SetTextPopupEnabled(bool enabled)
         gTextPopup->menuAction()->setEnabled(enabled);
 }
 
+// The check mark on the choice the arc-interior command builds.
+void ShowArcInteriorChoice()
+{
+    const QList<QAction*> items = gArcPopup->actions();
+    items[0]->setChecked(gArcInteriorSector != 0);
+    items[1]->setChecked(gArcInteriorSector == 0);
+}
+
 void RemoveArcInteriorPopup()
 {
     if (!gArcInstalled)
@@ -875,8 +884,12 @@ void MenuSetArcInteriorPopup(uint16_t record, int32_t textIndex, bool on)
         return;
     if (!gArcPopup) {
         gArcPopup = new QMenu;
-        gArcPopup->addAction(CommandAction(gArcPopup, 0, {}));
-        gArcPopup->addAction(CommandAction(gArcPopup, kMenuArcSegmentId, {}));
+        for (const uint32_t id : {0u, kMenuArcSegmentId}) {
+            QAction* choice = CommandAction(gArcPopup, id, {});
+            choice->setCheckable(true);
+            gArcPopup->addAction(choice);
+        }
+        QObject::connect(gArcPopup, &QMenu::aboutToShow, gArcPopup, ShowArcInteriorChoice);
     }
     const auto plural = static_cast<uint16_t>(textIndex == kPluralArcText);
     const uint32_t id = item->data().toUInt();
@@ -886,10 +899,14 @@ void MenuSetArcInteriorPopup(uint16_t record, int32_t textIndex, bool on)
     sector->setText(CodePageToQString(text));
     sector->setData(id);
     QObject::disconnect(sector, &QAction::triggered, nullptr, nullptr);
-    QObject::connect(sector, &QAction::triggered, sector, [id] { MenuRunId(id); });
+    QObject::connect(sector, &QAction::triggered, sector, [id] {
+        gArcInteriorSector = 1;
+        MenuRunId(id);
+    });
     sector->setEnabled(true);
     gArcPopup->actions()[1]->setText(
         CodePageToQString(ListString(kListMenuTexts, static_cast<uint16_t>(kArcSegmentText + plural))));
+    ShowArcInteriorChoice();
     item->setMenu(gArcPopup);
     gArcRecord = record;
     gArcInstalled = true;

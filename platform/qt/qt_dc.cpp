@@ -24,12 +24,20 @@ struct QtDc {
     QPainter painter;
     bool applied = false;
     bool direct = true;  // shapes may be written into the rows (see QtDcSetDirect)
+    qreal ratio = 1;     // image pixels per context pixel
     DcState shown;       // the state last given to the painter
 };
 
 QtDc* Self(Dc* dc)
 {
     return static_cast<QtDc*>(dc->target);
+}
+
+// The rows are written directly only where one context pixel is one image
+// pixel; a scaled image leaves every shape to the painter.
+bool WritesRows(const QtDc* q)
+{
+    return q->direct && q->ratio == 1 && q->painter.worldTransform().type() == QTransform::TxNone;
 }
 
 QColor ToQColor(ColorRef c)
@@ -298,8 +306,7 @@ bool ThinPenDirect(Dc* dc, RasterTarget* target, RasterRop* rop)
     const DcState& s = dc->state;
     QtDc* q = Self(dc);
     const bool solid = s.pen.style == kPenSolid || s.pen.style == kPenInsideFrame;
-    if (!q->direct || !solid || DcDevicePenWidth(dc) > 1 || s.rop2 < kR2Black || s.rop2 > kR2White ||
-        q->painter.worldTransform().type() != QTransform::TxNone)
+    if (!WritesRows(q) || !solid || DcDevicePenWidth(dc) > 1 || s.rop2 < kR2Black || s.rop2 > kR2White)
         return false;
     *target = {q->image.bits(), q->image.bytesPerLine(), DrawableRect(q, s)};
     *rop = RasterRopMake(s.rop2, RgbOf(s.pen.color));
@@ -467,7 +474,7 @@ bool RasterEllipseDirect(Dc* dc, DcRect r)
     if (s.rop2 != kR2CopyPen && !(Rop2Idempotent(s.rop2) && oneColour))
         return false;
     QtDc* q = Self(dc);
-    if (!q->direct || q->painter.worldTransform().type() != QTransform::TxNone)
+    if (!WritesRows(q))
         return false;
     const RasterTarget target = {q->image.bits(), q->image.bytesPerLine(), DrawableRect(q, s)};
     return RasterEllipse(target, r, {.outline = outline, .penRgb = RgbOf(s.pen.color), .fill = fill,
@@ -493,9 +500,9 @@ bool RasterOpPolygon(Dc* dc, const QPolygon& polygon, Qt::FillRule rule)
     const DcState& s = dc->state;
     const bool plainPen = s.pen.style == kPenSolid || s.pen.style == kPenNull;
     const bool plainBrush = s.brush.style == kBrushSolid || s.brush.style == kBrushNull;
-    if (!Rop2Idempotent(s.rop2) || !plainPen || !plainBrush)
-        return false;
     QtDc* q = Self(dc);
+    if (!Rop2Idempotent(s.rop2) || !plainPen || !plainBrush || q->ratio != 1)
+        return false;
     const int margin = DcDevicePenWidth(dc) + 1;
     QRect box = polygon.boundingRect().adjusted(-margin, -margin, margin, margin) & q->image.rect();
     if (s.clipped)
@@ -532,6 +539,13 @@ void QtPolygon(Dc* dc, std::span<const DcPoint> points)
 QRect ToQRect(DcRect r)
 {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// A context rectangle in the pixels of an image of that ratio.
+QRect ToImageRect(DcRect r, qreal ratio)
+{
+    const auto scaled = [ratio](int32_t v) { return static_cast<int>(std::lround(v * ratio)); };
+    return QRect(QPoint(scaled(r.left), scaled(r.top)), QPoint(scaled(r.right) - 1, scaled(r.bottom) - 1));
 }
 
 // Block transfers set their own composition mode; the next shape brings back
@@ -642,24 +656,26 @@ bool QtStretchBlt(Dc* dc, DcRect to, Dc* source, DcRect from, uint32_t rop)
     QtDc* q = Self(dc);
     Apply(dc);
     // A copy within one image reads a snapshot of the source area first.
-    const QImage area = image->copy(ToQRect(from));
+    const QImage area = image->copy(ToImageRect(from, image->devicePixelRatio()));
     q->painter.setCompositionMode(row->mode);
     q->painter.drawImage(ToQRect(to), area);
     EndTransfer(q);
     return true;
 }
 
+// A scaled image gives each context pixel the colour of its first image pixel.
 bool QtReadPixels(Dc* dc, DcRect rect, std::span<uint32_t> pixels)
 {
-    const QImage& image = Self(dc)->image;
-    if (rect.left < 0 || rect.top < 0 || rect.right > image.width() || rect.bottom > image.height())
+    const QtDc* q = Self(dc);
+    const QImage& image = q->image;
+    if (rect.left < 0 || rect.top < 0 || rect.right > dc->width || rect.bottom > dc->height)
         return false;
-    const int w = rect.right - rect.left;
+    const auto at = [q](int32_t v) { return static_cast<int>(v * q->ratio); };
     size_t i = 0;
     for (int y = rect.top; y < rect.bottom; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + rect.left;
-        for (int x = 0; x < w; ++x)
-            pixels[i++] = line[x] & 0xFFFFFFu;
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(at(y)));
+        for (int x = rect.left; x < rect.right; ++x)
+            pixels[i++] = line[at(x)] & 0xFFFFFFu;
     }
     return true;
 }
@@ -704,16 +720,24 @@ constexpr DcMethods kQtDcMethods = {
 
 Dc* QtDcCreate(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0)
+    return QtDcCreateScaled(width, height, 1);
+}
+
+Dc* QtDcCreateScaled(int32_t width, int32_t height, double ratio)
+{
+    if (width <= 0 || height <= 0 || !(ratio >= 1) || ratio > kQtDcMaxRatio)
         return nullptr;
     QtDc* q = new (std::nothrow) QtDc;
     if (!q)
         return nullptr;
-    q->image = QImage(width, height, QImage::Format_RGB32);
+    q->ratio = ratio;
+    q->image = QImage(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)),
+                      QImage::Format_RGB32);
     if (q->image.isNull()) {
         delete q;
         return nullptr;
     }
+    q->image.setDevicePixelRatio(ratio);
     q->image.fill(0xFF000000u);
     q->painter.begin(&q->image);
     q->painter.setRenderHint(QPainter::Antialiasing, false);
@@ -729,6 +753,11 @@ void QtDcFree(Dc* dc)
     QtDc* q = Self(dc);
     q->painter.end();
     delete q;
+}
+
+double QtDcRatio(const Dc* dc)
+{
+    return dc && dc->methods == &kQtDcMethods ? static_cast<const QtDc*>(dc->target)->ratio : 1;
 }
 
 const QImage* QtDcImage(const Dc* dc)

@@ -12,10 +12,18 @@ class QPainter;
 // A new context on an image of the size, cleared to black (as a new bitmap is);
 // null when the image cannot be made.
 Dc* QtDcCreate(int32_t width, int32_t height);
+// The same for a screen of that device-pixel ratio (1 to kQtDcMaxRatio): the
+// image is ratio times the size and carries the ratio, so that its painter
+// and every call of the context keep to the size's pixels. Shapes always go
+// through the painter then (no direct row writes).
+inline constexpr double kQtDcMaxRatio = 8;
+Dc* QtDcCreateScaled(int32_t width, int32_t height, double ratio);
+// The ratio a context was made for; 1 for any other context.
+double QtDcRatio(const Dc* dc);
 void QtDcFree(Dc* dc);
 // The image a Qt context draws into; null for any other context.
 const QImage* QtDcImage(const Dc* dc);
-// 0x00BBGGRR of one device pixel; 0 outside the image or for another context.
+// 0x00BBGGRR of one image pixel; 0 outside the image or for another context.
 ColorRef QtDcPixel(const Dc* dc, int32_t x, int32_t y);
 // Writes the image as a PNG file; false when that failed.
 bool QtDcSavePng(const Dc* dc, const char* path);

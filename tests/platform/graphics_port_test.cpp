@@ -2,6 +2,10 @@
 // shell's document.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
+
+#include <array>
 #include <string>
 
 #include "core/base/idle.h"
@@ -15,6 +19,7 @@
 #include "fake_draw.h"
 #include "fake_host.h"
 #include "fake_motion_platform.h"
+#include "platform/qt/draw_primitives.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
 #include "sketch_fixture.h"
@@ -482,6 +487,60 @@ TEST_F(PortTest, HighlightAndBlend)
         BlendTowardContrast(&color, c.weight, c.toExtreme);
         EXPECT_EQ(color, c.expected);
     }
+}
+
+// A port on a screen of ratio 2: both buffers are images of twice the size
+// that keep the view's pixels, so a segment lands on twice its pixels and
+// XOR drawing still takes itself back.
+TEST_F(PortTest, OnARatioTwoScreenTheBuffersHaveTwiceThePixels)
+{
+    QtDcFree(port().windowDc);
+    port().windowDc = QtDcCreateScaled(40, 30, 2);
+    ASSERT_NE(port().windowDc, nullptr);
+    BeginViewDrawing(&port());
+    port().drawBounds = {0, 0, 40, 30};
+    DcSelectPen(port().dc, DcSolidPen(kColorBlack));
+    RenderSegmentClipped(&port(), {5, 20}, {35, 20});
+    ASSERT_NE(port().backDc, nullptr);
+    ASSERT_NE(port().traceDc, nullptr);
+    for (const Dc* buffer : {port().backDc, port().traceDc}) {
+        EXPECT_EQ(QtDcRatio(buffer), 2.0);
+        EXPECT_EQ(buffer->width, 40);
+        EXPECT_EQ(QtDcImage(buffer)->size(), QSize(80, 60));
+        EXPECT_EQ(QtDcImage(buffer)->devicePixelRatio(), 2.0);
+    }
+    const QImage& image = *QtDcImage(port().backDc);
+    const auto inked = [&image](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    for (const int x : {20, 40, 60})
+        EXPECT_TRUE(inked(x, 40)) << x << " on the segment's row, twice its own";
+    EXPECT_FALSE(inked(20, 20)) << "where a plain buffer would have it";
+    EXPECT_FALSE(inked(40, 30));
+    QDir().mkpath("screens");
+    image.save("screens/port_ratio_two.png");
+
+    // Reading a pixel of the view's size reads its image pixels.
+    std::array<uint32_t, 1> word{};
+    ASSERT_TRUE(DcReadPixels(port().backDc, {20, 20, 21, 21}, word));
+    EXPECT_EQ(word[0] & 0xFFFFFFu, 0u);
+    ASSERT_TRUE(DcReadPixels(port().backDc, {20, 10, 21, 11}, word));
+    EXPECT_EQ(word[0] & 0xFFFFFFu, 0xFFFFFFu);
+
+    const QImage before = image.copy();
+    Dc* dc = port().backDc;
+    DcSelectPen(dc, DcSolidPen(ColorRgb(200, 30, 90)));
+    DcSetRop2(dc, kR2XorPen);
+    for (int pass = 0; pass < 2; ++pass) {
+        DcMoveTo(dc, 2, 3);
+        DcLineTo(dc, 37, 26);
+        DcSelectBrush(dc, DcSolidBrush(ColorRgb(90, 200, 30)));
+        DcPatBlt(dc, 10, 4, 20, 8, kRopPatInvert);
+        DcEllipse(dc, 4, 14, 24, 28);
+        if (pass == 0) {
+            EXPECT_NE(image, before) << "nothing drawn";
+        }
+    }
+    DcSetRop2(dc, kR2CopyPen);
+    EXPECT_EQ(image, before) << "XOR twice is not the picture again";
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // tool's script comes out on as many pages as its rows need, every row once.
 // The PDF pages are turned into pictures with pdftoppm for the checks and for
 // a person to look at (screens/<test>-<page>.png).
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -18,7 +22,9 @@
 #include "core/model/print_layout.h"
 #include "print_fixture.h"
 #include "shell/printing.h"
+#include "shell/main_frame.h"
 #include "shell/script_print.h"
+#include "shell/script_view_bar.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -360,6 +366,51 @@ TEST_F(ScriptPrintTest, ARowTallerThanThePageBodyGetsAPageOfItsOwnAndTheJobEnds)
     ExpectEveryRowOnce(pages, job.lastRow);
     EXPECT_EQ(pages.size(), static_cast<size_t>(job.lastRow));
     EXPECT_EQ(PdfPages(pdf, "script_print_small").size(), pages.size());
+}
+
+// The Script View bar's context menu on a step: its Print asks the print
+// dialog, then prints the shown tool's script as the job of that tool would.
+TEST_F(ScriptPrintTest, TheScriptViewsPrintItemPrintsTheShownToolsScript)
+{
+    CScriptViewBar* bar = frame->m_scriptViewBar;
+    ASSERT_NE(bar, nullptr);
+    const QString pdf = ShellTempPath("script_menu.pdf");
+    PdfPrinter(&PrintPrinter(), pdf, QPageSize(QPageSize::A4));
+    QString dialogTitle;
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* item : menu->actions())
+            if (item->text() == "&Print...")
+                menu->setActiveAction(item);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    // The dialog comes up once the menu has gone.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &dialogTitle] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        dialogTitle = dialog->windowTitle();
+        dialog->accept();
+    });
+    poll.start(10);
+    bar->RunRowMenu(6, bar->m_list->mapToGlobal(QPoint(10, 10)));  // a step
+    EXPECT_FALSE(dialogTitle.isEmpty()) << "no print dialog";
+    const std::vector<QImage> printed = PdfPages(pdf, "script_menu_print");
+
+    QPrinter printer(QPrinter::HighResolution);
+    PdfPrinter(&printer, ShellTempPath("script_direct.pdf"), QPageSize(QPageSize::A4));
+    std::vector<ScriptPageRows> pages;
+    ASSERT_TRUE(ScriptPrint(ScriptPrintJobOfShownTool(), &printer, &pages));
+    ExpectEveryRowOnce(pages, 2 + 3 + kSteps);
+    ASSERT_EQ(printed.size(), pages.size());
+    EXPECT_GT(printed.size(), 1u);
+    const auto title = InkBand(printed[0], kResolution);
+    EXPECT_GE(title.first, kResolution) << "the title at the top margin";
+    EXPECT_LT(title.first, kResolution + kResolution / 4);
+    PdfPrinter(&PrintPrinter(), ShellTempPath("script_menu.pdf"), QPageSize(QPageSize::A4));
 }
 
 }  // namespace

@@ -274,13 +274,14 @@ void AnswerNextMenu(const QString& choice)
     });
 }
 
-TEST_F(ScriptViewBar, AStepsContextMenuOffersWhatItsClassAllowsAndAGivensNone)
+TEST_F(ScriptViewBar, AStepsContextMenuOffersWhatItsClassAllowsAndAGivensOnlyPrinting)
 {
     ShowToolOnSelection();
     const QPoint at = bar->m_list->mapToGlobal(QPoint(10, 10));
     AnswerNextMenu("T&race");
     bar->RunRowMenu(6, at);  // the segment
-    EXPECT_EQ(gMenuItems, QStringList({"Line &Width", "&Color", "T&race", "Pr&operties..."}))
+    EXPECT_EQ(gMenuItems,
+              QStringList({"Line &Width", "&Color", "T&race", "Pr&operties...", "", "Page &Setup...", "&Print..."}))
         << gMenuItems.join('|').toStdString();
     ScriptRow row;
     ASSERT_TRUE(ScriptRowDescribe(6, &row));
@@ -288,8 +289,8 @@ TEST_F(ScriptViewBar, AStepsContextMenuOffersWhatItsClassAllowsAndAGivensNone)
     EXPECT_TRUE(doc->IsModified());
 
     AnswerNextMenu({});
-    bar->RunRowMenu(2, at);  // a given: no menu at all
-    EXPECT_TRUE(gMenuItems.isEmpty());
+    bar->RunRowMenu(2, at);  // a given: only the printing items
+    EXPECT_EQ(gMenuItems, QStringList({"Page &Setup...", "&Print..."})) << gMenuItems.join('|').toStdString();
 }
 
 TEST_F(ScriptViewBar, HidingTheBarStopsStepping)
