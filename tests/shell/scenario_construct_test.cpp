@@ -4,6 +4,14 @@
 // and each scenario leaves pictures of the main window in the build folder.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/model/units.h"
+#include "shell/calc_dialog.h"
 #include "scenario_fixture_a.h"
 
 namespace {
@@ -22,7 +30,41 @@ public:
         ASSERT_EQ(ObjectsOfClass(kClassStraight).size(), 3u);
     }
     SketchObject* Vertex(int i) const { return ObjectsOfClass(kClassPoint).at(static_cast<size_t>(i)); }
+    // The newest object of the class after the command ran on the objects at the points.
+    SketchObject* Measure(int32_t code, std::initializer_list<RealPoint> at, int32_t objClass)
+    {
+        SelectByClicks(at);
+        const size_t before = ObjectsOfClass(objClass).size();
+        EXPECT_TRUE(RunCommand(code)) << code;
+        const std::vector<SketchObject*> found = ObjectsOfClass(objClass);
+        EXPECT_EQ(found.size(), before + 1) << code;
+        return found.size() == before + 1 ? found.back() : nullptr;
+    }
 };
+
+double Length(RealPoint a, RealPoint b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+// The angle at vertex between the rays to a and b, in degrees.
+double AngleAt(RealPoint a, RealPoint vertex, RealPoint b)
+{
+    const double turn = std::atan2(a.y - vertex.y, a.x - vertex.x) - std::atan2(b.y - vertex.y, b.x - vertex.x);
+    const double degrees = std::fabs(turn) * 180 / std::numbers::pi;
+    return degrees > 180 ? 360 - degrees : degrees;
+}
+double TriangleArea(RealPoint a, RealPoint b, RealPoint c)
+{
+    return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+}
+RealPoint Centroid(RealPoint a, RealPoint b, RealPoint c)
+{
+    return {(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3};
+}
+QWidget* CalcControl(int32_t id)
+{
+    return FindControlById(CCalcDialog::Current(), id);
+}
 
 TEST_F(Scenario, AMedialTriangleFollowsADraggedVertexAndUndoEmptiesTheSketch)
 {
@@ -71,6 +113,75 @@ TEST_F(Scenario, AMedialTriangleFollowsADraggedVertexAndUndoEmptiesTheSketch)
         ++steps;
     EXPECT_EQ(Page()->firstObject, nullptr);
     Shot("undone");
+}
+
+TEST_F(Scenario, ACalculationOfMeasurementsFollowsADragAndSurvivesSavingAndReopening)
+{
+    DrawTriangle();
+    const double cm = UnitsToPixels(1, Page()->prefs.distanceUnit);
+    SketchObject* length = Measure(CMD_MEASURE_LENGTH, {Mid(kA, kB)}, kClassMeasurement);
+    SketchObject* angle = Measure(CMD_MEASURE_ANGLE, {kA, kC, kB}, kClassMeasurement);
+    ASSERT_NE(Measure(CMD_INTERIOR, {kA, kB, kC}, kClassPolygon), nullptr);
+    SketchObject* area = Measure(CMD_MEASURE_AREA, {Centroid(kA, kB, kC)}, kClassMeasurement);
+    ASSERT_TRUE(length && angle && area);
+    EXPECT_NEAR(Value(length) * cm, Length(kA, kB), 0.01);
+    EXPECT_NEAR(Value(angle), AngleAt(kA, kC, kB), 0.01);
+    EXPECT_NEAR(Value(area) * cm * cm, TriangleArea(kA, kB, kC), 0.1);
+    Shot("measured");
+
+    // Area over length in the Calculator, both clicked in the sketch.
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(CCalcDialog::Current(), nullptr);
+        ClickAt(Centre(area));
+        QTest::keyClicks(CalcControl(kCalcExpressionId), "/");
+        ClickAt(Centre(length));
+        Screenshot(frame, "scenario_calculator");
+        Screenshot(CCalcDialog::Current(), "scenario_calculator_dialog");
+        QTest::mouseClick(CalcControl(kIdOk), Qt::LeftButton);
+        ran = true;
+    });
+    ASSERT_TRUE(RunCommand(CMD_CALCULATE));
+    ASSERT_TRUE(ran);
+    const std::vector<SketchObject*> calculations = ObjectsOfClass(kClassCalculation);
+    ASSERT_EQ(calculations.size(), 1u);
+    SketchObject* ratio = calculations[0];
+    EXPECT_NEAR(Value(ratio), Value(area) / Value(length), 1e-9);
+    EXPECT_NEAR(Value(ratio) * cm, TriangleArea(kA, kB, kC) / Length(kA, kB), 0.01);
+
+    // Dragging B changes the length, the angle and the area, and the ratio with them.
+    constexpr RealPoint kMovedB = {440, 320};
+    DragFrom(kB, kMovedB);
+    EXPECT_NEAR(Value(length) * cm, Length(kA, kMovedB), 0.01);
+    EXPECT_NEAR(Value(angle), AngleAt(kA, kC, kMovedB), 0.01);
+    EXPECT_NEAR(Value(ratio) * cm, TriangleArea(kA, kMovedB, kC) / Length(kA, kMovedB), 0.01);
+    Shot("calculation_dragged");
+    const double values[] = {Value(length), Value(angle), Value(area), Value(ratio)};
+
+    const QString file = ShellTempPath("scenario_measures.vrk");
+    QFile::remove(file);
+    ASSERT_TRUE(RunWithFileDialog(CMD_SAVE_AS, file));
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(doc->IsModified());
+    const qsizetype open = frame->Children().size();
+    ASSERT_TRUE(RunCommand(CMD_CLOSE));
+    QApplication::processEvents();
+    ASSERT_EQ(frame->Children().size(), open - 1);
+    EXPECT_TRUE(ShellBoxes().empty()) << "a saved document closes without a question";
+
+    ASSERT_TRUE(RunWithFileDialog(CMD_OPEN, file));
+    doc = frame->ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "scenario_measures.vrk");
+    std::vector<SketchObject*> reread = ObjectsOfClass(kClassMeasurement);
+    ASSERT_EQ(reread.size(), 3u);
+    const std::vector<SketchObject*> rereadCalculations = ObjectsOfClass(kClassCalculation);
+    ASSERT_EQ(rereadCalculations.size(), 1u);
+    reread.push_back(rereadCalculations[0]);
+    for (size_t i = 0; i < reread.size(); ++i)
+        EXPECT_NEAR(Value(reread[i]), values[i], 1e-9) << i;
+    ExpectNearPoint(Position(ObjectsOfClass(kClassPoint).at(1)), kMovedB);
+    Shot("reopened");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // items, and the main window's picture written into the build folder.
 #pragma once
 
+#include <QFileDialog>
 #include <QTest>
 #include <QToolButton>
 
@@ -13,6 +14,7 @@
 #include "construction_dialog_fixture.h"
 #include "core/geometry/point.h"
 #include "core/values/measurements.h"
+#include "core/interaction/palette.h"
 #include "shell/toolbox_bar.h"
 
 class ScenarioTest : public ConstructionDialogTest {
@@ -37,8 +39,17 @@ public:
         ShellTest::TearDown();
     }
 
+    // A press on the group already in use opens its chooser instead, so a
+    // user who has that group's tool clicks nothing.
     void ClickTool(int32_t id) const
     {
+        int32_t group = 0;
+        int32_t member = 0;
+        PaletteGetSelection(&group, &member);
+        constexpr int32_t kArrows = 1;
+        constexpr int32_t kStraightedges = 4;
+        if ((id == kIdArrowGroup && group == kArrows) || (id == kIdStraightGroup && group == kStraightedges))
+            return;
         QToolButton* button = frame->m_pToolbox->Button(id);
         const QPoint at = button->rect().center();
         Mouse(button, QEvent::MouseButtonPress, at, Qt::LeftButton);
@@ -126,6 +137,39 @@ public:
             if (SelIsSelected(o))
                 found.push_back(o);
         return found;
+    }
+
+    // Runs the command from its menu item and answers the file dialog it
+    // shows as a user types: the folder and Enter unless it is open already,
+    // then the name and Enter.
+    bool RunWithFileDialog(int32_t code, const QString& file)
+    {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(field, nullptr);
+            dialog->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            const QFileInfo info(file);
+            for (const QString& typed : {info.path(), info.fileName()}) {
+                if (typed == info.path() && QFileInfo(dialog->directory().path()) == QFileInfo(typed))
+                    continue;
+                field->setFocus();
+                field->selectAll();
+                QTest::keyClick(field, Qt::Key_Backspace);
+                QTest::keyClicks(field, typed);
+                // The name's completion list, when it shows, would take the Enter.
+                if (QWidget* completion = QApplication::activePopupWidget())
+                    completion->hide();
+                QTest::keyClick(field, Qt::Key_Return);
+            }
+            answered = !dialog->isVisible();
+            if (!answered)
+                dialog->reject();
+        });
+        return RunCommand(code) && answered;
     }
 
     void Shot(const std::string& name) const
