@@ -10,7 +10,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/geometry/iteration.h"
+#include "core/geometry/marks.h"
 #include "core/model/units.h"
+#include "shell/iterate_dlg.h"
+#include "shell/transform_dlg.h"
 #include "shell/calc_dialog.h"
 #include "scenario_fixture_a.h"
 
@@ -182,6 +186,93 @@ TEST_F(Scenario, ACalculationOfMeasurementsFollowsADragAndSurvivesSavingAndReope
         EXPECT_NEAR(Value(reread[i]), values[i], 1e-9) << i;
     ExpectNearPoint(Position(ObjectsOfClass(kClassPoint).at(1)), kMovedB);
     Shot("reopened");
+}
+
+// The point of the class that appeared last.
+SketchObject* NewestPoint(const std::vector<SketchObject*>& points)
+{
+    return points.empty() ? nullptr : points.back();
+}
+
+TEST_F(Scenario, TranslateRotateByAMarkedAngleDilateAndIterateThroughTheirDialogs)
+{
+    DrawTriangle();
+    SketchObject* a = Vertex(0);
+    SketchObject* c = Vertex(2);
+    const double cm = UnitsToPixels(1, Page()->prefs.distanceUnit);
+
+    // A translated 2 units along the horizontal.
+    SelectByClicks({kA});
+    WhenShown<CTranslateDlg>([](CTranslateDlg* dialog) {
+        ASSERT_TRUE(Control<QAbstractButton>(dialog, kXfPolar)->isChecked());
+        Type(dialog, kXfFirstDistance, "2");
+        Type(dialog, kXfAngle, "0");
+        Screenshot(dialog, "scenario_translate_dialog");
+        Click(dialog, kIdOk);
+    });
+    ASSERT_TRUE(RunCommand(CMD_TRANSLATE));
+    SketchObject* translated = NewestPoint(ObjectsOfClass(kClassPoint));
+    ASSERT_NE(translated, a);
+    ExpectNearPoint(Position(translated), {kA.x + 2 * cm, kA.y});
+
+    // The angle A C B and the centre C marked from the Transform menu.
+    SelectByClicks({kA, kC, kB});
+    ASSERT_TRUE(RunCommand(CMD_MARK_ANGLE));
+    SelectByClicks({kC});
+    ASSERT_TRUE(RunCommand(CMD_MARK_CENTER));
+    EXPECT_EQ(Page()->marks[kMarkCenter].object, c);
+    EXPECT_EQ(Page()->marks[kMarkAngle].state, kMarkPresent);
+
+    // A rotated about C by the marked angle lands on the ray from C through B.
+    SelectByClicks({kA});
+    WhenShown<CRotateDlg>([](CRotateDlg* dialog) {
+        EXPECT_TRUE(Control<QAbstractButton>(dialog, kRotMarked)->isChecked());
+        EXPECT_TRUE(Shown(dialog, kRotMarkedAngle));
+        EXPECT_FALSE(Shown(dialog, kRotAngle));
+        Screenshot(dialog, "scenario_rotate_dialog");
+        Click(dialog, kIdOk);
+    });
+    ASSERT_TRUE(RunCommand(CMD_ROTATE));
+    SketchObject* rotated = NewestPoint(ObjectsOfClass(kClassPoint));
+    ASSERT_NE(rotated, translated);
+    const double reach = Length(kC, kA) / Length(kC, kB);
+    ExpectNearPoint(Position(rotated), {kC.x + (kB.x - kC.x) * reach, kC.y + (kB.y - kC.y) * reach});
+
+    // A dilated about C by one half.
+    SelectByClicks({kA});
+    WhenShown<CDilateDlg>([](CDilateDlg* dialog) {
+        Click(dialog, kDilFixed);
+        Type(dialog, kDilNumerator, "1");
+        Type(dialog, kDilDenominator, "2");
+        Screenshot(dialog, "scenario_dilate_dialog");
+        Click(dialog, kIdOk);
+    });
+    ASSERT_TRUE(RunCommand(CMD_DILATE));
+    SketchObject* dilated = NewestPoint(ObjectsOfClass(kClassPoint));
+    ASSERT_NE(dilated, rotated);
+    ExpectNearPoint(Position(dilated), Mid(kC, kA));
+    Shot("transformed");
+
+    // The midpoint of AB, and A mapped to it three times over.
+    SelectByClicks({Mid(kA, kB)});
+    ASSERT_TRUE(RunCommand(CMD_MIDPOINT));
+    SelectByClicks({kA});
+    WhenShown<CIterateDlg>([this](CIterateDlg* dialog) {
+        EXPECT_FALSE(Enabled(dialog, kIdOk));
+        ClickAt(Mid(kA, kB));
+        EXPECT_TRUE(Enabled(dialog, kIdOk));
+        Screenshot(dialog, "scenario_iterate_dialog");
+        Click(dialog, kIdOk);
+    });
+    ASSERT_TRUE(RunCommand(CMD_ITERATE));
+    const std::vector<SketchObject*> rules = ObjectsOfClass(kClassIterationRule);
+    ASSERT_EQ(rules.size(), 1u);
+    const IterRuleClassData* rule = IterRuleData(rules[0]);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->depth, 3);
+    EXPECT_EQ(rule->mapCount, 1);
+    EXPECT_FALSE(ObjectsOfClass(kClassIteratedImage).empty());
+    Shot("iterated");
 }
 
 }  // namespace
