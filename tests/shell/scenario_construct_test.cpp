@@ -110,13 +110,23 @@ TEST_F(Scenario, AMedialTriangleFollowsADraggedVertexAndUndoEmptiesTheSketch)
     ASSERT_TRUE(RunCommand(CMD_UNDO));
     ExpectNearPoint(Position(Vertex(2)), kC);
     ExpectNearPoint(Position(mids[1]), Mid(kB, kC));
-    ASSERT_TRUE(RunCommand(CMD_UNDO));
+    QString text;
+    ASSERT_TRUE(ChooseFromMenuBar(CMD_UNDO, false, &text));
     EXPECT_TRUE(ObjectsOfClass(kClassPolygon).empty());
-    int steps = 0;
-    while (RunCommand(CMD_UNDO) && steps < 20)
-        ++steps;
+    EXPECT_NE(text, "Undo All");
+
+    // With Shift held the Edit menu offers Undo All, and then Redo All.
+    ASSERT_TRUE(ChooseFromMenuBar(CMD_UNDO, true, &text));
+    EXPECT_EQ(text, "Undo All");
     EXPECT_EQ(Page()->firstObject, nullptr);
     Shot("undone");
+    EXPECT_FALSE(ChooseFromMenuBar(CMD_UNDO, false));
+    ASSERT_TRUE(ChooseFromMenuBar(CMD_REDO, true, &text));
+    EXPECT_EQ(text, "Redo All");
+    EXPECT_EQ(ObjectsOfClass(kClassPoint).size(), 6u);
+    ASSERT_EQ(ObjectsOfClass(kClassPolygon).size(), 1u);
+    ExpectNearPoint(Position(ObjectsOfClass(kClassPoint)[2]), kMovedC);
+    ExpectNearPoint(Position(ObjectsOfClass(kClassPoint)[4]), Mid(kB, kMovedC));
 }
 
 TEST_F(Scenario, ACalculationOfMeasurementsFollowsADragAndSurvivesSavingAndReopening)

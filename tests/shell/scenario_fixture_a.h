@@ -172,6 +172,35 @@ public:
         return RunCommand(code) && answered;
     }
 
+    // Opens the menu that holds the command's item, with Shift held when
+    // asked, and clicks the item; false when it is missing or disabled. The
+    // item's text as the open menu showed it, without mnemonics, goes to text.
+    bool ChooseFromMenuBar(int32_t code, bool shift, QString* text = nullptr)
+    {
+        QAction* item = CommandItem(code);
+        QMenu* menu = nullptr;
+        for (QObject* holder : item ? item->associatedObjects() : QList<QObject*>())
+            if (auto* popup = qobject_cast<QMenu*>(holder))
+                menu = popup;
+        if (!menu)
+            return false;
+        if (shift)
+            QTest::keyPress(frame->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+        menu->popup(frame->mapToGlobal(QPoint(60, 30)));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        if (text)
+            *text = ItemText(item).remove(QChar(u'&'));
+        const bool enabled = item->isEnabled();
+        if (enabled)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        else
+            menu->close();
+        if (shift)
+            QTest::keyRelease(frame->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+        QApplication::processEvents();
+        return enabled;
+    }
+
     void Shot(const std::string& name) const
     {
         QApplication::processEvents();
