@@ -196,6 +196,41 @@ TEST_F(Scenario, ACalculationOfMeasurementsFollowsADragAndSurvivesSavingAndReope
         EXPECT_NEAR(Value(reread[i]), values[i], 1e-9) << i;
     ExpectNearPoint(Position(ObjectsOfClass(kClassPoint).at(1)), kMovedB);
     Shot("reopened");
+
+    // The reopened calculation still depends on the triangle.
+    DragFrom(kMovedB, kB);
+    EXPECT_NEAR(Value(reread[3]) * cm, TriangleArea(kA, kB, kC) / Length(kA, kB), 0.01);
+    EXPECT_NEAR(Value(reread[1]), AngleAt(kA, kC, kB), 0.01);
+}
+
+TEST_F(Scenario, CommandsThatDoNotFitTheSelectionAreOffDuringASession)
+{
+    DrawTriangle();
+    const struct {
+        const char* what;
+        std::vector<RealPoint> clicks;
+        int32_t code;
+        bool enabled;
+    } cases[] = {
+        {"midpoint of points", {kA, kB}, CMD_MIDPOINT, false},
+        {"interior of two points", {kA, kB}, CMD_INTERIOR, false},
+        {"angle of two points", {kA, kB}, CMD_MEASURE_ANGLE, false},
+        {"area of a segment", {Mid(kA, kB)}, CMD_MEASURE_AREA, false},
+        {"angle mark of two points", {kA, kB}, CMD_MARK_ANGLE, false},
+        {"iterate with nothing selected", {}, CMD_ITERATE, false},
+        {"distance of two points", {kA, kB}, CMD_MEASURE_DISTANCE, true},
+        {"midpoint of a segment", {Mid(kB, kC)}, CMD_MIDPOINT, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClickAt(kEmptyPlace);
+        for (RealPoint p : c.clicks)
+            ClickAt(p, Qt::ShiftModifier);
+        const int before = ObjectCount();
+        EXPECT_EQ(ChooseFromMenuBar(c.code, false), c.enabled);
+        EXPECT_EQ(ObjectCount() > before, c.enabled);
+    }
+    EXPECT_TRUE(ShellBoxes().empty());
 }
 
 // The point of the class that appeared last.
