@@ -13,9 +13,9 @@
 #include "core/geometry/iteration.h"
 #include "core/geometry/marks.h"
 #include "core/model/units.h"
+#include "shell/calc_dialog.h"
 #include "shell/iterate_dlg.h"
 #include "shell/transform_dlg.h"
-#include "shell/calc_dialog.h"
 #include "scenario_fixture_a.h"
 
 namespace {
@@ -106,8 +106,8 @@ TEST_F(Scenario, AMedialTriangleFollowsADraggedVertexAndUndoEmptiesTheSketch)
     ExpectNearPoint(Position(mids[2]), Mid(kMovedC, kA));
     Shot("medial_triangle_dragged");
 
-    // Undo takes the drag back first, then the interior.
-    ASSERT_TRUE(RunCommand(CMD_UNDO));
+    // Undo (its key, then its item) takes the drag back first, then the interior.
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
     ExpectNearPoint(Position(Vertex(2)), kC);
     ExpectNearPoint(Position(mids[1]), Mid(kB, kC));
     QString text;

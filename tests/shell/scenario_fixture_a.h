@@ -13,12 +13,13 @@
 
 #include "construction_dialog_fixture.h"
 #include "core/geometry/point.h"
-#include "core/values/measurements.h"
 #include "core/interaction/palette.h"
+#include "core/values/measurements.h"
 #include "shell/toolbox_bar.h"
 
 class ScenarioTest : public ConstructionDialogTest {
 public:
+    // The dialogs' helpers without their two-point document.
     void SetUp() override
     {
         ShellTest::SetUp();
