@@ -1,0 +1,97 @@
+// A teacher's sessions with the whole program: action buttons made from the
+// Edit menu and pressed in the sketch, custom tools made from a construction
+// and used on new points, functions plotted on a coordinate system with a
+// table of a measurement, and preferences that outlast the program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/geometry/point.h"
+#include "core/interaction/buttons.h"
+#include "core/interaction/motion.h"
+#include "core/model/document.h"
+#include "core/model/selection.h"
+#include "scenario_fixture_b.h"
+
+namespace {
+
+constexpr QPoint kLeftPoint(40, 50);
+constexpr QPoint kRightPoint(160, 50);
+
+class ActionButtons : public ScenarioTest {
+public:
+    void TearDown() override
+    {
+        {
+            SketchScope scope(doc->CurrentPage());
+            MotionStopAll(0);
+        }
+        ScenarioTest::TearDown();
+    }
+
+    // The client point at the middle of the button's face.
+    QPoint FaceOf(const SketchObject* button) const
+    {
+        const ButtonClassData* d = ButtonData(button);
+        return ClientOf({button->bounds.left + (d->face[0] + d->face[2]) / 2.0,
+                         button->bounds.top + (d->face[1] + d->face[3]) / 2.0});
+    }
+    // Presses the button with the arrow, as a click on its face.
+    void Press(const SketchObject* button) const
+    {
+        Click(kIdArrowGroup);
+        ClickAt(FaceOf(button));
+        frame->UpdateCommandStates();
+    }
+    // Makes a button of the command from the objects clicked; the new button.
+    SketchObject* MakeButton(int32_t code, std::initializer_list<QPoint> targets)
+    {
+        if (targets.size() > 0)
+            SelectByClicks(targets);
+        else {
+            Click(kIdArrowGroup);
+            ClickEmpty();
+        }
+        const int before = ObjectCount();
+        EXPECT_TRUE(Choose(code)) << code;
+        EXPECT_EQ(ObjectCount(), before + 1);
+        SketchObject* button = Last();
+        EXPECT_TRUE(button && button->objClass == kClassButton);
+        return button && button->objClass == kClassButton ? button : nullptr;
+    }
+    // Frames of the sketch's motions, each after a frame's time.
+    uint32_t Frames(int count) const
+    {
+        Sketch* page = doc->CurrentPage();
+        SketchScope scope(page);
+        const uint32_t before = page->motion.state.tickCount;
+        for (int i = 0; i < count; ++i) {
+            Advance(40);
+            MotionTick();
+        }
+        return page->motion.state.tickCount - before;
+    }
+};
+
+TEST_F(ActionButtons, AHideShowButtonHidesItsTargetAndShowsItAgain)
+{
+    SketchObject* button = MakeButton(CMD_BUTTON_HIDE_SHOW, {kLeftPoint});
+    ASSERT_NE(button, nullptr);
+    SketchObject* point = Object(doc, 0);
+    EXPECT_EQ(point->visibility, kVisShown);
+    Shot("hide_button_made");
+
+    Press(button);
+    EXPECT_NE(point->visibility, kVisShown);
+    EXPECT_EQ(ButtonData(button)->kind, kButtonShow);  // a toggle turns into its other half
+    Shot("hide_button_pressed");
+
+    Press(button);
+    EXPECT_EQ(point->visibility, kVisShown);
+    EXPECT_EQ(ButtonData(button)->kind, kButtonHide);
+    // A click beside the face performs nothing.
+    ClickAt(FaceOf(button) + QPoint(0, 400));
+    EXPECT_EQ(point->visibility, kVisShown);
+}
+
+}  // namespace
