@@ -16,6 +16,9 @@
 #include "core/model/kind_table.h"
 #include "toolbox_fixture.h"
 
+// The palette group of the arrows.
+constexpr int32_t kArrowsGroup = 1;
+
 class ScenarioTest : public ToolboxTest {
 public:
     void SetUp() override
@@ -45,22 +48,36 @@ public:
         QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, mods);
         QApplication::sendEvent(w, &event);
     }
+    // The mouse comes to the point first, as a hand would bring it, and a
+    // second passes, so that no two clicks make a double click.
     void ClickAt(QPoint at, Qt::KeyboardModifiers mods = {}) const
     {
+        Advance(1000);
+        MouseIn(QEvent::MouseMove, at, Qt::NoButton, mods);
         MouseIn(QEvent::MouseButtonPress, at, Qt::LeftButton, mods);
         MouseIn(QEvent::MouseButtonRelease, at, Qt::NoButton, mods);
     }
-    void DragIn(QPoint from, QPoint to) const { Drag(TheView(), from, to); }
-    // Clicks on the sketch objects with the arrow, the first alone and the
-    // others with Shift, so that they are the selection in that order.
+    void DragIn(QPoint from, QPoint to) const
+    {
+        Advance(1000);
+        MouseIn(QEvent::MouseMove, from, Qt::NoButton);
+        Drag(TheView(), from, to);
+    }
+    // The arrow from the toolbox; a click on the group while it is current
+    // would open its chooser instead.
+    void ChooseArrow() const
+    {
+        if (Selection().first != kArrowsGroup)
+            Click(kIdArrowGroup);
+    }
+    // Clicks on the sketch objects with the arrow after a click on the empty
+    // sketch, the others with Shift, so that they are the selection in order.
     void SelectByClicks(std::initializer_list<QPoint> points) const
     {
-        Click(kIdArrowGroup);
-        bool first = true;
-        for (QPoint at : points) {
-            ClickAt(at, first ? Qt::NoModifier : Qt::ShiftModifier);
-            first = false;
-        }
+        ChooseArrow();
+        ClickEmpty();
+        for (QPoint at : points)
+            ClickAt(at, Qt::ShiftModifier);
         frame->UpdateCommandStates();
     }
     // Clicks the empty corner of the view, which leaves nothing selected.

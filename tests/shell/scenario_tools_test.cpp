@@ -6,8 +6,11 @@
 
 #include <cmath>
 
+#include "core/geometry/path.h"
 #include "core/geometry/point.h"
+#include "core/interaction/arrow_tool.h"
 #include "core/interaction/buttons.h"
+#include "core/interaction/tool_use.h"
 #include "core/interaction/motion.h"
 #include "core/model/document.h"
 #include "core/model/selection.h"
@@ -39,19 +42,14 @@ public:
     // Presses the button with the arrow, as a click on its face.
     void Press(const SketchObject* button) const
     {
-        Click(kIdArrowGroup);
+        ChooseArrow();
         ClickAt(FaceOf(button));
         frame->UpdateCommandStates();
     }
     // Makes a button of the command from the objects clicked; the new button.
     SketchObject* MakeButton(int32_t code, std::initializer_list<QPoint> targets)
     {
-        if (targets.size() > 0)
-            SelectByClicks(targets);
-        else {
-            Click(kIdArrowGroup);
-            ClickEmpty();
-        }
+        SelectByClicks(targets);
         const int before = ObjectCount();
         EXPECT_TRUE(Choose(code)) << code;
         EXPECT_EQ(ObjectCount(), before + 1);
@@ -92,6 +90,41 @@ TEST_F(ActionButtons, AHideShowButtonHidesItsTargetAndShowsItAgain)
     // A click beside the face performs nothing.
     ClickAt(FaceOf(button) + QPoint(0, 400));
     EXPECT_EQ(point->visibility, kVisShown);
+}
+
+TEST_F(ActionButtons, AnAnimationButtonRunsAPointAlongItsCircleUntilPressedAgain)
+{
+    // A circle drawn with the compass from its centre to a point on it.
+    Click(kIdToolCompass);
+    const int before = ObjectCount();
+    DragIn(QPoint(120, 100), QPoint(160, 100));
+    ASSERT_GT(ObjectCount(), before);
+    SketchObject* circle = NewestOfClass(kClassCircle);
+    ASSERT_NE(circle, nullptr);
+    // A point on it from the Construct menu.
+    SelectByClicks({QPoint(120, 60)});
+    ASSERT_TRUE(SelIsSelected(circle));
+    ASSERT_TRUE(Choose(CMD_POINT_ON_OBJECT));
+    SketchObject* runner = Last();
+    ASSERT_EQ(runner->kind, kKindPointOnPath);
+    const RealPoint start = PositionOf(doc, ObjectCount() - 1);
+
+    SketchObject* button = MakeButton(CMD_BUTTON_ANIMATION, {ClientOf(start)});
+    ASSERT_NE(button, nullptr);
+    Press(button);
+    EXPECT_TRUE(ButtonIsRunning(button));
+    EXPECT_EQ(Frames(10), 10u);
+    const RealPoint moved = PositionOf(doc, ObjectCount() - 2);
+    EXPECT_TRUE(moved.x != start.x || moved.y != start.y);
+    // Still on the circle of radius 40 about (120, 100).
+    EXPECT_NEAR(std::hypot(moved.x - 120, moved.y - 100), 40, 0.5);
+    Shot("animation_running");
+
+    Press(button);
+    EXPECT_FALSE(ButtonIsRunning(button));
+    const RealPoint stopped = PositionOf(doc, ObjectCount() - 2);
+    Frames(5);
+    EXPECT_EQ(PositionOf(doc, ObjectCount() - 2).x, stopped.x);
 }
 
 }  // namespace
