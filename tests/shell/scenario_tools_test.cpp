@@ -127,4 +127,33 @@ TEST_F(ActionButtons, AnAnimationButtonRunsAPointAlongItsCircleUntilPressedAgain
     EXPECT_EQ(PositionOf(doc, ObjectCount() - 2).x, stopped.x);
 }
 
+using Drawing = ScenarioTest;
+
+// A click on a path, or where the path being drawn crosses another one, makes
+// a point on it.
+TEST_F(Drawing, ClicksOnPathsMakePointsOnThem)
+{
+    Click(kIdToolCompass);
+    DragIn(QPoint(120, 100), QPoint(160, 100));
+    SketchObject* first = NewestOfClass(kClassCircle);
+    ASSERT_NE(first, nullptr);
+    // The next circle starts on empty paper and ends on the first one, where
+    // the circle being drawn crosses it.
+    ClickAt(QPoint(kViewWidth - 4, kViewHeight - 4));
+    ClickAt(QPoint(120, 60));
+    SketchObject* second = NewestOfClass(kClassCircle);
+    ASSERT_NE(second, first);
+    Shot("compass_twice");
+
+    // The point tool on the segment.
+    Click(kIdToolPoint);
+    ClickAt(QPoint(100, 50));
+    ChooseArrow();
+    SketchObject* onSegment = Last();
+    ASSERT_EQ(onSegment->kind, kKindPointOnPath);
+    SketchScope scope(doc->CurrentPage());
+    EXPECT_NEAR(PointPosition(onSegment).x, 100, 0.5);
+    EXPECT_NEAR(PointPosition(onSegment).y, 50, 0.5);
+}
+
 }  // namespace
