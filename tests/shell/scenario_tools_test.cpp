@@ -39,6 +39,13 @@ public:
         return ClientOf({button->bounds.left + (d->face[0] + d->face[2]) / 2.0,
                          button->bounds.top + (d->face[1] + d->face[3]) / 2.0});
     }
+    // The client point of the button's selection box, left of its face.
+    QPoint BoxOf(const SketchObject* button) const
+    {
+        const ButtonClassData* d = ButtonData(button);
+        return ClientOf({button->bounds.left + d->face[0] / 2.0,
+                         button->bounds.top + (d->face[1] + d->face[3]) / 2.0});
+    }
     // Presses the button with the arrow, as a click on its face.
     void Press(const SketchObject* button) const
     {
@@ -125,6 +132,53 @@ TEST_F(ActionButtons, AnAnimationButtonRunsAPointAlongItsCircleUntilPressedAgain
     const RealPoint stopped = PositionOf(doc, ObjectCount() - 2);
     Frames(5);
     EXPECT_EQ(PositionOf(doc, ObjectCount() - 2).x, stopped.x);
+}
+
+TEST_F(ActionButtons, AMovementButtonTakesAPointToItsDestination)
+{
+    SketchObject* button = MakeButton(CMD_BUTTON_MOVEMENT, {kLeftPoint, kRightPoint});
+    ASSERT_NE(button, nullptr);
+    Press(button);
+    EXPECT_TRUE(ButtonIsRunning(button));
+    for (int i = 0; i < 500 && ButtonIsRunning(button); ++i)
+        Frames(1);
+    EXPECT_FALSE(ButtonIsRunning(button));
+    EXPECT_NEAR(PositionOf(doc, 0).x, 160, 0.5);
+    EXPECT_NEAR(PositionOf(doc, 0).y, 50, 0.5);
+    Shot("movement_done");
+}
+
+TEST_F(ActionButtons, APresentationPressesItsButtonsTogether)
+{
+    SketchObject* hide = MakeButton(CMD_BUTTON_HIDE_SHOW, {QPoint(100, 50)});
+    SketchObject* move = MakeButton(CMD_BUTTON_MOVEMENT, {kLeftPoint, kRightPoint});
+    ASSERT_TRUE(hide && move);
+    SketchObject* present = MakeButton(CMD_BUTTON_PRESENTATION, {BoxOf(hide), BoxOf(move)});
+    ASSERT_NE(present, nullptr);
+    Press(present);
+    EXPECT_NE(Object(doc, 2)->visibility, kVisShown);  // the segment
+    EXPECT_TRUE(ButtonIsRunning(move));
+    EXPECT_TRUE(ButtonIsRunning(present));
+    for (int i = 0; i < 500 && ButtonIsRunning(move); ++i)
+        Frames(1);
+    EXPECT_NEAR(PositionOf(doc, 0).x, 160, 0.5);
+    Shot("presentation_done");
+}
+
+TEST_F(ActionButtons, ALinkButtonGoesToTheOtherPage)
+{
+    const QString twoPages = ShellTempPath("two_pages.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(twoPages, 2));
+    doc = Open(twoPages);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(CurrentPageIndex(doc->m_document), 0);
+    SketchObject* link = MakeButton(CMD_BUTTON_LINK, {});
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(ButtonData(link)->kind, kButtonLinkPage);
+    Shot("link_made");
+    Press(link);
+    EXPECT_EQ(CurrentPageIndex(doc->m_document), 1);
+    Shot("link_pressed");
 }
 
 using Drawing = ScenarioTest;
