@@ -110,6 +110,53 @@ public:
         return Choose(code) && shown;
     }
 
+    // Once a popup menu is open, chooses its item whose text (without the
+    // mnemonics) starts with the prefix, with the Return key; the texts seen
+    // go into seen.
+    static void PickFromPopup(const QString& prefix, QStringList* seen)
+    {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, prefix, seen] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            for (QAction* action : popup->actions()) {
+                const QString text = action->text().remove('&');
+                seen->append(text);
+                if (text.startsWith(prefix) && action->isEnabled() && !popup->activeAction())
+                    popup->setActiveAction(action);
+            }
+            QTest::keyClick(popup, popup->activeAction() ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        timer->start(5);
+    }
+    // Once a modal dialog is up, hands it to drive, which must close it.
+    static void AnswerDialog(const std::function<void(QWidget*)>& drive)
+    {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, drive] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            drive(dialog);
+        });
+        timer->start(5);
+    }
+    // A click on the custom-tools button that opens its menu: at once
+    // without a current tool, else after the hold.
+    void OpenCustomToolsMenu() const
+    {
+        Press(kIdToolCustom);
+        if (frame->m_pToolHold->Deadline().isActive())
+            PassDeadline();
+        if (Button(kIdToolCustom)->isDown())
+            Release(kIdToolCustom, Centre(kIdToolCustom));
+    }
+
     int ObjectCount() const
     {
         int n = 0;

@@ -4,6 +4,9 @@
 // table of a measurement, and preferences that outlast the program.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QListWidget>
+
 #include <cmath>
 
 #include "core/geometry/path.h"
@@ -13,7 +16,15 @@
 #include "core/interaction/tool_use.h"
 #include "core/interaction/motion.h"
 #include "core/model/document.h"
+#include "core/interaction/command_host.h"
+#include "core/interaction/script_view.h"
+#include "core/interaction/tool_create.h"
 #include "core/model/selection.h"
+#include "core/model/tool_list.h"
+#include "platform/qt/host_services.h"
+#include "platform/qt/window_services.h"
+#include "shell/script_view_bar.h"
+#include "shell/value_dialogs.h"
 #include "scenario_fixture_b.h"
 
 namespace {
@@ -179,6 +190,66 @@ TEST_F(ActionButtons, ALinkButtonGoesToTheOtherPage)
     Press(link);
     EXPECT_EQ(CurrentPageIndex(doc->m_document), 1);
     Shot("link_pressed");
+}
+
+using CustomTools = ScenarioTest;
+
+TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
+{
+    const int before = ObjectCount();
+    SelectByClicks({kLeftPoint, kRightPoint, QPoint(100, 50)});
+    QStringList seen;
+    PickFromPopup("Create New Tool", &seen);
+    bool named = false;
+    AnswerDialog([&named](QWidget* dialog) {
+        named = true;
+        auto* name = qobject_cast<QLineEdit*>(FindControlById(dialog, kToolNameId));
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, "Joiner");
+        Screenshot(dialog, "scenario_tool_name");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    OpenCustomToolsMenu();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(seen.join('|').contains("Create New Tool")) << seen.join('|').toStdString();
+    for (const ShownBox& box : ShellBoxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    ASSERT_TRUE(named);
+    // The new tool is the current one behind the button, which a click chooses.
+    CurrentTool current{};
+    ASSERT_TRUE(ToolGetCurrent(&current));
+    Click(kIdToolCustom);
+    ASSERT_EQ(gToolKind, kToolCustom);
+    ASSERT_NE(gCurrentToolSketch, nullptr);
+    EXPECT_STREQ(gCurrentToolSketch->name, "Joiner");
+    EXPECT_TRUE(Button(kIdToolCustom)->isChecked());
+
+    // Two clicks on empty paper give the two points and their segment.
+    ClickAt(QPoint(50, 120));
+    ClickAt(QPoint(190, 130));
+    ChooseArrow();
+    ASSERT_EQ(ObjectCount(), before + 3);
+    EXPECT_EQ(Last()->objClass, kClassStraight);
+    {
+        SketchScope scope(doc->CurrentPage());
+        EXPECT_NEAR(PointPosition(Object(doc, before)).x, 50, 0.5);
+        EXPECT_NEAR(PointPosition(Object(doc, before + 1)).y, 130, 0.5);
+    }
+    Shot("custom_tool_used");
+
+    // The menu shows the tool's script.
+    seen.clear();
+    PickFromPopup("Show Script View", &seen);
+    OpenCustomToolsMenu();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(IsScriptViewVisible()) << seen.join('|').toStdString();
+    EXPECT_EQ(frame->m_scriptViewBar->windowTitle(), "Joiner Script");
+    EXPECT_GT(frame->m_scriptViewBar->m_list->count(), 3);
+    Shot("custom_tool_script");
+    ShowScriptView(0);
+    ScriptSetTool(nullptr, nullptr);
+    ToolReleaseCurrent();
 }
 
 using Drawing = ScenarioTest;
