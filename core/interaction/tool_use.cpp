@@ -466,7 +466,8 @@ SketchObject* MakeTargetPoint()
         const PathInterface* ops = PathInterfaceOf(gRun.targetObject->kind);
         ListHandle params = 0;
         PathParam param{};
-        ops->nearestParam(gRun.targetObject, gRun.targetPoint, nullptr, nullptr, &param);
+        RealPoint nearest{};
+        ops->nearestParam(gRun.targetObject, gRun.targetPoint, &nearest, nullptr, &param);
         const auto words = static_cast<uint16_t>(ops->paramWords);
         if (words && ListNew(words, words, &params))
             std::memcpy(ListEntries(params), &param, std::min<size_t>(words * 4u, sizeof param));
@@ -509,8 +510,19 @@ SketchObject* PointForClick(IntPoint point, uint16_t* flags)
         return matched;
     }
     if (gRun.target == kTargetOnPath || gRun.target == kTargetIntersection) {
+        // Discarding what floats forgets the targets, and may delete one of
+        // them (the path being drawn): then the click gives a free point.
+        SketchObject* object = gRun.targetObject;
+        SketchObject* other = gRun.target == kTargetIntersection ? gRun.targetOther : object;
         DiscardFloating();
-        return MakeTargetPoint();
+        if (ObjIsListed(object) && ObjIsListed(other)) {
+            gRun.targetObject = object;
+            gRun.targetOther = gRun.target == kTargetIntersection ? other : nullptr;
+            return MakeTargetPoint();
+        }
+        gRun.floating = NewFreePoint(point);
+        if (!gRun.floating)
+            return nullptr;
     }
     SketchObject* f = gRun.floating;
     FixFloating(point);

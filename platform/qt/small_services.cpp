@@ -164,6 +164,8 @@ int32_t TrackCustomToolMenu(int32_t x, int32_t y, QWidget* window)
     const bool shiftBefore = IsShiftDown();
     const QAction* chosen = popup.exec(QPoint(x, y));
     const int32_t id = chosen ? chosen->data().toInt() : 0;
+    // Create New Tool works on the front sketch's selection, in its document.
+    SketchScope front(gFrontSketch);
     const bool picked = id && ToolMenuPick(id, &record, shiftBefore || IsShiftDown());
     ToolMenuFree(&record);
     return picked ? id : 0;

@@ -1,0 +1,284 @@
+// A teacher's sessions with the whole program: action buttons made from the
+// Edit menu and pressed in the sketch, custom tools made from a construction
+// and used on new points, functions plotted on a coordinate system with a
+// table of a measurement, and preferences that outlast the program.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <cmath>
+
+#include "core/geometry/path.h"
+#include "core/geometry/point.h"
+#include "core/interaction/arrow_tool.h"
+#include "core/interaction/buttons.h"
+#include "core/interaction/tool_use.h"
+#include "core/interaction/motion.h"
+#include "core/model/document.h"
+#include "core/interaction/command_host.h"
+#include "core/interaction/script_view.h"
+#include "core/interaction/tool_create.h"
+#include "core/model/selection.h"
+#include "core/model/tool_list.h"
+#include "platform/qt/host_services.h"
+#include "platform/qt/window_services.h"
+#include "shell/script_view_bar.h"
+#include "shell/value_dialogs.h"
+#include "scenario_fixture_b.h"
+
+namespace {
+
+constexpr QPoint kLeftPoint(40, 50);
+constexpr QPoint kRightPoint(160, 50);
+
+class ActionButtons : public ScenarioTest {
+public:
+    void TearDown() override
+    {
+        {
+            SketchScope scope(doc->CurrentPage());
+            MotionStopAll(0);
+        }
+        ScenarioTest::TearDown();
+    }
+
+    // The client point at the middle of the button's face.
+    QPoint FaceOf(const SketchObject* button) const
+    {
+        const ButtonClassData* d = ButtonData(button);
+        return ClientOf({button->bounds.left + (d->face[0] + d->face[2]) / 2.0,
+                         button->bounds.top + (d->face[1] + d->face[3]) / 2.0});
+    }
+    // The client point of the button's selection box, left of its face.
+    QPoint BoxOf(const SketchObject* button) const
+    {
+        const ButtonClassData* d = ButtonData(button);
+        return ClientOf({button->bounds.left + d->face[0] / 2.0,
+                         button->bounds.top + (d->face[1] + d->face[3]) / 2.0});
+    }
+    // Presses the button with the arrow, as a click on its face.
+    void Press(const SketchObject* button) const
+    {
+        ChooseArrow();
+        ClickAt(FaceOf(button));
+        frame->UpdateCommandStates();
+    }
+    // Makes a button of the command from the objects clicked; the new button.
+    SketchObject* MakeButton(int32_t code, std::initializer_list<QPoint> targets)
+    {
+        SelectByClicks(targets);
+        const int before = ObjectCount();
+        EXPECT_TRUE(Choose(code)) << code;
+        EXPECT_EQ(ObjectCount(), before + 1);
+        SketchObject* button = Last();
+        EXPECT_TRUE(button && button->objClass == kClassButton);
+        return button && button->objClass == kClassButton ? button : nullptr;
+    }
+    // Frames of the sketch's motions, each after a frame's time.
+    uint32_t Frames(int count) const
+    {
+        Sketch* page = doc->CurrentPage();
+        SketchScope scope(page);
+        const uint32_t before = page->motion.state.tickCount;
+        for (int i = 0; i < count; ++i) {
+            Advance(40);
+            MotionTick();
+        }
+        return page->motion.state.tickCount - before;
+    }
+};
+
+TEST_F(ActionButtons, AHideShowButtonHidesItsTargetAndShowsItAgain)
+{
+    SketchObject* button = MakeButton(CMD_BUTTON_HIDE_SHOW, {kLeftPoint});
+    ASSERT_NE(button, nullptr);
+    SketchObject* point = Object(doc, 0);
+    EXPECT_EQ(point->visibility, kVisShown);
+    Shot("hide_button_made");
+
+    Press(button);
+    EXPECT_NE(point->visibility, kVisShown);
+    EXPECT_EQ(ButtonData(button)->kind, kButtonShow);  // a toggle turns into its other half
+    Shot("hide_button_pressed");
+
+    Press(button);
+    EXPECT_EQ(point->visibility, kVisShown);
+    EXPECT_EQ(ButtonData(button)->kind, kButtonHide);
+    // A click beside the face performs nothing.
+    ClickAt(FaceOf(button) + QPoint(0, 400));
+    EXPECT_EQ(point->visibility, kVisShown);
+}
+
+TEST_F(ActionButtons, AnAnimationButtonRunsAPointAlongItsCircleUntilPressedAgain)
+{
+    // A circle drawn with the compass from its centre to a point on it.
+    Click(kIdToolCompass);
+    const int before = ObjectCount();
+    DragIn(QPoint(120, 100), QPoint(160, 100));
+    ASSERT_GT(ObjectCount(), before);
+    SketchObject* circle = NewestOfClass(kClassCircle);
+    ASSERT_NE(circle, nullptr);
+    // A point on it from the Construct menu.
+    SelectByClicks({QPoint(120, 60)});
+    ASSERT_TRUE(SelIsSelected(circle));
+    ASSERT_TRUE(Choose(CMD_POINT_ON_OBJECT));
+    SketchObject* runner = Last();
+    ASSERT_EQ(runner->kind, kKindPointOnPath);
+    const RealPoint start = PositionOf(doc, ObjectCount() - 1);
+
+    SketchObject* button = MakeButton(CMD_BUTTON_ANIMATION, {ClientOf(start)});
+    ASSERT_NE(button, nullptr);
+    Press(button);
+    EXPECT_TRUE(ButtonIsRunning(button));
+    EXPECT_EQ(Frames(10), 10u);
+    const RealPoint moved = PositionOf(doc, ObjectCount() - 2);
+    EXPECT_TRUE(moved.x != start.x || moved.y != start.y);
+    // Still on the circle of radius 40 about (120, 100).
+    EXPECT_NEAR(std::hypot(moved.x - 120, moved.y - 100), 40, 0.5);
+    Shot("animation_running");
+
+    Press(button);
+    EXPECT_FALSE(ButtonIsRunning(button));
+    const RealPoint stopped = PositionOf(doc, ObjectCount() - 2);
+    Frames(5);
+    EXPECT_EQ(PositionOf(doc, ObjectCount() - 2).x, stopped.x);
+}
+
+TEST_F(ActionButtons, AMovementButtonTakesAPointToItsDestination)
+{
+    SketchObject* button = MakeButton(CMD_BUTTON_MOVEMENT, {kLeftPoint, kRightPoint});
+    ASSERT_NE(button, nullptr);
+    Press(button);
+    EXPECT_TRUE(ButtonIsRunning(button));
+    for (int i = 0; i < 500 && ButtonIsRunning(button); ++i)
+        Frames(1);
+    EXPECT_FALSE(ButtonIsRunning(button));
+    EXPECT_NEAR(PositionOf(doc, 0).x, 160, 0.5);
+    EXPECT_NEAR(PositionOf(doc, 0).y, 50, 0.5);
+    Shot("movement_done");
+}
+
+TEST_F(ActionButtons, APresentationPressesItsButtonsTogether)
+{
+    SketchObject* hide = MakeButton(CMD_BUTTON_HIDE_SHOW, {QPoint(100, 50)});
+    SketchObject* move = MakeButton(CMD_BUTTON_MOVEMENT, {kLeftPoint, kRightPoint});
+    ASSERT_TRUE(hide && move);
+    SketchObject* present = MakeButton(CMD_BUTTON_PRESENTATION, {BoxOf(hide), BoxOf(move)});
+    ASSERT_NE(present, nullptr);
+    Press(present);
+    EXPECT_NE(Object(doc, 2)->visibility, kVisShown);  // the segment
+    EXPECT_TRUE(ButtonIsRunning(move));
+    EXPECT_TRUE(ButtonIsRunning(present));
+    for (int i = 0; i < 500 && ButtonIsRunning(move); ++i)
+        Frames(1);
+    EXPECT_NEAR(PositionOf(doc, 0).x, 160, 0.5);
+    Shot("presentation_done");
+}
+
+TEST_F(ActionButtons, ALinkButtonGoesToTheOtherPage)
+{
+    const QString twoPages = ShellTempPath("two_pages.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(twoPages, 2));
+    doc = Open(twoPages);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(CurrentPageIndex(doc->m_document), 0);
+    SketchObject* link = MakeButton(CMD_BUTTON_LINK, {});
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(ButtonData(link)->kind, kButtonLinkPage);
+    Shot("link_made");
+    Press(link);
+    EXPECT_EQ(CurrentPageIndex(doc->m_document), 1);
+    Shot("link_pressed");
+}
+
+using CustomTools = ScenarioTest;
+
+TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
+{
+    const int before = ObjectCount();
+    SelectByClicks({kLeftPoint, kRightPoint, QPoint(100, 50)});
+    QStringList seen;
+    PickFromPopup("Create New Tool", &seen);
+    bool named = false;
+    AnswerDialog([&named](QWidget* dialog) {
+        named = true;
+        auto* name = qobject_cast<QLineEdit*>(FindControlById(dialog, kToolNameId));
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, "Joiner");
+        Screenshot(dialog, "scenario_tool_name");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    OpenCustomToolsMenu();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(seen.join('|').contains("Create New Tool")) << seen.join('|').toStdString();
+    for (const ShownBox& box : ShellBoxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    ASSERT_TRUE(named);
+    // The new tool is the current one behind the button, which a click chooses.
+    CurrentTool current{};
+    ASSERT_TRUE(ToolGetCurrent(&current));
+    Click(kIdToolCustom);
+    ASSERT_EQ(gToolKind, kToolCustom);
+    ASSERT_NE(gCurrentToolSketch, nullptr);
+    EXPECT_STREQ(gCurrentToolSketch->name, "Joiner");
+    EXPECT_TRUE(Button(kIdToolCustom)->isChecked());
+
+    // Two clicks on empty paper give the two points and their segment.
+    ClickAt(QPoint(50, 120));
+    ClickAt(QPoint(190, 130));
+    ChooseArrow();
+    ASSERT_EQ(ObjectCount(), before + 3);
+    EXPECT_EQ(Last()->objClass, kClassStraight);
+    {
+        SketchScope scope(doc->CurrentPage());
+        EXPECT_NEAR(PointPosition(Object(doc, before)).x, 50, 0.5);
+        EXPECT_NEAR(PointPosition(Object(doc, before + 1)).y, 130, 0.5);
+    }
+    Shot("custom_tool_used");
+
+    // The menu shows the tool's script.
+    seen.clear();
+    PickFromPopup("Show Script View", &seen);
+    OpenCustomToolsMenu();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(IsScriptViewVisible()) << seen.join('|').toStdString();
+    EXPECT_EQ(frame->m_scriptViewBar->windowTitle(), "Joiner Script");
+    EXPECT_GT(frame->m_scriptViewBar->m_list->count(), 3);
+    Shot("custom_tool_script");
+    ShowScriptView(0);
+    ScriptSetTool(nullptr, nullptr);
+    ToolReleaseCurrent();
+}
+
+using Drawing = ScenarioTest;
+
+// A click on a path, or where the path being drawn crosses another one, makes
+// a point on it.
+TEST_F(Drawing, ClicksOnPathsMakePointsOnThem)
+{
+    Click(kIdToolCompass);
+    DragIn(QPoint(120, 100), QPoint(160, 100));
+    SketchObject* first = NewestOfClass(kClassCircle);
+    ASSERT_NE(first, nullptr);
+    // The next circle starts on empty paper and ends on the first one, where
+    // the circle being drawn crosses it.
+    ClickAt(QPoint(kViewWidth - 4, kViewHeight - 4));
+    ClickAt(QPoint(120, 60));
+    SketchObject* second = NewestOfClass(kClassCircle);
+    ASSERT_NE(second, first);
+    Shot("compass_twice");
+
+    // The point tool on the segment.
+    Click(kIdToolPoint);
+    ClickAt(QPoint(100, 50));
+    ChooseArrow();
+    SketchObject* onSegment = Last();
+    ASSERT_EQ(onSegment->kind, kKindPointOnPath);
+    SketchScope scope(doc->CurrentPage());
+    EXPECT_NEAR(PointPosition(onSegment).x, 100, 0.5);
+    EXPECT_NEAR(PointPosition(onSegment).y, 50, 0.5);
+}
+
+}  // namespace
