@@ -24,7 +24,7 @@ constexpr RealPoint kA = {80, 280};
 constexpr RealPoint kB = {380, 280};
 constexpr RealPoint kC = {220, 80};
 
-class Scenario : public ScenarioTest {
+class Scenario : public ConstructScenario {
 public:
     // The triangle ABC of three segments drawn with the straightedge.
     void DrawTriangle()

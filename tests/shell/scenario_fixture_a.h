@@ -17,7 +17,7 @@
 #include "core/values/measurements.h"
 #include "shell/toolbox_bar.h"
 
-class ScenarioTest : public ConstructionDialogTest {
+class ConstructScenario : public ConstructionDialogTest {
 public:
     // The dialogs' helpers without their two-point document.
     void SetUp() override
