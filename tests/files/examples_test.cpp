@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry/curves.h"
 #include "core/interaction/buttons.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
@@ -155,6 +156,34 @@ TEST_F(ExamplesTest, TheToolOfTheToolDocumentTakesTwoPoints)
     ASSERT_EQ(tool->givenCount, 2);
     EXPECT_EQ(tool->givens[0].kind, kKindPoint);
     EXPECT_EQ(tool->givens[1].kind, kKindPoint);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExamplesTest, TheFunctionAndItsDerivativeAreDefinedAndPlotted)
+{
+    const ExampleDocument* example = nullptr;
+    for (const ExampleDocument& e : ExampleDocuments())
+        if (std::string(e.fileName) == "function-derivative.vrk")
+            example = &e;
+    ASSERT_NE(example, nullptr);
+    StatusCode status = kStatusOk;
+    ASSERT_EQ(BuilderRead(ExampleDocumentBytes(*example, &status), &read), kStatusOk);
+    Sketch* page = GetPage(read, 0);
+    SketchScope scope(page);
+    int32_t plots = 0;
+    for (SketchObject* o = page->firstObject; o; o = o->next) {
+        if (o->objClass == kClassCalculation || o->row == kRowFunctionPlot) {
+            EXPECT_TRUE(o->defined) << "row " << o->row;
+        }
+        if (o->row == kRowFunctionPlot) {
+            ++plots;
+            EXPECT_GT(CurveSampleCount(o), 10);
+        }
+    }
+    EXPECT_EQ(plots, 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/base/random.h"
+#include "core/geometry/coord_system.h"
 #include "core/geometry/graph_commands.h"
 #include "core/interaction/buttons.h"
 #include "core/interaction/tool_create.h"
@@ -44,11 +45,15 @@ SketchObject* Construct(int32_t row, std::initializer_list<SketchObject*> parent
     return o;
 }
 
+// A free point; with a label, its label is shown.
 SketchObject* Point(double x, double y, const char* label)
 {
     SketchObject* p = BuilderPoint(x, y);
-    if (p && label && LabelSetUserText(p, label, false) != kStatusOk)
+    if (!p || !label)
+        return p;
+    if (LabelSetUserText(p, label, false) != kStatusOk)
         return nullptr;
+    LabelSetVisible(p, true, nullptr, false);
     return p;
 }
 
@@ -108,7 +113,10 @@ bool TriangleMedians(Document* document)
         SketchObject* toB = Construct(kRowSegment, {b, Construct(kRowMidpoint, {ca})});
         SketchObject* toC = Construct(kRowSegment, {c, Construct(kRowMidpoint, {ab})});
         SketchObject* g = Construct(kRowIntersectStraights, {toA, toB});
-        made = toC && g && LabelSetUserText(g, "G", false) == kStatusOk;
+        if (!toC || !g || LabelSetUserText(g, "G", false) != kStatusOk)
+            return;
+        LabelSetVisible(g, true, nullptr, false);
+        made = true;
     });
     return made;
 }
@@ -130,7 +138,7 @@ bool FunctionAndDerivative(Document* document)
 {
     bool made = false;
     BuilderPage(document, [&](Sketch*) {
-        SketchObject* system = GraphDefineCoordSystem(0, false, false, 0);
+        SketchObject* system = GraphDefineCoordSystem(0, false, false, kGridSquare);
         if (!system)
             return;
         RecomputeObject(system, nullptr, true);
@@ -193,7 +201,7 @@ bool AnimatedPresentation(Document* document)
         SketchObject* circle = Construct(kRowCircleCentrePoint, {centre, Point(440, 240, nullptr)});
         SketchObject* runner = Construct(kRowPointOnPath, {circle});
         SketchObject* radius = Construct(kRowSegment, {centre, runner});
-        if (!radius || LabelSetUserText(runner, "M", false) != kStatusOk)
+        if (!radius)
             return;
         SketchObject* animate = Button(kButtonAnimate, {runner});
         SketchObject* hide = Button(kButtonHide, {radius});
