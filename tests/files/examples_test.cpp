@@ -173,6 +173,7 @@ TEST_F(ExamplesTest, TheFunctionAndItsDerivativeAreDefinedAndPlotted)
     ASSERT_EQ(BuilderRead(ExampleDocumentBytes(*example, &status), &read), kStatusOk);
     Sketch* page = GetPage(read, 0);
     SketchScope scope(page);
+    SkRefreshAllObjects(false);
     int32_t plots = 0;
     for (SketchObject* o = page->firstObject; o; o = o->next) {
         if (o->objClass == kClassCalculation || o->row == kRowFunctionPlot) {

@@ -1,5 +1,7 @@
 #include "example_documents.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/base/list.h"
@@ -7,6 +9,7 @@
 #include "core/base/random.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/graph_commands.h"
+#include "core/geometry/path.h"
 #include "core/interaction/buttons.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/constructions.h"
@@ -26,19 +29,21 @@
 
 namespace {
 
-// An object of the row on the parents, as a construct command makes it (with
-// its duplicate search and the style of new objects), computed.
-SketchObject* Construct(int32_t row, std::initializer_list<SketchObject*> parents)
+// An object of the row on the parents (and parameters, taken over), as a
+// construct command makes it (with its duplicate search and the style of new
+// objects), computed.
+SketchObject* Construct(int32_t row, std::initializer_list<SketchObject*> parents, ListHandle params = 0)
 {
     ListHandle list = 0;
     for (SketchObject* p : parents) {
         if (!p || !ListAppend(&list, p->handle)) {
             ListFree(&list);
+            ListFree(&params);
             return nullptr;
         }
     }
     uint16_t status = 0;
-    SketchObject* o = CreateObject(row, nullptr, list, 0, true, false, &status);
+    SketchObject* o = CreateObject(row, nullptr, list, params, true, false, &status);
     if (!o || status != 0)
         return nullptr;
     RecomputeObject(o, nullptr, true);
@@ -199,7 +204,16 @@ bool AnimatedPresentation(Document* document)
     BuilderPage(document, [&](Sketch*) {
         SketchObject* centre = Point(320, 240, "O");
         SketchObject* circle = Construct(kRowCircleCentrePoint, {centre, Point(440, 240, nullptr)});
-        SketchObject* runner = Construct(kRowPointOnPath, {circle});
+        // The point starts at the top of the circle, as Point On Object places it.
+        const PathInterface* path = circle ? PathInterfaceOf(circle->kind) : nullptr;
+        ListHandle at = 0;
+        if (!path || !ListNew(static_cast<uint32_t>(path->paramWords), static_cast<uint32_t>(path->paramWords), &at))
+            return;
+        PathParam param{};
+        RealPoint nearest{};
+        path->nearestParam(circle, {320, 120}, &nearest, nullptr, &param);
+        std::memcpy(ListEntries(at), &param, std::min<size_t>(4u * static_cast<size_t>(path->paramWords), sizeof param));
+        SketchObject* runner = Construct(kRowPointOnPath, {circle}, at);
         SketchObject* radius = Construct(kRowSegment, {centre, runner});
         if (!radius)
             return;
