@@ -169,14 +169,16 @@ static TransferSide ImageSide(uint8_t* block, uint32_t length)
 // buffer of that size.
 using TransferFn = int32_t (*)(TransferContext* context);
 
+// kind is the source side's: the object's own, or for the parameters the kind
+// of the path a point lies on (its first parent).
 static StatusCode WriteTransferRecord(StreamHandle stream, uint32_t id, TransferFn transfer, SketchObject* object,
-                                      const SaveOptions& options)
+                                      int32_t kind, const SaveOptions& options)
 {
     TransferContext context{};
     context.operation = kTransferSize;
     context.advance = true;
     context.codes = &kObjFileCodes;
-    context.source = ObjectSide(object, object->row, object->kind, object->params);
+    context.source = ObjectSide(object, object->row, kind, object->params);
     context.destination = StoredSide(nullptr, 0, options);
     StatusCode status = transfer(&context);
     if (StatusIsFailure(status))
@@ -279,13 +281,15 @@ static StatusCode WriteObjectRecords(StreamHandle stream, SketchObject* object, 
     if (object->parents && StatusKeepWorse(&status, WriteParents(stream, object)))
         return status;
     const Construction& row = ConstructionRow(object->row);
+    const SketchObject* first = ObjParent(object, 0);
     if (object->params &&
-        StatusKeepWorse(&status, WriteTransferRecord(stream, kRecordParams, row.streamParams, object, options)))
+        StatusKeepWorse(&status, WriteTransferRecord(stream, kRecordParams, row.streamParams, object,
+                                                     first ? first->kind : object->kind, options)))
         return status;
     const ObjectClass& objClass = ClassRow(object->objClass);
     if (objClass.transferExtension &&
         StatusKeepWorse(&status, WriteTransferRecord(stream, kRecordExtension + static_cast<uint32_t>(object->objClass),
-                                                     objClass.transferExtension, object, options)))
+                                                     objClass.transferExtension, object, object->kind, options)))
         return status;
     const int32_t labelState = LabelGetState(object);
     if (labelState > kLabelStateStored && StatusKeepWorse(&status, WriteLabel(stream, object)))
@@ -295,7 +299,7 @@ static StatusCode WriteObjectRecords(StreamHandle stream, SketchObject* object, 
         return status;
     if (object->row == 0 && objClass.transferRecord &&
         StatusKeepWorse(&status, WriteTransferRecord(stream, kRecordClassData + static_cast<uint32_t>(object->objClass),
-                                                     objClass.transferRecord, object, options)))
+                                                     objClass.transferRecord, object, object->kind, options)))
         return status;
     if (options.sectionLevel <= 1)
         return status;

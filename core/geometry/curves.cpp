@@ -418,6 +418,16 @@ void CurveShapeCall(GraphicsPort* port, SketchObject* curve, int32_t k)
         entries[k](port, curve, CurveSampleWalk, curve);
 }
 
+void CurveDraw(GraphicsPort* port, SketchObject* curve)
+{
+    CurveShapeCall(port, curve, 0);
+}
+
+void CurveDrawSelection(GraphicsPort* port, SketchObject* curve)
+{
+    CurveShapeCall(port, curve, 1);
+}
+
 void CurveScaledDraw(GraphicsPort* port, SketchObject* curve)
 {
     const int32_t n = CurveData(curve)->count;

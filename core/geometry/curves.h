@@ -87,6 +87,9 @@ StatusCode CurveRecordIO(TransferContext* context);
 int32_t CurveTracesPoint(const SketchObject* curve);
 int32_t CurveHit(SketchObject* curve, IntPoint point);
 int32_t CurveMarquee(SketchObject* curve, const IntRect* marquee);
+// On screen: the samples through the traced class's shape, and its selection marks.
+void CurveDraw(GraphicsPort* port, SketchObject* curve);
+void CurveDrawSelection(GraphicsPort* port, SketchObject* curve);
 void CurveScaledDraw(GraphicsPort* port, SketchObject* curve);
 
 // A curve whose samples are drawn as separate points rather than joined.
