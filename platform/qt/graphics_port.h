@@ -6,6 +6,9 @@
 // and its bitmap are made and released together, so no bitmap is ever swapped
 // out of a context. The view fills window and windowDc, calls BeginViewDrawing
 // when it is shown, resized or redrawn, and copies backDc to the screen.
+// The buffers take the pixel ratio of windowDc (QtDcCreateScaled): on a HiDPI
+// screen their images have the screen's pixels while every call keeps to the
+// view's.
 //
 // Fading: every PortTraceObject (and a resize that keeps traces) sets
 // fadeStepsLeft to 40 in true colour, 32 on a palette display; each fade step

@@ -139,6 +139,13 @@ QPen ToQPen(const Dc* dc)
     // LineTo does; GDI's wide pens have round ends and joins.
     pen.setCapStyle(width <= 1 ? Qt::FlatCap : Qt::RoundCap);
     pen.setJoinStyle(width <= 1 ? Qt::MiterJoin : Qt::RoundJoin);
+    // A thin pen is one context pixel wide: on a scaled image as many image
+    // pixels as the ratio, its dashes as long.
+    const qreal ratio = static_cast<const QtDc*>(dc->target)->ratio;
+    if (width <= 1 && ratio != 1) {
+        pen.setWidthF(ratio);
+        pen.setCosmetic(true);
+    }
     const QVector<qreal> dashes = DashPattern(p.style);
     if (!dashes.isEmpty() && width <= 1)
         pen.setDashPattern(dashes);

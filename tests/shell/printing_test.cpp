@@ -413,4 +413,32 @@ TEST_F(ScriptPrintTest, TheScriptViewsPrintItemPrintsTheShownToolsScript)
     PdfPrinter(&PrintPrinter(), ShellTempPath("script_menu.pdf"), QPageSize(QPageSize::A4));
 }
 
+// Its Page Setup opens the page set-up of the printer every job uses.
+TEST_F(ScriptPrintTest, TheScriptViewsPageSetupItemOpensThePageSetUp)
+{
+    CScriptViewBar* bar = frame->m_scriptViewBar;
+    ASSERT_NE(bar, nullptr);
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* item : menu->actions())
+            if (item->text() == "Page &Setup...")
+                menu->setActiveAction(item);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &asked] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        asked = !qobject_cast<QPrintDialog*>(dialog);
+        dialog->reject();
+    });
+    poll.start(10);
+    bar->RunRowMenu(2, bar->m_list->mapToGlobal(QPoint(10, 10)));  // a given
+    EXPECT_TRUE(asked) << "no page set-up";
+}
+
 }  // namespace
