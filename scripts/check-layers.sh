@@ -19,18 +19,11 @@ data
 # Upward includes that stay for now, as "file include", under the reason
 # that keeps them.
 exceptions="
-# Graph editing asking points, paths, polygons and curves to merge or split,
-# relabel and take mark events: to become class-table slots.
-core/model/graph_merge.cpp core/geometry/curves.h
-core/model/graph_merge.cpp core/geometry/marks.h
+# Graph editing reading and setting point positions and parameter blocks and
+# projecting points onto paths: to become class-table slots or hooks.
 core/model/graph_merge.cpp core/geometry/path.h
 core/model/graph_merge.cpp core/geometry/point.h
-core/model/graph_merge.cpp core/geometry/polygon.h
-core/model/graph_split.cpp core/geometry/curves.h
-core/model/graph_split.cpp core/geometry/marks.h
 core/model/graph_split.cpp core/geometry/point.h
-core/model/graph_split.cpp core/geometry/polygon.h
-core/model/graph_split.cpp core/text/labels.h
 "
 
 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|platform|shell)/' core/*/*.h core/*/*.cpp |

@@ -6,6 +6,7 @@
 #include "core/geometry/iteration.h"
 #include "core/geometry/loci.h"
 #include "core/geometry/marks.h"
+#include "core/geometry/polygon.h"
 #include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/exec_handlers.h"
@@ -31,7 +32,11 @@ constinit const CoreHooks kCoreHooks = {
     .drawLabel = LabelDraw,
     .clearLabel = LabelClear,
     .rederiveLabel = LabelRederive,
+    .propagateRename = LabelPropagateRename,
+    .setLabelVisible = LabelSetVisible,
     .markObjectEvent = MarkOnObjectEvent,
+    .updatePolygonKind = PolygonUpdateKind,
+    .updatePolygonKindsBelow = PolygonUpdateChildKinds,
     .markCommandsDirty = CmdMarkDirty,
     .deleteSelection = CmdDeleteSelection,
     .analyzeSelection = CmdAnalyzeSelection,

@@ -1,7 +1,8 @@
 // Calls from the lower floors up into the higher ones. The table is declared
 // here so that the model, the object classes and the file layer can reach the
 // labels, the marks, the text editor, the command layer, tools, motions and
-// buttons without including them; core/data/hooks.cpp fills every slot, so no slot is ever empty.
+// buttons without including them; core/data/hooks.cpp fills every slot, so no
+// slot is ever empty.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct StatusTipProvider;
 struct TextStyle;
 struct ToolList;
 struct ButtonTarget;
+struct IntPoint;
 struct IntRect;
 struct LayoutEditor;
 
@@ -38,8 +40,16 @@ struct CoreHooks {
     void (*clearLabel)(SketchObject* object);
     // A name derived from the parents is made anew from their names now.
     void (*rederiveLabel)(SketchObject* object);
+    // The names and texts that show the object's name follow it.
+    void (*propagateRename)(SketchObject* object);
+    // Shows or hides the label, placed at the point when one is given.
+    void (*setLabelVisible)(SketchObject* object, bool show, const IntPoint* point, bool invalidate);
     // The mark table follows an object that leaves or rejoins the sketch.
     void (*markObjectEvent)(SketchObject* object, int32_t event);
+    // After a graph edit: a polygon's kind follows its distinct vertices, and
+    // so do the kinds of the polygons below an object.
+    void (*updatePolygonKind)(SketchObject* polygon);
+    void (*updatePolygonKindsBelow)(SketchObject* object);
     // Marks a bucket of command states for recomputing.
     void (*markCommandsDirty)(int32_t bucket);
     // Deletes the selection with its dependents as one undo step.
