@@ -19,38 +19,11 @@ data
 # Upward includes that stay for now, as "file include", under the reason
 # that keeps them.
 exceptions="
-# Graph editing, undo and the object lists asking object classes to merge,
-# split, relabel or take mark events: to become class-table slots.
-core/model/graph_merge.cpp core/geometry/curves.h
-core/model/graph_merge.cpp core/geometry/marks.h
+# Graph editing reading and setting point positions and parameter blocks and
+# projecting points onto paths: to become class-table slots or hooks.
 core/model/graph_merge.cpp core/geometry/path.h
 core/model/graph_merge.cpp core/geometry/point.h
-core/model/graph_merge.cpp core/geometry/polygon.h
-core/model/graph_split.cpp core/geometry/curves.h
 core/model/graph_split.cpp core/geometry/point.h
-core/model/graph_split.cpp core/geometry/polygon.h
-core/model/graph_split.cpp core/text/labels.h
-core/model/object.cpp core/geometry/marks.h
-core/model/object_list.cpp core/geometry/curves.h
-core/model/object_list.cpp core/geometry/marks.h
-core/model/undo.cpp core/geometry/marks.h
-core/model/undo.cpp core/text/labels.h
-core/model/undo.cpp core/text/text_objects.h
-core/model/graph_split.cpp core/geometry/marks.h
-# Objects make, place and free their labels, and a new sketch starts its label
-# counters and transformation record, through the label and transformation
-# modules: to become class-table slots with the labels' rework.
-core/model/object.cpp core/text/labels.h
-core/model/object_list.cpp core/text/labels.h
-core/model/walk.cpp core/text/labels.h
-core/model/sketch.cpp core/text/labels.h
-core/model/sketch.cpp core/geometry/transform_dialogs.h
-# The drawing pass asking for the labels: to become a class-table slot.
-core/model/draw.cpp core/text/labels.h
-# The coordinate grid's undo recomputes what hangs on its unit point in the
-# order the drag planner gives.
-core/geometry/coord_system.cpp core/interaction/drag.h
-core/geometry/coord_system.cpp core/interaction/drag_plan.h
 "
 
 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|platform|shell)/' core/*/*.h core/*/*.cpp |

@@ -1,10 +1,12 @@
-// The calls of the lower floors into the text editor, the command layer, the
-// tool engine, the motion engine, buttons, the palette, object picking and the
-// status line.
+// The calls of the lower floors into the labels, the marks, the text editor,
+// the command layer, the tool engine, the motion engine, buttons, the palette,
+// object picking and the status line.
 #include "core/model/hooks.h"
 
 #include "core/geometry/iteration.h"
 #include "core/geometry/loci.h"
+#include "core/geometry/marks.h"
+#include "core/geometry/polygon.h"
 #include "core/interaction/buttons.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/exec_handlers.h"
@@ -25,6 +27,16 @@ constinit const CoreHooks kCoreHooks = {
     .undoTextEditor = LayEditUndo,
     .labelShownByVertices = LabelShownByVertices,
     .labelRect = LabelGetRect,
+    .assignDefaultLabel = LabelAssignDefault,
+    .placeLabel = LabelUpdatePosition,
+    .drawLabel = LabelDraw,
+    .clearLabel = LabelClear,
+    .rederiveLabel = LabelRederive,
+    .propagateRename = LabelPropagateRename,
+    .setLabelVisible = LabelSetVisible,
+    .markObjectEvent = MarkOnObjectEvent,
+    .updatePolygonKind = PolygonUpdateKind,
+    .updatePolygonKindsBelow = PolygonUpdateChildKinds,
     .markCommandsDirty = CmdMarkDirty,
     .deleteSelection = CmdDeleteSelection,
     .analyzeSelection = CmdAnalyzeSelection,

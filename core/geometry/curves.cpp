@@ -237,6 +237,11 @@ void CurveDestroy(SketchObject* curve)
     c->samples = nullptr;
 }
 
+int32_t CurveLayer(const SketchObject* curve)
+{
+    return CurveData(curve)->layerCategory;
+}
+
 int32_t CurveTracesPoint(const SketchObject* curve)
 {
     return CurveData(curve)->tracedClass == kClassPoint;

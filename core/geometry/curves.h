@@ -85,6 +85,8 @@ int32_t CurveCreateHook(SketchObject* curve, void* record);
 void CurveDestroy(SketchObject* curve);
 StatusCode CurveRecordIO(TransferContext* context);
 int32_t CurveTracesPoint(const SketchObject* curve);
+// The ring the curve is drawn in.
+int32_t CurveLayer(const SketchObject* curve);
 int32_t CurveHit(SketchObject* curve, IntPoint point);
 int32_t CurveMarquee(SketchObject* curve, const IntRect* marquee);
 // On screen: the samples through the traced class's shape, and its selection marks.

@@ -33,13 +33,6 @@ enum MarkState : int32_t {
 };
 
 enum : int32_t {
-    kMarkEventDeleted = 0,
-    kMarkEventTakenOut = 1,
-    kMarkEventUndoneCreation = 2,
-    kMarkEventInserted = 3,
-};
-
-enum : int32_t {
     kMarkCenter = 0,
     kMarkMirror = 1,
     kMarkVector = 2,

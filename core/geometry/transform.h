@@ -13,6 +13,8 @@
 #include <span>
 #include <iterator>
 
+#include "core/model/drag_roles.h"
+
 struct SketchObject;
 
 // One transformation; also the drag engine's 88-byte motion record.
@@ -133,13 +135,6 @@ int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> 
 // Compute function of construction rows 20..38. A point translated by fixed
 // amounts moves straight by them, without the general parameter record.
 int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents);
-
-// Drag modes of the drag engine.
-enum XformDragMode : int32_t {
-    kXformDragTranslate = 0,
-    kXformDragRotate = 1,
-    kXformDragDilate = 2,
-};
 
 // Maps a drag of the image back to its pre-image: the vector (translate mode
 // only) by the inverse of the linear part, the centre by the inverse

@@ -70,8 +70,6 @@ struct XformPreviewState {
 extern XformPreviewState* gXformPreview;
 extern SketchObject* gXformPicked;
 
-// The record of a new sketch.
-void XformDialogDefaults(XformDialogState* record);
 // Execute handler of the four commands (XformKindArgument); 0.
 int32_t XformExecute(int32_t argument);
 // Runs one dialog to its end; 0.

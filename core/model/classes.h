@@ -4,6 +4,7 @@
 // The rows themselves are data in core/data/classes.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/record_transfer.h"
@@ -15,7 +16,18 @@ struct GraphicsPort;
 struct TransferContext;
 struct XformParams;
 struct ValueInterface;
-struct TextOps;
+struct TextStyle;
+struct LayWriteOptions;
+
+// The operations of the classes that hold text.
+struct TextOps {
+    TextStyle* (*textStyle)(SketchObject* object);
+    size_t (*collectFonts)(SketchObject* object, const LayWriteOptions* options);
+    void (*setTextStyle)(SketchObject* object, const TextStyle& style);
+    // use 0: the object being renamed, 1 a parent, 2 an object further up.
+    int32_t (*showsNames)(SketchObject* object, int32_t use);
+    void (*refreshNames)(SketchObject* object);
+};
 
 using XformKernel = void (*)(const double* source, double* destination, int32_t count, const XformParams* params);
 
@@ -41,6 +53,8 @@ struct ObjectClass {
     int32_t extensionIsValue = 0;
     int32_t (*hasLabel)(const SketchObject* object) = nullptr;
     int32_t layer;  // ring 0..10; 12: the object decides
+    // The ring of an object of a class whose layer is kLayerByObject.
+    int32_t (*layerOf)(const SketchObject* object) = nullptr;
     int32_t traceable;
     int32_t hasLineStyle;
     int32_t textBearing;

@@ -20,7 +20,6 @@
 #include "core/model/print_layout.h"
 #include "core/model/ring_index.h"
 #include "core/model/sketch.h"
-#include "core/text/labels.h"
 
 static_assert(kDrawRingCount == kRingCount);
 
@@ -72,7 +71,8 @@ static IntRect ObjectBox(const SketchObject* object, IntRect* extent)
     if (extent)
         RectUnion(ObjOuterBoxOrBounds(object), extent);
     IntRect label;
-    if (LabelGetRect(object, &label)) {
+    // Most labels are hidden: the record's flag is tested before the call.
+    if (object->labelShown && kCoreHooks.labelRect(object, &label)) {
         if (extent)
             RectUnion(label, extent);
         RectUnion(label, &box);
@@ -84,7 +84,7 @@ static void DrawLabel(GraphicsPort* port, SketchObject* object)
 {
     const ObjectClass& cls = ClassOf(object);
     if (cls.hasLabel && cls.hasLabel(object) && LabelIsShown(object))
-        LabelDraw(port, object);
+        kCoreHooks.drawLabel(port, object);
 }
 
 static void DrawScaled(GraphicsPort* port, SketchObject* object)

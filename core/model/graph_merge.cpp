@@ -21,11 +21,8 @@
 #include "core/base/memory.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
-#include "core/geometry/curves.h"
-#include "core/geometry/marks.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
-#include "core/geometry/polygon.h"
 #include "core/model/hooks.h"
 #include "core/model/graph_edit.h"
 #include "core/model/handles.h"
@@ -158,7 +155,7 @@ static void TakeOutMerged(SketchObject* object)
     ObjRemoveFromList(object);
     object->detail->ringNext = predecessor;
     object->detail->ringPrev = place ? Obj(place) : object;
-    MarkOnObjectEvent(object, kMarkEventTakenOut);
+    kCoreHooks.markObjectEvent(object, kMarkEventTakenOut);
 }
 
 // Puts a merged object back where it was in the list and its ring; its
@@ -184,7 +181,7 @@ static void RewireChild(SketchObject* child, uint32_t from, uint32_t to, std::sp
         return;
     GraphReplaceParent(child, from, to, 1);
     if (child->objClass == kClassPolygon)
-        PolygonUpdateKind(child);
+        kCoreHooks.updatePolygonKind(child);
 }
 
 static void SwapReparented(std::span<ReparentedEntry> reparented)
@@ -194,7 +191,7 @@ static void SwapReparented(std::span<ReparentedEntry> reparented)
         std::swap(child->parents, saved.parents);
         ++gCurrentSketch->structureCount;
         if (child->objClass == kClassPolygon)
-            PolygonUpdateKind(child);
+            kCoreHooks.updatePolygonKind(child);
     }
 }
 
@@ -270,7 +267,7 @@ StatusCode ApplyMerge(bool undo, std::span<const MergeEntry> entries, std::span<
     for (SketchObject* o = chain; o; o = o->chain)
         FixChildrenOrder(o);
     for (SketchObject* o = chain; o; o = o->chain)
-        PolygonUpdateChildKinds(o);
+        kCoreHooks.updatePolygonKindsBelow(o);
     GraphRecomputeFrom(chain);
     return kStatusOk;
 }

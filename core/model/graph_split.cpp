@@ -16,11 +16,8 @@
 
 #include "core/base/alert.h"
 #include "core/base/memory.h"
-#include "core/geometry/marks.h"
 #include "core/model/constructions.h"
-#include "core/geometry/curves.h"
 #include "core/geometry/point.h"
-#include "core/geometry/polygon.h"
 #include "core/model/hooks.h"
 #include "core/model/graph_edit.h"
 #include "core/model/handles.h"
@@ -30,7 +27,6 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
-#include "core/text/labels.h"
 
 inline constexpr uint32_t kSplitPointHeaderBytes = 20;
 inline constexpr uint32_t kSplitFromBytes = 24;
@@ -169,8 +165,8 @@ StatusCode ApplySplitPoint(bool undo, const UndoItem& item)
     GraphEditFixOrder(point, false, false);
     SketchObject* chain = SplitChain(point, pairs);
     for (SketchObject* o = chain; o; o = o->chain) {
-        PolygonUpdateChildKinds(o);
-        LabelPropagateRename(o);
+        kCoreHooks.updatePolygonKindsBelow(o);
+        kCoreHooks.propagateRename(o);
         if (!undo && o != point)
             SelAdd(o);
     }
@@ -226,7 +222,7 @@ static bool MakeGroupPoints(RealPoint centre, int32_t groups, bool labelShown, S
         const RealPoint at = ArrangedPosition(centre, g, groups);
         PointSetPosition(added, at.x, at.y, 1, nullptr, false);
         if (labelShown)
-            LabelSetVisible(added, true, nullptr, false);
+            kCoreHooks.setLabelVisible(added, true, nullptr, false);
         plan->points[plan->made++] = added;
     }
     return true;

@@ -1,7 +1,8 @@
 // Calls from the lower floors up into the higher ones. The table is declared
 // here so that the model, the object classes and the file layer can reach the
-// text editor, the command layer, tools, motions and buttons without including
-// them; core/data/hooks.cpp fills every slot, so no slot is ever empty.
+// labels, the marks, the text editor, the command layer, tools, motions and
+// buttons without including them; core/data/hooks.cpp fills every slot, so no
+// slot is ever empty.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,14 @@
 #include "core/base/status.h"
 #include "core/model/pick_types.h"
 
+struct GraphicsPort;
 struct Sketch;
 struct SketchObject;
 struct StatusTipProvider;
 struct TextStyle;
 struct ToolList;
 struct ButtonTarget;
+struct IntPoint;
 struct IntRect;
 struct LayoutEditor;
 
@@ -28,6 +31,25 @@ struct CoreHooks {
     bool (*labelShownByVertices)(const SketchObject* polygon);
     // The rectangle of a shown label, measured when it is not yet; false when hidden.
     bool (*labelRect)(const SketchObject* object, IntRect* rect);
+    // A new object's first name (typedText may be null) and placement.
+    void (*assignDefaultLabel)(SketchObject* object, const char* typedText);
+    // A shown label follows its object.
+    void (*placeLabel)(SketchObject* object);
+    void (*drawLabel)(GraphicsPort* port, SketchObject* object);
+    // Frees the label's text and hides it, before the object is freed.
+    void (*clearLabel)(SketchObject* object);
+    // A name derived from the parents is made anew from their names now.
+    void (*rederiveLabel)(SketchObject* object);
+    // The names and texts that show the object's name follow it.
+    void (*propagateRename)(SketchObject* object);
+    // Shows or hides the label, placed at the point when one is given.
+    void (*setLabelVisible)(SketchObject* object, bool show, const IntPoint* point, bool invalidate);
+    // The mark table follows an object that leaves or rejoins the sketch.
+    void (*markObjectEvent)(SketchObject* object, int32_t event);
+    // After a graph edit: a polygon's kind follows its distinct vertices, and
+    // so do the kinds of the polygons below an object.
+    void (*updatePolygonKind)(SketchObject* polygon);
+    void (*updatePolygonKindsBelow)(SketchObject* object);
     // Marks a bucket of command states for recomputing.
     void (*markCommandsDirty)(int32_t bucket);
     // Deletes the selection with its dependents as one undo step.

@@ -31,3 +31,9 @@ struct LabelCounter {
 };
 
 inline constexpr int32_t kLabelCounterCount = 19;
+
+// Releases the text a block holds and clears its shown flag; the block itself
+// belongs to the caller.
+void LabelTextFree(LabelBlock* block);
+// Every category starts at its first letter; one-letter alphabets count with subscripts.
+void LabelCountersReset(LabelCounter* counters);

@@ -1,4 +1,5 @@
-// One entry of a sketch's mark table; core/geometry/marks.h keeps the table.
+// One entry of a sketch's mark table and the object events the table follows;
+// core/geometry/marks.h keeps the table.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +12,11 @@ struct MarkSlot {
 };
 
 inline constexpr int32_t kMarkSlotCount = 27;
+
+// What happens to an object when the mark table is told of it.
+enum : int32_t {
+    kMarkEventDeleted = 0,
+    kMarkEventTakenOut = 1,
+    kMarkEventUndoneCreation = 2,
+    kMarkEventInserted = 3,
+};

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/model/preferences.h"
-#include "core/geometry/marks.h"
 #include "core/model/hooks.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
@@ -12,7 +11,6 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
-#include "core/text/labels.h"
 
 
 SketchObject* ObjParent(const SketchObject* object, uint16_t index)
@@ -210,7 +208,7 @@ static SketchObject* BuildObject(int32_t objClass, int32_t (*hook)(SketchObject*
         return nullptr;
     }
     if (!labelGiven)
-        LabelAssignDefault(object, nullptr);
+        kCoreHooks.assignDefaultLabel(object, nullptr);
     if (insert)
         ObjInsertInList(object, ObjUnlinked());
     return object;
@@ -330,7 +328,7 @@ SketchObject* ObjRecordCreateUndo(SketchObject* object, bool listed, uint16_t st
 
 void DeleteObject(SketchObject* object, bool listed, bool freeLists)
 {
-    LabelClear(object);
+    kCoreHooks.clearLabel(object);
     ObjUnlinkFromParents(object);
     if (listed && object->detail->nextSelected != ObjUnlinked())
         SelRemove(object);
@@ -340,7 +338,7 @@ void DeleteObject(SketchObject* object, bool listed, bool freeLists)
         kCoreHooks.stopMotionOf(object, 1, 1);
         kCoreHooks.detachButton(object);
     }
-    MarkOnObjectEvent(object, kMarkEventDeleted);
+    kCoreHooks.markObjectEvent(object, kMarkEventDeleted);
     if (kClassTable[object->objClass].onDestroy)
         kClassTable[object->objClass].onDestroy(object);
     if (freeLists) {

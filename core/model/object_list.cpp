@@ -1,8 +1,6 @@
 #include "core/model/object_list.h"
 
 #include "core/model/classes.h"
-#include "core/geometry/curves.h"
-#include "core/geometry/marks.h"
 #include "core/model/hooks.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -10,7 +8,6 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
-#include "core/text/labels.h"
 
 inline constexpr int32_t kCurveRingDefault = 6;
 
@@ -18,7 +15,7 @@ void ObjInsertInList(SketchObject* object, SketchObject* after)
 {
     Sketch* sketch = gCurrentSketch;
     ++sketch->structureCount;
-    MarkOnObjectEvent(object, kMarkEventInserted);
+    kCoreHooks.markObjectEvent(object, kMarkEventInserted);
     if (after == ObjUnlinked())
         after = sketch->lastObject;
     SketchObject* next = after ? after->next : sketch->firstObject;
@@ -63,17 +60,15 @@ void ObjRemoveFromList(SketchObject* object)
 
 int32_t ObjLayerCategory(const SketchObject* object)
 {
-    int32_t layer = kClassTable[object->objClass].layer;
-    if (layer != kLayerByObject)
-        return layer;
+    const ObjectClass& cls = kClassTable[object->objClass];
+    if (cls.layer != kLayerByObject)
+        return cls.layer;
     if (object->objClass == kClassIteratedImage) {
         SketchObject* first = ObjParent(object, 0);
         if (first)
             return ObjLayerCategory(first);
     }
-    if (object->objClass == kClassCurve)
-        return CurveData(object)->layerCategory;
-    return kCurveRingDefault;
+    return cls.layerOf ? cls.layerOf(object) : kCurveRingDefault;
 }
 
 static bool DrawnOnTop(const SketchObject* object)
@@ -187,7 +182,7 @@ int32_t SetObjectHidden(SketchObject* object, int32_t state, bool recordUndo)
             RecomputeObject(object, nullptr, false);
         if (LabelIsShown(object) && kClassTable[object->objClass].hasLabel &&
             kClassTable[object->objClass].hasLabel(object))
-            LabelUpdatePosition(object);
+            kCoreHooks.placeLabel(object);
     }
     SkInvalidateObject(object);
     return kCoreHooks.syncButtonChildren(object);

@@ -4,7 +4,6 @@
 
 #include "core/base/clock.h"
 #include "core/base/memory.h"
-#include "core/geometry/transform_dialogs.h"
 #include "core/model/hooks.h"
 #include "core/model/kinds.h"
 #include "core/model/motion_tick.h"
@@ -14,7 +13,6 @@
 #include "core/base/rect.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
-#include "core/text/labels.h"
 
 Sketch* gCurrentSketch = nullptr;
 void* gCurrentDocument = nullptr;

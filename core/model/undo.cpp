@@ -19,7 +19,6 @@
 #include "core/base/strings.h"
 #include "core/base/text.h"
 #include "core/model/constructions.h"
-#include "core/geometry/marks.h"
 #include "core/model/hooks.h"
 #include "core/model/handles.h"
 #include "core/model/host_calls.h"
@@ -29,8 +28,6 @@
 #include "core/model/object_list.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
-#include "core/text/labels.h"
-#include "core/text/text_objects.h"
 #include "core/model/motion_state.h"
 
 static_assert(sizeof(UndoRecord) % 4 == 0);
@@ -546,7 +543,7 @@ static void TakeOutAlone(SketchObject* object, int32_t event)
     if (ObjIsListed(object))
         ObjRemoveFromList(object);
     object->detail->ringNext = predecessor;
-    MarkOnObjectEvent(object, event);
+    kCoreHooks.markObjectEvent(object, event);
 }
 
 // Descendants go first, deepest first: the walk descends through each first
@@ -604,7 +601,7 @@ static void RefreshRestoredNames(SketchObject* object)
     const TextOps* ops = ClassRow(object->objClass).textOps;
     if (ops && ops->showsNames && ops->refreshNames && (ops->showsNames(object, 1) || ops->showsNames(object, 2)))
         ops->refreshNames(object);
-    LabelRederive(object);
+    kCoreHooks.rederiveLabel(object);
 }
 
 static StatusCode RestoreAfter(SketchObject* object, SketchObject* after)

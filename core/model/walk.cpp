@@ -5,12 +5,12 @@
 
 #include "core/base/memory.h"
 #include "core/model/handles.h"
+#include "core/model/hooks.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/object_query.h"
 #include "core/base/rect.h"
 #include "core/model/sketch.h"
-#include "core/text/labels.h"
 
 static bool ParentsDefined(std::span<const uint32_t> parents)
 {
@@ -39,7 +39,7 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
     const ObjectClass& cls = kClassTable[object->objClass];
     if (counted && object->defined && object->visibility == kVisShown && LabelIsShown(object) && cls.hasLabel &&
         cls.hasLabel(object))
-        LabelUpdatePosition(object);
+        kCoreHooks.placeLabel(object);
     return rect ? ObjUnionBounds(rect, object) : 0;
 }
 

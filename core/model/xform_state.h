@@ -28,3 +28,6 @@ struct XformDialogState {
     ControlField fields[kXformFieldCount];
 };
 static_assert(sizeof(XformDialogState) == sizeof(ControlField) * kXformFieldCount);
+
+// The record of a new sketch.
+void XformDialogDefaults(XformDialogState* record);

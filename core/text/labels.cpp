@@ -58,15 +58,6 @@ const char* LabelText(const LabelBlock& block, int32_t* length)
     return BlockText(block);
 }
 
-void LabelTextFree(LabelBlock* block)
-{
-    block->shown = 0;
-    if (block->heapLength)
-        MemFree(block->text.heapText);
-    block->heapLength = 0;
-    std::memset(block->text.inlineText, 0, sizeof block->text.inlineText);
-}
-
 uint16_t LabelSubscriptPosition(const char* text, int32_t length)
 {
     if (length < 4 || text[length - 1] != ']')
@@ -87,12 +78,6 @@ static std::string_view Alphabet(int32_t category)
 {
     std::string_view letters = ListString(kListLabelAlphabets, static_cast<uint16_t>(category));
     return letters.substr(0, std::min<size_t>(letters.size(), kAlphabetMax));
-}
-
-void LabelCountersReset(LabelCounter* counters)
-{
-    for (int32_t i = 0; i < kLabelCounterCount; ++i)
-        counters[i] = {.position = 0, .subscript = Alphabet(i).size() < 2 ? 1 : 0, .number = 1};
 }
 
 // Writes the number in decimal at out; answers the end.

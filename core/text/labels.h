@@ -43,7 +43,6 @@ enum : int32_t {
 
 // ---- Counters and names
 
-void LabelCountersReset(LabelCounter* counters);
 // The category's next automatic name, written into a 256-byte buffer; the
 // counter moves on.
 void LabelNextAuto(int32_t category, char* text);
@@ -96,9 +95,7 @@ void LabelRederive(SketchObject* object);
 // Replaces the block's text (length at most 255) and its subscript position;
 // false, and an empty label, when a long text cannot be copied.
 bool LabelBlockSetText(LabelBlock* block, const char* text, int32_t length);
-// Releases the text a block holds and clears its shown flag; the block itself
-// belongs to the caller.
-void LabelTextFree(LabelBlock* block);
+// Frees the object's label text and hides the label; a drag of it ends.
 void LabelClear(SketchObject* object);
 
 // ---- Visibility, placement, drawing (label_place.cpp)

@@ -21,6 +21,7 @@
 #include "core/base/list.h"
 #include "core/base/rect.h"
 #include "core/base/status.h"
+#include "core/model/classes.h"
 #include "core/model/styles.h"
 
 struct GraphicsPort;
@@ -43,15 +44,6 @@ struct TextInitRecord {
     LayoutNode* root;
     TextStyle style;
     int32_t x, y;  // left and top of the bounds
-};
-
-struct TextOps {
-    TextStyle* (*textStyle)(SketchObject* object);
-    size_t (*collectFonts)(SketchObject* object, const LayWriteOptions* options);
-    void (*setTextStyle)(SketchObject* object, const TextStyle& style);
-    // use 0: the object being renamed, 1 a parent, 2 an object further up.
-    int32_t (*showsNames)(SketchObject* object, int32_t use);
-    void (*refreshNames)(SketchObject* object);
 };
 
 inline constexpr uint32_t kTextChunkId = 2300;
