@@ -206,8 +206,8 @@ void RenderEllipseArcWithPen(Dc* dc, const EllipseArc& arc)
 
 void RenderEllipseArc(GraphicsPort* port, const EllipseArc& arc, const ObjectStyle& style)
 {
-    DcScope scope(port->dc);
-    DcSelectBrush(port->dc, DcNullBrush());
+    const PenScope pen(port->dc);
+    const BrushScope brush(port->dc, DcNullBrush());
     DcSelectPen(port->dc, MakeObjectPen(port, style));
     RenderEllipseArcWithPen(port->dc, arc);
 }

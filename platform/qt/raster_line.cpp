@@ -88,8 +88,12 @@ int64_t StepsToCross(int64_t minor, int64_t inc, int64_t bound)
 StepRange StepsWithin(int32_t minor, int32_t inc, int32_t count, int32_t lo, int32_t hi)
 {
     const int64_t low = int64_t{lo} * 65536, high = int64_t{hi} * 65536;
+    const auto within = [&](int64_t v) { return v >= low && v < high; };
+    // Most lines lie within the clip across it: both ends in, no division.
+    if (within(minor) && within(minor + int64_t{count - 1} * inc))
+        return {0, count};
     if (inc == 0)
-        return minor >= low && minor < high ? StepRange{0, count} : StepRange{0, 0};
+        return {0, 0};
     const int64_t enter = inc > 0 ? StepsToCross(minor, inc, low) : StepsToCross(minor, inc, high);
     const int64_t leave = inc > 0 ? StepsToCross(minor, inc, high) : StepsToCross(minor, inc, low);
     return {static_cast<int32_t>(std::min<int64_t>(enter, count)), static_cast<int32_t>(std::min<int64_t>(leave, count))};
