@@ -116,13 +116,14 @@ RunsView RunsFor(int32_t w, int32_t h, AnyQuarterRuns* scratch)
 
 // A row's pixels of one quarter run: the outline's pixels [first, last] (box
 // columns) and their mirror image, as one span where they meet, and the fill
-// between them; all clipped.
+// between them; all clipped. Inlined into the row loop: returned through
+// memory it costs as much as the row's pixels.
 struct RowSpans {
     Columns edge[2];
     Columns fill;
 };
 
-RowSpans SpansOf(int32_t left, int32_t w, int32_t first, int32_t last, const DcRect& clip)
+[[gnu::always_inline]] inline RowSpans SpansOf(int32_t left, int32_t w, int32_t first, int32_t last, const DcRect& clip)
 {
     const auto cut = [&](int32_t x0, int32_t x1) {
         return Columns{std::max(left + x0, clip.left), std::min(left + x1 + 1, clip.right)};
