@@ -2,9 +2,10 @@
 // segments, circles and points (seeded) drawn under a clip must leave exactly
 // the unclipped drawing inside the clip and the background outside it, under
 // copy and under raster modes that read the destination (a pixel written twice
-// shows under xor). The first case is written as raster_fast_clipped.png.
+// shows under xor). The first case is written as screens/raster_fast_clipped.png.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 
 #include <algorithm>
@@ -148,8 +149,8 @@ TEST(FastRaster, ClippedDrawingIsTheUnclippedDrawingWithinTheClip)
             Dc* background = Draw({}, c.rop2, nullptr);
             EXPECT_EQ(FirstDifference(*QtDcImage(clipped), *QtDcImage(whole), *QtDcImage(background), clip), "")
                 << c.name << " round " << round;
-            if (!saved)
-                saved = QtDcSavePng(clipped, "raster_fast_clipped.png");
+            if (!saved && QDir().mkpath("screens"))
+                saved = QtDcSavePng(clipped, "screens/raster_fast_clipped.png");
             QtDcFree(clipped);
             QtDcFree(whole);
             QtDcFree(background);
