@@ -70,8 +70,7 @@ int32_t FixedDiv(int32_t a, int32_t b)
     return static_cast<int32_t>(int64_t{a} * 65536 / b);
 }
 
-// The steps k in [0, count) at which minor + k * inc, shifted down by 16,
-// lies in [lo, hi): one run, as the sum moves one way.
+// Steps [begin, end) of a line's walk.
 struct StepRange {
     int32_t begin, end;
 };
@@ -85,6 +84,8 @@ int64_t StepsToCross(int64_t minor, int64_t inc, int64_t bound)
     return minor < bound ? 0 : (minor - bound) / -inc + 1;
 }
 
+// The steps k in [0, count) at which minor + k * inc, shifted down by 16,
+// lies in [lo, hi): one run, as the sum moves one way.
 StepRange StepsWithin(int32_t minor, int32_t inc, int32_t count, int32_t lo, int32_t hi)
 {
     const int64_t low = int64_t{lo} * 65536, high = int64_t{hi} * 65536;
