@@ -73,7 +73,7 @@ void RenderPoint(GraphicsPort* port, SketchObject* object)
 {
     PrintFpuScope fpu;
     Dc* dc = port->dc;
-    DcScope scope(dc);
+    PenScope scope(dc);
     DcSetRop2(dc, kR2CopyPen);
     const uint8_t flags = object->objFlags;
     ColorRef fill = ObjectDrawColor(object);
@@ -93,7 +93,7 @@ void RenderPoint(GraphicsPort* port, SketchObject* object)
     } else if (flags & (kDrawDimmed | kDrawDimStrong)) {
         BlendWithWeight(&outline, (flags & kDrawDimmed) ? gBlendWeight : 15);
     }
-    DcSelectBrush(dc, DcSolidBrush(fill));
+    const BrushScope brush(dc, DcSolidBrush(fill));
     if (flags & kDrawTrace)
         DcSelectPen(dc, {.style = kPenNull, .width = 0, .color = kColorBlack});
     else
@@ -114,7 +114,7 @@ void RenderPointSelection(GraphicsPort* port, SketchObject* object)
 void RenderStraight(GraphicsPort* port, SketchObject* object)
 {
     PrintFpuScope fpu;
-    DcScope scope(port->dc);
+    PenScope scope(port->dc);
     DcSelectPen(port->dc, MakeObjectPen(port, ObjectStyleOf(object)));
     const StraightClassData* s = StraightData(object);
     RenderSegmentClipped(port, s->visible[0], s->visible[1]);

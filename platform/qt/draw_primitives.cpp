@@ -149,13 +149,25 @@ void RenderPolylineCollapsed(Dc* dc, std::span<const DcPoint> points)
     DcLineTo(dc, high->x + (row ? 1 : 0), high->y + (row ? 0 : 1));
 }
 
+// Whether the context's ellipse calls take the arc's box: radii under 1000,
+// sides within +-30000 (written as the refusal, so that NaN passes as before).
+static bool BoxFits(const EllipseArc& arc)
+{
+    return !(arc.rx >= 1000 || arc.ry >= 1000 || arc.cx - arc.rx <= -30000 || arc.cx + arc.rx >= 30000 ||
+             arc.cy - arc.ry <= -30000 || arc.cy + arc.ry >= 30000);
+}
+
+static DcRect BoxOf(const EllipseArc& arc)
+{
+    return {PixelRound(arc.cx - arc.rx), PixelRound(arc.cy - arc.ry), PixelRound(arc.cx + arc.rx),
+            PixelRound(arc.cy + arc.ry)};
+}
+
 bool RenderEllipseBox(const EllipseArc& arc, DcRect* box, DcPoint* start, DcPoint* end)
 {
-    if (arc.rx >= 1000 || arc.ry >= 1000 || arc.cx - arc.rx <= -30000 || arc.cx + arc.rx >= 30000 ||
-        arc.cy - arc.ry <= -30000 || arc.cy + arc.ry >= 30000)
+    if (!BoxFits(arc))
         return false;
-    *box = {PixelRound(arc.cx - arc.rx), PixelRound(arc.cy - arc.ry), PixelRound(arc.cx + arc.rx),
-            PixelRound(arc.cy + arc.ry)};
+    *box = BoxOf(arc);
     *start = {PixelRound(arc.cx + arc.rx * std::cos(arc.start)), PixelRound(arc.cy + arc.ry * std::sin(arc.start))};
     *end = {PixelRound(arc.cx + arc.rx * std::cos(arc.end)), PixelRound(arc.cy + arc.ry * std::sin(arc.end))};
     return true;
@@ -176,24 +188,26 @@ void RenderArcPolyline(Dc* dc, const EllipseArc& arc, bool filled)
     }
 }
 
+// A whole ellipse needs its box alone, not the radial points.
 void RenderEllipseArcWithPen(Dc* dc, const EllipseArc& arc)
 {
-    DcRect box;
-    DcPoint start, end;
-    if (!RenderEllipseBox(arc, &box, &start, &end)) {
-        RenderArcPolyline(dc, arc, false);
+    if (IsWhole(arc) && BoxFits(arc)) {
+        const DcRect box = BoxOf(arc);
+        DcEllipse(dc, box.left, box.top, box.right + 1, box.bottom + 1);
         return;
     }
-    if (IsWhole(arc))
-        DcEllipse(dc, box.left, box.top, box.right + 1, box.bottom + 1);
-    else
+    DcRect box;
+    DcPoint start, end;
+    if (RenderEllipseBox(arc, &box, &start, &end))
         DcArc(dc, box, end, start);
+    else
+        RenderArcPolyline(dc, arc, false);
 }
 
 void RenderEllipseArc(GraphicsPort* port, const EllipseArc& arc, const ObjectStyle& style)
 {
-    DcScope scope(port->dc);
-    DcSelectBrush(port->dc, DcNullBrush());
+    const PenScope pen(port->dc);
+    const BrushScope brush(port->dc, DcNullBrush());
     DcSelectPen(port->dc, MakeObjectPen(port, style));
     RenderEllipseArcWithPen(port->dc, arc);
 }
@@ -247,12 +261,12 @@ void RenderEllipseInBox(Dc* dc, const IntRect& box, bool filled)
 void RenderDisc(GraphicsPort* port, double cx, double cy, double radius)
 {
     const EllipseArc arc = {cx, cy, radius, radius, 0, kTwoPi};
-    DcRect box;
-    DcPoint start, end;
-    if (RenderEllipseBox(arc, &box, &start, &end))
-        DcEllipse(port->dc, box.left, box.top, box.right + 1, box.bottom + 1);
-    else
+    if (!BoxFits(arc)) {
         RenderArcStepFill(port->dc, arc, false, false);
+        return;
+    }
+    const DcRect box = BoxOf(arc);
+    DcEllipse(port->dc, box.left, box.top, box.right + 1, box.bottom + 1);
 }
 
 void RenderCircleOutline(GraphicsPort* port, double cx, double cy, double radius, const ObjectStyle& style)

@@ -96,6 +96,39 @@ private:
     uint8_t saved_;
 };
 
+// Gives back the pen and the raster mode at its end: for drawing entries that
+// change nothing else of the context. A DcScope copies the whole state in and
+// out, which costs more than drawing a point.
+class PenScope {
+public:
+    explicit PenScope(Dc* dc) : dc_(dc), pen_(dc->state.pen), rop2_(dc->state.rop2) {}
+    ~PenScope()
+    {
+        dc_->state.pen = pen_;
+        dc_->state.rop2 = rop2_;
+    }
+    PenScope(const PenScope&) = delete;
+    PenScope& operator=(const PenScope&) = delete;
+
+private:
+    Dc* dc_;
+    DcPen pen_;
+    int32_t rop2_;
+};
+
+// Selects the brush for the life of the scope; the one it replaced comes back.
+class BrushScope {
+public:
+    BrushScope(Dc* dc, const DcBrush& brush) : dc_(dc), saved_(DcSelectBrush(dc, brush)) {}
+    ~BrushScope() { dc_->state.brush = saved_; }
+    BrushScope(const BrushScope&) = delete;
+    BrushScope& operator=(const BrushScope&) = delete;
+
+private:
+    Dc* dc_;
+    DcBrush saved_;
+};
+
 // Calls ResetFPUControl on entry and exit of a drawing entry in print mode.
 class PrintFpuScope {
 public:

@@ -18,27 +18,17 @@ Paint PaintOf(uint32_t rgb, int32_t rop2)
     return {.copy = rop2 == kR2CopyPen, .rgb = rgb | 0xFF000000u, .rop = RasterRopMake(rop2, rgb)};
 }
 
-// One row of the box, and the columns of it that may be written.
-struct RowSpan {
-    uint32_t* row;
-    int32_t left;  // the box's left edge
-    int32_t clipLeft;
-    int32_t clipRight;  // outside
+// Columns [from, to) of a row.
+struct Columns {
+    int32_t from, to;
 };
 
-// Pixels x0 to x1 (inclusive, box-relative).
-void WriteSpan(const RowSpan& r, int32_t x0, int32_t x1, const Paint& paint)
+// Taken by value: the rows cannot alias the paint, so it stays in registers.
+template <bool kCopy>
+void WriteSpan(uint32_t* row, Columns c, Paint paint)
 {
-    const int32_t from = std::max(r.left + x0, r.clipLeft);
-    const int32_t to = std::min(r.left + x1 + 1, r.clipRight);
-    if (from >= to)
-        return;
-    if (paint.copy) {
-        std::fill(r.row + from, r.row + to, paint.rgb);
-        return;
-    }
-    for (int32_t x = from; x < to; ++x)
-        r.row[x] = RasterRopApply(paint.rop, r.row[x]);
+    for (int32_t x = c.from; x < c.to; ++x)
+        row[x] = kCopy ? paint.rgb : RasterRopApply(paint.rop, row[x]);
 }
 
 }  // namespace
@@ -124,15 +114,55 @@ RunsView RunsFor(int32_t w, int32_t h, AnyQuarterRuns* scratch)
     return {slot.runs.first.data(), slot.runs.last.data()};
 }
 
-// Row j's pixels [first, last] and their mirror image, as one span where they meet.
-void WriteRun(const RowSpan& span, int32_t w, int32_t first, int32_t last, const Paint& paint)
+// A row's pixels of one quarter run: the outline's pixels [first, last] (box
+// columns) and their mirror image, as one span where they meet, and the fill
+// between them; all clipped. Inlined into the row loop: returned through
+// memory it costs as much as the row's pixels.
+struct RowSpans {
+    Columns edge[2];
+    Columns fill;
+};
+
+[[gnu::always_inline]] inline RowSpans SpansOf(int32_t left, int32_t w, int32_t first, int32_t last, const DcRect& clip)
 {
-    if (w - 1 - last <= last + 1) {
-        WriteSpan(span, first, w - 1 - first, paint);
-        return;
+    const auto cut = [&](int32_t x0, int32_t x1) {
+        return Columns{std::max(left + x0, clip.left), std::min(left + x1 + 1, clip.right)};
+    };
+    if (w - 1 - last <= last + 1)
+        return {{cut(first, w - 1 - first), {0, 0}}, {0, 0}};
+    return {{cut(first, last), cut(w - 1 - last, w - 1 - first)}, cut(last + 1, w - 2 - last)};
+}
+
+template <bool kCopy>
+void WriteRow(uint32_t* row, const RowSpans& spans, Paint edge, const Paint* fill)
+{
+    WriteSpan<kCopy>(row, spans.edge[0], edge);
+    WriteSpan<kCopy>(row, spans.edge[1], edge);
+    if (fill)
+        WriteSpan<kCopy>(row, spans.fill, *fill);
+}
+
+// Rows [firstRow, lastRow) of the box: each quarter run's spans, clipped once,
+// go into its row and the mirrored one below the middle.
+template <bool kCopy>
+void WriteRows(const RasterTarget& target, DcRect box, int32_t firstRow, int32_t lastRow, RunsView runs,
+               Paint edge, const Paint* fill)
+{
+    const int32_t w = box.right - box.left, h = box.bottom - box.top;
+    const auto row = [&](int32_t j) { return reinterpret_cast<uint32_t*>(target.bits + (box.top + j) * target.stride); };
+    const int32_t quarterRows = (h + 1) / 2;
+    for (int32_t q = 0; q < quarterRows; ++q) {
+        const int32_t mirror = h - 1 - q;
+        const bool upper = q >= firstRow && q < lastRow;
+        const bool lower = mirror != q && mirror >= firstRow && mirror < lastRow;
+        if (!upper && !lower)
+            continue;
+        const RowSpans spans = SpansOf(box.left, w, runs.first[q], runs.last[q], target.clip);
+        if (upper)
+            WriteRow<kCopy>(row(q), spans, edge, fill);
+        if (lower)
+            WriteRow<kCopy>(row(mirror), spans, edge, fill);
     }
-    WriteSpan(span, first, last, paint);
-    WriteSpan(span, w - 1 - last, w - 1 - first, paint);
 }
 
 }  // namespace
@@ -154,14 +184,12 @@ bool RasterEllipse(const RasterTarget& target, DcRect box, const RasterEllipseSt
     const Paint brush = PaintOf(style.brushRgb, style.rop2);
     // Without an outline its pixels take the brush.
     const Paint edge = style.outline ? PaintOf(style.penRgb, style.rop2) : brush;
-    for (int32_t j = firstRow; j < lastRow; ++j) {
-        auto* row = reinterpret_cast<uint32_t*>(target.bits + (box.top + j) * target.stride);
-        const RowSpan span = {row, box.left, clip.left, clip.right};
-        const size_t q = static_cast<size_t>(std::min(j, h - 1 - j));
-        if (style.outline || style.fill)
-            WriteRun(span, w, runs.first[q], runs.last[q], edge);
-        if (style.fill)
-            WriteSpan(span, runs.last[q] + 1, w - 2 - runs.last[q], brush);
-    }
+    const Paint* fill = style.fill ? &brush : nullptr;
+    if (!style.outline && !style.fill)
+        return true;
+    if (edge.copy)
+        WriteRows<true>(target, box, firstRow, lastRow, runs, edge, fill);
+    else
+        WriteRows<false>(target, box, firstRow, lastRow, runs, edge, fill);
     return true;
 }
