@@ -132,12 +132,16 @@ public:
         });
         timer->start(5);
     }
-    // Once a modal dialog is up, hands it to drive, which must close it.
-    static void AnswerDialog(const std::function<void(QWidget*)>& drive)
+    // Once a modal dialog is up (the one find gives, else the active modal
+    // widget), hands it to drive, which must close it.
+    static void AnswerDialog(const std::function<void(QWidget*)>& drive,
+                             QWidget* (*find)() = &QApplication::activeModalWidget)
     {
         auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, drive] {
-            QWidget* dialog = QApplication::activeModalWidget();
+        QObject::connect(timer, &QTimer::timeout, [timer, drive, find] {
+            QWidget* dialog = find();
+            if (dialog && !dialog->isVisible())
+                return;
             if (!dialog)
                 return;
             timer->stop();

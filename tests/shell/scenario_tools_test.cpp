@@ -21,6 +21,7 @@
 #include "core/interaction/tool_create.h"
 #include "core/model/selection.h"
 #include "core/model/tool_list.h"
+#include "shell/calc_dialog.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/window_services.h"
 #include "shell/script_view_bar.h"
@@ -250,6 +251,43 @@ TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
     ShowScriptView(0);
     ScriptSetTool(nullptr, nullptr);
     ToolReleaseCurrent();
+}
+
+class Graphing : public ScenarioTest {
+public:
+    // Makes the function of the key presses on the Calculator's keypad.
+    SketchObject* NewFunction(std::initializer_list<int32_t> keys)
+    {
+        const int before = ObjectCount();
+        bool shown = false;
+        AnswerDialog([&](QWidget* dialog) {
+            shown = true;
+            for (int32_t key : keys)
+                QTest::mouseClick(FindControlById(dialog, key), Qt::LeftButton);
+            EXPECT_TRUE(FindControlById(dialog, kIdOk)->isEnabled());
+            Screenshot(dialog, "scenario_function_typed");
+            QTest::mouseClick(FindControlById(dialog, kIdOk), Qt::LeftButton);
+        }, [] { return static_cast<QWidget*>(CCalcDialog::Current()); });
+        EXPECT_TRUE(Choose(CMD_NEW_FUNCTION));
+        EXPECT_TRUE(shown);
+        return ObjectCount() == before + 1 ? Last() : nullptr;
+    }
+};
+
+TEST_F(Graphing, ACoordinateSystemAndAFunctionFromTheCalculatorsKeypad)
+{
+    ChooseArrow();
+    ClickEmpty();
+    ASSERT_TRUE(Choose(CMD_DEFINE_COORD_SYSTEM));
+    ASSERT_NE(NewestOfClass(kClassAxis), nullptr);
+    ASSERT_TRUE(Choose(CMD_SHOW_GRID));
+
+    // f(x) = x^2 - 2 from the keypad.
+    SketchObject* f = NewFunction({kCalcVariableKeyId, kCalcPowerKeyId, kCalcFirstKeyId + 2, kCalcMinusKeyId,
+                                   kCalcFirstKeyId + 2});
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->kind, kKindFunction);
+    Shot("function_made");
 }
 
 using Drawing = ScenarioTest;
