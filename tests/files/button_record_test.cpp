@@ -16,6 +16,7 @@
 #include "core/model/constructions.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
+#include "document_fixture.h"
 #include "fail_heap.h"
 #include "fake_document_host.h"
 #include "fake_platform.h"
@@ -64,23 +65,8 @@ std::vector<uint8_t> Write(SketchObject* button, int32_t level, StatusCode* stat
     return out;
 }
 
-class ButtonRecordTest : public CoreFixture {
+class ButtonRecordTest : public DocumentFixture {
 protected:
-    void SetUp() override
-    {
-        CoreFixture::SetUp();
-        FakePlatformReset();
-        FakeDocumentHostReset();
-        FakeShellReset();
-        ASSERT_EQ(NewDocument(&document, nullptr), kStatusOk);
-    }
-
-    void TearDown() override
-    {
-        FreeDocument(document);
-        FreeDocument(read);
-    }
-
     static SketchObject* Button(int32_t kind, std::vector<SketchObject*> parents)
     {
         ListHandle list = 0;
@@ -140,9 +126,6 @@ protected:
         }
         return facts;
     }
-
-    Document* document = nullptr;
-    Document* read = nullptr;
 };
 
 TEST_F(ButtonRecordTest, EachKindWritesItsHeadAndReadsBackTheSame)

@@ -10,28 +10,15 @@
 #include "core/model/walk.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
+#include "document_fixture.h"
 #include "fake_document_host.h"
 #include "fake_platform.h"
 #include "fake_shell.h"
 
 namespace {
 
-class PointOnPathFileTest : public CoreFixture {
+class PointOnPathFileTest : public DocumentFixture {
 protected:
-    void SetUp() override
-    {
-        CoreFixture::SetUp();
-        FakePlatformReset();
-        FakeDocumentHostReset();
-        FakeShellReset();
-        ASSERT_EQ(NewDocument(&document, nullptr), kStatusOk);
-    }
-    void TearDown() override
-    {
-        FreeDocument(document);
-        FreeDocument(read);
-    }
-
     // A point on the path nearest to (x, y).
     static SketchObject* PointOn(SketchObject* path, double x, double y)
     {
@@ -53,8 +40,6 @@ protected:
         return p;
     }
 
-    Document* document = nullptr;
-    Document* read = nullptr;
 };
 
 TEST_F(PointOnPathFileTest, PointsOnACircleAndASegmentAreWrittenAndReadAtTheirPlaces)
