@@ -69,7 +69,7 @@ inline constexpr uint8_t kConstructPrograms[] = {
     4, 0, 73,          // 101 (on the 53): plotted point (x, y)
     4, 0, 74,          // 104 (on the 73): plotted point (r, theta)
     4, 2, 1, 78,       // 107 (on the 74): polar coordinates
-    255, 255, 255,     // 112: no program
+    4, 0, 76,          // 111 (on the 78): plot of a function
     1, 3, 0, 81,       // 115: arc on a circle
     0, 82,             // 119: arc by centre point and two points
     0, 83,             // 121: arc through three points
@@ -82,10 +82,11 @@ inline constexpr uint8_t kConstructPrograms[] = {
 };
 inline constexpr int32_t kConstructProgramsSize = static_cast<int32_t>(std::size(kConstructPrograms));
 
-// The offsets the rule program's construct clauses name.
+// The offsets the rule program's construct clauses name, and 111, which the
+// Plot Function command runs.
 inline constexpr uint8_t kConstructProgramOffsets[] = {
     0, 5, 10, 13, 15, 20, 25, 30, 35, 37, 39, 41, 44, 47, 51, 54, 57, 59, 62, 65, 69, 72, 76, 79, 82,
-    84, 89, 95, 97, 101, 104, 107, 115, 119, 121, 123, 126, 129, 132, 136, 139,
+    84, 89, 95, 97, 101, 104, 107, 111, 115, 119, 121, 123, 126, 129, 132, 136, 139,
 };
 
 // Whether the program at the offset reaches an ending opcode with all its

@@ -288,6 +288,17 @@ TEST_F(Graphing, ACoordinateSystemAndAFunctionFromTheCalculatorsKeypad)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->kind, kKindFunction);
     Shot("function_made");
+    {
+        SketchScope scope(gFrontSketch);
+        SelClear();
+        SelAdd(f);
+    }
+    const int before = ObjectCount();
+    EXPECT_TRUE(Choose(CMD_PLOT_FUNCTION));
+    EXPECT_EQ(ObjectCount(), before + 1);
+    SketchObject* plot = NewestOfClass(kClassCurve);
+    ASSERT_NE(plot, nullptr);
+    Shot("function_plotted");
 }
 
 using Drawing = ScenarioTest;
