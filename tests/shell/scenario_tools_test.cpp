@@ -19,6 +19,7 @@
 #include "core/interaction/command_host.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_create.h"
+#include "core/model/kinds.h"
 #include "core/model/selection.h"
 #include "core/model/tool_list.h"
 #include "shell/calc_dialog.h"
@@ -274,7 +275,7 @@ public:
     }
 };
 
-TEST_F(Graphing, ACoordinateSystemAndAFunctionFromTheCalculatorsKeypad)
+TEST_F(Graphing, AFunctionFromTheCalculatorsKeypadAndItsDerivativeArePlotted)
 {
     ChooseArrow();
     ClickEmpty();
@@ -299,6 +300,27 @@ TEST_F(Graphing, ACoordinateSystemAndAFunctionFromTheCalculatorsKeypad)
     SketchObject* plot = NewestOfClass(kClassCurve);
     ASSERT_NE(plot, nullptr);
     Shot("function_plotted");
+
+    // Its derivative, plotted beside it.
+    {
+        SketchScope scope(gFrontSketch);
+        SelClear();
+        SelAdd(f);
+    }
+    const int withPlot = ObjectCount();
+    EXPECT_TRUE(Choose(CMD_DERIVATIVE));
+    ASSERT_EQ(ObjectCount(), withPlot + 1);
+    SketchObject* derivative = Last();
+    EXPECT_TRUE(KindIsA(derivative->kind, kKindFunction));
+    {
+        SketchScope scope(gFrontSketch);
+        SelClear();
+        SelAdd(derivative);
+    }
+    EXPECT_TRUE(Choose(CMD_PLOT_FUNCTION));
+    EXPECT_EQ(ObjectCount(), withPlot + 2);
+    EXPECT_NE(NewestOfClass(kClassCurve), plot);
+    Shot("derivative_plotted");
 }
 
 using Drawing = ScenarioTest;
