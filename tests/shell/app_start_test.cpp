@@ -323,14 +323,9 @@ QStringList OpenTyping(QWidget* parent, const QString& folder, const QString& te
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         dialog->setDirectory(folder);
-        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QLineEdit* field = ActiveFileNameField(dialog);
         ASSERT_NE(field, nullptr);
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
+        RetypeField(field, text);
         // Qt's own box about a missing file, if it comes, is closed.
         QTimer::singleShot(50, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))

@@ -12,12 +12,11 @@
 #include "core/text/text_edit.h"
 #include "core/text/text_objects.h"
 #include "platform/colors.h"
+#include "caption_fixture.h"
 #include "shell_fixture.h"
 
 namespace {
 
-constexpr int32_t kCaptionX = 60;
-constexpr int32_t kCaptionY = 90;
 constexpr ColorRef kRed = 0x0000FF;
 
 class CaptionEdit : public ShellTest {
@@ -32,21 +31,7 @@ public:
     }
 
     // A caption with the text, on the current page of doc.
-    SketchObject* MakeCaption(std::string_view markup)
-    {
-        SketchScope scope(doc->CurrentPage());
-        TextInitRecord init = {.root = nullptr, .style = {}, .x = kCaptionX, .y = kCaptionY};
-        if (LayParseTemplateN(&init.root, markup.data(), markup.size(), nullptr) != 0 || !init.root)
-            return nullptr;
-        init.style.size = 12;
-        uint16_t status = 0;
-        const CreationRecord record{.row = 0, .traced = 0, .visibility = 0, .objClass = kClassText,
-                                    .lineStyle = 0, .kind = 19, .color = 0};
-        SketchObject* caption = CreateObjectFromRecord(record, &init, 0, 0, nullptr, true, false, &status, false);
-        if (caption)
-            TextObjectFitBox(caption);
-        return caption;
-    }
+    SketchObject* MakeCaption(std::string_view markup) { return ShellMakeCaption(doc, markup); }
 
     // How many pixels of the rectangle differ from the view's background.
     static int InkIn(const QImage& image, QRect area)

@@ -48,15 +48,10 @@ public:
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
-            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(field, nullptr);
             // Typing into the focused field drops the suggested file's selection, as for a user.
-            dialog->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-            field->setFocus();
-            field->selectAll();
-            QTest::keyClick(field, Qt::Key_Backspace);
-            QTest::keyClicks(field, name);
+            QLineEdit* field = ActiveFileNameField(dialog);
+            ASSERT_NE(field, nullptr);
+            RetypeField(field, name);
             dialog->grab().save(screenshot);
             QTimer::singleShot(0, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -149,18 +149,13 @@ public:
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
-            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QLineEdit* field = ActiveFileNameField(dialog);
             ASSERT_NE(field, nullptr);
-            dialog->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
             const QFileInfo info(file);
             for (const QString& typed : {info.path(), info.fileName()}) {
                 if (typed == info.path() && QFileInfo(dialog->directory().path()) == QFileInfo(typed))
                     continue;
-                field->setFocus();
-                field->selectAll();
-                QTest::keyClick(field, Qt::Key_Backspace);
-                QTest::keyClicks(field, typed);
+                RetypeField(field, typed);
                 // The name's completion list, when it shows, would take the Enter.
                 if (QWidget* completion = QApplication::activePopupWidget())
                     completion->hide();

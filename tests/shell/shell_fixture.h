@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "core/geometry/point.h"
 #include "core/interaction/commands.h"
@@ -27,6 +30,25 @@ constexpr int kViewHeight = 160;
 
 // The segment of the test document and the view's background.
 constexpr QRgb kSegment = 0x996633;
+
+// The file dialog's name field once the dialog is active; null when either fails.
+inline QLineEdit* ActiveFileNameField(QFileDialog* dialog)
+{
+    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!field)
+        return nullptr;
+    dialog->activateWindow();
+    return QTest::qWaitForWindowActive(dialog) ? field : nullptr;
+}
+
+// Replaces the field's text by typing, as a user does.
+inline void RetypeField(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
 
 class ShellTest : public testing::Test {
 public:

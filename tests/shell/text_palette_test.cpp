@@ -29,6 +29,7 @@
 #include "platform/qt/window_services.h"
 #include "shell/popup_button.h"
 #include "shell/text_palette.h"
+#include "caption_fixture.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -59,21 +60,7 @@ public:
         std::copy(std::begin(savedDefaults), std::end(savedDefaults), gPreferences.textStyles);
     }
 
-    SketchObject* MakeCaption(std::string_view markup) const
-    {
-        SketchScope scope(doc->CurrentPage());
-        TextInitRecord init = {.root = nullptr, .style = {}, .x = 60, .y = 90};
-        if (LayParseTemplateN(&init.root, markup.data(), markup.size(), nullptr) != 0 || !init.root)
-            return nullptr;
-        init.style.size = 12;
-        uint16_t status = 0;
-        const CreationRecord record{.row = 0, .traced = 0, .visibility = 0, .objClass = kClassText,
-                                    .lineStyle = 0, .kind = 19, .color = 0};
-        SketchObject* made = CreateObjectFromRecord(record, &init, 0, 0, nullptr, true, false, &status, false);
-        if (made)
-            TextObjectFitBox(made);
-        return made;
-    }
+    SketchObject* MakeCaption(std::string_view markup) const { return ShellMakeCaption(doc, markup); }
 
     void SelectCaption() const
     {
