@@ -475,14 +475,9 @@ void CDocOptionsDlg::DuplicatePages(Document* source, int32_t page)
     LongOperation* feedback = BeginLongOperation(kCaptionDuplicating, 0, 0);
     const int32_t first = page < 0 ? 0 : page;
     const int32_t end = page < 0 ? DocPageCount(source) : page + 1;
-    const void* viewOwner = GetPage(m_document, 0) ? GetPage(m_document, 0)->viewOwner : nullptr;
     for (int32_t i = first; i < end; ++i) {
         if (DocOptDuplicatePage(m_document, GetPage(source, i)) != kStatusOk)
             break;
-        // A page read back from the copy has no view owner yet.
-        Sketch* copy = GetPage(m_document, DocPageCount(m_document) - 1);
-        if (!copy->viewOwner)
-            copy->viewOwner = const_cast<void*>(viewOwner);
         if (source != m_document)
             NameCopiedPage(source, i);
     }

@@ -444,7 +444,9 @@ StatusCode DocOptDuplicatePage(Document* document, Sketch* page)
     StreamFreeMemory(reader);
     if (status == kStatusOk && copy) {
         KeepLinkTargets(page, copy);
-        status = DocAttachItem(document, copy, kDocSlotPages, nullptr);
+        // The copy is shown in the document's views, as its other pages are.
+        Sketch* first = GetPage(document, 0);
+        status = DocAttachItem(document, copy, kDocSlotPages, first ? first->viewOwner : nullptr);
     }
     if (StatusIsFailure(status) || !copy) {
         SkFree(copy);

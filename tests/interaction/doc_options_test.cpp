@@ -132,6 +132,16 @@ TEST_F(DocOptionsTest, RemovingTheCurrentLastPageMakesThePreviousCurrentFirst)
     EXPECT_EQ(document->currentPage, second) << "otherwise the next page";
 }
 
+// A duplicate is shown in the document's views, as its other pages are.
+TEST_F(DocOptionsTest, ADuplicateTakesTheDocumentsViewOwner)
+{
+    int owner = 0;
+    for (Sketch* each : Pages())
+        each->viewOwner = &owner;
+    ASSERT_EQ(DocOptDuplicatePage(document, Pages()[1]), kStatusOk);
+    EXPECT_EQ(Pages().back()->viewOwner, &owner);
+}
+
 TEST_F(DocOptionsTest, CancelPutsPagesBackInPlaceWithTheirNames)
 {
     const std::vector<Sketch*> pages = Pages();
