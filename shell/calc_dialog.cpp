@@ -35,6 +35,7 @@
 #include "platform/qt/text_draw.h"
 #include "shell/param_color_dlg.h"
 #include "shell/popup_button.h"
+#include "shell/resource_strings.h"
 #include "shell/text_style_dlg.h"
 #include "shell/value_button.h"
 
@@ -48,11 +49,6 @@ struct PositionSlot {
 };
 PositionSlot gCalcPosition;
 
-constexpr const char* kHowToText =
-    "\nCreate an expression using the keypad\nor keyboard and pop-up menus,\nor insert existing values and "
-    "functions\nby clicking them in the sketch.";
-constexpr const char* kTooComplexText =
-    "\nThat expression is too complex.\nPlease simplify it or break it\ninto multiple expressions.";
 
 // The client area, by hand (see the header).
 constexpr int kWidth = 290;
@@ -686,7 +682,7 @@ void CCalcDialog::RefreshResult()
         if (message) {
             LayNodeFree(node);
             node = nullptr;
-            m_message->setText(status == kExprEmpty ? kHowToText : kTooComplexText);
+            m_message->setText(ResourceQString(status == kExprEmpty ? kStrCalcHowTo : kStrCalcTooComplex));
         }
         m_message->setVisible(message);
         m_result->setVisible(!message);

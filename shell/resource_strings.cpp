@@ -25,6 +25,10 @@ constexpr std::array kResourceStrings = {
     ResourceRow{kStrCloseDegrees, "\xB0 )"},
     ResourceRow{kStrEnterValidNumber, "You must enter a valid number."},
     ResourceRow{kStrMarkCenter, "You must mark a center before clicking OK."},
+    ResourceRow{kStrCalcHowTo, "\nCreate an expression using the keypad\nor keyboard and pop-up menus,\nor insert existing values and "
+                               "functions\nby clicking them in the sketch."},
+    ResourceRow{kStrCalcTooComplex,
+                "\nThat expression is too complex.\nPlease simplify it or break it\ninto multiple expressions."},
     ResourceRow{kStrValueNeeded, "Value Needed"},
     ResourceRow{kStrValidExpression, "Please enter a valid expression."},
     ResourceRow{kStrValidNumber, "Please type a valid number."},

@@ -17,6 +17,8 @@ enum : int32_t {
     kStrCloseDegrees = 1373,
     kStrEnterValidNumber = 36888,
     kStrMarkCenter = 36890,
+    kStrCalcHowTo = 36904,
+    kStrCalcTooComplex = 36905,
     kStrValueNeeded = 36906,
     kStrValidExpression = 36907,
     kStrValidNumber = 36908,
