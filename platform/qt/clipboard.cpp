@@ -29,6 +29,7 @@
 #include "core/model/sketch.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/dib_image.h"
+#include "platform/qt/plat_bitmap.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/host_registry.h"
 #include "platform/qt/platform_init.h"
@@ -231,31 +232,15 @@ bool ClipImageToDib(const QImage& image, PictureImage* out)
     const int64_t pixels = int64_t{image.width()} * image.height();
     if (image.isNull() || pixels > kDibMaxPixels)
         return false;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    if (rgb.isNull())
+    const PlatBitmap bitmap{image.convertToFormat(QImage::Format_RGB32)};
+    OwnedBlock dib;
+    uint32_t bitsOffset = 0;
+    if (bitmap.image.isNull() || PlatDibFromBitmap(&dib, &bitmap, &bitsOffset) || dib.size > UINT32_MAX) {
+        OwnedBlockFree(&dib);
         return false;
-    const auto rowBytes = static_cast<size_t>(rgb.width()) * 4;
-    const size_t total = kDibInfoHeaderSize + rowBytes * static_cast<size_t>(rgb.height());
-    auto* dib = static_cast<uint8_t*>(MemAlloc(total, 0));
-    if (!dib)
-        return false;
-    std::memset(dib, 0, kDibInfoHeaderSize);
-    StreamPutU32(dib + kDibFieldSize, kDibInfoHeaderSize);
-    StreamPutU32(dib + kDibFieldWidth, static_cast<uint32_t>(rgb.width()));
-    StreamPutU32(dib + kDibFieldHeight, static_cast<uint32_t>(rgb.height()));
-    StreamPutU16(dib + kDibFieldPlanes, 1);
-    StreamPutU16(dib + kDibFieldBitCount, 32);
-    StreamPutU32(dib + kDibFieldSizeImage, static_cast<uint32_t>(total - kDibInfoHeaderSize));
-    // Format_RGB32 keeps 0xFFRRGGBB words, which are the DIB's B, G, R, x bytes on
-    // a little-endian machine; rows go bottom first.
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(rgb.constScanLine(rgb.height() - 1 - y));
-        uint8_t* row = dib + kDibInfoHeaderSize + rowBytes * static_cast<size_t>(y);
-        for (int x = 0; x < rgb.width(); ++x)
-            StreamPutU32(row + 4 * static_cast<size_t>(x), line[x] & 0xFFFFFF);
     }
-    out->bitmap = dib;
-    out->bitmapBytes = static_cast<uint32_t>(total);
+    out->bitmap = dib.bytes;
+    out->bitmapBytes = static_cast<uint32_t>(dib.size);
     return true;
 }
 
