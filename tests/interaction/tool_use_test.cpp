@@ -299,3 +299,51 @@ TEST_F(ToolUseTest, ChoosingAToolStartsItsRunAndTheNextChoiceEndsIt)
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the sketch a tool runs in ends the run first, so that choosing the
+// next tool with no sketch open touches nothing of it.
+TEST_F(ToolUseTest, ClosingTheSketchOfARunEndsIt)
+{
+    Sketch* const front = gFrontSketch;
+    Sketch* other = SkCreate(0, nullptr);
+    ASSERT_NE(other, nullptr);
+    Sketch* held = nullptr;
+    SetCurrentSketch(other, &held);
+    gFrontSketch = other;
+    other->window = {0, 0, 600, 400};
+    ASSERT_TRUE(ToolSetKind(kToolSegment));
+    Click(100, 100);
+    ASSERT_TRUE(ToolUseActive());
+    SkFree(other);
+    EXPECT_FALSE(ToolUseActive());
+    SetCurrentSketch(nullptr, nullptr);
+    EXPECT_TRUE(ToolSetKind(kToolTranslate));
+    SetCurrentSketch(held, nullptr);
+    gFrontSketch = front;
+}
+
+// With the run's sketch open but none current (a frame going away), choosing
+// the arrow ends the run in its own sketch.
+TEST_F(ToolUseTest, ChoosingTheArrowWithNoCurrentSketchEndsTheRun)
+{
+    Sketch* const front = gFrontSketch;
+    gFrontSketch = sketch;
+    ASSERT_TRUE(ToolSetKind(kToolSegment));
+    Click(100, 100);
+    ASSERT_TRUE(ToolUseActive());
+    Sketch* held = nullptr;
+    SetCurrentSketch(nullptr, &held);
+    EXPECT_TRUE(ToolSetKind(kToolTranslate));
+    EXPECT_FALSE(ToolUseActive());
+    SetCurrentSketch(held, nullptr);
+    // The point the click placed stays; nothing floats.
+    const std::vector<SketchObject*> all = Objects(sketch);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->row, kRowFree);
+    EXPECT_FALSE(all[0]->provisional);
+    gFrontSketch = front;
+}
+
+}  // namespace
