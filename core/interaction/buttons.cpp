@@ -17,6 +17,7 @@
 #include "core/interaction/drag.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/motion_params.h"
+#include "core/interaction/tool_replay.h"
 #include "core/model/constructions.h"
 #include "core/model/document.h"
 #include "core/model/kind_table.h"
@@ -42,7 +43,6 @@ constexpr uint32_t kListKindNames = 0;
 constexpr int32_t kUndoVerbAnimate = 20;
 constexpr int32_t kScrollFrames = 8;
 constexpr int32_t kPlacementButton = 10;
-constexpr int32_t kActivityUsingTool = 5;
 constexpr int32_t kLabelNamesTarget = 4;
 constexpr int32_t kTimeUnitMs = 100;
 constexpr uint32_t kModeBit = 1u << 28;
@@ -597,6 +597,20 @@ bool ConvertOldRecords(SketchObject* b)
 
 // ---- Creation, layout and the class slots
 
+static bool IsLinkable(const SketchObject* o)
+{
+    return IsButton(o) && ButtonData(o)->kind != kButtonLinkPage && ButtonData(o)->kind != kButtonLinkUrl;
+}
+
+// Whether another button of the page goes by the number.
+static bool NumberTaken(const Sketch* page, uint32_t number, const SketchObject* except)
+{
+    for (const SketchObject* o = page->firstObject; o; o = o->next)
+        if (o != except && IsLinkable(o) && ButtonData(o)->serial == number)
+            return true;
+    return false;
+}
+
 int32_t ButtonInit(SketchObject* button, void* buttonTemplate)
 {
     auto* t = static_cast<ButtonTemplate*>(buttonTemplate);
@@ -620,6 +634,12 @@ int32_t ButtonInit(SketchObject* button, void* buttonTemplate)
     d->storedX = t->x;
     d->storedY = t->y;
     d->serial = static_cast<uint32_t>(t->serial);
+    // A pasted copy, or one a tool makes, gets a number of its own when the
+    // page's button goes by it; a link is numbered again when it names it.
+    const bool copying = gCurrentSketch && (gCurrentSketch->activity == kToolModeCopy
+                                            || gCurrentSketch->activity == kToolModeUse);
+    if (d->serial && copying && IsLinkable(button) && NumberTaken(gCurrentSketch, d->serial, button))
+        d->serial = 0;
     if (d->kind == kButtonLinkPage)
         d->pageOrStep = t->page;
     if (d->kind >= kButtonKindCount)
@@ -635,7 +655,7 @@ int32_t ButtonInit(SketchObject* button, void* buttonTemplate)
         if (!ok)
             return 0;
     }
-    if (gCurrentSketch && gCurrentSketch->activity == kActivityUsingTool) {
+    if (gCurrentSketch && gCurrentSketch->activity == kToolModeUse) {
         IntPoint at{};
         PlaceNewTextObject(&at, kPlacementButton);
         d->storedX = at.x;
@@ -986,11 +1006,6 @@ int32_t ButtonSyncHideShowChildren(SketchObject* object)
 int32_t ButtonGetId(const SketchObject* button)
 {
     return IsButton(button) ? static_cast<int32_t>(ButtonData(button)->serial) : 0;
-}
-
-static bool IsLinkable(const SketchObject* o)
-{
-    return IsButton(o) && ButtonData(o)->kind != kButtonLinkPage && ButtonData(o)->kind != kButtonLinkUrl;
 }
 
 SketchObject* ButtonLinkableAt(const Sketch* page, int32_t position)

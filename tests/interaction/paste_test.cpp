@@ -10,6 +10,7 @@
 
 #include "core/base/memory.h"
 #include "core/geometry/point.h"
+#include "core/interaction/buttons.h"
 #include "core/interaction/paste.h"
 #include "core/interaction/tool_create.h"
 #include "core/interaction/tool_replay.h"
@@ -146,6 +147,33 @@ TEST_F(PasteTest, ALongTypedLabelIsCopied)
     ASSERT_EQ(all.size(), 6u);
     int32_t n = 0;
     EXPECT_STREQ(GetObjectLabel(all[3], kLabelTyped, &n), "A rather long name");
+}
+
+// A pasted button that page links could name takes a number of its own, so a
+// link to the first one still starts the first one.
+TEST_F(PasteTest, APastedButtonDoesNotTakeTheNumberOfItsOriginal)
+{
+    a = PointAt(100, 100);
+    ListHandle parents = 0;
+    ListAppend(&parents, a->handle);
+    SketchObject* hide = ButtonCreate(kButtonHide, parents, 1, false, false);
+    ASSERT_NE(hide, nullptr);
+    ASSERT_EQ(ButtonNumberLinkable(hide, sketch), 1);
+    SelAdd(a);
+    SelAdd(hide);
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(ToolCopySelectionAsDocument(false, &data, &length, nullptr), kStatusOk);
+    const std::vector<uint8_t> bytes(data, data + length);
+    MemFree(data);
+    for (int32_t n = 1; n <= 2; ++n) {
+        ASSERT_EQ(Paste(bytes), kStatusOk);
+        SketchObject* copy = Objects(sketch).back();
+        ASSERT_EQ(copy->objClass, hide->objClass);
+        EXPECT_NE(ButtonGetId(copy), 1);
+        EXPECT_EQ(ButtonLinkablePosition(sketch, 1), 1);
+        EXPECT_EQ(ButtonNumberLinkable(copy, sketch), n + 1);
+    }
 }
 
 TEST_F(PasteTest, PasteIsOneUndoStep)
