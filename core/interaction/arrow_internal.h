@@ -65,6 +65,7 @@ struct ArrowContext {
     IntPoint toolPressPoint;
     ClickMemory click;
     bool doubleConsumed;
+    bool editorPressed;  // the press went to the open text editor
 };
 
 extern ArrowContext gArrow;

@@ -99,10 +99,12 @@ bool PressTextObject(SketchObject* object, bool isDouble)
 
 void ArrowTextEditorClick(IntPoint point, MouseMods mods)
 {
-    if (ArrowInEditorBox(point))
-        LayEditClick(gTextEditor, point, (mods & 0x02) ? 1 : 0);
-    else
+    if (!ArrowInEditorBox(point)) {
         MotionEndMode(kModeTextEditing);
+        return;
+    }
+    LayEditClick(gTextEditor, point, (mods & 0x02) ? 1 : 0);
+    gArrow.editorPressed = true;
 }
 
 void ArrowTextToolPress(IntPoint point, bool isDouble)
@@ -132,6 +134,8 @@ void ArrowTextToolPress(IntPoint point, bool isDouble)
     const bool caption = object && category == 1;
     if (!isDouble && !caption)
         return;
-    if (CaptionEditOrCreate(caption ? object : nullptr, point.x, point.y) == kStatusOk && gTextEditor)
+    if (CaptionEditOrCreate(caption ? object : nullptr, point.x, point.y) == kStatusOk && gTextEditor) {
         LayEditClick(gTextEditor, point, 0);
+        gArrow.editorPressed = true;
+    }
 }

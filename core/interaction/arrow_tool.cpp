@@ -36,6 +36,7 @@
 #include "core/model/walk.h"
 #include "core/text/editor_platform.h"
 #include "core/text/labels.h"
+#include "core/text/layout_editor.h"
 #include "core/text/tables.h"
 #include "core/text/text_edit.h"
 #include "core/values/calc_commands.h"
@@ -490,6 +491,11 @@ void ArrowMouseMove(MouseMods mods, IntPoint point, bool)
         return;
     gArrow.hover = key;
     gArrow.point = point;
+    if (gArrow.pressed && gArrow.editorPressed && (gModeFlags & kModeTextEditing) && gTextEditor) {
+        LayEditDrag(gTextEditor, point);
+        FlushSketchWindow(false);
+        return;
+    }
     if (gArrow.state != kArrowIdle)
         DragStep(mods);
     else
@@ -524,6 +530,7 @@ void ArrowMouseDown(MouseMods mods, IntPoint point)
     if (gArrow.pressed)
         ArrowMouseUp(mods, point);
     gArrow.pressed = true;
+    gArrow.editorPressed = false;
     gArrow.pressSketch = gCurrentSketch;
     ArrowForgetClick();
     if (RefuseIfLowMemory())
@@ -611,6 +618,7 @@ void ArrowMouseUp(MouseMods mods, IntPoint point)
         return;
     SyncToolState();
     gArrow.pressed = false;
+    gArrow.editorPressed = false;
     gArrow.point = point;
     bool setIdle = true;
     const bool live = StateObjectsLive();
@@ -665,6 +673,7 @@ void ArrowSketchClosing(const Sketch* sketch)
     EndMarquee(false);
     gArrow.state = kArrowIdle;
     gArrow.pressed = false;
+    gArrow.editorPressed = false;
     gArrow.pressSketch = nullptr;
     gArrow.toolPressed = false;
     ArrowForgetClick();

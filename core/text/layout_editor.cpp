@@ -20,7 +20,6 @@
 
 static constexpr int32_t kBlinkMs = 500;
 static constexpr int32_t kDoubleClickMs = 500;
-static constexpr int32_t kDragDelayMs = 250;
 static constexpr int32_t kDoubleClickSlop = 4;
 static constexpr int32_t kVerticalStep = 2;
 static constexpr int32_t kLongSegment = 400;
@@ -230,22 +229,6 @@ static bool NearClick(const LayoutEditor* editor, IntPoint point)
            std::abs(point.y - editor->clickPoint.y) <= kDoubleClickSlop;
 }
 
-// After the first press: a drag when the button is still down after the
-// delay, else the start of a possible double click.
-static bool BecomesDrag(LayoutEditor* editor, IntPoint point)
-{
-    Deadline wait = 0;
-    SetDeadline(&wait, kDragDelayMs);
-    bool down = GdiMouseButtonDown();
-    while (down && !DeadlinePassed(wait))
-        down = GdiMouseButtonDown();
-    if (down)
-        return true;
-    SetDeadline(&editor->clickDeadline, kDoubleClickMs);
-    editor->clickPoint = point;
-    return false;
-}
-
 void LayEditClick(LayoutEditor* editor, IntPoint point, int32_t extend)
 {
     editor->verticalValid = 0;
@@ -257,21 +240,22 @@ void LayEditClick(LayoutEditor* editor, IntPoint point, int32_t extend)
         LayEditSetSelection(editor, start, end);
         return;
     }
-    bool first = true;
-    do {
-        int32_t pos = 0, trailing = 0;
-        LayHitTest(editor->root, &editor->ctx, point, &pos, &trailing);
-        MoveTo(editor, pos, extend);
-        if (first) {
-            first = false;
-            editor->clickTrailing = trailing;
-            if (BecomesDrag(editor, point))
-                extend = 1;
-        }
-        if (editor->tick)
-            editor->tick();
-        GdiCursorPos(&point);
-    } while (GdiMouseButtonDown());
+    int32_t pos = 0, trailing = 0;
+    LayHitTest(editor->root, &editor->ctx, point, &pos, &trailing);
+    MoveTo(editor, pos, extend);
+    editor->clickTrailing = trailing;
+    SetDeadline(&editor->clickDeadline, kDoubleClickMs);
+    editor->clickPoint = point;
+}
+
+void LayEditDrag(LayoutEditor* editor, IntPoint point)
+{
+    SetDeadline(&editor->clickDeadline, 0);
+    int32_t pos = 0, trailing = 0;
+    LayHitTest(editor->root, &editor->ctx, point, &pos, &trailing);
+    MoveTo(editor, pos, 1);
+    if (editor->tick)
+        editor->tick();
 }
 
 // ---- Commands

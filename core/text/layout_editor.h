@@ -82,7 +82,11 @@ LayoutEditor* LayEditNew(LayoutNode* root, const LayDrawContext* ctx, const IntR
 // Calls close (editor, argument) and frees the editor; the tree is the owner's.
 void LayEditFree(LayoutEditor* editor, int32_t argument);
 void LayEditDraw(LayoutEditor* editor);
+// A press at the point: a caret there (or the selection extended to it), or
+// the word when it follows a press nearby within the double-click time.
 void LayEditClick(LayoutEditor* editor, IntPoint point, int32_t extend);
+// The button moved to the point while still down since the press.
+void LayEditDrag(LayoutEditor* editor, IntPoint point);
 void LayEditSetSelection(LayoutEditor* editor, int32_t start, int32_t end);
 void LayEditCommand(LayoutEditor* editor, int32_t code, int32_t extend);
 int32_t LayEditInsertText(LayoutEditor* editor, const char* text, int32_t length);

@@ -454,6 +454,28 @@ TEST_F(ArrowToolTest, AScriptedSessionBuildsTheSketchAndUndoesToEmpty)
 
 namespace {
 
+// Dragging in the open editor selects from the press to the pointer, move by
+// move; the release keeps the selection.
+TEST_F(ArrowToolTest, ADragInTheOpenEditorSelectsText)
+{
+    ToolSetKind(kToolText);
+    Click(200, 100);
+    ArrowDoubleClick(0, At(200, 100));
+    ASSERT_NE(gTextEditor, nullptr);
+    KeyInsertText("hello world");
+    const IntRect box = gTextEditor->box;
+    const int y = (box.top + box.bottom) / 2;
+    Press(box.left + 1, y);
+    EXPECT_EQ(gTextEditor->selStart, gTextEditor->selEnd);
+    MoveTo((box.left + box.right) / 2, y);
+    const int32_t half = gTextEditor->selEnd;
+    MoveTo(box.right - 1, y);
+    Release(box.right - 1, y);
+    EXPECT_EQ(gTextEditor->selStart, 0);
+    EXPECT_GT(half, 0);
+    EXPECT_GT(gTextEditor->selEnd, half);
+}
+
 TEST_F(ArrowToolTest, FixedTextAlertsOnlyOnTheSecondPressInARow)
 {
     SketchObject* system = CoordSystem({100, 100}, 40, 40);

@@ -152,14 +152,18 @@ TEST_F(Editor, SecondClickNearTheFirstSelectsTheWord)
     }
 }
 
-TEST_F(Editor, HoldingTheButtonTurnsThePressIntoADrag)
+// A drag selects from the press; a press right after it is no double click.
+TEST_F(Editor, ADragFromThePressSelectsUpToThePointer)
 {
     Open("<TBxhello world>");
-    gFakeEditor.mouseStepMs = 100;
-    gFakeEditor.mouseDown = {true, true, true, true, true, false};
-    gFakeEditor.cursor = {{static_cast<int16_t>(10 + 8 * 7), 25}};
     LayEditClick(editor, {10 + 7, 25}, 0);
+    LayEditDrag(editor, {10 + 5 * 7, 25});
+    LayEditDrag(editor, {10 + 8 * 7, 25});
     EXPECT_EQ(editor->selStart, 1);
+    EXPECT_EQ(editor->selEnd, 8);
+    FakeClockScope::Advance(100);
+    LayEditClick(editor, {10 + 8 * 7, 25}, 0);
+    EXPECT_EQ(editor->selStart, 8);
     EXPECT_EQ(editor->selEnd, 8);
 }
 
