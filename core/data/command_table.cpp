@@ -1,7 +1,6 @@
 // The command tables: one CommandDef per command code, the update handlers
-// the rows name, and the execute handlers their states choose. Rows of the
-// execute table whose handlers are not built yet are null; the command does
-// nothing when chosen.
+// the rows name, and the execute handlers their states choose. A null row of
+// the execute table does nothing when chosen.
 #include <iterator>
 
 #include "core/data/startup.h"

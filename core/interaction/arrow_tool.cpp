@@ -15,6 +15,7 @@
 #include "core/geometry/picture.h"
 #include "core/interaction/arrow_internal.h"
 #include "core/interaction/buttons.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
 #include "core/interaction/current_tool.h"
 #include "core/interaction/drag.h"
@@ -518,6 +519,7 @@ static void RightPress(MouseMods mods, IntPoint point)
         SelAdd(object);
     FlushSketchWindow(false);
     CmdFlush();
+    ShowAllCommandsPopup(point, object == nullptr, object != nullptr);
     gArrow.pressed = false;
     FlushSketchWindow(false);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/base/rect.h"
 #include "core/base/status.h"
 
 // Brings the record's user-interface item up to date; textChanged tells whether
@@ -32,6 +33,10 @@ int32_t HostSyncToolboxTool();
 // The speed range {low, high} as the motion controller shows it, in a shared
 // text buffer valid until the next call.
 const char* FormatFixed(const double range[2]);
+
+// The context menu of the commands offered for the sketch background or an
+// object, at the pointer; the chosen command runs as a menu choice would.
+void ShowAllCommandsPopup(IntPoint point, bool onBackground, bool onObject);
 
 // Asks for the name of a new custom tool, proposing the first "Tool #n" the
 // list does not bear, until the user cancels (false) or gives a name no tool

@@ -1,6 +1,5 @@
 // The class table: the method table of object records. Row c describes class c.
-// A null method slot is empty and callers test it; slots whose functions belong
-// to class Parts that are not built yet stay null until those Parts fill them.
+// A null method slot is empty (the class has no such method) and callers test it.
 // The rows themselves are data in core/data/classes.cpp.
 #pragma once
 

@@ -98,7 +98,6 @@ void MenuSetArcInteriorPopup(uint16_t record, int32_t textIndex, bool on);
 // for the sketch background or an object, each bound to a record of its own
 // (appended to records); the caller owns the menu and unregisters them.
 QMenu* MenuBuildContextMenu(bool onBackground, bool onObject, std::vector<uint16_t>* records);
-void ShowAllCommandsPopup(IntPoint point, bool onBackground, bool onObject);
 
 // The item's text (from string list 1 by its form, with the shortcut text),
 // check mark and enabled state as the command refresh computed them; 1 when

@@ -28,6 +28,7 @@
 #include "core_fixture.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
+#include "fake_command_host.h"
 #include "fake_editor_platform.h"
 #include "fake_host.h"
 
@@ -40,6 +41,7 @@ protected:
         PointFixture::SetUp();
         ASSERT_TRUE(core.started);
         FakeEditorReset();
+        FakeCommandHostReset();
         sketch->window = {0, 0, 600, 400};
         ActivateSketch();
         ToolSetKind(kToolTranslate);
@@ -533,6 +535,11 @@ TEST_F(ArrowToolTest, TheRightButtonSelectsWhatItHitsAndEndsThePress)
     ArrowMouseDown(kMouseRight | kMouseShift, At(200, 100));
     EXPECT_TRUE(SelIsSelected(a));
     EXPECT_TRUE(SelIsSelected(b));
+    // Each press shows the context menu of the commands for an object; on
+    // empty paper, those for the background.
+    ArrowMouseDown(kMouseRight, At(400, 300));
+    const std::vector<std::pair<bool, bool>> menus = {{false, true}, {false, true}, {true, false}};
+    EXPECT_EQ(gFakeCommandHost.contextMenus, menus);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
 #include "core/model/document_host.h"
 #include "core/interaction/selection_analysis.h"

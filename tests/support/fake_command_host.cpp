@@ -96,3 +96,8 @@ StatusCode HostForwardFrameCommand(int32_t command)
     gFakeCommandHost.frameCommands.push_back(command);
     return kStatusOk;
 }
+
+void ShowAllCommandsPopup(IntPoint, bool onBackground, bool onObject)
+{
+    gFakeCommandHost.contextMenus.emplace_back(onBackground, onObject);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct FakeItemUpdate {
@@ -25,6 +26,8 @@ struct FakeCommandHost {
     bool readOnly = false;
     std::vector<int32_t> frameCommands;
     int32_t toolboxSyncs = 0;
+    // The context menus asked for: {on the background, on an object}.
+    std::vector<std::pair<bool, bool>> contextMenus;
 };
 
 extern FakeCommandHost gFakeCommandHost;
