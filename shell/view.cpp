@@ -1,5 +1,6 @@
 #include "shell/view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include "core/model/draw.h"
 #include "core/model/motion_platform.h"
 #include "core/model/sketch.h"
+#include "platform/qt/code_page.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/qt_dc.h"
 #include "shell/document.h"
@@ -209,6 +211,25 @@ void CVRKView::mouseDoubleClickEvent(QMouseEvent* event)
         ArrowDoubleClick(static_cast<uint8_t>(ViewMouseMods(event) & kMouseShift), m_lastPoint);
         m_pressed = true;
     }
+    AfterEvent();
+}
+
+// Navigation keys go to the core's key commands; typed characters into an
+// open caption or to the + - ! commands.
+void CVRKView::keyPressEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    if (const int32_t key = NavigationVirtualKey(event->key()))
+        handled = HandleNavigationKey(key);
+    else if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        for (char c : CodePageFromQString(event->text()))
+            if (static_cast<uint8_t>(c) >= ' ')
+                handled = KeyHandleChar(c) || handled;
+    if (!handled) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    ArrowResetPoint();
     AfterEvent();
 }
 

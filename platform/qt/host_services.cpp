@@ -150,6 +150,23 @@ static_assert(std::size(kNavigationKeys) == 10);
 
 }  // namespace
 
+int32_t NavigationVirtualKey(int qtKey)
+{
+    static constexpr struct {
+        int qt;
+        int32_t virtualKey;
+    } kKeys[] = {
+        {Qt::Key_Backspace, kVkBack}, {Qt::Key_Return, kVkReturn}, {Qt::Key_Enter, kVkReturn},
+        {Qt::Key_Escape, kVkEscape},  {Qt::Key_End, kVkEnd},       {Qt::Key_Home, kVkHome},
+        {Qt::Key_Left, kVkLeft},      {Qt::Key_Up, kVkUp},         {Qt::Key_Right, kVkRight},
+        {Qt::Key_Down, kVkDown},      {Qt::Key_Delete, kVkDelete},
+    };
+    for (const auto& row : kKeys)
+        if (row.qt == qtKey)
+            return row.virtualKey;
+    return 0;
+}
+
 int32_t NavigationKeyCode(int32_t virtualKey, bool ctrl, bool alt)
 {
     if (ctrl)

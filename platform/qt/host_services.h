@@ -52,6 +52,8 @@ enum : int32_t {
 int32_t NavigationKeyCode(int32_t virtualKey, bool ctrl, bool alt);
 // Runs a navigation key under the front sketch; whether the core handled it.
 bool HandleNavigationKey(int32_t virtualKey);
+// The virtual key of a Qt key that can be a navigation key; 0 for any other.
+int32_t NavigationVirtualKey(int qtKey);
 
 // Starts tracking which arrow keys are held (Qt has no asynchronous key
 // state); the idle driver's start calls it. Repeated calls do nothing.
