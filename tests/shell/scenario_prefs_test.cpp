@@ -19,11 +19,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <vector>
 
-#include "core/files/preferences.h"
 #include "core/interaction/preference_panes.h"
 #include "core/model/preferences.h"
 #include "shell/pref_dlg.h"
