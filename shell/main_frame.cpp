@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -424,6 +425,13 @@ void CMainFrame::OnFileClose()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The close box asks nothing itself: it runs Quit, whose request then
+    // closes the frame (and has the preferences saved at shut-down).
+    if (event->spontaneous()) {
+        event->ignore();
+        QTimer::singleShot(0, this, [] { MenuRunCommand(CMD_QUIT); });
+        return;
+    }
     for (CChildFrame* child : Children()) {
         if (!child->parentWidget()->close()) {
             event->ignore();

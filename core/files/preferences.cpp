@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "core/base/memory.h"
@@ -17,6 +18,9 @@ constexpr int32_t kFontEntryLimit = 248;  // a style whose font entry reaches th
 constexpr uint32_t kStyleBodyMinimum = 28;
 
 char gPrefPath[kPrefPathCapacity];
+// The path is in the configuration folder, which a save makes when a new
+// account has none yet; a folder the "pref" option names is the user's.
+bool gPrefMakesFolder = false;
 
 }  // namespace
 
@@ -24,6 +28,7 @@ char gPrefPath[kPrefPathCapacity];
 
 void PrefSetPath(const char* path)
 {
+    gPrefMakesFolder = false;
     const size_t n = path ? std::strlen(path) : 0;
     if (n >= sizeof gPrefPath) {
         gPrefPath[0] = 0;
@@ -54,6 +59,7 @@ void PrefChoosePath(const char* prefOption, const char* configFolder)
     if (!slash)
         gPrefPath[at++] = '/';
     std::memcpy(gPrefPath + at, kFileName, sizeof kFileName);
+    gPrefMakesFolder = true;
 }
 
 int32_t GetPreferencesPath(std::span<char> buffer)
@@ -430,6 +436,10 @@ bool PrefSave()
     GetPreferencesPath(path);
     if (!*path)
         return false;
+    if (gPrefMakesFolder) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    }
     char tempPath[kPrefPathCapacity + 32];
     StreamHandle stream = 0;
     if (StreamCreateTempFile(path, tempPath, &stream))

@@ -35,7 +35,8 @@ int32_t GetPreferencesPath(std::span<char> buffer);
 // Reads the file over gPreferences; derives when a record was read.
 void PrefLoad();
 // Writes gPreferences through a temporary file that then replaces the file;
-// false on failure, the previous file untouched.
+// false on failure, the previous file untouched. A configuration folder that
+// does not exist yet is made first.
 bool PrefSave();
 // The records after the leading 20001 of an open stream, until a record of
 // another range or a read failure; returns how many were read.

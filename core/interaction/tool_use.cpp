@@ -634,6 +634,10 @@ void Commit()
         o->chain = chain;
         chain = o;
         ++created;
+        // Points the clicks made are labelled as the sketch labels new points.
+        if (o->objClass == kClassPoint && gRun.sketch->prefs.autoLabelPoints && o->visibility == kVisShown &&
+            !o->labelShown)
+            LabelSetVisible(o, true, nullptr, true);
     }
     int32_t shown = 0;
     for (int32_t i = 0; i < gRun.ctx.entryCount; ++i)

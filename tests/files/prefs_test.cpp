@@ -554,6 +554,30 @@ TEST_F(PrefsTest, PathFromTheOptionOrTheConfigurationFolder)
     EXPECT_STREQ(small, "/abc/");
 }
 
+// A new account has no configuration folder yet: the save makes it. A file
+// the "pref" option names in a missing folder is not saved.
+TEST_F(PrefsTest, SaveMakesAMissingConfigurationFolderOnly)
+{
+    const std::filesystem::path config = folder / "config" / "Brennowick" / "Planimond";
+    const struct {
+        bool option;
+        bool saved;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder / "config");
+        if (c.option)
+            PrefChoosePath((config / "mine.dat").c_str(), nullptr);
+        else
+            PrefChoosePath(nullptr, config.c_str());
+        gPreferences.sketch.distanceUnit = 2;
+        EXPECT_EQ(PrefSave(), c.saved) << c.option;
+        EXPECT_EQ(std::filesystem::is_directory(config), c.saved) << c.option;
+        gPreferences.sketch.distanceUnit = 1;
+        PrefLoad();
+        EXPECT_EQ(gPreferences.sketch.distanceUnit, c.saved ? 2 : 1) << c.option;
+    }
+}
+
 TEST_F(PrefsTest, FailedSaveLeavesThePreviousFile)
 {
     ASSERT_TRUE(PrefSave());

@@ -125,6 +125,26 @@ TEST_F(ToolUseTest, SegmentToolMatchesAnExistingPoint)
     EXPECT_DOUBLE_EQ(PointOf(ObjParent(s, 1)).x, 300);
 }
 
+// With new points labelled, the points the clicks make show their labels; a
+// point matched by a click keeps its own.
+TEST_F(ToolUseTest, PointsTheClicksMakeAreLabelledWhenTheSketchAsks)
+{
+    for (const int32_t labels : {0, 1}) {
+        sketch->prefs.autoLabelPoints = labels;
+        SketchObject* kept = Placed(100, 100);
+        ASSERT_EQ(ToolUseStartBuiltin(6), kStatusOk);
+        Click(100, 100);
+        Click(300, 200);
+        ASSERT_FALSE(ToolUseActive());
+        const std::vector<SketchObject*> all = Objects(sketch);
+        ASSERT_EQ(all.size(), 3u);
+        EXPECT_FALSE(LabelIsShown(kept)) << labels;
+        EXPECT_EQ(LabelIsShown(ObjParent(all.back(), 1)), labels == 1);
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        DeleteObject(kept, true, true);
+    }
+}
+
 TEST_F(ToolUseTest, ACompassOnOnePointFailsAndMakesNothing)
 {
     ASSERT_EQ(ToolUseStartBuiltin(5), kStatusOk);
