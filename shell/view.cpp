@@ -104,6 +104,10 @@ void CVRKView::paintEvent(QPaintEvent* event)
 
 void CVRKView::resizeEvent(QResizeEvent*)
 {
+    // The page's window follows the active view's size, as it follows its scrolling.
+    Sketch* page = m_pDocument->CurrentPage();
+    if (page && m_pDocument->GetActiveView() == this)
+        page->window = VisibleSketchRect();
     update();
 }
 

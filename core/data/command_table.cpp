@@ -251,14 +251,10 @@ bool UpdateSnapPoints(uint16_t, int32_t parameter, int32_t* text, int32_t* state
     return GraphSnapState(nullptr, parameter, text, state, execIndex, execArg);
 }
 
-// Paste as with nothing on the clipboard, until the program links the
-// clipboard module and this row becomes its PasteUpdate.
-bool UpdatePasteEmpty(uint16_t, int32_t, int32_t* text, int32_t* state, int32_t* execIndex, int32_t*)
+// Paste as the clipboard's formats allow.
+bool UpdatePaste(uint16_t, int32_t parameter, int32_t* text, int32_t* state, int32_t* execIndex, int32_t* execArg)
 {
-    *text = 169;
-    *state = kFormPlain;
-    *execIndex = 54;
-    return false;
+    return PasteUpdate(nullptr, parameter, text, state, execIndex, execArg);
 }
 
 template <void (*F)(int32_t)>
@@ -377,7 +373,7 @@ constexpr CmdUpdateFn kCmdUpdateHandlers[kUpdateHandlerCount] = {
     CmdUpdateSave,           // 14
     CmdUpdateClose,          // 15
     PrefCommandState,        // 16
-    UpdatePasteEmpty,        // 17
+    UpdatePaste,             // 17
 };
 static_assert(std::size(kCmdUpdateHandlers) == kUpdateHandlerCount);
 

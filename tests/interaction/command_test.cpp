@@ -4,6 +4,7 @@
 
 #include "command_fixture.h"
 #include "core/base/idle.h"
+#include "core/interaction/clipboard_commands.h"
 #include "core/interaction/command_host.h"
 #include "core/interaction/motion.h"
 #include "fail_heap.h"
@@ -370,6 +371,27 @@ TEST_F(Commands, SketchStateHandlers)
     EXPECT_FALSE(StateOf(CMD_PASTE).enabled) << "nothing on the clipboard";
     EXPECT_EQ(StateOf(CMD_SAVE).text, 42);
     EXPECT_EQ(StateOf(CMD_CLOSE).text, 151);
+}
+
+// The menu's Paste follows the formats on the clipboard: a fragment, else a
+// picture; text goes only into an open text editor.
+TEST_F(Commands, PasteFollowsTheClipboardsFormats)
+{
+    const struct {
+        int32_t fragment, text, editor, picture;
+        bool enabled;
+        int32_t entry;
+    } cases[] = {
+        {0, 0, 0, 0, false, 169}, {1, 0, 0, 0, true, 169}, {0, 0, 0, 1, true, 187},
+        {1, 0, 0, 1, true, 169},  {0, 1, 1, 0, false, 169},
+    };
+    for (const auto& c : cases) {
+        CoreSetPasteFormats(c.fragment, c.text, c.editor, c.picture);
+        const CommandState paste = StateOf(CMD_PASTE);
+        EXPECT_EQ(paste.enabled, c.enabled) << c.fragment << c.text << c.editor << c.picture;
+        EXPECT_EQ(paste.text, c.entry) << c.fragment << c.text << c.editor << c.picture;
+    }
+    CoreSetPasteFormats(0, 0, 0, 0);
 }
 
 TEST_F(Commands, ExecuteRunsTheCachedHandler)

@@ -38,7 +38,9 @@ inline QLineEdit* ActiveFileNameField(QFileDialog* dialog)
     if (!field)
         return nullptr;
     dialog->activateWindow();
-    return QTest::qWaitForWindowActive(dialog) ? field : nullptr;
+    // A dialog counts as active while its parent window has the focus, so
+    // the wait is for the dialog itself to become the active window.
+    return QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }) ? field : nullptr;
 }
 
 // Replaces the field's text by typing, as a user does.
