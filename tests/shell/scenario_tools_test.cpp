@@ -4,6 +4,7 @@
 // table of a measurement, and preferences that outlast the program.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -284,9 +285,9 @@ public:
         EXPECT_TRUE(shown);
         return ObjectCount() == before + 1 ? Last() : nullptr;
     }
-    // A coordinate system with its grid, f(x) = x^2 - 2 from the keypad and
-    // its plot; the function, or null.
-    SketchObject* PlotSquareMinusTwo()
+    // A coordinate system with its grid and f(x) = x^2 - 2 from the keypad;
+    // the function, or null.
+    SketchObject* SquareMinusTwo()
     {
         ChooseArrow();
         ClickEmpty();
@@ -300,16 +301,47 @@ public:
             return nullptr;
         EXPECT_EQ(f->kind, kKindFunction);
         Shot("function_made");
-        SelectByClicks({TextOf(f)});
-        EXPECT_TRUE(SelIsSelected(f));
+        return f;
+    }
+    // Selects the function by a click on its text and plots it; the plot, or null.
+    SketchObject* PlotByText(SketchObject* function, QPoint on)
+    {
+        SelectByClicks({on});
+        EXPECT_TRUE(SelIsSelected(function));
         const int before = ObjectCount();
         EXPECT_TRUE(Choose(CMD_PLOT_FUNCTION));
         EXPECT_EQ(ObjectCount(), before + 1);
-        plot = NewestOfClass(kClassCurve);
+        SketchObject* made = NewestOfClass(kClassCurve);
+        return made && ObjectCount() == before + 1 ? made : nullptr;
+    }
+    SketchObject* PlotSquareMinusTwo()
+    {
+        SketchObject* f = SquareMinusTwo();
+        plot = f ? PlotByText(f, TextOf(f)) : nullptr;
         EXPECT_NE(plot, nullptr);
         return plot ? f : nullptr;
     }
 
+    // The client rectangle of an object's box.
+    QRect BoxOf(const SketchObject* o) const
+    {
+        return {ClientOf({1.0 * o->bounds.left, 1.0 * o->bounds.top}),
+                ClientOf({o->bounds.right - 1.0, o->bounds.bottom - 1.0})};
+    }
+    // The bounding rectangle of what the view draws on the white paper
+    // inside the area; empty when nothing is.
+    QRect InkIn(QRect area) const
+    {
+        QCoreApplication::processEvents();
+        const QImage image = TheView()->grab().toImage();
+        QRect ink;
+        area &= image.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu)
+                    ink |= QRect(x, y, 1, 1);
+        return ink;
+    }
     // The middle of a text-bearing object, where a click meets its text.
     QPoint TextOf(const SketchObject* o) const
     {
@@ -389,9 +421,19 @@ public:
 
 TEST_F(Graphing, AFunctionFromTheCalculatorsKeypadAndItsDerivativeArePlotted)
 {
-    SketchObject* f = PlotSquareMinusTwo();
+    SketchObject* f = SquareMinusTwo();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(Shown(f), "f(x) = (x^2)-2");
+    // Its text is drawn inside its box and fills it, so that a click on any
+    // part of the text meets the function.
+    ClickEmpty();
+    const QRect box = BoxOf(f);
+    const QRect ink = InkIn(box.adjusted(-20, 0, 30, 0));
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(box.contains(ink)) << ink.left() << ".." << ink.right() << " in " << box.left() << ".." << box.right();
+    EXPECT_GE(ink.width(), box.width() * 3 / 4) << ink.width() << " of " << box.width();
+    plot = PlotByText(f, QPoint(ink.right() - 2, ink.center().y()));
+    ASSERT_NE(plot, nullptr);
     Shot("function_plotted");
 
     // Its derivative, plotted beside it.
@@ -404,12 +446,9 @@ TEST_F(Graphing, AFunctionFromTheCalculatorsKeypadAndItsDerivativeArePlotted)
     EXPECT_EQ(derivative->kind, kKindExactDerivative);
     EXPECT_EQ(Shown(derivative).substr(0, 8), "g(x) = 2") << Shown(derivative);
     EXPECT_EQ(Shown(derivative).find("0.005"), std::string::npos) << Shown(derivative);
-    SelectByClicks({TextOf(derivative)});
-    ASSERT_TRUE(SelIsSelected(derivative));
-    EXPECT_FALSE(SelIsSelected(f));
-    EXPECT_TRUE(Choose(CMD_PLOT_FUNCTION));
-    EXPECT_EQ(ObjectCount(), withPlot + 2);
-    EXPECT_NE(NewestOfClass(kClassCurve), plot);
+    SketchObject* slope = PlotByText(derivative, TextOf(derivative));
+    ASSERT_NE(slope, nullptr);
+    EXPECT_NE(slope, plot);
     Shot("derivative_plotted");
 }
 
