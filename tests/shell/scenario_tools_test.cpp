@@ -294,7 +294,9 @@ public:
         EXPECT_TRUE(Choose(CMD_DEFINE_COORD_SYSTEM));
         system = NewestOfClass(kClassCoordSystem);
         EXPECT_NE(system, nullptr);
-        EXPECT_TRUE(Choose(CMD_SHOW_GRID));
+        // The new system shows its grid: the menu offers to hide it.
+        frame->UpdateCommandStates();
+        EXPECT_EQ(CommandItem(CMD_SHOW_GRID)->text(), "Hide &Grid");
         SketchObject* f = NewFunction({kCalcVariableKeyId, kCalcPowerKeyId, kCalcFirstKeyId + 2, kCalcMinusKeyId,
                                        kCalcFirstKeyId + 2});
         if (!f || !system)
@@ -328,8 +330,8 @@ public:
         return {ClientOf({1.0 * o->bounds.left, 1.0 * o->bounds.top}),
                 ClientOf({o->bounds.right - 1.0, o->bounds.bottom - 1.0})};
     }
-    // The bounding rectangle of what the view draws on the white paper
-    // inside the area; empty when nothing is.
+    // The bounding rectangle of the dark pixels (text, not the pale grid)
+    // the view draws inside the area; empty when there are none.
     QRect InkIn(QRect area) const
     {
         QCoreApplication::processEvents();
@@ -338,7 +340,7 @@ public:
         area &= image.rect();
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                if ((image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu)
+                if (qGray(image.pixel(x, y)) < 128)
                     ink |= QRect(x, y, 1, 1);
         return ink;
     }
@@ -471,8 +473,9 @@ TEST_F(Graphing, APointOnThePlotShowsItsCoordinates)
     EXPECT_EQ(coordinates->kind, kKindCoordinates);
     const std::vector<double> shown = NumbersIn(Shown(coordinates));
     ASSERT_EQ(shown.size(), 2u) << Shown(coordinates);
-    EXPECT_NEAR(shown[0], x, 0.005) << Shown(coordinates);
-    EXPECT_NEAR(shown[1], x * x - 2, 0.005) << Shown(coordinates);
+    // Shown to two decimals.
+    EXPECT_NEAR(shown[0], x, 0.006) << Shown(coordinates);
+    EXPECT_NEAR(shown[1], x * x - 2, 0.006) << Shown(coordinates);
     Shot("point_on_plot");
 }
 
