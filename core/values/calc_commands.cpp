@@ -114,7 +114,10 @@ bool RefreshEntries(FunctionEditRecord* r)
             affected = CalcRefreshDimension(o) || affected;
         d->memoValid = 0;
         d->definitionCurrent = 0;
-        MeasRefreshText(o);
+        if (d->kind == kExprCalculation)
+            MeasRefreshText(o);
+        else
+            FuncBuildDefinitionText(o, {});
     }
     return affected;
 }

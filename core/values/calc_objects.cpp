@@ -13,6 +13,8 @@
 #include "core/text/labels.h"
 #include "core/text/layout.h"
 #include "core/text/name_layout.h"
+#include "core/text/text_objects.h"
+#include "core/text/text_style.h"
 #include "core/text/value_interface.h"
 #include "core/values/expr_record.h"
 #include "core/values/measurements.h"
@@ -187,8 +189,6 @@ void CalcDestroy(SketchObject* object)
     data->infix = nullptr;
     data->infixCount = 0;
     ExprFree(&data->compiled);
-    LayNodeFree(data->definition);
-    data->definition = nullptr;
 }
 
 void CalcCopyValues(SketchObject* to, const SketchObject* from)
@@ -212,10 +212,13 @@ int32_t FuncBuildDefinitionText(SketchObject* object, std::span<const uint32_t>)
     char name[256] = "";
     FuncNameText(object, 0, name, sizeof name);
     LayoutNode* built = LayBuildExprValue(data->kind, object->parents, &data->compiled, name, nullptr);
+    // The definition is the text the object shows.
     if (built) {
-        LayNodeFree(data->definition);
-        data->definition = built;
+        TextClassData* text = TextData(object);
+        LayNodeFree(text->root);
+        text->root = built;
         data->definitionCurrent = 1;
+        ObjRelayoutText(object, false);
     }
     data->inDefinition = 0;
     return 1;
@@ -258,7 +261,7 @@ static LayoutNode* CalcPartLayout(SketchObject* object, int32_t part, int32_t* d
     *stacksAsRows = 0;
     *wrapInStyle = plain ? 0 : 1;
     *fresh = part == 2 ? 1 : 0;
-    return part == 2 ? LayBuildObjectLabel(object, nullptr, 0, 0) : CalcData(object)->definition;
+    return part == 2 ? LayBuildObjectLabel(object, nullptr, 0, 0) : TextData(object)->root;
 }
 
 const ValueInterface kCalcTextPartInterface = {

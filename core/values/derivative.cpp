@@ -8,6 +8,8 @@
 #include "core/model/handles.h"
 #include "core/model/object.h"
 #include "core/model/selection.h"
+#include "core/model/sketch.h"
+#include "core/model/walk.h"
 #include "core/values/calc_objects.h"
 #include "core/values/expr_record.h"
 #include "core/values/expr_write.h"
@@ -75,8 +77,11 @@ static bool ApplyDefinition(SketchObject* d, ExprRecord* infix, CompiledExpr* co
 {
     if (!CalcReplaceParents(d, parents))
         return false;
+    SkInvalidateObject(d);
     CalcInstallDefinition(d, infix, compiled);
     d->kind = exact ? kKindExactDerivative : kKindApproximateDerivative;
+    // Its text and whatever plots it follow the new definition.
+    ObjRecomputeDependents(d);
     return true;
 }
 

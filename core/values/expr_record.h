@@ -38,7 +38,6 @@ struct CalcClassData {
     int32_t memoValid;  // 0: the memo is empty
     ParamAnimation animation;
     int32_t inCall;  // set while the expression is evaluated or analysed for a call
-    LayoutNode* definition;     // a function's laid-out definition, owned
     int32_t definitionCurrent;  // 0: the definition must be laid out again
     int32_t inDefinition;       // set while the definition is laid out
 };

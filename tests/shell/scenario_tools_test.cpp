@@ -4,10 +4,15 @@
 // table of a measurement, and preferences that outlast the program.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <cctype>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
@@ -27,6 +32,13 @@
 #include "platform/qt/window_services.h"
 #include "shell/script_view_bar.h"
 #include "shell/value_dialogs.h"
+#include "core/geometry/coord_system.h"
+#include "core/geometry/curves.h"
+#include "core/text/layout.h"
+#include "core/text/markup.h"
+#include "core/text/tables.h"
+#include "core/text/text_objects.h"
+#include "core/values/analytic.h"
 #include "scenario_fixture_b.h"
 
 namespace {
@@ -273,54 +285,290 @@ public:
         EXPECT_TRUE(shown);
         return ObjectCount() == before + 1 ? Last() : nullptr;
     }
+    // A coordinate system with its grid and f(x) = x^2 - 2 from the keypad;
+    // the function, or null.
+    SketchObject* SquareMinusTwo()
+    {
+        ChooseArrow();
+        ClickEmpty();
+        EXPECT_TRUE(Choose(CMD_DEFINE_COORD_SYSTEM));
+        system = NewestOfClass(kClassCoordSystem);
+        EXPECT_NE(system, nullptr);
+        // The new system shows its grid: the menu offers to hide it.
+        frame->UpdateCommandStates();
+        EXPECT_EQ(CommandItem(CMD_SHOW_GRID)->text(), "Hide &Grid");
+        SketchObject* f = NewFunction({kCalcVariableKeyId, kCalcPowerKeyId, kCalcFirstKeyId + 2, kCalcMinusKeyId,
+                                       kCalcFirstKeyId + 2});
+        if (!f || !system)
+            return nullptr;
+        EXPECT_EQ(f->kind, kKindFunction);
+        Shot("function_made");
+        return f;
+    }
+    // Selects the function by a click on its text and plots it; the plot, or null.
+    SketchObject* PlotByText(SketchObject* function, QPoint on)
+    {
+        SelectByClicks({on});
+        EXPECT_TRUE(SelIsSelected(function));
+        const int before = ObjectCount();
+        EXPECT_TRUE(Choose(CMD_PLOT_FUNCTION));
+        EXPECT_EQ(ObjectCount(), before + 1);
+        SketchObject* made = NewestOfClass(kClassCurve);
+        return made && ObjectCount() == before + 1 ? made : nullptr;
+    }
+    SketchObject* PlotSquareMinusTwo()
+    {
+        SketchObject* f = SquareMinusTwo();
+        plot = f ? PlotByText(f, TextOf(f)) : nullptr;
+        EXPECT_NE(plot, nullptr);
+        return plot ? f : nullptr;
+    }
+
+    // The client rectangle of an object's box.
+    QRect BoxOf(const SketchObject* o) const
+    {
+        return {ClientOf({1.0 * o->bounds.left, 1.0 * o->bounds.top}),
+                ClientOf({o->bounds.right - 1.0, o->bounds.bottom - 1.0})};
+    }
+    // The bounding rectangle of the dark pixels (text, not the pale grid)
+    // the view draws inside the area; empty when there are none.
+    QRect InkIn(QRect area) const
+    {
+        QCoreApplication::processEvents();
+        const QImage image = TheView()->grab().toImage();
+        QRect ink;
+        area &= image.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        return ink;
+    }
+    // The middle of a text-bearing object, where a click meets its text.
+    QPoint TextOf(const SketchObject* o) const
+    {
+        return ClientOf({(o->bounds.left + o->bounds.right) / 2.0, (o->bounds.top + o->bounds.bottom) / 2.0});
+    }
+    // The client point of graph coordinates of the coordinate system.
+    QPoint GraphPoint(double x, double y) const
+    {
+        const CoordSystemClassData* c = CoordData(system);
+        return ClientOf({c->origin.x + x * c->xUnit, c->origin.y - y * c->yUnit});
+    }
+    // The graph coordinates of a point.
+    std::pair<double, double> GraphOf(SketchObject* point) const
+    {
+        SketchScope scope(doc->CurrentPage());
+        const RealPoint at = PointPosition(point);
+        double x = 0, y = 0;
+        AnalyticGraphPoint(system, at.x, at.y, &x, &y);
+        return {x, y};
+    }
+    // A double click with the hand still, as Qt delivers it.
+    void DoubleClickAt(QPoint at, Qt::KeyboardModifiers mods = {}) const
+    {
+        ClickAt(at, mods);
+        Advance(100);
+        MouseIn(QEvent::MouseButtonDblClick, at, Qt::LeftButton, mods);
+        MouseIn(QEvent::MouseButtonRelease, at, Qt::NoButton, mods);
+    }
+    // The plain text of a layout, or of the one an object shows.
+    static std::string Shown(SketchObject* o) { return Shown(TextData(o)->root); }
+    static std::string Shown(const LayoutNode* root)
+    {
+        if (!root)
+            return {};
+        const LayWriteOptions options = {.fontMap = nullptr, .nodeWriter = nullptr, .flags = kLayWritePlain};
+        std::string text(LayNodeToTemplate(root, nullptr, &options) + 1, '\0');
+        text.resize(LayNodeToTemplate(root, text.data(), &options));
+        return text;
+    }
+    // The numbers in a text, a minus sign of either kind read as one.
+    static std::vector<double> NumbersIn(std::string text)
+    {
+        for (char& c : text)
+            if (c == '\x96' || c == '\x97')
+                c = '-';
+        std::vector<double> numbers;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(text[i])))
+                continue;
+            const size_t from = i > 0 && text[i - 1] == '-' ? i - 1 : i;
+            size_t used = 0;
+            numbers.push_back(std::stod(text.substr(from), &used));
+            i = from + used;
+        }
+        return numbers;
+    }
+    // The point tool's click on the path; the new point on it, or null.
+    SketchObject* PointOn(const SketchObject* on, QPoint at)
+    {
+        const int before = ObjectCount();
+        Click(kIdToolPoint);
+        ClickAt(at);
+        ChooseArrow();
+        EXPECT_EQ(ObjectCount(), before + 1);
+        if (ObjectCount() != before + 1)
+            return nullptr;
+        SketchObject* point = Last();
+        SketchScope scope(doc->CurrentPage());
+        EXPECT_EQ(point->kind, kKindPointOnPath);
+        EXPECT_EQ(ObjParent(point, 0), on);
+        return point;
+    }
+
+    SketchObject* system = nullptr;
+    SketchObject* plot = nullptr;
 };
 
 TEST_F(Graphing, AFunctionFromTheCalculatorsKeypadAndItsDerivativeArePlotted)
 {
-    ChooseArrow();
-    ClickEmpty();
-    ASSERT_TRUE(Choose(CMD_DEFINE_COORD_SYSTEM));
-    ASSERT_NE(NewestOfClass(kClassAxis), nullptr);
-    ASSERT_TRUE(Choose(CMD_SHOW_GRID));
-
-    // f(x) = x^2 - 2 from the keypad.
-    SketchObject* f = NewFunction({kCalcVariableKeyId, kCalcPowerKeyId, kCalcFirstKeyId + 2, kCalcMinusKeyId,
-                                   kCalcFirstKeyId + 2});
+    SketchObject* f = SquareMinusTwo();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->kind, kKindFunction);
-    Shot("function_made");
-    {
-        SketchScope scope(gFrontSketch);
-        SelClear();
-        SelAdd(f);
-    }
-    const int before = ObjectCount();
-    EXPECT_TRUE(Choose(CMD_PLOT_FUNCTION));
-    EXPECT_EQ(ObjectCount(), before + 1);
-    SketchObject* plot = NewestOfClass(kClassCurve);
+    EXPECT_EQ(Shown(f), "f(x) = (x^2)-2");
+    // Its text is drawn inside its box and fills it, so that a click on any
+    // part of the text meets the function.
+    ClickEmpty();
+    const QRect box = BoxOf(f);
+    const QRect ink = InkIn(box.adjusted(-20, 0, 30, 0));
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(box.contains(ink)) << ink.left() << ".." << ink.right() << " in " << box.left() << ".." << box.right();
+    EXPECT_GE(ink.width(), box.width() * 3 / 4) << ink.width() << " of " << box.width();
+    plot = PlotByText(f, QPoint(ink.right() - 2, ink.center().y()));
     ASSERT_NE(plot, nullptr);
     Shot("function_plotted");
 
     // Its derivative, plotted beside it.
-    {
-        SketchScope scope(gFrontSketch);
-        SelClear();
-        SelAdd(f);
-    }
+    SelectByClicks({TextOf(f)});
+    ASSERT_TRUE(SelIsSelected(f));
     const int withPlot = ObjectCount();
     EXPECT_TRUE(Choose(CMD_DERIVATIVE));
     ASSERT_EQ(ObjectCount(), withPlot + 1);
     SketchObject* derivative = Last();
-    EXPECT_TRUE(KindIsA(derivative->kind, kKindFunction));
-    {
-        SketchScope scope(gFrontSketch);
-        SelClear();
-        SelAdd(derivative);
-    }
-    EXPECT_TRUE(Choose(CMD_PLOT_FUNCTION));
-    EXPECT_EQ(ObjectCount(), withPlot + 2);
-    EXPECT_NE(NewestOfClass(kClassCurve), plot);
+    EXPECT_EQ(derivative->kind, kKindExactDerivative);
+    EXPECT_EQ(Shown(derivative).substr(0, 8), "g(x) = 2") << Shown(derivative);
+    EXPECT_EQ(Shown(derivative).find("0.005"), std::string::npos) << Shown(derivative);
+    SketchObject* slope = PlotByText(derivative, TextOf(derivative));
+    ASSERT_NE(slope, nullptr);
+    EXPECT_NE(slope, plot);
     Shot("derivative_plotted");
+}
+
+// The point tool puts a point on the plot, and its coordinates read (x, x^2 - 2).
+TEST_F(Graphing, APointOnThePlotShowsItsCoordinates)
+{
+    ASSERT_NE(PlotSquareMinusTwo(), nullptr);
+    SketchObject* point = PointOn(plot, GraphPoint(-1, -1));
+    ASSERT_NE(point, nullptr);
+    const auto [x, y] = GraphOf(point);
+    EXPECT_NEAR(x, -1, 0.05);
+    EXPECT_NEAR(y, x * x - 2, 1e-6);
+
+    SelectByClicks({GraphPoint(x, y)});
+    ASSERT_TRUE(SelIsSelected(point));
+    const int before = ObjectCount();
+    ASSERT_TRUE(Choose(CMD_MEASURE_COORDINATES));
+    ASSERT_EQ(ObjectCount(), before + 1);
+    SketchObject* coordinates = Last();
+    EXPECT_EQ(coordinates->kind, kKindCoordinates);
+    const std::vector<double> shown = NumbersIn(Shown(coordinates));
+    ASSERT_EQ(shown.size(), 2u) << Shown(coordinates);
+    // Shown to two decimals.
+    EXPECT_NEAR(shown[0], x, 0.006) << Shown(coordinates);
+    EXPECT_NEAR(shown[1], x * x - 2, 0.006) << Shown(coordinates);
+    Shot("point_on_plot");
+}
+
+// A table of the point's abscissa takes a row at each double click; its last
+// row follows the value while the rows above keep theirs.
+TEST_F(Graphing, ATableOfAMeasuredValueGrowsByDoubleClicks)
+{
+    ASSERT_NE(PlotSquareMinusTwo(), nullptr);
+    SketchObject* point = PointOn(plot, GraphPoint(-1, -1));
+    ASSERT_NE(point, nullptr);
+    SelectByClicks({GraphPoint(-1, -1)});
+    ASSERT_TRUE(Choose(CMD_MEASURE_ABSCISSA));
+    SketchObject* abscissa = Last();
+    ASSERT_TRUE(KindIsA(abscissa->kind, kKindMeasurement));
+
+    SelectByClicks({TextOf(abscissa)});
+    ASSERT_TRUE(SelIsSelected(abscissa));
+    ASSERT_TRUE(Choose(CMD_TABULATE));
+    SketchObject* table = Last();
+    ASSERT_EQ(table->objClass, kClassDataTable);
+    const int32_t rows = TableData(table)->rows;
+    Shot("table_made");
+
+    ChooseArrow();
+    DoubleClickAt(TextOf(table));
+    EXPECT_EQ(TableData(table)->rows, rows + 1);
+    DoubleClickAt(TextOf(table));
+    ASSERT_EQ(TableData(table)->rows, rows + 2);
+    // The point dragged along the plot to x = 1.
+    DragIn(GraphPoint(-1, -1), GraphPoint(1, -1));
+    EXPECT_NEAR(GraphOf(point).first, 1, 0.05);
+    const auto cell = [&](int32_t fromLast) {
+        const std::vector<double> shown = NumbersIn(Shown(TableCellAt(table, TableData(table)->rows - fromLast, 1)->node));
+        return shown.size() == 1 ? shown[0] : NAN;
+    };
+    EXPECT_NEAR(cell(1), 1, 0.05);
+    EXPECT_NEAR(cell(2), -1, 0.05);
+    Shot("table_grown");
+
+    // Shift and a double click take the last kept row away; the live row stays.
+    DoubleClickAt(TextOf(table), Qt::ShiftModifier);
+    EXPECT_EQ(TableData(table)->rows, rows + 1);
+    EXPECT_NEAR(cell(1), 1, 0.05);
+}
+
+// A point driven along the segment moves the midpoint of its segment to a
+// fixed point; the locus of the midpoint is the path it sweeps.
+TEST_F(Graphing, TheLocusOfAPointDrivenAlongASegment)
+{
+    SketchObject* segment = NewestOfClass(kClassStraight);
+    ASSERT_NE(segment, nullptr);
+    SketchObject* driver = PointOn(segment, QPoint(70, 50));
+    ASSERT_NE(driver, nullptr);
+    Click(kIdStraightGroup);
+    DragIn(QPoint(70, 50), QPoint(110, 130));
+    ChooseArrow();
+    SketchObject* spoke = NewestOfClass(kClassStraight);
+    ASSERT_NE(spoke, segment);
+    {
+        SketchScope scope(doc->CurrentPage());
+        EXPECT_EQ(ObjParent(spoke, 0), driver);
+    }
+
+    SelectByClicks({QPoint(80, 70)});
+    ASSERT_TRUE(SelIsSelected(spoke));
+    ASSERT_TRUE(Choose(CMD_MIDPOINT));
+    SketchObject* middle = Last();
+    ASSERT_EQ(middle->kind, kKindMidpoint);
+
+    SelectByClicks({QPoint(70, 50), QPoint(90, 90)});
+    ASSERT_TRUE(SelIsSelected(driver));
+    ASSERT_TRUE(SelIsSelected(middle));
+    const int before = ObjectCount();
+    ASSERT_TRUE(Choose(CMD_LOCUS));
+    ASSERT_EQ(ObjectCount(), before + 1);
+    SketchObject* locus = Last();
+    EXPECT_EQ(locus->objClass, kClassCurve);
+    EXPECT_EQ(locus->kind, kKindLocus);
+    EXPECT_TRUE(locus->defined);
+    // Halfway between the segment at y 50 and the fixed end at y 130, from
+    // x (40 + 110) / 2 to (160 + 110) / 2.
+    const int32_t count = CurveSampleCount(locus);
+    ASSERT_GT(count, 10);
+    for (int32_t i = 0; i < count; ++i) {
+        const CurveSample* s = CurvePointSample(locus, i);
+        ASSERT_NE(s, nullptr);
+        if (s->state == 0)
+            continue;
+        EXPECT_NEAR(s->y, 90, 1) << i;
+        EXPECT_GE(s->x, 74) << i;
+        EXPECT_LE(s->x, 136) << i;
+    }
+    Shot("locus");
 }
 
 using Drawing = ScenarioTest;

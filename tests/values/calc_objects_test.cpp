@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "calc_fixture.h"
+#include "core/text/layout.h"
+#include "core/text/text_objects.h"
 #include "fail_heap.h"
 
 namespace {
@@ -186,18 +188,30 @@ TEST_F(CalcObjectsTest, CopyValuesTakesTheDefinedFlagAndValue)
     EXPECT_DOUBLE_EQ(Value(b), 3);  // an undefined source leaves the value
 }
 
-TEST_F(CalcObjectsTest, FunctionDefinitionIsLaidOut)
+// The text a function shows is its laid-out definition, and its box is as
+// wide as that text, so that a click anywhere on the text meets the object.
+TEST_F(CalcObjectsTest, FunctionShowsItsDefinitionInABoxAsWideAsTheText)
 {
     SketchObject* f = Make(kExprFormYofX, "x ^ 2");
     ASSERT_NE(f, nullptr);
-    EXPECT_NE(CalcData(f)->definition, nullptr);
+    const LayoutNode* shown = TextData(f)->root;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown->nodeClass, kLayEmpty);
     EXPECT_EQ(CalcData(f)->definitionCurrent, 1);
+    const int32_t margins = 2 * TextObjectMargins(f).x;
+    EXPECT_GT(shown->width, 0);
+    EXPECT_EQ(f->bounds.right - f->bounds.left, margins + shown->width + shown->overhang);
+    const int32_t squareWidth = shown->width;
+
     CalcRecord record;
-    ASSERT_TRUE(FillRecord(&record, kExprFormYofX, "x ^ 3"));
+    ASSERT_TRUE(FillRecord(&record, kExprFormYofX, "x ^ 3 + x ^ 2 + x"));
     ASSERT_EQ(CalcApplyRecord(f, &record), 1);
     EXPECT_EQ(CalcData(f)->definitionCurrent, 0);  // laid out again on the next recompute
     RecomputeObject(f, nullptr, true);
     EXPECT_EQ(CalcData(f)->definitionCurrent, 1);
+    shown = TextData(f)->root;
+    EXPECT_GT(shown->width, squareWidth);
+    EXPECT_EQ(f->bounds.right - f->bounds.left, margins + shown->width + shown->overhang);
 }
 
 }  // namespace

@@ -386,7 +386,7 @@ TEST_F(CalcRecordTest, FunctionQuotesItsDefinitionAndLabel)
         if (fresh)
             LayNodeFree(node);
         else
-            EXPECT_EQ(node, CalcData(f)->definition) << k.part;
+            EXPECT_EQ(node, TextData(f)->root) << k.part;
     }
 }
 

@@ -8,6 +8,9 @@
 #include "core/base/memory.h"
 #include "core/model/handles.h"
 #include "core/model/selection.h"
+#include "core/text/layout.h"
+#include "core/text/markup.h"
+#include "core/text/text_objects.h"
 #include "core/values/derivative.h"
 #include "fail_heap.h"
 #include "fake_host.h"
@@ -49,6 +52,16 @@ public:
         return status;
     }
 
+    // The plain text of the layout the object shows.
+    static std::string Shown(SketchObject* d)
+    {
+        const LayWriteOptions options = {.fontMap = nullptr, .nodeWriter = nullptr, .flags = kLayWritePlain};
+        const LayoutNode* root = TextData(d)->root;
+        std::string text(LayNodeToTemplate(root, nullptr, &options) + 1, '\0');
+        text.resize(LayNodeToTemplate(root, text.data(), &options));
+        return text;
+    }
+
     static std::string Text(const SketchObject* d)
     {
         const CalcClassData* data = CalcData(d);
@@ -59,14 +72,19 @@ public:
 TEST_F(DerivativeTest, CubeIsFirstApproximateThenExact)
 {
     SketchObject* f = NewFunction("x ^ 3");
+    RecomputeObject(f, nullptr, true);
     SketchObject* d = NewDerivative(f);
     ASSERT_EQ(Redefine(d, false), kStatusOk);
     EXPECT_EQ(Text(d), "(f0(x+0.005)-f0(x-0.005))/0.01");
     EXPECT_EQ(d->kind, kKindApproximateDerivative);
     EXPECT_NEAR(*ValueAt(d, 2), 12.000025, 1e-9);
+    EXPECT_NE(Shown(d).find("0.005"), std::string::npos) << Shown(d);
     ASSERT_EQ(Redefine(d, true), kStatusOk);
     EXPECT_EQ(Text(d), "3*x^2");
     EXPECT_EQ(d->kind, kKindExactDerivative);
+    // The text shown follows the new definition.
+    EXPECT_EQ(Shown(d).find("0.005"), std::string::npos) << Shown(d);
+    EXPECT_NE(Shown(d).find("3"), std::string::npos) << Shown(d);
     EXPECT_DOUBLE_EQ(*ValueAt(d, 2), 12);
     EXPECT_EQ(ListGet(d->parents, 0), f->handle);
 }
