@@ -34,7 +34,7 @@ public:
 TEST_F(ViewKeysTest, TypedCharactersGoIntoANewCaption)
 {
     Click(kIdToolText);
-    const QPoint at(200, 200);
+    const QPoint at(60, 60);
     ClickAt(at);
     MouseIn(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
     MouseIn(QEvent::MouseButtonRelease, at, Qt::NoButton);
