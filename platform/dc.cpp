@@ -190,6 +190,47 @@ DcBrush DcSelectBrush(Dc* dc, const DcBrush& brush)
     return Exchange(&dc->state.brush, brush);
 }
 
+namespace {
+
+bool PatternWordsEmpty(const DcBrush& brush)
+{
+    uint32_t any = static_cast<uint32_t>(brush.hatch);
+    for (uint8_t b : brush.bits)
+        any |= b;
+    for (ColorRef c : brush.colors)
+        any |= c;
+    return any == 0;
+}
+
+}  // namespace
+
+DcReplacedBrush DcSelectSolidBrush(Dc* dc, ColorRef color)
+{
+    Log(dc, "SelectBrush", {kBrushSolid, color, 0});
+    DcBrush& brush = dc->state.brush;
+    DcReplacedBrush replaced = {.style = brush.style, .color = brush.color, .whole = nullptr};
+    if (PatternWordsEmpty(brush)) {
+        brush.style = kBrushSolid;
+        brush.color = color;
+        return replaced;
+    }
+    replaced.whole = std::make_unique<DcBrush>(Exchange(&brush, DcSolidBrush(color)));
+    return replaced;
+}
+
+void DcPutBackBrush(Dc* dc, const DcReplacedBrush& replaced)
+{
+    DcBrush& brush = dc->state.brush;
+    if (replaced.whole) {
+        brush = *replaced.whole;
+    } else if (PatternWordsEmpty(brush)) {
+        brush.style = replaced.style;
+        brush.color = replaced.color;
+    } else {
+        brush = {.style = replaced.style, .color = replaced.color, .hatch = 0, .bits = {}, .colors = {}};
+    }
+}
+
 DcFont DcSelectFont(Dc* dc, const DcFont& font)
 {
     Log(dc, "SelectFont", {font.height, font.weight, font.italic});

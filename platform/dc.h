@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -238,6 +239,20 @@ Dc DcRecordingMake(std::vector<std::string>* log, int32_t width = 0, int32_t hei
 
 DcPen DcSelectPen(Dc* dc, const DcPen& pen);
 DcBrush DcSelectBrush(Dc* dc, const DcBrush& brush);
+// What a solid brush's selection replaced: the style and colour alone when the
+// brush had no pattern words (no hatch, bits or colours, as solid and null
+// brushes are made), the whole record besides otherwise.
+struct DcReplacedBrush {
+    int32_t style;
+    ColorRef color;
+    std::unique_ptr<DcBrush> whole;
+};
+// DcSelectBrush(dc, DcSolidBrush(color)), logged alike, without copying whole
+// brush records when the old brush has no pattern words: a sketch selects one
+// brush per point it draws.
+DcReplacedBrush DcSelectSolidBrush(Dc* dc, ColorRef color);
+// Puts the replaced brush back, unlogged, whatever was selected since.
+void DcPutBackBrush(Dc* dc, const DcReplacedBrush& replaced);
 DcFont DcSelectFont(Dc* dc, const DcFont& font);
 int32_t DcSetRop2(Dc* dc, int32_t rop2);
 int32_t DcSetBkMode(Dc* dc, int32_t mode);

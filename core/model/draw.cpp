@@ -83,7 +83,8 @@ static IntRect ObjectBox(const SketchObject* object, IntRect* extent)
 static void DrawLabel(GraphicsPort* port, SketchObject* object)
 {
     const ObjectClass& cls = ClassOf(object);
-    if (cls.hasLabel && cls.hasLabel(object) && LabelIsShown(object))
+    // Most labels are hidden: the record's flag is tested before the class.
+    if (LabelIsShown(object) && cls.hasLabel && cls.hasLabel(object))
         kCoreHooks.drawLabel(port, object);
 }
 

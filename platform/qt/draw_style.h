@@ -129,6 +129,20 @@ private:
     DcBrush saved_;
 };
 
+// Selects a solid brush of the colour for the life of the scope, without the
+// whole-record copies of a BrushScope where the brush it replaces has no pattern.
+class SolidBrushScope {
+public:
+    SolidBrushScope(Dc* dc, ColorRef color) : dc_(dc), replaced_(DcSelectSolidBrush(dc, color)) {}
+    ~SolidBrushScope() { DcPutBackBrush(dc_, replaced_); }
+    SolidBrushScope(const SolidBrushScope&) = delete;
+    SolidBrushScope& operator=(const SolidBrushScope&) = delete;
+
+private:
+    Dc* dc_;
+    DcReplacedBrush replaced_;
+};
+
 // Calls ResetFPUControl on entry and exit of a drawing entry in print mode.
 class PrintFpuScope {
 public:

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,47 @@ TEST(QtDc, ClipAndScopeRestoreTheState)
     EXPECT_EQ(image->state, before);
     DcFillRect(image.get(), {0, 6, 8, 8}, DcSolidBrush(kColorBlack));
     EXPECT_EQ(image.Row(7, 0, 8), "########");  // the clip is gone
+}
+
+// A solid brush selected without the whole record must leave the context as
+// the plain selection does, logged alike, and give back every kind of brush it
+// replaced, also after other brushes were selected in between.
+TEST(RecordingDc, SolidBrushSelectionMatchesThePlainOne)
+{
+    std::array<ColorRef, 64> colours{};
+    colours[9] = ColorRgb(1, 2, 3);
+    struct Case {
+        const char* name;
+        DcBrush before;
+        std::optional<DcBrush> between;
+    };
+    const Case cases[] = {
+        {"solid", DcSolidBrush(ColorRgb(10, 20, 30)), std::nullopt},
+        {"null", DcNullBrush(), std::nullopt},
+        {"hatched", DcHatchBrush(kHatchCross, ColorRgb(5, 6, 7)), std::nullopt},
+        {"pattern", DcPatternBrush({0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA}), std::nullopt},
+        {"colour pattern", DcColorPatternBrush(colours), std::nullopt},
+        {"solid, a pattern between", DcSolidBrush(kColorBlack), DcPatternBrush({1, 2, 3, 4, 5, 6, 7, 8})},
+        {"pattern, a solid between", DcHatchBrush(kHatchVertical, kColorWhite), DcSolidBrush(ColorRgb(9, 9, 9))},
+    };
+    const ColorRef colour = ColorRgb(200, 100, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> plainLog, solidLog;
+        Dc plain = DcRecordingMake(&plainLog);
+        Dc solid = DcRecordingMake(&solidLog);
+        DcSelectBrush(&plain, c.before);
+        DcSelectBrush(&solid, c.before);
+        const DcBrush replaced = DcSelectBrush(&plain, DcSolidBrush(colour));
+        const DcReplacedBrush replacedSolid = DcSelectSolidBrush(&solid, colour);
+        EXPECT_EQ(solid.state, plain.state);
+        EXPECT_EQ(solidLog, plainLog);
+        if (c.between)
+            DcSelectBrush(&solid, *c.between);
+        DcPutBackBrush(&solid, replacedSolid);
+        EXPECT_EQ(solid.state.brush, replaced);
+        EXPECT_EQ(solid.state.brush, c.before);
+    }
 }
 
 // Draws a point in the manner of the object drawing: a framed disc and a cross.
