@@ -10,16 +10,21 @@
 
 namespace {
 
-void Log(const Dc* dc, const char* name, std::initializer_list<int64_t> args)
+void LogLine(const Dc* dc, const char* name, std::initializer_list<int64_t> args)
 {
-    if (!dc->log)
-        return;
     std::string line = name;
     for (int64_t a : args) {
         line += ' ';
         line += std::to_string(a);
     }
     dc->log->push_back(std::move(line));
+}
+
+// Inline, so that a context without a log, as drawing has, pays no call.
+inline void Log(const Dc* dc, const char* name, std::initializer_list<int64_t> args)
+{
+    if (dc->log)
+        LogLine(dc, name, args);
 }
 
 void LogPoints(const Dc* dc, const char* name, std::span<const DcPoint> points)
@@ -192,8 +197,10 @@ DcBrush DcSelectBrush(Dc* dc, const DcBrush& brush)
 
 namespace {
 
-bool PatternWordsEmpty(const DcBrush& brush)
+bool IsPlain(const DcBrush& brush)
 {
+    if (brush.style != kBrushSolid && brush.style != kBrushNull)
+        return false;
     uint32_t any = static_cast<uint32_t>(brush.hatch);
     for (uint8_t b : brush.bits)
         any |= b;
@@ -204,17 +211,18 @@ bool PatternWordsEmpty(const DcBrush& brush)
 
 }  // namespace
 
-DcReplacedBrush DcSelectSolidBrush(Dc* dc, ColorRef color)
+DcReplacedBrush DcSelectPlainBrush(Dc* dc, int32_t style, ColorRef color)
 {
-    Log(dc, "SelectBrush", {kBrushSolid, color, 0});
+    Log(dc, "SelectBrush", {style, color, 0});
     DcBrush& brush = dc->state.brush;
     DcReplacedBrush replaced = {.style = brush.style, .color = brush.color, .whole = nullptr};
-    if (PatternWordsEmpty(brush)) {
-        brush.style = kBrushSolid;
+    if (IsPlain(brush)) {
+        brush.style = style;
         brush.color = color;
         return replaced;
     }
-    replaced.whole = std::make_unique<DcBrush>(Exchange(&brush, DcSolidBrush(color)));
+    const DcBrush plain = {.style = style, .color = color, .hatch = 0, .bits = {}, .colors = {}};
+    replaced.whole = std::make_unique<DcBrush>(Exchange(&brush, plain));
     return replaced;
 }
 
@@ -223,7 +231,7 @@ void DcPutBackBrush(Dc* dc, const DcReplacedBrush& replaced)
     DcBrush& brush = dc->state.brush;
     if (replaced.whole) {
         brush = *replaced.whole;
-    } else if (PatternWordsEmpty(brush)) {
+    } else if (IsPlain(brush)) {
         brush.style = replaced.style;
         brush.color = replaced.color;
     } else {

@@ -116,27 +116,16 @@ private:
     int32_t rop2_;
 };
 
-// Selects the brush for the life of the scope; the one it replaced comes back.
-class BrushScope {
+// Selects a plain brush (see DcSelectPlainBrush) for the life of the scope;
+// the one it replaced comes back.
+class PlainBrushScope {
 public:
-    BrushScope(Dc* dc, const DcBrush& brush) : dc_(dc), saved_(DcSelectBrush(dc, brush)) {}
-    ~BrushScope() { dc_->state.brush = saved_; }
-    BrushScope(const BrushScope&) = delete;
-    BrushScope& operator=(const BrushScope&) = delete;
-
-private:
-    Dc* dc_;
-    DcBrush saved_;
-};
-
-// Selects a solid brush of the colour for the life of the scope, without the
-// whole-record copies of a BrushScope where the brush it replaces has no pattern.
-class SolidBrushScope {
-public:
-    SolidBrushScope(Dc* dc, ColorRef color) : dc_(dc), replaced_(DcSelectSolidBrush(dc, color)) {}
-    ~SolidBrushScope() { DcPutBackBrush(dc_, replaced_); }
-    SolidBrushScope(const SolidBrushScope&) = delete;
-    SolidBrushScope& operator=(const SolidBrushScope&) = delete;
+    PlainBrushScope(Dc* dc, int32_t style, ColorRef color) : dc_(dc), replaced_(DcSelectPlainBrush(dc, style, color))
+    {
+    }
+    ~PlainBrushScope() { DcPutBackBrush(dc_, replaced_); }
+    PlainBrushScope(const PlainBrushScope&) = delete;
+    PlainBrushScope& operator=(const PlainBrushScope&) = delete;
 
 private:
     Dc* dc_;

@@ -374,10 +374,10 @@ TEST(QtDc, ClipAndScopeRestoreTheState)
     EXPECT_EQ(image.Row(7, 0, 8), "########");  // the clip is gone
 }
 
-// A solid brush selected without the whole record must leave the context as
-// the plain selection does, logged alike, and give back every kind of brush it
-// replaced, also after other brushes were selected in between.
-TEST(RecordingDc, SolidBrushSelectionMatchesThePlainOne)
+// A plain brush selected without the whole record must leave the context as
+// the ordinary selection does, logged alike, and give back every kind of brush
+// it replaced, also after other brushes were selected in between.
+TEST(RecordingDc, PlainBrushSelectionMatchesTheOrdinaryOne)
 {
     std::array<ColorRef, 64> colours{};
     colours[9] = ColorRgb(1, 2, 3);
@@ -393,25 +393,28 @@ TEST(RecordingDc, SolidBrushSelectionMatchesThePlainOne)
         {"pattern", DcPatternBrush({0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA}), std::nullopt},
         {"colour pattern", DcColorPatternBrush(colours), std::nullopt},
         {"solid, a pattern between", DcSolidBrush(kColorBlack), DcPatternBrush({1, 2, 3, 4, 5, 6, 7, 8})},
-        {"pattern, a solid between", DcHatchBrush(kHatchVertical, kColorWhite), DcSolidBrush(ColorRgb(9, 9, 9))},
+        {"hatched, a solid between", DcHatchBrush(kHatchVertical, kColorWhite), DcSolidBrush(ColorRgb(9, 9, 9))},
+        {"null, a null between", DcNullBrush(), DcNullBrush()},
     };
-    const ColorRef colour = ColorRgb(200, 100, 50);
+    const DcBrush selections[] = {DcSolidBrush(ColorRgb(200, 100, 50)), DcNullBrush()};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> plainLog, solidLog;
-        Dc plain = DcRecordingMake(&plainLog);
-        Dc solid = DcRecordingMake(&solidLog);
-        DcSelectBrush(&plain, c.before);
-        DcSelectBrush(&solid, c.before);
-        const DcBrush replaced = DcSelectBrush(&plain, DcSolidBrush(colour));
-        const DcReplacedBrush replacedSolid = DcSelectSolidBrush(&solid, colour);
-        EXPECT_EQ(solid.state, plain.state);
-        EXPECT_EQ(solidLog, plainLog);
-        if (c.between)
-            DcSelectBrush(&solid, *c.between);
-        DcPutBackBrush(&solid, replacedSolid);
-        EXPECT_EQ(solid.state.brush, replaced);
-        EXPECT_EQ(solid.state.brush, c.before);
+        for (const DcBrush& selected : selections) {
+            SCOPED_TRACE(std::string(c.name) + (selected.style == kBrushNull ? ", null selected" : ", solid selected"));
+            std::vector<std::string> ordinaryLog, plainLog;
+            Dc ordinary = DcRecordingMake(&ordinaryLog);
+            Dc plain = DcRecordingMake(&plainLog);
+            DcSelectBrush(&ordinary, c.before);
+            DcSelectBrush(&plain, c.before);
+            const DcBrush replaced = DcSelectBrush(&ordinary, selected);
+            const DcReplacedBrush replacedPlain = DcSelectPlainBrush(&plain, selected.style, selected.color);
+            EXPECT_EQ(plain.state, ordinary.state);
+            EXPECT_EQ(plainLog, ordinaryLog);
+            if (c.between)
+                DcSelectBrush(&plain, *c.between);
+            DcPutBackBrush(&plain, replacedPlain);
+            EXPECT_EQ(plain.state.brush, replaced);
+            EXPECT_EQ(plain.state.brush, c.before);
+        }
     }
 }
 
