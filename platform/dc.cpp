@@ -95,14 +95,17 @@ void ArcCall(Dc* dc, const char* name, DcRect box, DcPoint start, DcPoint end, D
     dc->methods->arc(dc, b, from, span, kind);
 }
 
-std::vector<DcPoint> DevicePoints(const Dc* dc, std::span<const DcPoint> points)
+// The points for the backend: as given when the mapping is the identity,
+// otherwise converted into the storage. A sketch draws each of its thousands of
+// segments as a polyline, which then costs no allocation.
+std::span<const DcPoint> DevicePoints(const Dc* dc, std::span<const DcPoint> points, std::vector<DcPoint>* storage)
 {
-    std::vector<DcPoint> device(points.begin(), points.end());
-    if (Scaled(dc->state)) {
-        for (DcPoint& p : device)
-            p = DcLPtoDP(dc, p);
-    }
-    return device;
+    const DcState& s = dc->state;
+    if (!Scaled(s) && s.windowOrg == s.viewportOrg)
+        return points;
+    storage->resize(points.size());
+    std::transform(points.begin(), points.end(), storage->begin(), [dc](DcPoint p) { return DcLPtoDP(dc, p); });
+    return *storage;
 }
 
 }  // namespace
@@ -405,15 +408,17 @@ void DcLineTo(Dc* dc, int32_t x, int32_t y)
 void DcPolyline(Dc* dc, std::span<const DcPoint> points)
 {
     LogPoints(dc, "Polyline", points);
+    std::vector<DcPoint> storage;
     if (dc->methods && points.size() >= 2)
-        dc->methods->polyline(dc, DevicePoints(dc, points));
+        dc->methods->polyline(dc, DevicePoints(dc, points, &storage));
 }
 
 void DcPolygon(Dc* dc, std::span<const DcPoint> points)
 {
     LogPoints(dc, "Polygon", points);
+    std::vector<DcPoint> storage;
     if (dc->methods && points.size() >= 2)
-        dc->methods->polygon(dc, DevicePoints(dc, points));
+        dc->methods->polygon(dc, DevicePoints(dc, points, &storage));
 }
 
 void DcRectangle(Dc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom)

@@ -374,6 +374,50 @@ TEST(QtDc, ClipAndScopeRestoreTheState)
     EXPECT_EQ(image.Row(7, 0, 8), "########");  // the clip is gone
 }
 
+// Polylines and polygons under a mapping land where their points' device
+// images do, as lines and ellipses do: a scrolled view sets the viewport
+// origin under the text mapping.
+TEST(QtDc, PolylinesAndPolygonsFollowTheMapping)
+{
+    struct Mapping {
+        const char* name;
+        int32_t mode;
+        DcPoint windowOrg, viewportOrg, windowExt, viewportExt;
+    };
+    const Mapping mappings[] = {
+        {"identity", kMapText, {0, 0}, {0, 0}, {1, 1}, {1, 1}},
+        {"scrolled", kMapText, {0, 0}, {-3, -2}, {1, 1}, {1, 1}},
+        {"window_origin", kMapText, {2, 1}, {0, 0}, {1, 1}, {1, 1}},
+        {"scaled", kMapAnisotropic, {1, 0}, {2, 3}, {1, 1}, {2, 2}},
+    };
+    const DcPoint line[] = {{4, 5}, {12, 5}, {12, 10}};
+    const DcPoint polygon[] = {{5, 12}, {11, 12}, {8, 17}};
+    for (const Mapping& m : mappings) {
+        SCOPED_TRACE(m.name);
+        const std::string name = std::string("mapped_") + m.name;
+        DcImage mapped(name.c_str(), 32, 40);
+        DcSetMapMode(mapped.get(), m.mode);
+        DcSetWindowOrg(mapped.get(), m.windowOrg);
+        DcSetViewportOrg(mapped.get(), m.viewportOrg);
+        DcSetWindowExt(mapped.get(), m.windowExt);
+        DcSetViewportExt(mapped.get(), m.viewportExt);
+        DcPolyline(mapped.get(), line);
+        DcPolygon(mapped.get(), polygon);
+
+        DcImage device("mapped_device", 32, 40);
+        const auto toDevice = [&](std::span<const DcPoint> points) {
+            std::vector<DcPoint> out;
+            for (DcPoint p : points)
+                out.push_back(DcLPtoDP(mapped.get(), p));
+            return out;
+        };
+        DcPolyline(device.get(), toDevice(line));
+        DcPolygon(device.get(), toDevice(polygon));
+        for (int32_t y = 0; y < 40; ++y)
+            EXPECT_EQ(mapped.Row(y, 0, 32), device.Row(y, 0, 32)) << "row " << y;
+    }
+}
+
 // A plain brush selected without the whole record must leave the context as
 // the ordinary selection does, logged alike, and give back every kind of brush
 // it replaced, also after other brushes were selected in between.
