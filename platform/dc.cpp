@@ -10,16 +10,21 @@
 
 namespace {
 
-void Log(const Dc* dc, const char* name, std::initializer_list<int64_t> args)
+void LogLine(const Dc* dc, const char* name, std::initializer_list<int64_t> args)
 {
-    if (!dc->log)
-        return;
     std::string line = name;
     for (int64_t a : args) {
         line += ' ';
         line += std::to_string(a);
     }
     dc->log->push_back(std::move(line));
+}
+
+// Inline, so that a context without a log, as drawing has, pays no call.
+inline void Log(const Dc* dc, const char* name, std::initializer_list<int64_t> args)
+{
+    if (dc->log)
+        LogLine(dc, name, args);
 }
 
 void LogPoints(const Dc* dc, const char* name, std::span<const DcPoint> points)
@@ -90,14 +95,17 @@ void ArcCall(Dc* dc, const char* name, DcRect box, DcPoint start, DcPoint end, D
     dc->methods->arc(dc, b, from, span, kind);
 }
 
-std::vector<DcPoint> DevicePoints(const Dc* dc, std::span<const DcPoint> points)
+// The points for the backend: as given when the mapping is the identity,
+// otherwise converted into the storage. A sketch draws each of its thousands of
+// segments as a polyline, which then costs no allocation.
+std::span<const DcPoint> DevicePoints(const Dc* dc, std::span<const DcPoint> points, std::vector<DcPoint>* storage)
 {
-    std::vector<DcPoint> device(points.begin(), points.end());
-    if (Scaled(dc->state)) {
-        for (DcPoint& p : device)
-            p = DcLPtoDP(dc, p);
-    }
-    return device;
+    const DcState& s = dc->state;
+    if (!Scaled(s) && s.windowOrg == s.viewportOrg)
+        return points;
+    storage->resize(points.size());
+    std::transform(points.begin(), points.end(), storage->begin(), [dc](DcPoint p) { return DcLPtoDP(dc, p); });
+    return *storage;
 }
 
 }  // namespace
@@ -188,6 +196,50 @@ DcBrush DcSelectBrush(Dc* dc, const DcBrush& brush)
 {
     Log(dc, "SelectBrush", {brush.style, brush.color, brush.hatch});
     return Exchange(&dc->state.brush, brush);
+}
+
+namespace {
+
+bool IsPlain(const DcBrush& brush)
+{
+    if (brush.style != kBrushSolid && brush.style != kBrushNull)
+        return false;
+    uint32_t any = static_cast<uint32_t>(brush.hatch);
+    for (uint8_t b : brush.bits)
+        any |= b;
+    for (ColorRef c : brush.colors)
+        any |= c;
+    return any == 0;
+}
+
+}  // namespace
+
+DcReplacedBrush DcSelectPlainBrush(Dc* dc, int32_t style, ColorRef color)
+{
+    Log(dc, "SelectBrush", {style, color, 0});
+    DcBrush& brush = dc->state.brush;
+    DcReplacedBrush replaced = {.style = brush.style, .color = brush.color, .whole = nullptr};
+    if (IsPlain(brush)) {
+        brush.style = style;
+        brush.color = color;
+        return replaced;
+    }
+    const DcBrush plain = {.style = style, .color = color, .hatch = 0, .bits = {}, .colors = {}};
+    replaced.whole = std::make_unique<DcBrush>(Exchange(&brush, plain));
+    return replaced;
+}
+
+void DcPutBackBrush(Dc* dc, const DcReplacedBrush& replaced)
+{
+    DcBrush& brush = dc->state.brush;
+    if (replaced.whole) {
+        brush = *replaced.whole;
+    } else if (IsPlain(brush)) {
+        brush.style = replaced.style;
+        brush.color = replaced.color;
+    } else {
+        brush = {.style = replaced.style, .color = replaced.color, .hatch = 0, .bits = {}, .colors = {}};
+    }
 }
 
 DcFont DcSelectFont(Dc* dc, const DcFont& font)
@@ -356,15 +408,17 @@ void DcLineTo(Dc* dc, int32_t x, int32_t y)
 void DcPolyline(Dc* dc, std::span<const DcPoint> points)
 {
     LogPoints(dc, "Polyline", points);
+    std::vector<DcPoint> storage;
     if (dc->methods && points.size() >= 2)
-        dc->methods->polyline(dc, DevicePoints(dc, points));
+        dc->methods->polyline(dc, DevicePoints(dc, points, &storage));
 }
 
 void DcPolygon(Dc* dc, std::span<const DcPoint> points)
 {
     LogPoints(dc, "Polygon", points);
+    std::vector<DcPoint> storage;
     if (dc->methods && points.size() >= 2)
-        dc->methods->polygon(dc, DevicePoints(dc, points));
+        dc->methods->polygon(dc, DevicePoints(dc, points, &storage));
 }
 
 void DcRectangle(Dc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom)

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -238,6 +239,21 @@ Dc DcRecordingMake(std::vector<std::string>* log, int32_t width = 0, int32_t hei
 
 DcPen DcSelectPen(Dc* dc, const DcPen& pen);
 DcBrush DcSelectBrush(Dc* dc, const DcBrush& brush);
+// What a plain brush's selection replaced: the style and colour alone when the
+// brush was plain, the whole record besides otherwise.
+struct DcReplacedBrush {
+    int32_t style;
+    ColorRef color;
+    std::unique_ptr<DcBrush> whole;
+};
+// A plain brush is solid or null with no pattern words (no hatch, bits or
+// colours), as DcSolidBrush and DcNullBrush make them. Selects the plain brush
+// of the style and colour as DcSelectBrush does, logged alike, without copying
+// whole brush records when the old brush is plain too: a sketch selects a
+// brush for each point and circle it draws.
+DcReplacedBrush DcSelectPlainBrush(Dc* dc, int32_t style, ColorRef color);
+// Puts the replaced brush back, unlogged, whatever was selected since.
+void DcPutBackBrush(Dc* dc, const DcReplacedBrush& replaced);
 DcFont DcSelectFont(Dc* dc, const DcFont& font);
 int32_t DcSetRop2(Dc* dc, int32_t rop2);
 int32_t DcSetBkMode(Dc* dc, int32_t mode);

@@ -4,6 +4,8 @@
 // back buffer through the Qt context and copied to the window's image. The
 // shapes are those of bench_sketch.h; the run fails when any of their points
 // is left undefined. With direct:0 every shape goes through the painter.
+// BM_DragFrameSelected has the moving point in the selection, as a drag with
+// the arrow leaves it: the walk then meets a selection.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <cstdint>
 
 #include "bench_sketch.h"
+#include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 #include "platform/qt/graphics_port.h"
@@ -73,6 +76,7 @@ int64_t Frame(View* view, SketchObject* point, RealPoint to)
     return int64_t{area.right - area.left} * (area.bottom - area.top);
 }
 
+template <bool kSelected>
 void BM_DragFrame(benchmark::State& state)
 {
     BenchSketch bench;
@@ -80,6 +84,8 @@ void BM_DragFrame(benchmark::State& state)
     const BenchShape shape = BenchShapeOfArgs(state);
     if (!shape.built)
         return;
+    if (kSelected)
+        SelAdd(shape.moving);
     View view(state.range(2) != 0);
     int64_t frame = 0;
     int64_t pixels = 0;
@@ -93,16 +99,22 @@ void BM_DragFrame(benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void FrameSizes(benchmark::internal::Benchmark* b)
+void DirectSizes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"shape", "units", "direct"});
     for (int64_t kind : {kBenchChain, kBenchStar, kBenchIntersections})
         for (int64_t n : {1000, 10000, 65000})
             b->Args({kind, n, 1});
-    for (int64_t kind : {kBenchChain, kBenchStar, kBenchIntersections})
-        b->Args({kind, 10000, 0});
     b->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_DragFrame)->Apply(FrameSizes);
+
+void FrameSizes(benchmark::internal::Benchmark* b)
+{
+    DirectSizes(b);
+    for (int64_t kind : {kBenchChain, kBenchStar, kBenchIntersections})
+        b->Args({kind, 10000, 0});
+}
+BENCHMARK(BM_DragFrame<false>)->Name("BM_DragFrame")->Apply(FrameSizes);
+BENCHMARK(BM_DragFrame<true>)->Name("BM_DragFrameSelected")->Apply(DirectSizes);
 
 }  // namespace

@@ -34,7 +34,7 @@ static const ObjectClass& ClassOf(const SketchObject* object)
 
 static bool IsSelected(const SketchObject* object)
 {
-    return object->detail->nextSelected != ObjUnlinked();
+    return object->selected;
 }
 
 // The next object of a circular ring after `object`, null after its last.
@@ -83,7 +83,8 @@ static IntRect ObjectBox(const SketchObject* object, IntRect* extent)
 static void DrawLabel(GraphicsPort* port, SketchObject* object)
 {
     const ObjectClass& cls = ClassOf(object);
-    if (cls.hasLabel && cls.hasLabel(object) && LabelIsShown(object))
+    // Most labels are hidden: the record's flag is tested before the class.
+    if (LabelIsShown(object) && cls.hasLabel && cls.hasLabel(object))
         kCoreHooks.drawLabel(port, object);
 }
 
@@ -131,8 +132,6 @@ static void DrawRingOnScreen(GraphicsPort* port, const IntRect& update, int32_t 
     int32_t asideCount = 0;
     bool met = false;
     bool marksWanted = false;
-    // Without a selection no object's selection link is read.
-    const bool anySelected = gCurrentSketch->selection != nullptr;
     ForEachInDrawOrder(ring, [&](SketchObject* object) {
         if (!IsShownAndDefined(object))
             return;
@@ -141,7 +140,7 @@ static void DrawRingOnScreen(GraphicsPort* port, const IntRect& update, int32_t 
         if (!met && mode == kMarksBefore)
             SkDrawSelectionMarks(port, update, ring);
         met = true;
-        const bool selected = anySelected && IsSelected(object);
+        const bool selected = IsSelected(object);
         const bool byClass = !(selected && mode == kMarksInstead);
         if (byClass && (object->objFlags & kHoverFlag) && asideCount < kHoverAsideLimit)
             aside[asideCount++] = object;
@@ -237,18 +236,17 @@ void SkDrawSelectionMarks(GraphicsPort* port, const IntRect& rect, int32_t ring)
     if (!RingMayHoldSelection(ring))
         return;
     bool penOn = false;
-    SketchObject* head = gCurrentSketch->rings[ring];
-    for (SketchObject* object = head; object; object = RingNext(head, object)) {
+    ForEachInDrawOrder(ring, [&](SketchObject* object) {
         if (!IsSelected(object) || !IsShownAndDefined(object) || !RectsOverlap(object->bounds, rect))
-            continue;
+            return;
         const ObjectClass& cls = ClassOf(object);
         if (!cls.drawSelection)
-            continue;
+            return;
         if (!penOn)
             RenderSelectionPen(port, ring, true);
         penOn = true;
         cls.drawSelection(port, object);
-    }
+    });
     if (penOn)
         RenderSelectionPen(port, ring, false);
 }

@@ -330,7 +330,7 @@ void DeleteObject(SketchObject* object, bool listed, bool freeLists)
 {
     kCoreHooks.clearLabel(object);
     ObjUnlinkFromParents(object);
-    if (listed && object->detail->nextSelected != ObjUnlinked())
+    if (listed && SelIsSelected(object))
         SelRemove(object);
     if (listed && object->next != ObjUnlinked()) {
         ObjRemoveFromList(object);

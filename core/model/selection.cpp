@@ -19,7 +19,7 @@ static void MarkSelectionChanged()
 
 bool SelIsSelected(const SketchObject* object)
 {
-    return object->detail->nextSelected != ObjUnlinked();
+    return object->selected;
 }
 
 int32_t SelAdd(SketchObject* object)
@@ -28,6 +28,7 @@ int32_t SelAdd(SketchObject* object)
         return 0;
     Sketch* sketch = gCurrentSketch;
     object->detail->nextSelected = sketch->selection;
+    object->selected = 1;
     sketch->selection = object;
     MarkSelectionChanged();
     ObjUnionBounds(&sketch->dirty, object);
@@ -48,6 +49,7 @@ void SelRemove(SketchObject* object)
     if (*link)
         *link = object->detail->nextSelected;
     object->detail->nextSelected = ObjUnlinked();
+    object->selected = 0;
     ObjUnionBounds(&sketch->dirty, object);
     MarkSelectionChanged();
     ++sketch->selectionCount;
@@ -64,6 +66,7 @@ void SelClear()
     while (o) {
         SketchObject* next = o->detail->nextSelected;
         o->detail->nextSelected = ObjUnlinked();
+        o->selected = 0;
         ObjUnionBounds(&sketch->dirty, o);
         o = next;
     }

@@ -93,7 +93,7 @@ void RenderPoint(GraphicsPort* port, SketchObject* object)
     } else if (flags & (kDrawDimmed | kDrawDimStrong)) {
         BlendWithWeight(&outline, (flags & kDrawDimmed) ? gBlendWeight : 15);
     }
-    const BrushScope brush(dc, DcSolidBrush(fill));
+    const PlainBrushScope brush(dc, kBrushSolid, fill);
     if (flags & kDrawTrace)
         DcSelectPen(dc, {.style = kPenNull, .width = 0, .color = kColorBlack});
     else

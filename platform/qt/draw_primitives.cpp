@@ -207,7 +207,7 @@ void RenderEllipseArcWithPen(Dc* dc, const EllipseArc& arc)
 void RenderEllipseArc(GraphicsPort* port, const EllipseArc& arc, const ObjectStyle& style)
 {
     const PenScope pen(port->dc);
-    const BrushScope brush(port->dc, DcNullBrush());
+    const PlainBrushScope brush(port->dc, kBrushNull, 0);
     DcSelectPen(port->dc, MakeObjectPen(port, style));
     RenderEllipseArcWithPen(port->dc, arc);
 }

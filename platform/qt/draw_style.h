@@ -116,17 +116,20 @@ private:
     int32_t rop2_;
 };
 
-// Selects the brush for the life of the scope; the one it replaced comes back.
-class BrushScope {
+// Selects a plain brush (see DcSelectPlainBrush) for the life of the scope;
+// the one it replaced comes back.
+class PlainBrushScope {
 public:
-    BrushScope(Dc* dc, const DcBrush& brush) : dc_(dc), saved_(DcSelectBrush(dc, brush)) {}
-    ~BrushScope() { dc_->state.brush = saved_; }
-    BrushScope(const BrushScope&) = delete;
-    BrushScope& operator=(const BrushScope&) = delete;
+    PlainBrushScope(Dc* dc, int32_t style, ColorRef color) : dc_(dc), replaced_(DcSelectPlainBrush(dc, style, color))
+    {
+    }
+    ~PlainBrushScope() { DcPutBackBrush(dc_, replaced_); }
+    PlainBrushScope(const PlainBrushScope&) = delete;
+    PlainBrushScope& operator=(const PlainBrushScope&) = delete;
 
 private:
     Dc* dc_;
-    DcBrush saved_;
+    DcReplacedBrush replaced_;
 };
 
 // Calls ResetFPUControl on entry and exit of a drawing entry in print mode.

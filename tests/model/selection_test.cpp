@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/model/selection.h"
@@ -122,6 +124,43 @@ TEST_F(Selection, BackgroundSketchMarksNoBuckets)
         EXPECT_EQ(other->selection, p);
     }
     SkFree(other);
+}
+
+// The record's flag, which the draw walk reads, agrees with the selection's
+// links after every change, also for a deleted selected object's record when
+// the next object takes it.
+TEST_F(Selection, RecordFlagFollowsTheLinks)
+{
+    const auto agrees = [&] {
+        for (SketchObject* o = sketch->firstObject; o; o = o->next) {
+            bool linked = false;
+            for (const SketchObject* s = sketch->selection; s; s = s->detail->nextSelected)
+                linked |= s == o;
+            if (o->selected != linked || SelIsSelected(o) != linked)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(agrees());
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"add a", [&] { SelAdd(a); }},
+        {"add b", [&] { SelAdd(b); }},
+        {"add a again", [&] { SelAdd(a); }},
+        {"remove a", [&] { SelRemove(a); }},
+        {"remove a again", [&] { SelRemove(a); }},
+        {"add c", [&] { SelAdd(c); }},
+        {"clear", [&] { SelClear(); }},
+        {"add a and c", [&] { SelAdd(a), SelAdd(c); }},
+        {"delete c", [&] { DeleteObject(c, true, true); }},
+        {"a new point in c's record", [&] { c = Point(); }},
+        {"add the new point", [&] { SelAdd(c); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        EXPECT_TRUE(agrees());
+    }
+    EXPECT_EQ(SelectionOrder(sketch), (std::vector<SketchObject*>{c, a}));
 }
 
 TEST_F(Selection, SelectedAreaIsDirty)

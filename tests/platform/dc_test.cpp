@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,94 @@ TEST(QtDc, ClipAndScopeRestoreTheState)
     EXPECT_EQ(image->state, before);
     DcFillRect(image.get(), {0, 6, 8, 8}, DcSolidBrush(kColorBlack));
     EXPECT_EQ(image.Row(7, 0, 8), "########");  // the clip is gone
+}
+
+// Polylines and polygons under a mapping land where their points' device
+// images do, as lines and ellipses do: a scrolled view sets the viewport
+// origin under the text mapping.
+TEST(QtDc, PolylinesAndPolygonsFollowTheMapping)
+{
+    struct Mapping {
+        const char* name;
+        int32_t mode;
+        DcPoint windowOrg, viewportOrg, windowExt, viewportExt;
+    };
+    const Mapping mappings[] = {
+        {"identity", kMapText, {0, 0}, {0, 0}, {1, 1}, {1, 1}},
+        {"scrolled", kMapText, {0, 0}, {-3, -2}, {1, 1}, {1, 1}},
+        {"window_origin", kMapText, {2, 1}, {0, 0}, {1, 1}, {1, 1}},
+        {"scaled", kMapAnisotropic, {1, 0}, {2, 3}, {1, 1}, {2, 2}},
+    };
+    const DcPoint line[] = {{4, 5}, {12, 5}, {12, 10}};
+    const DcPoint polygon[] = {{5, 12}, {11, 12}, {8, 17}};
+    for (const Mapping& m : mappings) {
+        SCOPED_TRACE(m.name);
+        const std::string name = std::string("mapped_") + m.name;
+        DcImage mapped(name.c_str(), 32, 40);
+        DcSetMapMode(mapped.get(), m.mode);
+        DcSetWindowOrg(mapped.get(), m.windowOrg);
+        DcSetViewportOrg(mapped.get(), m.viewportOrg);
+        DcSetWindowExt(mapped.get(), m.windowExt);
+        DcSetViewportExt(mapped.get(), m.viewportExt);
+        DcPolyline(mapped.get(), line);
+        DcPolygon(mapped.get(), polygon);
+
+        DcImage device("mapped_device", 32, 40);
+        const auto toDevice = [&](std::span<const DcPoint> points) {
+            std::vector<DcPoint> out;
+            for (DcPoint p : points)
+                out.push_back(DcLPtoDP(mapped.get(), p));
+            return out;
+        };
+        DcPolyline(device.get(), toDevice(line));
+        DcPolygon(device.get(), toDevice(polygon));
+        for (int32_t y = 0; y < 40; ++y)
+            EXPECT_EQ(mapped.Row(y, 0, 32), device.Row(y, 0, 32)) << "row " << y;
+    }
+}
+
+// A plain brush selected without the whole record must leave the context as
+// the ordinary selection does, logged alike, and give back every kind of brush
+// it replaced, also after other brushes were selected in between.
+TEST(RecordingDc, PlainBrushSelectionMatchesTheOrdinaryOne)
+{
+    std::array<ColorRef, 64> colours{};
+    colours[9] = ColorRgb(1, 2, 3);
+    struct Case {
+        const char* name;
+        DcBrush before;
+        std::optional<DcBrush> between;
+    };
+    const Case cases[] = {
+        {"solid", DcSolidBrush(ColorRgb(10, 20, 30)), std::nullopt},
+        {"null", DcNullBrush(), std::nullopt},
+        {"hatched", DcHatchBrush(kHatchCross, ColorRgb(5, 6, 7)), std::nullopt},
+        {"pattern", DcPatternBrush({0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA}), std::nullopt},
+        {"colour pattern", DcColorPatternBrush(colours), std::nullopt},
+        {"solid, a pattern between", DcSolidBrush(kColorBlack), DcPatternBrush({1, 2, 3, 4, 5, 6, 7, 8})},
+        {"hatched, a solid between", DcHatchBrush(kHatchVertical, kColorWhite), DcSolidBrush(ColorRgb(9, 9, 9))},
+        {"null, a null between", DcNullBrush(), DcNullBrush()},
+    };
+    const DcBrush selections[] = {DcSolidBrush(ColorRgb(200, 100, 50)), DcNullBrush()};
+    for (const Case& c : cases) {
+        for (const DcBrush& selected : selections) {
+            SCOPED_TRACE(std::string(c.name) + (selected.style == kBrushNull ? ", null selected" : ", solid selected"));
+            std::vector<std::string> ordinaryLog, plainLog;
+            Dc ordinary = DcRecordingMake(&ordinaryLog);
+            Dc plain = DcRecordingMake(&plainLog);
+            DcSelectBrush(&ordinary, c.before);
+            DcSelectBrush(&plain, c.before);
+            const DcBrush replaced = DcSelectBrush(&ordinary, selected);
+            const DcReplacedBrush replacedPlain = DcSelectPlainBrush(&plain, selected.style, selected.color);
+            EXPECT_EQ(plain.state, ordinary.state);
+            EXPECT_EQ(plainLog, ordinaryLog);
+            if (c.between)
+                DcSelectBrush(&plain, *c.between);
+            DcPutBackBrush(&plain, replacedPlain);
+            EXPECT_EQ(plain.state.brush, replaced);
+            EXPECT_EQ(plain.state.brush, c.before);
+        }
+    }
 }
 
 // Draws a point in the manner of the object drawing: a framed disc and a cross.
