@@ -81,28 +81,31 @@ struct Plan {
     int32_t transform;
 };
 
-// The handles of the objects with an entry in the plan being made, one bit
-// each, so that the many parents without one are passed over unread.
+// The entries of the plan being made, by object handle: a bit for each
+// handle that has one, so that the many parents without one are passed over
+// unread, and the entry itself, valid where the bit is set. Both lie apart
+// from the objects, which the planner then reads only for their lists.
 uint64_t* gEntryMarks = nullptr;
 uint32_t gEntryMarkWords = 0;
+DragPlanEntry** gEntries = nullptr;
 
-bool HasEntry(uint32_t handle)
+DragPlanEntry* EntryOfHandle(uint32_t handle)
 {
     const uint32_t word = handle >> 6;
-    return word < gEntryMarkWords && ((gEntryMarks[word] >> (handle & 63)) & 1) != 0;
+    return word < gEntryMarkWords && ((gEntryMarks[word] >> (handle & 63)) & 1) != 0 ? gEntries[handle] : nullptr;
 }
 
 DragPlanEntry* EntryOf(const SketchObject* object)
 {
-    return HasEntry(object->handle) ? object->detail->dragScratch : nullptr;
+    return EntryOfHandle(object->handle);
 }
 
-// The parent at the slot and its entry, the entry read only when it has one.
+// The parent at the slot and its entry.
 const SketchObject* ParentWithEntry(const SketchObject* object, uint16_t slot, const DragPlanEntry** entry)
 {
     const uint32_t handle = ListGet(object->parents, slot);
     const SketchObject* parent = ObjFromHandle(handle);
-    *entry = parent && HasEntry(handle) ? parent->detail->dragScratch : nullptr;
+    *entry = parent ? EntryOfHandle(handle) : nullptr;
     return parent;
 }
 
@@ -136,9 +139,9 @@ DragPlanEntry* NewEntry(Plan* plan, SketchObject* object)
         return nullptr;
     ++plan->entryCount;
     gEntryMarks[object->handle >> 6] |= uint64_t{1} << (object->handle & 63);
+    gEntries[object->handle] = entry;
     *entry = {.object = object, .resultNext = nullptr, .resultPrev = nullptr, .queueNext = nullptr,
               .leader = nullptr, .group = 0, .preImageGroup = 0, .flags = 0, .reason = 0, .state = 0};
-    object->detail->dragScratch = entry;
     return entry;
 }
 
@@ -691,12 +694,12 @@ void FreePlan(Plan* plan)
     for (DragPlanEntry* e = plan->queueHead; e; e = e->queueNext)
         if (!(e->state & kStateInResult))
             AppendResult(plan, e);
-    for (int32_t i = 0; i < plan->entryCount; ++i)
-        static_cast<DragPlanEntry*>(ChunkArrayAt(plan->entries, i))->object->detail->dragScratch = nullptr;
     ChunkArrayFree(plan->entries);
     ChunkArrayFree(plan->groups);
     MemFree(gEntryMarks);
+    MemFree(gEntries);
     gEntryMarks = nullptr;
+    gEntries = nullptr;
     gEntryMarkWords = 0;
 }
 
@@ -718,9 +721,12 @@ bool DragPlan(SketchObject* chain, int32_t transform, DragMove** moves, DragEntr
                  .transform = transform};
     gEntryMarkWords = gObjHandleCapacity / 64 + 1;
     gEntryMarks = static_cast<uint64_t*>(MemAlloc(gEntryMarkWords * sizeof(uint64_t), kMemZero));
-    if (!gEntryMarks)
+    // Read only under a set mark: left as it comes, so that a small plan
+    // touches few of its pages.
+    gEntries = static_cast<DragPlanEntry**>(MemAlloc(gEntryMarkWords * 64 * sizeof(DragPlanEntry*), 0));
+    if (!gEntryMarks || !gEntries)
         gEntryMarkWords = 0;
-    bool ok = plan.entries && plan.groups && gEntryMarks;
+    bool ok = plan.entries && plan.groups && gEntryMarks && gEntries;
     for (SketchObject* o = chain; ok && o; o = o->chain)
         ok = Assign(&plan, o, nullptr, 5, 0);
     ok = ok && RunQueue(&plan);
