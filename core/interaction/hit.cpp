@@ -57,11 +57,6 @@ bool ClassHits(SketchObject* o, IntPoint point)
     return hit && hit(o, point) != 0;
 }
 
-bool Overlap(const IntRect& a, const IntRect& b)
-{
-    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
-}
-
 [[maybe_unused]] bool SameBox(const RingHitBox& a, const RingHitBox& b)
 {
     return std::memcmp(&a.bounds, &b.bounds, sizeof(IntRect)) == 0 && a.label == b.label;
@@ -130,7 +125,7 @@ struct RingWalk {
     }
     SketchObject* NextOverlapping(const IntRect& rect)
     {
-        return NextWhere([&](const RingHitBox& box) { return Overlap(box.bounds, rect); });
+        return NextWhere([&](const RingHitBox& box) { return RectsOverlap(box.bounds, rect); });
     }
 };
 

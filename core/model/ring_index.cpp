@@ -1,6 +1,8 @@
 #include "core/model/ring_index.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
 
 #include "core/base/memory.h"
 #include "core/model/object.h"
@@ -17,9 +19,11 @@ struct RingIndex {
     uint32_t start[kRingCount + 1];  // ring r holds objects[start[r]] up to objects[start[r + 1]]
     SketchObject** objects;
     RingHitBox* boxes;   // the boxes of objects, in the same block after them
-    uint32_t* places;    // by handle: where the object stands in objects
+    uint32_t* places;    // by handle: where the object stands in objects, kNowhere for the others
     uint32_t placeCount;
 };
+
+constexpr uint32_t kNowhere = UINT32_MAX;
 
 RingIndex* gRingIndexes = nullptr;
 
@@ -62,7 +66,7 @@ bool ReservePlaces(RingIndex* index, uint32_t count)
     if (count <= index->placeCount && index->places)
         return true;
     const uint32_t placeCount = count + count / 4 + 64;
-    auto* places = static_cast<uint32_t*>(MemAlloc(placeCount * sizeof(uint32_t), kMemZero | kMemNoReserve));
+    auto* places = static_cast<uint32_t*>(MemAlloc(placeCount * sizeof(uint32_t), kMemNoReserve));
     if (!places)
         return false;
     MemFree(index->places);
@@ -82,6 +86,7 @@ bool Build(const Sketch* sketch, RingIndex* index)
         });
     if (!Reserve(index, total) || !ReservePlaces(index, handles))
         return false;
+    std::fill_n(index->places, index->placeCount, kNowhere);
     uint32_t at = 0;
     for (int32_t r = 0; r < kRingCount; ++r) {
         index->start[r] = at;
@@ -146,17 +151,19 @@ void RingsChanged()
 }
 
 // Any sketch's: an object may change while another sketch is current. A
-// stale index is built again from the records.
+// valid index places exactly the objects in its rings, since every change of
+// the rings makes it stale; a stale one is built again from the records.
 void RingObjectChanged(const SketchObject* object)
 {
     for (RingIndex* index = gRingIndexes; index; index = index->next) {
         if (!index->valid || object->handle >= index->placeCount)
             continue;
         const uint32_t at = index->places[object->handle];
-        if (at < index->start[kRingCount] && index->objects[at] == object) {
-            index->boxes[at] = RingHitBoxOf(object);
-            return;
-        }
+        if (at == kNowhere)
+            continue;
+        assert(index->objects[at] == object);
+        index->boxes[at] = RingHitBoxOf(object);
+        return;
     }
 }
 
