@@ -19,6 +19,7 @@
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/object_query.h"
 #include "core/model/print_layout.h"
 #include "core/model/selection.h"
@@ -77,6 +78,7 @@ void LocusRestoreDriver(SketchObject* locus, const LocusDriverState& saved)
     PointData(saved.driver)->y = saved.position.y;
     saved.driver->defined = saved.defined;
     saved.driver->bounds = saved.bounds;
+    RingObjectChanged(saved.driver);
     LocusRecomputeChain(locus, Traced(locus));
 }
 

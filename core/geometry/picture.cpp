@@ -20,6 +20,7 @@
 #include "core/model/clipboard_platform.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/object_query.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
@@ -122,6 +123,7 @@ void GetPictureBounds(SketchObject* picture, PictureImage* image)
     IntRect& b = picture->bounds;
     b.right = ClampEdge(b.left + width);
     b.bottom = ClampEdge(b.top + height);
+    RingObjectChanged(picture);
     SizeFromBounds(picture);
     data->naturalWidth = data->width;
     data->naturalHeight = data->height;
@@ -519,6 +521,7 @@ int32_t PictureCreateFromClipboard()
     PlaceNewTextObject(&at, kClassPicture);
     picture->bounds.left = at.x;
     picture->bounds.top = at.y;
+    RingObjectChanged(picture);
     picture->color = gCurrentSketch->prefs.colors[kBackgroundColor];
     GetPictureBounds(picture, &image);
     return ObjRecomputeAndRedraw(picture);

@@ -17,6 +17,7 @@
 #include "core/geometry/straight.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
@@ -154,6 +155,7 @@ int32_t PointSetPosition(SketchObject* point, double x, double y, int32_t define
     if (!point->defined)
         return 0;
     PointUpdatePixels(point);
+    RingObjectChanged(point);
     if (label && LabelIsShown(point))
         LabelUpdatePosition(point);
     return 0;
@@ -173,6 +175,7 @@ void PointSnapToGrid(SketchObject* point, int16_t tolerance)
         return;
     SetPosition(point, grid);
     PointUpdatePixels(point);
+    RingObjectChanged(point);
 }
 
 void PointScaledDraw(GraphicsPort* port, SketchObject* point)

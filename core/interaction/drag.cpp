@@ -17,6 +17,7 @@
 #include "core/model/handles.h"
 #include "core/model/motion_tick.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/object_query.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
@@ -89,7 +90,10 @@ bool TransferValues(SketchObject* object, uint8_t* image, uint32_t length, bool 
     if (!transfer)
         return false;
     TransferContext context = ValuesContext(object, image, length, toImage, operation);
-    return !StatusIsFailure(transfer(&context));
+    const bool ok = !StatusIsFailure(transfer(&context));
+    if (!toImage || operation == kTransferExchange)
+        RingObjectChanged(object);
+    return ok;
 }
 
 uint32_t ValuesSize(const SketchObject* object)
@@ -177,6 +181,7 @@ void MoveDriver(int32_t i, const XformParams& t, bool snap)
         transform(object, object, &t, kXformKernels[gDrag.transform]);
     if (snap && object->objClass == kClassPoint)
         PointSnapToGrid(object, kSnapTolerance);
+    RingObjectChanged(object);
     ++object->recomputeCount;
 }
 

@@ -23,8 +23,9 @@
 struct DragPlanEntry {
     SketchObject* object;
     DragPlanEntry* resultNext;
-    DragPlanEntry* resultPrev;
     DragPlanEntry* queueNext;
+    ListHandle parents;  // the object's, with its handle: ordering reads no records
+    uint32_t handle;
     SketchObject* leader;  // whose plan made this one move as part of its group
     int16_t group;         // 0 none
     int16_t preImageGroup;  // the group its pre-images were put in
@@ -37,6 +38,7 @@ namespace {
 
 constexpr uint32_t kEntriesPerBlock = 64;
 static_assert(kEntriesPerBlock * sizeof(DragPlanEntry) <= 3072, "an entry block stays within 3072 bytes");
+static_assert(sizeof(ListHandle) == sizeof(uint32_t), "a list handle is one word");
 
 constexpr int32_t kSurveyRoles = 5;  // roles 0..4 are surveyed
 
@@ -81,28 +83,31 @@ struct Plan {
     int32_t transform;
 };
 
-// The handles of the objects with an entry in the plan being made, one bit
-// each, so that the many parents without one are passed over unread.
+// The entries of the plan being made, by object handle: a bit for each
+// handle that has one, so that the many parents without one are passed over
+// unread, and the entry itself, valid where the bit is set. Both lie apart
+// from the objects, which the planner then reads only for their lists.
 uint64_t* gEntryMarks = nullptr;
 uint32_t gEntryMarkWords = 0;
+DragPlanEntry** gEntries = nullptr;
 
-bool HasEntry(uint32_t handle)
+DragPlanEntry* EntryOfHandle(uint32_t handle)
 {
     const uint32_t word = handle >> 6;
-    return word < gEntryMarkWords && ((gEntryMarks[word] >> (handle & 63)) & 1) != 0;
+    return word < gEntryMarkWords && ((gEntryMarks[word] >> (handle & 63)) & 1) != 0 ? gEntries[handle] : nullptr;
 }
 
 DragPlanEntry* EntryOf(const SketchObject* object)
 {
-    return HasEntry(object->handle) ? object->detail->dragScratch : nullptr;
+    return EntryOfHandle(object->handle);
 }
 
-// The parent at the slot and its entry, the entry read only when it has one.
+// The parent at the slot and its entry.
 const SketchObject* ParentWithEntry(const SketchObject* object, uint16_t slot, const DragPlanEntry** entry)
 {
     const uint32_t handle = ListGet(object->parents, slot);
     const SketchObject* parent = ObjFromHandle(handle);
-    *entry = parent && HasEntry(handle) ? parent->detail->dragScratch : nullptr;
+    *entry = parent ? EntryOfHandle(handle) : nullptr;
     return parent;
 }
 
@@ -136,9 +141,10 @@ DragPlanEntry* NewEntry(Plan* plan, SketchObject* object)
         return nullptr;
     ++plan->entryCount;
     gEntryMarks[object->handle >> 6] |= uint64_t{1} << (object->handle & 63);
-    *entry = {.object = object, .resultNext = nullptr, .resultPrev = nullptr, .queueNext = nullptr,
-              .leader = nullptr, .group = 0, .preImageGroup = 0, .flags = 0, .reason = 0, .state = 0};
-    object->detail->dragScratch = entry;
+    gEntries[object->handle] = entry;
+    *entry = {.object = object, .resultNext = nullptr, .queueNext = nullptr, .parents = object->parents,
+              .handle = object->handle, .leader = nullptr, .group = 0, .preImageGroup = 0, .flags = 0, .reason = 0,
+              .state = 0};
     return entry;
 }
 
@@ -173,7 +179,6 @@ DragPlanEntry* Dequeue(Plan* plan)
 void AppendResult(Plan* plan, DragPlanEntry* entry)
 {
     entry->state |= kStateInResult;
-    entry->resultPrev = plan->resultTail;
     entry->resultNext = nullptr;
     if (plan->resultTail)
         plan->resultTail->resultNext = entry;
@@ -555,12 +560,13 @@ bool RunQueue(Plan* plan)
     return true;
 }
 
-bool ParentsEmitted(const SketchObject* object)
+bool ParentsEmitted(const DragPlanEntry* entry)
 {
-    for (uint16_t i = 0; i < ParentCount(object); ++i) {
-        const DragPlanEntry* theirs = nullptr;
-        const SketchObject* parent = ParentWithEntry(object, i, &theirs);
-        if (theirs && parent != object && (theirs->state & kStateInResult) && !(theirs->flags & kDragSelfPlaced) &&
+    uint16_t count = 0;
+    const uint32_t* parents = ListEntriesAndCount(entry->parents, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        const DragPlanEntry* theirs = parents[i] != entry->handle ? EntryOfHandle(parents[i]) : nullptr;
+        if (theirs && (theirs->state & kStateInResult) && !(theirs->flags & kDragSelfPlaced) &&
             !(theirs->state & kStateEmitted))
             return false;
     }
@@ -581,7 +587,7 @@ DragEntry* Order(Plan* plan, int32_t* moves)
         if (!at)
             at = plan->resultHead;
         DragPlanEntry* next = at->resultNext;
-        if (!(at->state & kStateEmitted) && ParentsEmitted(at->object)) {
+        if (!(at->state & kStateEmitted) && ParentsEmitted(at)) {
             at->state |= kStateEmitted;
             order[emitted++] = {.object = at->object, .mark = at->flags};
             *moves += (at->flags & 0x4e) != 0;
@@ -616,13 +622,17 @@ constexpr uint16_t kMoveFlags = kDragGroupMember | kDragDriver | kDragRoot;
 int32_t Prune(DragMove* moves, int32_t count)
 {
     // Later moves first: dropping one may leave its source unused.
+    bool dropped = false;
     for (int32_t i = count; i-- > 0;) {
         if (moves[i].useCount == 0 && !(moves[i].flags & kDragDriver)) {
             if (moves[i].source >= 0)
                 --moves[moves[i].source].useCount;
             moves[i].object = nullptr;
+            dropped = true;
         }
     }
+    if (!dropped)
+        return count;
     // Sources lie before their moves: each has its new place when it is named.
     auto* place = static_cast<int32_t*>(MemAlloc(static_cast<size_t>(count) * sizeof(int32_t) + 1, 0));
     if (!place)
@@ -633,7 +643,8 @@ int32_t Prune(DragMove* moves, int32_t count)
             continue;
         const int32_t source = moves[i].source;
         place[i] = kept;
-        moves[kept] = moves[i];
+        if (kept != i)
+            moves[kept] = moves[i];
         moves[kept].source = static_cast<int16_t>(source >= 0 ? place[source] : source);
         ++kept;
     }
@@ -643,7 +654,8 @@ int32_t Prune(DragMove* moves, int32_t count)
 
 DragMove* BuildMoves(DragEntry* order, int32_t count)
 {
-    auto* moves = static_cast<DragMove*>(MemAlloc((static_cast<size_t>(count) + 1) * sizeof(DragMove), kMemZero));
+    // Each move is written whole as it is made, the end mark after them.
+    auto* moves = static_cast<DragMove*>(MemAlloc((static_cast<size_t>(count) + 1) * sizeof(DragMove), 0));
     if (!moves)
         return nullptr;
     int32_t last = -1;
@@ -657,12 +669,14 @@ DragMove* BuildMoves(DragEntry* order, int32_t count)
         }
     }
     int32_t made = 0;
+    bool allDrivers = true;
     for (int32_t i = last; i >= 0; --i) {
         if (!(order[i].mark & kMoveFlags))
             continue;
         DragMove& move = moves[made];
         move = {.object = order[i].object, .source = -1, .useCount = 0, .flags = order[i].mark, .differentGroup = 0,
                 .xform = {}};
+        allDrivers = allDrivers && (move.flags & kDragDriver);
         if (!(move.flags & kDragRoot)) {
             int32_t source = made - 1;
             while (source >= 0 && !HasParent(moves[source].object, move.object))
@@ -677,7 +691,9 @@ DragMove* BuildMoves(DragEntry* order, int32_t count)
         }
         ++made;
     }
-    made = Prune(moves, made);
+    // Drivers are never dropped.
+    if (!allDrivers)
+        made = Prune(moves, made);
     if (made < 0) {
         MemFree(moves);
         return nullptr;
@@ -691,12 +707,12 @@ void FreePlan(Plan* plan)
     for (DragPlanEntry* e = plan->queueHead; e; e = e->queueNext)
         if (!(e->state & kStateInResult))
             AppendResult(plan, e);
-    for (int32_t i = 0; i < plan->entryCount; ++i)
-        static_cast<DragPlanEntry*>(ChunkArrayAt(plan->entries, i))->object->detail->dragScratch = nullptr;
     ChunkArrayFree(plan->entries);
     ChunkArrayFree(plan->groups);
     MemFree(gEntryMarks);
+    MemFree(gEntries);
     gEntryMarks = nullptr;
+    gEntries = nullptr;
     gEntryMarkWords = 0;
 }
 
@@ -718,9 +734,12 @@ bool DragPlan(SketchObject* chain, int32_t transform, DragMove** moves, DragEntr
                  .transform = transform};
     gEntryMarkWords = gObjHandleCapacity / 64 + 1;
     gEntryMarks = static_cast<uint64_t*>(MemAlloc(gEntryMarkWords * sizeof(uint64_t), kMemZero));
-    if (!gEntryMarks)
+    // Read only under a set mark: left as it comes, so that a small plan
+    // touches few of its pages.
+    gEntries = static_cast<DragPlanEntry**>(MemAlloc(gEntryMarkWords * 64 * sizeof(DragPlanEntry*), 0));
+    if (!gEntryMarks || !gEntries)
         gEntryMarkWords = 0;
-    bool ok = plan.entries && plan.groups && gEntryMarks;
+    bool ok = plan.entries && plan.groups && gEntryMarks && gEntries;
     for (SketchObject* o = chain; ok && o; o = o->chain)
         ok = Assign(&plan, o, nullptr, 5, 0);
     ok = ok && RunQueue(&plan);

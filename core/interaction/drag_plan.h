@@ -4,11 +4,11 @@
 // the drag-role columns of the construction table: a role tells how an object
 // relates to the parent at a slot when the object has to move.
 //
-// The planner hangs a scratch entry on every object it reaches (the object
-// detail's dragScratch) and queues objects with a reason to process them; the
-// entries live in blocks of 64 in a chunk array so that a large plan does not
-// allocate per object. Whatever the outcome, every entry is freed and every
-// object's scratch field cleared before DragPlan returns.
+// The planner gives a scratch entry to every object it reaches, found through
+// a table by object handle, and queues objects with a reason to process them;
+// the entries live in blocks of 64 in a chunk array so that a large plan does
+// not allocate per object. Whatever the outcome, every entry and the table are
+// freed before DragPlan returns, and no object keeps a trace of the plan.
 #pragma once
 
 #include <cstdint>

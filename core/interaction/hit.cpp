@@ -1,6 +1,9 @@
 #include "core/interaction/hit.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -54,17 +57,24 @@ bool ClassHits(SketchObject* o, IntPoint point)
     return hit && hit(o, point) != 0;
 }
 
+[[maybe_unused]] bool SameBox(const RingHitBox& a, const RingHitBox& b)
+{
+    return std::memcmp(&a.bounds, &b.bounds, sizeof(IntRect)) == 0 && a.label == b.label;
+}
+
 // The ring's objects from the topmost down, once around, starting after from:
 // from the ring's index, or along the links when the index is missing.
 struct RingWalk {
     std::span<SketchObject* const> objects;
+    std::span<const RingHitBox> boxes;
     size_t next;
     size_t left;
     SketchObject* stop;
     SketchObject* at;
 
     RingWalk(int32_t ring, SketchObject* from)
-        : objects(RingObjects(ring)), next(0), left(objects.size()), stop(nullptr), at(nullptr)
+        : objects(RingObjects(ring)), boxes(RingHitBoxes(ring)), next(0), left(objects.size()), stop(nullptr),
+          at(nullptr)
     {
         if (!objects.empty()) {
             next = from ? PositionAfter(from) : 0;
@@ -80,20 +90,42 @@ struct RingWalk {
                 return i + 1 == objects.size() ? 0 : i + 1;
         return 0;
     }
-    SketchObject* Next()
+    SketchObject* NextLinked()
     {
-        if (!objects.empty()) {
-            if (left == 0)
-                return nullptr;
-            --left;
-            SketchObject* current = objects[next];
-            next = next + 1 == objects.size() ? 0 : next + 1;
-            return current;
-        }
         SketchObject* current = at;
         if (current)
             at = current == stop ? nullptr : current->detail->ringPrev;
         return current;
+    }
+    // The next object whose hit box passes the test. Over the index only the
+    // boxes beside it are read until one passes.
+    template <typename Test>
+    SketchObject* NextWhere(Test test)
+    {
+        if (objects.empty()) {
+            SketchObject* o = NextLinked();
+            while (o && !test(RingHitBoxOf(o)))
+                o = NextLinked();
+            return o;
+        }
+        while (left > 0) {
+            const size_t end = std::min(objects.size(), next + left);
+            for (size_t i = next; i < end; ++i) {
+                assert(SameBox(boxes[i], RingHitBoxOf(objects[i])));
+                if (test(boxes[i])) {
+                    left -= i + 1 - next;
+                    next = i + 1 == objects.size() ? 0 : i + 1;
+                    return objects[i];
+                }
+            }
+            left -= end - next;
+            next = end == objects.size() ? 0 : end;
+        }
+        return nullptr;
+    }
+    SketchObject* NextOverlapping(const IntRect& rect)
+    {
+        return NextWhere([&](const RingHitBox& box) { return RectsOverlap(box.bounds, rect); });
     }
 };
 
@@ -125,12 +157,12 @@ SketchObject* FindPartner(IntPoint point, const IntRect& hitRect, SketchObject* 
 {
     for (int32_t ring : {kStraightRing, kAxisRing}) {
         RingWalk walk(ring, nullptr);
-        for (SketchObject* o = walk.Next(); o; o = walk.Next()) {
+        for (SketchObject* o = walk.NextOverlapping(hitRect); o; o = walk.NextOverlapping(hitRect)) {
             const bool partnerClass = o->objClass == kClassStraight || o->objClass == kClassCircle ||
                                       o->objClass == kClassAxis;
             if (o == path || !partnerClass || !IsCandidate(o) || !ObjCanIntersect(o))
                 continue;
-            if (RectsOverlap(o->bounds, hitRect) && ClassHits(o, point) && HitIntersectPaths(point, path, o))
+            if (ClassHits(o, point) && HitIntersectPaths(point, path, o))
                 return o;
         }
     }
@@ -260,7 +292,8 @@ SketchObject* HitFindLabel(IntPoint point)
 {
     for (int32_t ring = kTopRing; ring >= 1; --ring) {
         RingWalk walk = WalkFromLastSelected(ring);
-        for (SketchObject* o = walk.Next(); o; o = walk.Next()) {
+        const auto withLabel = [](const RingHitBox& box) { return box.label != 0; };
+        for (SketchObject* o = walk.NextWhere(withLabel); o; o = walk.NextWhere(withLabel)) {
             int32_t (*hasLabel)(const SketchObject*) = kClassTable[o->objClass].hasLabel;
             if (o->defined && o->visibility == kVisShown && LabelIsShown(o) && hasLabel && hasLabel(o) &&
                 LabelHitTest(point, o))
@@ -273,11 +306,12 @@ SketchObject* HitFindLabel(IntPoint point)
 SketchObject* HitFindAxisNumber(IntPoint point)
 {
     RingWalk walk = WalkFromLastSelected(kAxisRing);
-    for (SketchObject* o = walk.Next(); o; o = walk.Next()) {
+    const auto under = [point](const RingHitBox& box) { return RectContainsPoint(point, box.bounds); };
+    for (SketchObject* o = walk.NextWhere(under); o; o = walk.NextWhere(under)) {
         double value = 0;
         double offset = 0;
         if (o->objClass == kClassAxis && o->defined && o->visibility == kVisShown &&
-            RectContainsPoint(point, o->bounds) && AxisHitTickNumber(o, point, &value, &offset))
+            AxisHitTickNumber(o, point, &value, &offset))
             return o;
     }
     return nullptr;
@@ -297,9 +331,8 @@ SketchObject* HitFindObject(IntPoint point, SketchObject** topSelected, bool inc
         RingWalk walk = ring == kButtonRing ? RingWalk(ring, nullptr)
                                             : WalkFromLastSelected(ring);
         SketchObject* result = nullptr;
-        for (SketchObject* o = walk.Next(); o; o = walk.Next()) {
-            if (!IsCandidate(o) || !RectsOverlap(o->bounds, hitRect) || !(o->selectable || includeUnselectable) ||
-                !ClassHits(o, point))
+        for (SketchObject* o = walk.NextOverlapping(hitRect); o; o = walk.NextOverlapping(hitRect)) {
+            if (!IsCandidate(o) || !(o->selectable || includeUnselectable) || !ClassHits(o, point))
                 continue;
             if (!result) {
                 result = o;

@@ -24,6 +24,7 @@
 #include "core/model/constructions.h"
 #include "core/model/kind_table.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/preferences.h"
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
@@ -130,6 +131,7 @@ void Translate(SketchObject* object, double dx, double dy)
     t.cos = 1;
     t.ratio = 1;
     transform(object, object, &t, XformTranslate);
+    RingObjectChanged(object);
 }
 
 bool OnlyObject(MotionController* c, int32_t i, SketchObject** object, int32_t* value, int32_t flag)

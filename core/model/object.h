@@ -22,9 +22,8 @@
 #include "core/model/handles.h"
 #include "core/model/hooks.h"
 #include "core/model/label_block.h"
+#include "core/model/ring_index.h"
 #include "core/model/styles.h"
-
-struct DragPlanEntry;
 
 // What no walk reads of an object: its label, marks and text style and its
 // selection and layer links. It lies apart from the object's record, cut from
@@ -36,7 +35,6 @@ struct ObjectDetail {
     SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
     SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
     SketchObject* ringNext;
-    DragPlanEntry* dragScratch;  // the drag planner's entry while a plan is made
     SketchObject* motionNext;    // the motion engine's recompute chain
     uint8_t motionStatus;        // the motion engine's status of the object, 0 untouched
 };
@@ -108,6 +106,7 @@ inline void ObjSetLabelShown(SketchObject* object, bool shown)
 {
     object->detail->label.shown = shown;
     object->labelShown = shown;
+    RingObjectChanged(object);
 }
 
 // Gives the object the block, whose text it takes over, shown as the block says.
@@ -115,6 +114,7 @@ inline void ObjTakeLabel(SketchObject* object, const LabelBlock& label)
 {
     object->detail->label = label;
     object->labelShown = label.shown != 0;
+    RingObjectChanged(object);
 }
 
 // The links that chain objects apart from the list: the update chain and the selection.

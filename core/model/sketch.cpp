@@ -150,6 +150,7 @@ StatusCode SkSetName(Sketch* sketch, const char* text)
 
 void SkInvalidateObject(const SketchObject* object)
 {
+    RingObjectChanged(object);
     ObjUnionBounds(&gCurrentSketch->dirty, object);
 }
 

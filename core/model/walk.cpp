@@ -10,6 +10,7 @@
 #include "core/model/object.h"
 #include "core/model/object_query.h"
 #include "core/base/rect.h"
+#include "core/model/ring_index.h"
 #include "core/model/sketch.h"
 
 static bool ParentsDefined(std::span<const uint32_t> parents)
@@ -40,6 +41,7 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
     if (counted && object->defined && object->visibility == kVisShown && LabelIsShown(object) && cls.hasLabel &&
         cls.hasLabel(object))
         kCoreHooks.placeLabel(object);
+    RingObjectChanged(object);
     return rect ? ObjUnionBounds(rect, object) : 0;
 }
 

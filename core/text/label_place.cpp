@@ -12,6 +12,7 @@
 #include "core/model/host_calls.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
@@ -342,6 +343,7 @@ void LabelClear(SketchObject* object)
         gDragObject = nullptr;
     LabelTextFree(&object->detail->label);
     object->labelShown = 0;
+    RingObjectChanged(object);
 }
 
 // ---- Drawing

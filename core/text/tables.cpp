@@ -18,6 +18,7 @@
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/object_query.h"
 #include "core/model/sketch.h"
 #include "core/model/ui_metrics.h"
@@ -197,6 +198,7 @@ void TableMeasureBox(SketchObject* table)
     b.bottom = Clamp16(static_cast<int32_t>(std::min<int64_t>(bottom, kTableBottomLimit)));
     t->savedWidth = b.right - b.left;
     t->savedHeight = b.bottom - b.top;
+    RingObjectChanged(table);
 }
 
 static void RestoreBox(SketchObject* table)
@@ -205,6 +207,7 @@ static void RestoreBox(SketchObject* table)
     IntRect& b = table->bounds;
     b.right = Clamp16(b.left + t->savedWidth);
     b.bottom = Clamp16(b.top + t->savedHeight);
+    RingObjectChanged(table);
 }
 
 int32_t TableRelayout(SketchObject* table)
@@ -426,6 +429,7 @@ int32_t TableComputeIteration(SketchObject* table, std::span<const uint32_t>)
 static void PlaceAt(SketchObject* table, int32_t x, int32_t y)
 {
     table->bounds = {Clamp16(x), Clamp16(y), Clamp16(x), Clamp16(y)};
+    RingObjectChanged(table);
 }
 
 static int32_t CreateIterationTable(SketchObject* table, int32_t columns)

@@ -18,6 +18,7 @@
 #include "core/model/preferences.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/object_query.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
@@ -99,6 +100,7 @@ int32_t TextObjectCreate(SketchObject* object, void* extra)
     int16_t dx = Clamp16(init->x - object->bounds.left), dy = Clamp16(init->y - object->bounds.top);
     object->bounds = {Clamp16(init->x), Clamp16(init->y), Clamp16(object->bounds.right + dx),
                       Clamp16(object->bounds.bottom + dy)};
+    RingObjectChanged(object);
     return TextObjectInitValueSlots(object);
 }
 
@@ -197,6 +199,7 @@ int32_t TextObjectFitBox(SketchObject* object)
     IntRect& b = object->bounds;
     b.right = Clamp16(int64_t{b.left} + 2 * margin.x + root->width + root->overhang);
     b.bottom = Clamp16(int64_t{b.top} + 2 * margin.y + root->ascent + root->descent);
+    RingObjectChanged(object);
     return 0;
 }
 

@@ -39,12 +39,18 @@ struct Construction {
 
 class DragPlanTest : public PointFixture {
 protected:
-    static bool NoScratchLeft()
+    // Every object's common record and detail, byte for byte: a plan leaves
+    // no trace on the objects, whatever its outcome.
+    static std::vector<unsigned char> ObjectBytes()
     {
-        for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
-            if (o->detail->dragScratch)
-                return false;
-        return true;
+        std::vector<unsigned char> bytes;
+        for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next) {
+            const auto* record = reinterpret_cast<const unsigned char*>(o);
+            const auto* detail = reinterpret_cast<const unsigned char*>(o->detail);
+            bytes.insert(bytes.end(), record, record + sizeof(SketchObject));
+            bytes.insert(bytes.end(), detail, detail + sizeof(ObjectDetail));
+        }
+        return bytes;
     }
 
     static std::vector<SketchObject*> Pick(const Construction& c)
@@ -123,7 +129,10 @@ TEST_F(DragPlanTest, DriversGroupsAndMoveOrderOfEachConstruction)
         const Construction built = c.build(*this);
         DragMove* moves = nullptr;
         DragEntry* order = nullptr;
-        ASSERT_TRUE(DragPlan(Chain(Pick(built)), kXformDragTranslate, &moves, &order)) << c.what;
+        SketchObject* chain = Chain(Pick(built));
+        const std::vector<unsigned char> before = ObjectBytes();
+        ASSERT_TRUE(DragPlan(chain, kXformDragTranslate, &moves, &order)) << c.what;
+        EXPECT_TRUE(ObjectBytes() == before) << c.what;
         std::vector<Expected> got;
         for (const DragMove* m = moves; m->object; ++m) {
             int32_t index = -1;
@@ -151,7 +160,6 @@ TEST_F(DragPlanTest, DriversGroupsAndMoveOrderOfEachConstruction)
             }
             emitted.push_back(e->object);
         }
-        EXPECT_TRUE(NoScratchLeft()) << c.what;
         MemFree(moves);
         MemFree(order);
     }
@@ -228,8 +236,10 @@ TEST_F(DragPlanTest, AFailedPlanFreesEveryEntryAndClearsEveryScratchField)
         [&] {
             DragMove* moves = nullptr;
             DragEntry* order = nullptr;
-            const bool ok = DragPlan(Chain(dragged), kXformDragTranslate, &moves, &order);
-            EXPECT_TRUE(NoScratchLeft());
+            SketchObject* chain = Chain(dragged);
+            const std::vector<unsigned char> before = ObjectBytes();
+            const bool ok = DragPlan(chain, kXformDragTranslate, &moves, &order);
+            EXPECT_TRUE(ObjectBytes() == before);
             EXPECT_EQ(ok, moves != nullptr);
             EXPECT_EQ(ok, order != nullptr);
             int32_t count = 0;

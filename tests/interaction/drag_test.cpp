@@ -59,7 +59,7 @@ int32_t UndoSteps()
 bool NoMotionLinks()
 {
     for (const SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
-        if (o->detail->motionNext || o->detail->motionStatus || o->detail->dragScratch)
+        if (o->detail->motionNext || o->detail->motionStatus)
             return false;
     return !gCurrentSketch->motion.state.chain;
 }
@@ -225,8 +225,6 @@ TEST_F(DragTest, ADragThatCannotStartLeavesNothingBehind)
     RunWithAllocFailures(
         [&] {
             const bool ok = Begin(p, {100, 100});
-            for (SketchObject* o = gCurrentSketch->firstObject; o; o = o->next)
-                EXPECT_EQ(o->detail->dragScratch, nullptr);
             EXPECT_EQ(DragIsActive(gCurrentSketch), ok);
             if (!ok) {
                 EXPECT_TRUE(NoMotionLinks());
