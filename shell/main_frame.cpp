@@ -12,8 +12,10 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -312,11 +314,41 @@ CVellumoxDoc* CMainFrame::AddDocument(std::unique_ptr<CVellumoxDoc> owned)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(640, 480);
     window->show();
+    CascadeNewWindow(window);
     m_mdiArea->setActiveSubWindow(window);
     // Keys go to the new window, also when the frame gets them back from a dialog.
     child->m_pView->setFocus();
     document->NotifyChanged();
     return document;
+}
+
+// A new window goes one title bar down and right of the corner for each
+// window before it, and starts again at the corner where it would pass the
+// area's edge.
+void CMainFrame::CascadeNewWindow(QMdiSubWindow* window) const
+{
+    if (window->isMaximized())
+        return;
+    const int step = std::max(1, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    const qsizetype before = m_mdiArea->subWindowList().size() - 1;
+    qsizetype places = before + 1;
+    if (m_mdiArea->isVisible()) {
+        const QSize room = m_mdiArea->viewport()->size() - window->size();
+        places = std::clamp<qsizetype>(1 + std::min(room.width(), room.height()) / step, 1, places);
+    }
+    const int offset = static_cast<int>(before % places) * step;
+    window->move(offset, offset);
+}
+
+// The windows' modified marks follow their documents, which commands,
+// dialogs and keys change without telling the frame.
+void CMainFrame::RefreshModifiedMarks() const
+{
+    for (CChildFrame* child : Children()) {
+        const bool modified = child->m_pDocument->IsModified();
+        if (child->isWindowModified() != modified)
+            child->setWindowModified(modified);
+    }
 }
 
 CVellumoxDoc* CMainFrame::OnFileNew()
@@ -432,11 +464,18 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         QTimer::singleShot(0, this, [] { MenuRunCommand(CMD_QUIT); });
         return;
     }
-    for (CChildFrame* child : Children()) {
-        if (!child->parentWidget()->close()) {
+    // Every modified document is asked about before any window closes, so
+    // a Cancel at the last question still leaves them all open.
+    const QList<CChildFrame*> children = Children();
+    for (CChildFrame* child : children) {
+        if (!SaveModified(child->m_pDocument)) {
             event->ignore();
             return;
         }
+    }
+    for (CChildFrame* child : children) {
+        child->m_canClose = nullptr;
+        child->parentWidget()->close();
     }
     writeSettings();
     event->accept();

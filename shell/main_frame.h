@@ -46,6 +46,7 @@ public:
     // Asks to save a modified document; false when the user cancelled or the
     // save failed.
     bool SaveModified(CVellumoxDoc* document);
+    void RefreshModifiedMarks() const;
 
     void OnFileOpen();
     void OnFileSave();
@@ -88,6 +89,7 @@ private:
     void writeSettings() const;
     CVellumoxDoc* AddDocument(std::unique_ptr<CVellumoxDoc> document);
     void OnActivated(QMdiSubWindow* window);
+    void CascadeNewWindow(QMdiSubWindow* window) const;
     void RunUndo(bool redo);
     QMdiArea* m_mdiArea;
     PaletteItem* m_pToolLayout = nullptr;
