@@ -143,6 +143,23 @@ static void RunFrameId(uint32_t id)
     }
 }
 
+// The help items of the string list, in pairs of label and address while a
+// label is not empty; "-" makes a separator, which takes an id too.
+static void AddHelpItems(QMenu* help)
+{
+    for (uint32_t i = 0; i < kFrameHelpCount; ++i) {
+        std::array<char, kHelpUrlSize> label{};
+        GetListString(kListHelpMenu, static_cast<uint16_t>(2 * i), label.data(), label.size());
+        if (label[0] == 0)
+            return;
+        if (std::string_view(label.data()) == "-") {
+            help->addSeparator();
+            continue;
+        }
+        help->addAction(CodePageToQString(label.data()), help, [i] { MenuRunId(kFrameFirstHelpId + i); });
+    }
+}
+
 // The skeleton the core's menus are built into; the desktop's own close and
 // quit keys stay with the frame where the built accelerators leave them.
 void CMainFrame::createActions()
@@ -150,6 +167,9 @@ void CMainFrame::createActions()
     for (const char* title : {"&File", "&Edit", "&Display"})
         menuBar()->addMenu(tr(title))->addSeparator();
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    AddHelpItems(help);
+    if (!help->isEmpty())
+        help->addSeparator();
     help->addAction(tr("&About Planimond..."), this, [] { MenuRunId(kFrameCommandAbout); });
     MenuSetSkeleton(menuBar());
     MenuSetFrame(this);

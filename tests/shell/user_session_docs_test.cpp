@@ -1,13 +1,14 @@
 // A teacher's session with documents and windows, through the menus and the
 // dialogs: Quit with several modified documents, new windows placed where
 // they can be seen, the modified mark after commands and the Properties
-// sheet, and the Add Page menu of Document Options.
+// sheet, the Add Page menu of Document Options, and the Help menu's topics.
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMenu>
 
 #include <vector>
@@ -226,6 +227,20 @@ TEST_F(DocsSessionTest, TheAddPageMenuShowsItsMnemonicsAndThePageNamesAsTyped)
     EXPECT_TRUE(texts.contains("&Blank Page")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("&Duplicate")) << texts.join('|').toStdString();
     EXPECT_TRUE(duplicates.contains("Q&&A")) << "the page's own '&' shows: " << duplicates.join('|').toStdString();
+}
+
+TEST_F(DocsSessionTest, TheHelpMenuOffersTheHelpTopicsBeforeAbout)
+{
+    QMenu* help = nullptr;
+    for (QAction* item : frame->menuBar()->actions())
+        if (item->menu() && item->text() == "&Help")
+            help = item->menu();
+    ASSERT_NE(help, nullptr);
+    QStringList texts;
+    for (QAction* item : help->actions())
+        texts.append(item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(texts, QStringList({"Planimond &Help", "&Menus", "&Tables", "-", "&Preferences", "-",
+                                  "&About Planimond..."}));
 }
 
 }  // namespace
