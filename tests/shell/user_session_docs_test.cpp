@@ -13,14 +13,18 @@
 
 #include <vector>
 
+#include "core/interaction/command_host.h"
 #include "core/interaction/doc_options.h"
 #include "core/interaction/property_panes.h"
+#include "core/interaction/script_view.h"
 #include "core/model/document.h"
 #include "core/text/labels.h"
 #include "platform/qt/host_services.h"
 #include "shell/doc_options_dlg.h"
 #include "shell/popup_button.h"
 #include "shell/prop_dlg.h"
+#include "shell/script_view_bar.h"
+#include "shell/value_dialogs.h"
 #include "scenario_fixture_b.h"
 
 namespace {
@@ -227,6 +231,34 @@ TEST_F(DocsSessionTest, TheAddPageMenuShowsItsMnemonicsAndThePageNamesAsTyped)
     EXPECT_TRUE(texts.contains("&Blank Page")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("&Duplicate")) << texts.join('|').toStdString();
     EXPECT_TRUE(duplicates.contains("Q&&A")) << "the page's own '&' shows: " << duplicates.join('|').toStdString();
+}
+
+TEST_F(DocsSessionTest, AToolNamedWithItsScriptShownGivesTheScriptViewItsName)
+{
+    SelectByClicks({ClientOf({40, 50}), ClientOf({160, 50}), ClientOf({100, 50})});
+    QStringList seen;
+    PickFromPopup("Create New Tool", &seen);
+    bool named = false;
+    AnswerDialog([&named](QWidget* dialog) {
+        auto* name = qobject_cast<QLineEdit*>(FindControlById(dialog, kToolNameId));
+        auto* show = qobject_cast<QAbstractButton*>(FindControlById(dialog, kToolScriptViewId));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(show, nullptr);
+        // The bar shows at once, while the tool still has its first name.
+        QTest::mouseClick(show, Qt::LeftButton);
+        name->selectAll();
+        QTest::keyClicks(name, "Double");
+        QTest::keyClick(name, Qt::Key_Return);
+        named = true;
+    });
+    OpenCustomToolsMenu();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(named) << seen.join('|').toStdString();
+    EXPECT_TRUE(IsScriptViewVisible());
+    EXPECT_EQ(frame->m_scriptViewBar->windowTitle().toStdString(), "Double Script");
+    frame->m_scriptViewBar->grab().save("screens/scenario_new_tool_script.png");
+    ShowScriptView(0);
+    ScriptSetTool(nullptr, nullptr);
 }
 
 TEST_F(DocsSessionTest, TheHelpMenuOffersTheHelpTopicsBeforeAbout)
