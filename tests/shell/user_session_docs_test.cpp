@@ -261,6 +261,40 @@ TEST_F(DocsSessionTest, AToolNamedWithItsScriptShownGivesTheScriptViewItsName)
     ScriptSetTool(nullptr, nullptr);
 }
 
+TEST_F(DocsSessionTest, PageTabsKeepRoomForEveryTabAsPagesAreAddedAndRenamed)
+{
+    const QString pages = ShellTempPath("two_pages.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(pages, 2));
+    frame->resize(1000, 800);
+    frame->show();
+    CVellumoxDoc* two = TheApp().OpenDocumentFile(pages);
+    ASSERT_NE(two, nullptr);
+    CChildFrame* child = ChildOf(two);
+    child->parentWidget()->showMaximized();
+    two->m_document->showPageTabs = 1;
+    two->NotifyChanged();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(child->m_pTabs->isVisible());
+
+    // Document Options: a blank page, named at length, and OK.
+    const bool shown = ChooseWithDialog(CMD_DOCUMENT_OPTIONS, [](QWidget* options) {
+        auto* dialog = dynamic_cast<CDocOptionsDlg*>(options);
+        ASSERT_NE(dialog, nullptr);
+        dialog->AddBlankPage();
+        auto* name = qobject_cast<QLineEdit*>(FindControlById(dialog, 1154));
+        ASSERT_NE(name, nullptr);
+        RetypeField(name, "Proof by construction");
+        QTest::keyClick(name, Qt::Key_Return);
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(FindControlById(dialog, kIdOk)), Qt::LeftButton);
+    });
+    ASSERT_TRUE(shown);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(child->m_pTabs->count(), 3);
+    EXPECT_EQ(child->m_pTabs->tabText(2), "Proof by construction");
+    EXPECT_GE(child->m_pTabs->width(), child->m_pTabs->sizeHint().width()) << "every tab is seen";
+    Shot("page_tabs_grown");
+}
+
 TEST_F(DocsSessionTest, TheHelpMenuOffersTheHelpTopicsBeforeAbout)
 {
     QMenu* help = nullptr;
