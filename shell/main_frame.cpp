@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
 
@@ -255,6 +256,16 @@ void CMainFrame::timerEvent(QTimerEvent* event)
 void CMainFrame::createStatusBar()
 {
     statusBar()->showMessage(tr("Ready"));
+}
+
+// Once the mouse has left the menus' items, the status bar says "Ready" again.
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip && static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+        statusBar()->showMessage(tr("Ready"));
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 // Docked below the sketch windows, hidden until asked for.

@@ -76,6 +76,7 @@ public:
     std::unique_ptr<HostIdleHold> m_screenSaverHold;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 

@@ -1,7 +1,8 @@
 // A teacher's session with documents and windows, through the menus and the
 // dialogs: Quit with several modified documents, new windows placed where
 // they can be seen, the modified mark after commands and the Properties
-// sheet, the Add Page menu of Document Options, and the Help menu's topics.
+// sheet, the Add Page menu of Document Options, page tabs, the status bar's
+// Ready, and the Help menu's topics.
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -10,6 +11,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMenu>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include <vector>
 
@@ -293,6 +296,17 @@ TEST_F(DocsSessionTest, PageTabsKeepRoomForEveryTabAsPagesAreAddedAndRenamed)
     EXPECT_EQ(child->m_pTabs->tabText(2), "Proof by construction");
     EXPECT_GE(child->m_pTabs->width(), child->m_pTabs->sizeHint().width()) << "every tab is seen";
     Shot("page_tabs_grown");
+}
+
+TEST_F(DocsSessionTest, TheStatusBarSaysReadyAgainOnceTheMenusTipsAreGone)
+{
+    // What a menu item under the mouse and then no item send the frame.
+    QStatusTipEvent tip("Saves the document");
+    QApplication::sendEvent(frame, &tip);
+    EXPECT_EQ(frame->statusBar()->currentMessage(), "Saves the document");
+    QStatusTipEvent none("");
+    QApplication::sendEvent(frame, &none);
+    EXPECT_EQ(frame->statusBar()->currentMessage(), "Ready");
 }
 
 TEST_F(DocsSessionTest, TheHelpMenuOffersTheHelpTopicsBeforeAbout)
