@@ -156,9 +156,11 @@ bool CVellumoxApp::InitInstance(const QStringList& arguments)
     // The frame's menus are made with it.
     gHostMenusReady = true;
     HostStartIdleDriver();
-    // The core's Quit command is answered whenever the event loop is about to wait.
+    // Whenever the event loop is about to wait, the windows' modified marks
+    // catch up and the core's Quit command is answered.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         m_quitWatch = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            m_pMainWnd->RefreshModifiedMarks();
             // The close may ask questions, so it runs from the loop, not inside it.
             int32_t saveOnExit = 0;
             int32_t value = 0;

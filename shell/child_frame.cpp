@@ -336,6 +336,7 @@ int CVrkSplitter::NaturalTabWidth() const
 void CVrkSplitter::ShowTabs(bool show)
 {
     m_bTabsShown = show;
+    m_bTabWidthDragged = false;
     // Before the window is shown its size is not yet known.
     m_bTabWidthPending = show && !isVisible();
     m_pTabs->setVisible(show);
@@ -344,6 +345,13 @@ void CVrkSplitter::ShowTabs(bool show)
     } else {
         m_tabWidth = kTabBoundaryWidth;
     }
+    RecalcLayout();
+}
+
+void CVrkSplitter::FitTabs()
+{
+    if (m_bTabsShown && !m_bTabWidthDragged && !m_bTabWidthPending)
+        m_tabWidth = std::min(NaturalTabWidth(), FirstColumnWidth() - kTabsLeaveOfBar);
     RecalcLayout();
 }
 
@@ -431,6 +439,7 @@ void CVrkSplitter::mouseReleaseEvent(QMouseEvent* event)
     const int limit = (count > 0 ? m_pTabs->tabRect(0).right() : 0) + (count < 2 ? 9 : 39);
     const bool show = m_tabWidth >= limit / 2;
     m_bTabsShown = show && count >= 2;
+    m_bTabWidthDragged = m_bTabsShown;
     m_pTabs->setVisible(m_bTabsShown);
     m_tabWidth = show ? std::max(m_tabWidth, limit) : kTabBoundaryWidth;
     if (Document* document = m_pDocument->m_document)
@@ -576,7 +585,7 @@ void CChildFrame::UpdatePageTabs()
     if (shown != m_splitter->TabsShown() || m_pTabs->isHidden() == shown)
         m_splitter->ShowTabs(shown);
     else
-        m_splitter->RecalcLayout();
+        m_splitter->FitTabs();
     m_bFilling = false;
 }
 

@@ -60,6 +60,9 @@ public:
     // boundary strip.
     void ShowTabs(bool show);
     bool TabsShown() const { return m_bTabsShown; }
+    // Shown tabs keep the width of their text as pages come, go and are
+    // renamed, until the user drags the boundary strip.
+    void FitTabs();
     // The tabs' own width and the strip after them.
     int NaturalTabWidth() const;
     // Width of the first column (its pane, or the whole area when unsplit).
@@ -101,6 +104,7 @@ private:
     QWidget* m_splitBox;
     bool m_bTabsShown = false;
     bool m_bTabWidthPending = false;
+    bool m_bTabWidthDragged = false;
 };
 
 // The frame owns its document: closing the window frees it. canClose, when

@@ -243,6 +243,8 @@ void CToolboxHold::OpenChooser()
     if (id == kIdToolCustom) {
         const QPoint menuAt = orientation == CToolPopout::kDown ? rect.bottomLeft() : rect.topRight();
         TrackCustomToolMenu(menuAt.x(), menuAt.y(), &m_frame);
+        // A tool made or chosen there renames the Script View and the menus' items.
+        m_frame.UpdateCommandStates();
         m_frame.activateWindow();
         m_held = 0;
         button->setDown(false);

@@ -492,10 +492,11 @@ void CDocOptionsDlg::AddPageMenu()
     QMenu menu(this);
     menu.addAction(button->text())->setEnabled(false);
     menu.addSeparator();
-    // A choice triggered anywhere in the tree closes the whole menu.
+    // A choice triggered anywhere in the tree closes the whole menu. The
+    // resource texts keep their mnemonics; names show their '&' as typed.
     std::function<void()> choice;
     auto offer = [&](QMenu* into, const QString& text, std::function<void()> run) {
-        QAction* item = into->addAction(DoubledAmpersands(text));
+        QAction* item = into->addAction(text);
         connect(item, &QAction::triggered, &menu, [&, run] {
             choice = run;
             menu.close();
@@ -505,7 +506,7 @@ void CDocOptionsDlg::AddPageMenu()
     QMenu* duplicate = menu.addMenu(ListQString(kListMenus, kEntryDuplicate));
     duplicate->addAction(ListQString(kListMenus, kEntryThisDocument))->setEnabled(false);
     for (int32_t i = 0; i < DocPageCount(m_document); ++i)
-        offer(duplicate, PageName(m_document, i), [this, i] { DuplicatePages(m_document, i); });
+        offer(duplicate, DoubledAmpersands(PageName(m_document, i)), [this, i] { DuplicatePages(m_document, i); });
     const std::vector<CVellumoxDoc*> others = OtherDocuments(m_document);
     if (!others.empty()) {
         duplicate->addSeparator();
@@ -514,12 +515,12 @@ void CDocOptionsDlg::AddPageMenu()
     for (CVellumoxDoc* other : others) {
         Document* source = other->m_document;
         if (DocPageCount(source) == 1) {
-            offer(duplicate, other->GetTitle(), [this, source] { DuplicatePages(source, 0); });
+            offer(duplicate, DoubledAmpersands(other->GetTitle()), [this, source] { DuplicatePages(source, 0); });
             continue;
         }
         QMenu* pages = duplicate->addMenu(DoubledAmpersands(other->GetTitle()));
         for (int32_t i = 0; i < DocPageCount(source); ++i)
-            offer(pages, PageName(source, i), [this, source, i] { DuplicatePages(source, i); });
+            offer(pages, DoubledAmpersands(PageName(source, i)), [this, source, i] { DuplicatePages(source, i); });
         pages->addSeparator();
         offer(pages, ListQString(kListMenus, kEntryAllPages), [this, source] { DuplicatePages(source, -1); });
     }

@@ -12,8 +12,11 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -141,6 +144,23 @@ static void RunFrameId(uint32_t id)
     }
 }
 
+// The help items of the string list, in pairs of label and address while a
+// label is not empty; "-" makes a separator, which takes an id too.
+static void AddHelpItems(QMenu* help)
+{
+    for (uint32_t i = 0; i < kFrameHelpCount; ++i) {
+        std::array<char, kHelpUrlSize> label{};
+        GetListString(kListHelpMenu, static_cast<uint16_t>(2 * i), label.data(), label.size());
+        if (label[0] == 0)
+            return;
+        if (std::string_view(label.data()) == "-") {
+            help->addSeparator();
+            continue;
+        }
+        help->addAction(CodePageToQString(label.data()), help, [i] { MenuRunId(kFrameFirstHelpId + i); });
+    }
+}
+
 // The skeleton the core's menus are built into; the desktop's own close and
 // quit keys stay with the frame where the built accelerators leave them.
 void CMainFrame::createActions()
@@ -148,6 +168,9 @@ void CMainFrame::createActions()
     for (const char* title : {"&File", "&Edit", "&Display"})
         menuBar()->addMenu(tr(title))->addSeparator();
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    AddHelpItems(help);
+    if (!help->isEmpty())
+        help->addSeparator();
     help->addAction(tr("&About Planimond..."), this, [] { MenuRunId(kFrameCommandAbout); });
     MenuSetSkeleton(menuBar());
     MenuSetFrame(this);
@@ -235,6 +258,16 @@ void CMainFrame::createStatusBar()
     statusBar()->showMessage(tr("Ready"));
 }
 
+// Once the mouse has left the menus' items, the status bar says "Ready" again.
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip && static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+        statusBar()->showMessage(tr("Ready"));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 // Docked below the sketch windows, hidden until asked for.
 void CMainFrame::createTextPalette()
 {
@@ -312,11 +345,41 @@ CVellumoxDoc* CMainFrame::AddDocument(std::unique_ptr<CVellumoxDoc> owned)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(640, 480);
     window->show();
+    CascadeNewWindow(window);
     m_mdiArea->setActiveSubWindow(window);
     // Keys go to the new window, also when the frame gets them back from a dialog.
     child->m_pView->setFocus();
     document->NotifyChanged();
     return document;
+}
+
+// A new window goes one title bar down and right of the corner for each
+// window before it, and starts again at the corner where it would pass the
+// area's edge.
+void CMainFrame::CascadeNewWindow(QMdiSubWindow* window) const
+{
+    if (window->isMaximized())
+        return;
+    const int step = std::max(1, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    const qsizetype before = m_mdiArea->subWindowList().size() - 1;
+    qsizetype places = before + 1;
+    if (m_mdiArea->isVisible()) {
+        const QSize room = m_mdiArea->viewport()->size() - window->size();
+        places = std::clamp<qsizetype>(1 + std::min(room.width(), room.height()) / step, 1, places);
+    }
+    const int offset = static_cast<int>(before % places) * step;
+    window->move(offset, offset);
+}
+
+// The windows' modified marks follow their documents, which commands,
+// dialogs and keys change without telling the frame.
+void CMainFrame::RefreshModifiedMarks() const
+{
+    for (CChildFrame* child : Children()) {
+        const bool modified = child->m_pDocument->IsModified();
+        if (child->isWindowModified() != modified)
+            child->setWindowModified(modified);
+    }
 }
 
 CVellumoxDoc* CMainFrame::OnFileNew()
@@ -432,11 +495,18 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         QTimer::singleShot(0, this, [] { MenuRunCommand(CMD_QUIT); });
         return;
     }
-    for (CChildFrame* child : Children()) {
-        if (!child->parentWidget()->close()) {
+    // Every modified document is asked about before any window closes, so
+    // a Cancel at the last question still leaves them all open.
+    const QList<CChildFrame*> children = Children();
+    for (CChildFrame* child : children) {
+        if (!SaveModified(child->m_pDocument)) {
             event->ignore();
             return;
         }
+    }
+    for (CChildFrame* child : children) {
+        child->m_canClose = nullptr;
+        child->parentWidget()->close();
     }
     writeSettings();
     event->accept();

@@ -46,6 +46,7 @@ public:
     // Asks to save a modified document; false when the user cancelled or the
     // save failed.
     bool SaveModified(CVellumoxDoc* document);
+    void RefreshModifiedMarks() const;
 
     void OnFileOpen();
     void OnFileSave();
@@ -75,6 +76,7 @@ public:
     std::unique_ptr<HostIdleHold> m_screenSaverHold;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
@@ -88,6 +90,7 @@ private:
     void writeSettings() const;
     CVellumoxDoc* AddDocument(std::unique_ptr<CVellumoxDoc> document);
     void OnActivated(QMdiSubWindow* window);
+    void CascadeNewWindow(QMdiSubWindow* window) const;
     void RunUndo(bool redo);
     QMdiArea* m_mdiArea;
     PaletteItem* m_pToolLayout = nullptr;
