@@ -40,6 +40,8 @@ CVRKView::CVRKView(CVellumoxDoc* document, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
     setFocusPolicy(Qt::StrongFocus);
+    // Moves without a button give the hover feedback and the tools' tracking.
+    setMouseTracking(true);
     m_pDocument->m_views.push_back(this);
 }
 
