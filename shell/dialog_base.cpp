@@ -98,8 +98,11 @@ public:
             return false;
         QWidget* modal = QApplication::activeModalWidget();
         // The window manager may hand the main window the focus on a pick;
-        // its keys and shortcuts would run commands under the dialog.
+        // its keys and shortcuts would run commands under the dialog, so the
+        // keys go on to the dialog, where the user was typing.
         if (IsKeyEvent(event->type()) && !OwnedBy(w, m_window) && !(modal && modal != m_window)) {
+            if (event->type() != QEvent::ShortcutOverride)
+                QApplication::sendEvent(m_window->focusWidget() ? m_window->focusWidget() : m_window, event);
             event->accept();
             return true;
         }

@@ -4,6 +4,10 @@
 
 #include <QStatusBar>
 
+#include "core/model/kinds.h"
+#include "core/values/measurements.h"
+#include "shell/calc_dialog.h"
+
 #include "platform/qt/host_idle.h"
 #include "platform/qt/host_services.h"
 
@@ -27,6 +31,30 @@ public:
         QCoreApplication::processEvents();
         return frame->statusBar()->currentMessage();
     }
+    // Runs the Calculator (a picking dialog, so not Qt-modal): the drive
+    // types and picks, then OK closes it. False when it did not come up.
+    bool Calculate(const std::function<void()>& drive) const
+    {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            CCalcDialog* dialog = CCalcDialog::Current();
+            if (!dialog)
+                return;
+            shown = true;
+            drive();
+            QTest::mouseClick(FindControlById(dialog, kIdOk), Qt::LeftButton);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        return Choose(CMD_CALCULATE) && shown;
+    }
+    double NewestValue() const
+    {
+        double value = -1;
+        EXPECT_TRUE(KindIsA(Last()->kind, kKindValue));
+        EXPECT_TRUE(MeasGetValue(Last(), &value));
+        return value;
+    }
     void HoverAt(QPoint at) const
     {
         Advance(1000);
@@ -45,6 +73,22 @@ TEST_F(UserBuildSessionTest, TheStatusLineFollowsThePointer)
     HoverAt(QPoint(kViewWidth - 20, kViewHeight - 20));
     EXPECT_EQ(StatusLine(), kCaptionHint);
     Shot("status_line_hint");
+}
+
+// A click on a value in the sketch gives the main window the focus, as the
+// window manager does; what is typed next still goes into the expression.
+TEST_F(UserBuildSessionTest, TypingAfterAPickInTheSketchGoesOnIntoTheCalculator)
+{
+    ClickEmpty();  // the document's view is the active one
+    ASSERT_TRUE(Calculate([] { QTest::keyClicks(FindControlById(CCalcDialog::Current(), kCalcExpressionId), "5"); }));
+    const IntRect b = Last()->bounds;
+    const QPoint value = ClientOf({(b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0});
+    ASSERT_TRUE(Calculate([&] {
+        ClickAt(value);
+        QTest::keyClicks(TheView(), "*2");
+        Shot("calculator_typed_after_pick");
+    }));
+    EXPECT_DOUBLE_EQ(NewestValue(), 10);
 }
 
 }  // namespace
