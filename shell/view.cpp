@@ -1,5 +1,6 @@
 #include "shell/view.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -120,14 +121,19 @@ IntPoint CVRKView::SketchPixel(QPointF point) const
     return {pixel(p.x), pixel(p.y)};
 }
 
-uint8_t ViewMouseMods(const QMouseEvent* event)
+static uint8_t ModifierByte(Qt::KeyboardModifiers modifiers)
 {
     uint8_t mods = 0;
-    if (event->modifiers() & Qt::ShiftModifier)
+    if (modifiers & Qt::ShiftModifier)
         mods |= kMouseShift;
-    if (event->modifiers() & Qt::AltModifier)
+    if (modifiers & Qt::AltModifier)
         mods |= kMouseAlt;
     return mods;
+}
+
+uint8_t ViewMouseMods(const QMouseEvent* event)
+{
+    return ModifierByte(event->modifiers());
 }
 
 // The shapes of the core's cursor kinds; kinds without a row show the arrow.
@@ -236,7 +242,21 @@ void CVRKView::keyPressEvent(QKeyEvent* event)
         return;
     }
     ArrowResetPoint();
+    HoverAtCursor(event->modifiers());
     AfterEvent();
+}
+
+// A key may change what lies under a resting pointer (a selection, the tool):
+// the hover feedback is worked out again there, as a move would.
+void CVRKView::HoverAtCursor(Qt::KeyboardModifiers modifiers)
+{
+    Sketch* page = m_pDocument->CurrentPage();
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    if (!page || !rect().contains(at))
+        return;
+    SketchScope scope(page);
+    m_lastPoint = SketchPixel(at);
+    ArrowMouseMove(ModifierByte(modifiers), m_lastPoint, true);
 }
 
 void CVRKView::wheelEvent(QWheelEvent* event)

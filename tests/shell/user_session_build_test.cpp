@@ -2,6 +2,7 @@
 // status line and the keys, through the events the window system delivers.
 #include "scenario_fixture_b.h"
 
+#include <QCursor>
 #include <QStatusBar>
 
 #include "core/model/kinds.h"
@@ -89,6 +90,25 @@ TEST_F(UserBuildSessionTest, TypingAfterAPickInTheSketchGoesOnIntoTheCalculator)
         Shot("calculator_typed_after_pick");
     }));
     EXPECT_DOUBLE_EQ(NewestValue(), 10);
+}
+
+// Escape takes the selection away under the resting pointer: the hint over
+// the segment says so at once, without a move.
+TEST_F(UserBuildSessionTest, AKeyRefreshesTheHintWhereThePointerRests)
+{
+    SketchObject* segment = Object(doc, 2);
+    ASSERT_NE(segment, nullptr);
+    const IntRect b = segment->bounds;
+    const QPoint on = ClientOf({(b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0});
+    SelectByClicks({on});
+    QCursor::setPos(TheView()->mapToGlobal(on));
+    HoverAt(on);
+    const QString selected = StatusLine();
+    EXPECT_TRUE(selected.contains("Deselect")) << selected.toStdString();
+    QTest::keyClick(TheView(), Qt::Key_Escape);
+    const QString plain = StatusLine();
+    EXPECT_FALSE(plain.contains("Deselect")) << plain.toStdString();
+    EXPECT_TRUE(plain.contains("Select")) << plain.toStdString();
 }
 
 }  // namespace
