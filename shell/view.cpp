@@ -270,6 +270,7 @@ void CVRKView::wheelEvent(QWheelEvent* event)
     // A part of a notch counts as one.
     for (int steps = (std::abs(delta) + kNotch - 1) / kNotch; steps > 0; --steps)
         KeyNavigate(delta > 0 ? kKeyUp : kKeyDown, kKeyCycleModifier);
+    HoverAtCursor(event->modifiers());
     AfterEvent();
 }
 

@@ -4,7 +4,10 @@
 
 #include <QCursor>
 #include <QStatusBar>
+#include <QWheelEvent>
 
+#include "core/geometry/point.h"
+#include "core/interaction/current_tool.h"
 #include "core/model/kinds.h"
 #include "core/values/measurements.h"
 #include "shell/calc_dialog.h"
@@ -109,6 +112,30 @@ TEST_F(UserBuildSessionTest, AKeyRefreshesTheHintWhereThePointerRests)
     const QString plain = StatusLine();
     EXPECT_FALSE(plain.contains("Deselect")) << plain.toStdString();
     EXPECT_TRUE(plain.contains("Select")) << plain.toStdString();
+}
+
+// A notch of the wheel steps the toolbox to the point tool; its point to
+// come shows where the pointer rests, not at a corner of the sketch.
+TEST_F(UserBuildSessionTest, TheWheelsNewToolTracksWhereThePointerRests)
+{
+    ChooseArrow();
+    const QPoint at(kViewWidth / 2, kViewHeight / 2);
+    QCursor::setPos(TheView()->mapToGlobal(at));
+    HoverAt(at);
+    QWheelEvent notch(QPointF(at), TheView()->mapToGlobal(QPointF(at)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(TheView(), &notch);
+    ASSERT_EQ(gToolKind, kToolPoint);
+    const SketchObject* shown = nullptr;
+    for (SketchObject* o = doc->CurrentPage()->firstObject; o; o = o->next)
+        if (o->provisional && o->objClass == kClassPoint)
+            shown = o;
+    ASSERT_NE(shown, nullptr);
+    SketchScope scope(doc->CurrentPage());
+    const RealPoint p = PointPosition(shown);
+    const RealPoint want = TheView()->ClientToSketch(QPointF(at));
+    EXPECT_NEAR(p.x, want.x, 1);
+    EXPECT_NEAR(p.y, want.y, 1);
 }
 
 }  // namespace
