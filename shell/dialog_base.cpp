@@ -98,8 +98,14 @@ public:
             return false;
         QWidget* modal = QApplication::activeModalWidget();
         // The window manager may hand the main window the focus on a pick;
-        // its keys and shortcuts would run commands under the dialog.
+        // its keys and shortcuts would run commands under the dialog. What
+        // is typed goes on to the dialog, where the user was typing; keys
+        // with Ctrl or Alt are the main window's and go nowhere.
         if (IsKeyEvent(event->type()) && !OwnedBy(w, m_window) && !(modal && modal != m_window)) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() != QEvent::ShortcutOverride &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                QApplication::sendEvent(m_window->focusWidget() ? m_window->focusWidget() : m_window, event);
             event->accept();
             return true;
         }

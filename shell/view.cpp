@@ -1,5 +1,6 @@
 #include "shell/view.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -40,6 +41,8 @@ CVRKView::CVRKView(CVellumoxDoc* document, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
     setFocusPolicy(Qt::StrongFocus);
+    // Moves without a button give the hover feedback and the tools' tracking.
+    setMouseTracking(true);
     m_pDocument->m_views.push_back(this);
 }
 
@@ -118,14 +121,19 @@ IntPoint CVRKView::SketchPixel(QPointF point) const
     return {pixel(p.x), pixel(p.y)};
 }
 
-uint8_t ViewMouseMods(const QMouseEvent* event)
+static uint8_t ModifierByte(Qt::KeyboardModifiers modifiers)
 {
     uint8_t mods = 0;
-    if (event->modifiers() & Qt::ShiftModifier)
+    if (modifiers & Qt::ShiftModifier)
         mods |= kMouseShift;
-    if (event->modifiers() & Qt::AltModifier)
+    if (modifiers & Qt::AltModifier)
         mods |= kMouseAlt;
     return mods;
+}
+
+uint8_t ViewMouseMods(const QMouseEvent* event)
+{
+    return ModifierByte(event->modifiers());
 }
 
 // The shapes of the core's cursor kinds; kinds without a row show the arrow.
@@ -234,7 +242,21 @@ void CVRKView::keyPressEvent(QKeyEvent* event)
         return;
     }
     ArrowResetPoint();
+    HoverAtCursor(event->modifiers());
     AfterEvent();
+}
+
+// A key may change what lies under a resting pointer (a selection, the tool):
+// the hover feedback is worked out again there, as a move would.
+void CVRKView::HoverAtCursor(Qt::KeyboardModifiers modifiers)
+{
+    Sketch* page = m_pDocument->CurrentPage();
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    if (!page || !rect().contains(at))
+        return;
+    SketchScope scope(page);
+    m_lastPoint = SketchPixel(at);
+    ArrowMouseMove(ModifierByte(modifiers), m_lastPoint, true);
 }
 
 void CVRKView::wheelEvent(QWheelEvent* event)
@@ -248,6 +270,7 @@ void CVRKView::wheelEvent(QWheelEvent* event)
     // A part of a notch counts as one.
     for (int steps = (std::abs(delta) + kNotch - 1) / kNotch; steps > 0; --steps)
         KeyNavigate(delta > 0 ? kKeyUp : kKeyDown, kKeyCycleModifier);
+    HoverAtCursor(event->modifiers());
     AfterEvent();
 }
 

@@ -66,6 +66,7 @@ private:
     void MakeWindowDc();
     // Runs the motion frame the event asked for and repaints what changed.
     void AfterEvent();
+    void HoverAtCursor(Qt::KeyboardModifiers modifiers);
 
     Window m_window;
     IntPoint m_lastPoint{};

@@ -28,6 +28,9 @@ bool IsScriptViewVisible();
 // Shows (1) or hides (0) the Script View bar unless it already is so.
 void ShowScriptView(int32_t show);
 bool HostCurrentDocReadOnly();
+// Refreshes the status line from the core's tip: queued as an idle task of
+// priority 5 with now 0, at once otherwise.
+void StartOrStopStatusIdleTask(int32_t now);
 // The toolbox shows the palette's selection; 1 when there is a toolbox to show it.
 int32_t HostSyncToolboxTool();
 // The speed range {low, high} as the motion controller shows it, in a shared

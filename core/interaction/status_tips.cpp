@@ -1,6 +1,7 @@
 #include "core/interaction/status_tips.h"
 
 #include "core/base/memory.h"
+#include "core/interaction/command_host.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void TipInit()
     gTip.invalid = true;
 }
 
-void TipSetProvider(const StatusTipProvider* provider, bool)
+void TipSetProvider(const StatusTipProvider* provider, bool refreshNow)
 {
     if (!provider)
         return;
@@ -38,15 +39,17 @@ void TipSetProvider(const StatusTipProvider* provider, bool)
     gTip.installed = true;
     gTip.provider = *provider;
     gTip.invalid = true;
+    StartOrStopStatusIdleTask(refreshNow);
 }
 
-void TipClearProvider(int32_t)
+void TipClearProvider(int32_t refreshNow)
 {
     if (!gTip.installed)
         return;
     gTip.installed = false;
     gTip.provider = {nullptr, 0};
     gTip.invalid = true;
+    StartOrStopStatusIdleTask(refreshNow);
 }
 
 bool TipGetText(const char** text)

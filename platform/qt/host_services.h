@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/interaction/command_host.h"
+
 class QWidget;
 
 // A message box that pauses the core's idle tasks is up.
@@ -61,9 +63,6 @@ void HostWatchArrowKeys();
 
 // Shows the Windows-1252 text (empty for null) in the status line.
 void HostSetStatusText(const char* text);
-// Refreshes the status line from the core's tip: queued as an idle task of
-// priority 5 with now 0, at once otherwise.
-void StartOrStopStatusIdleTask(int32_t now);
 
 // Runs the one-line prompt; the edited text is copied back into text, within
 // capacity bytes, whatever the answer. True on OK.

@@ -9,6 +9,7 @@
 #include "core/base/memory.h"
 #include "core/interaction/help_topics.h"
 #include "core_fixture.h"
+#include "fake_command_host.h"
 #include "fake_host.h"
 #include "fake_shell.h"
 
@@ -82,6 +83,22 @@ TEST_F(StatusTips, ClearingLeavesNoText)
     bool recomputed = true;
     EXPECT_EQ(Text(&recomputed), "");
     EXPECT_FALSE(recomputed);
+}
+
+// The host's status line is told of every change of provider, at once or
+// queued as the caller asks, and of nothing else.
+TEST_F(StatusTips, ChangesOfProviderRefreshTheStatusLine)
+{
+    FakeCommandHostReset();
+    const StatusTipProvider a = {CountingTip, 1};
+    const StatusTipProvider b = {CountingTip, 2};
+    TipSetProvider(&a, false);
+    TipSetProvider(&a, true);  // the same: nothing to show anew
+    TipSetProvider(&b, true);
+    TipClearProvider(0);
+    TipClearProvider(1);  // nothing installed
+    EXPECT_EQ(gFakeCommandHost.statusRefreshes, (std::vector<int32_t>{0, 1, 0}));
+    FakeCommandHostReset();
 }
 
 TEST_F(StatusTips, HintsComeFromTheHintList)

@@ -101,3 +101,8 @@ void ShowAllCommandsPopup(IntPoint, bool onBackground, bool onObject)
 {
     gFakeCommandHost.contextMenus.emplace_back(onBackground, onObject);
 }
+
+void StartOrStopStatusIdleTask(int32_t now)
+{
+    gFakeCommandHost.statusRefreshes.push_back(now);
+}

@@ -28,6 +28,8 @@ struct FakeCommandHost {
     int32_t toolboxSyncs = 0;
     // The context menus asked for: {on the background, on an object}.
     std::vector<std::pair<bool, bool>> contextMenus;
+    // The status-line refreshes asked for, by their now argument.
+    std::vector<int32_t> statusRefreshes;
 };
 
 extern FakeCommandHost gFakeCommandHost;
