@@ -17,6 +17,7 @@
 #include "core/interaction/drag.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/motion_params.h"
+#include "core/interaction/property_panes.h"
 #include "core/interaction/tool_replay.h"
 #include "core/model/constructions.h"
 #include "core/model/document.h"
@@ -711,7 +712,7 @@ void ButtonRescale(GraphicsPort* port, SketchObject* button)
     button->bounds = saved;
 }
 
-SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool, bool withUndo)
+SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool interactive, bool withUndo)
 {
     IntPoint at{};
     PlaceNewTextObject(&at, kPlacementButton);
@@ -755,6 +756,29 @@ SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool
         }
     }
     ButtonLayout(b);
+    if (interactive) {
+        // The button's pane opens on it alone; Cancel takes the new button
+        // away and gives the selection back.
+        uint16_t selected = 0;
+        ListHandle previous = 0;
+        if (!SelToList(&selected, &previous, 0)) {
+            selected = 0;
+            previous = 0;
+        }
+        const bool ok = PropDialogRun(b, PropButtonPane(b), nullptr) != 0;
+        SelClear();
+        if (!ok) {
+            DeleteObject(b, true, true);
+            for (uint16_t i = selected; i-- > 0;)  // newest first in the list
+                if (SketchObject* o = ObjFromHandle(ListGet(previous, i)))
+                    SelAdd(o);
+        } else {
+            SelAdd(b);
+        }
+        ListFree(&previous);
+        if (!ok)
+            return nullptr;
+    }
     return withUndo ? ObjRecordCreateUndo(b, true, status) : b;
 }
 

@@ -707,5 +707,8 @@ StatusCode CmdCreateButton(int32_t argument)
     ListHandle parents = 0;
     if (!SelToList(&count, &parents, 0))
         return kStatusNoMemory;
-    return ButtonCreate(kind, parents, count, true, true) ? kStatusOk : kStatusNoMemory;
+    // The items that end in "..." open the new button's pane, where Cancel
+    // makes no button: a null then is no failure.
+    const bool interactive = kind != kButtonHide;
+    return ButtonCreate(kind, parents, count, interactive, true) || interactive ? kStatusOk : kStatusNoMemory;
 }

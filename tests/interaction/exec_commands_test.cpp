@@ -16,6 +16,7 @@
 #include "core/interaction/motion.h"
 #include "../text/caption_fixture.h"
 #include "exec_fixture.h"
+#include "fake_sheets.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
 
@@ -229,6 +230,8 @@ TEST_F(ExecCommands, AnimateThenSpeedUpAndSlowDownRestoresTheSpeed)
 
 TEST_F(ExecCommands, APresentationRefusesASecondPresentationOrAnAddressLink)
 {
+    FakeSheetScope sheets;
+    sheets.sheet = [](PropertySet*, SheetApplyFn) { return true; };
     SketchObject* a = Make(kRowButton, {Free(10, 10)});
     Select({a});
     const size_t before = Shoot().size();
@@ -241,6 +244,34 @@ TEST_F(ExecCommands, APresentationRefusesASecondPresentationOrAnAddressLink)
     second = NewObjects(before + 1).front();
     Select({first, second});
     EXPECT_EQ(Run(CMD_BUTTON_PRESENTATION), kStatusPresentationInPresentation);
+    EXPECT_EQ(Shoot().size(), before + 2);
+}
+
+// The button items that end in "..." open the new button's pane: Cancel makes
+// no button, OK leaves it alone selected. Hide/Show asks nothing.
+TEST_F(ExecCommands, AButtonsPaneOpensOnItAndCancelTakesItAway)
+{
+    FakeSheetScope sheets;
+    SketchObject* p = Make(kRowButton, {Free(10, 10)});
+    Select({p});
+    const size_t before = Shoot().size();
+    const int32_t steps = UndoSteps();
+    ASSERT_EQ(Run(CMD_BUTTON_PRESENTATION), kStatusOk);
+    ASSERT_EQ(sheets.runs.size(), 1u);
+    EXPECT_EQ(Shoot().size(), before);
+    EXPECT_EQ(UndoSteps(), steps);
+    EXPECT_TRUE(SelIsSelected(p));
+
+    sheets.sheet = [](PropertySet*, SheetApplyFn) { return true; };
+    ASSERT_EQ(Run(CMD_BUTTON_PRESENTATION), kStatusOk);
+    ASSERT_EQ(Shoot().size(), before + 1);
+    SketchObject* button = NewObjects(before).front();
+    EXPECT_EQ(SelectionOldestFirst(), std::vector<SketchObject*>{button});
+    EXPECT_EQ(UndoSteps(), steps + 1);
+
+    Select({ObjParent(p, 0)});
+    ASSERT_EQ(Run(CMD_BUTTON_HIDE_SHOW), kStatusOk);
+    EXPECT_EQ(sheets.runs.size(), 2u);
     EXPECT_EQ(Shoot().size(), before + 2);
 }
 

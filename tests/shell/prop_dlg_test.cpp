@@ -117,6 +117,8 @@ protected:
         uint16_t record = 0;
         EXPECT_TRUE(CmdFindRecord(command, &record));
         CmdFlush();
+        if (command != CMD_BUTTON_HIDE_SHOW)
+            AnswerNextSheetWithOk();  // the items with "..." open the new button's pane
         CmdExecute(record);
         QApplication::processEvents();
         SketchObject* button = nullptr;

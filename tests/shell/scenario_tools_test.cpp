@@ -40,6 +40,7 @@
 #include "core/text/text_objects.h"
 #include "core/values/analytic.h"
 #include "scenario_fixture_b.h"
+#include "sheet_fixture.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ public:
     {
         SelectByClicks(targets);
         const int before = ObjectCount();
+        if (code != CMD_BUTTON_HIDE_SHOW)
+            AnswerNextSheetWithOk();  // the items with "..." open the new button's pane
         EXPECT_TRUE(Choose(code)) << code;
         EXPECT_EQ(ObjectCount(), before + 1);
         SketchObject* button = Last();

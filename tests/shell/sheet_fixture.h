@@ -1,11 +1,14 @@
-// What the property-sheet tests share: a picture of every page of a sheet and
-// a click on a check box's own box.
+// What the property-sheet tests share: a picture of every page of a sheet, a
+// click on a check box's own box, and OK on the sheet a command opens.
 #pragma once
 
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
 #include <QDir>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <string>
 
@@ -25,4 +28,23 @@ inline void ScreenshotPages(CVRKPropSheet* sheet, const std::string& name)
 inline void Click(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+// Once the sheet that the next command opens is up, closes it with OK.
+inline void AnswerNextSheetWithOk()
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        // A sheet that lets the user pick in the sketch is not modal.
+        CVRKPropSheet* sheet = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = dynamic_cast<CVRKPropSheet*>(w); s && s->isVisible())
+                sheet = s;
+        if (!sheet)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QTest::mouseClick(sheet->Button(kIdOk), Qt::LeftButton);
+    });
+    timer->start(5);
 }
