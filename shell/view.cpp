@@ -171,6 +171,13 @@ void CVRKView::mousePressEvent(QMouseEvent* event)
     Sketch* page = m_pDocument->CurrentPage();
     const bool right = event->button() == Qt::RightButton;
     m_pDocument->SetActiveView(this);
+    // The middle button steps the toolbox within its group.
+    if (event->button() == Qt::MiddleButton && HostIsToolboxVisible()) {
+        KeyNavigate(kKeyRight, kKeyCycleModifier);
+        HoverAtCursor(event->modifiers());
+        AfterEvent();
+        return;
+    }
     if ((event->button() != Qt::LeftButton && !right) || !page)
         return;
     const uint8_t mods = static_cast<uint8_t>(ViewMouseMods(event) | (right ? kMouseRight : 0));

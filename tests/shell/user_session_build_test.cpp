@@ -138,4 +138,18 @@ TEST_F(UserBuildSessionTest, TheWheelsNewToolTracksWhereThePointerRests)
     EXPECT_NEAR(p.y, want.y, 1);
 }
 
+// The middle button steps the toolbox within its group, as Shift+Right does.
+TEST_F(UserBuildSessionTest, TheMiddleButtonStepsTheToolbox)
+{
+    ChooseArrow();
+    ASSERT_EQ(gToolKind, kToolTranslate);
+    const int count = ObjectCount();
+    const QPoint at(kViewWidth / 2, kViewHeight / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), TheView()->mapToGlobal(QPointF(at)), Qt::MiddleButton,
+                      Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(TheView(), &press);
+    EXPECT_EQ(gToolKind, kToolRotate);
+    EXPECT_EQ(ObjectCount(), count);
+}
+
 }  // namespace
