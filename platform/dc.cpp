@@ -200,16 +200,12 @@ DcBrush DcSelectBrush(Dc* dc, const DcBrush& brush)
 
 namespace {
 
+// Asked twice for every point drawn, so the colour words, which only colour
+// patterns fill, are not looked at.
 bool IsPlain(const DcBrush& brush)
 {
-    if (brush.style != kBrushSolid && brush.style != kBrushNull)
-        return false;
-    uint32_t any = static_cast<uint32_t>(brush.hatch);
-    for (uint8_t b : brush.bits)
-        any |= b;
-    for (ColorRef c : brush.colors)
-        any |= c;
-    return any == 0;
+    static constexpr std::array<uint8_t, 8> kNoBits{};
+    return (brush.style == kBrushSolid || brush.style == kBrushNull) && brush.hatch == 0 && brush.bits == kNoBits;
 }
 
 }  // namespace

@@ -246,11 +246,12 @@ struct DcReplacedBrush {
     ColorRef color;
     std::unique_ptr<DcBrush> whole;
 };
-// A plain brush is solid or null with no pattern words (no hatch, bits or
-// colours), as DcSolidBrush and DcNullBrush make them. Selects the plain brush
-// of the style and colour as DcSelectBrush does, logged alike, without copying
-// whole brush records when the old brush is plain too: a sketch selects a
-// brush for each point and circle it draws.
+// A plain brush is solid or null with no hatch or pattern bits, as
+// DcSolidBrush and DcNullBrush make them (colour words belong to colour
+// patterns alone). Selects the plain brush of the style and colour as
+// DcSelectBrush does, logged alike, without copying whole brush records when
+// the old brush is plain too: a sketch selects a brush for each point and
+// circle it draws.
 DcReplacedBrush DcSelectPlainBrush(Dc* dc, int32_t style, ColorRef color);
 // Puts the replaced brush back, unlogged, whatever was selected since.
 void DcPutBackBrush(Dc* dc, const DcReplacedBrush& replaced);

@@ -1,10 +1,13 @@
 // GDI's drawing on QPainter. The painter's pen, brush and composition mode
 // follow the Dc state lazily: each drawing call brings over what changed since
-// the last one. Mappings that are not one-to-one carry a comment.
+// the last one. Mappings that are not one-to-one carry a comment. The shapes a
+// sketch draws by the thousand are written into the image rows instead, queued
+// (raster_queue.h) and made before the painter draws or the image is read.
 #include "platform/qt/qt_dc.h"
 
 #include "platform/qt/raster_ellipse.h"
 #include "platform/qt/raster_line.h"
+#include "platform/qt/raster_queue.h"
 
 #include <QImage>
 #include <QPainter>
@@ -25,7 +28,16 @@ struct QtDc {
     bool applied = false;
     bool direct = true;  // shapes may be written into the rows (see QtDcSetDirect)
     qreal ratio = 1;     // image pixels per context pixel
-    DcState shown;       // the state last given to the painter
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    // The painter was handed out (QtDcPainter), so its transform may have
+    // changed since unmoved was last found.
+    bool lent = false;
+    bool unmoved = true;  // the painter's world transform is the identity
+    DcState shown;        // the state last given to the painter
+    // Direct row writes not made yet: made before the painter or anyone else
+    // sees the image.
+    RasterQueue queue;
 };
 
 QtDc* Self(Dc* dc)
@@ -33,11 +45,27 @@ QtDc* Self(Dc* dc)
     return static_cast<QtDc*>(dc->target);
 }
 
+RasterImage RowsOf(QtDc* q)
+{
+    return {q->image.bits(), q->image.bytesPerLine(), q->imageWidth, q->imageHeight};
+}
+
+// Makes the queued row writes.
+void Flush(QtDc* q)
+{
+    if (RasterQueueSize(q->queue) != 0)
+        RasterQueueRun(&q->queue, RowsOf(q));
+}
+
 // The rows are written directly only where one context pixel is one image
 // pixel; a scaled image leaves every shape to the painter.
-bool WritesRows(const QtDc* q)
+bool WritesRows(QtDc* q)
 {
-    return q->direct && q->ratio == 1 && q->painter.worldTransform().type() == QTransform::TxNone;
+    if (q->lent) {
+        q->unmoved = q->painter.worldTransform().type() == QTransform::TxNone;
+        q->lent = false;
+    }
+    return q->direct && q->ratio == 1 && q->unmoved;
 }
 
 QColor ToQColor(ColorRef c)
@@ -210,6 +238,8 @@ bool SameMapping(const DcState& a, const DcState& b)
 bool Apply(Dc* dc)
 {
     QtDc* q = Self(dc);
+    // The painter draws over what is queued.
+    Flush(q);
     const DcState& s = dc->state;
     if (s.rop2 == kR2Nop)
         return false;
@@ -300,50 +330,59 @@ bool IsEmpty(DcRect r)
 // The pixels a drawing call may write: the image, within the clip.
 DcRect DrawableRect(const QtDc* q, const DcState& s)
 {
-    const DcRect r = {0, 0, q->image.width(), q->image.height()};
+    const DcRect r = {0, 0, q->imageWidth, q->imageHeight};
     return s.clipped ? Intersect(r, s.clip) : r;
+}
+
+// Queues a direct write, making what is queued first when there is no room
+// for it; false when there is still none, and the painter has to draw it.
+template <typename Add>
+bool Queue(QtDc* q, Add add)
+{
+    if (add(&q->queue))
+        return true;
+    Flush(q);
+    return add(&q->queue);
 }
 
 // Solid lines of a thin pen are written into the image rows with the pixels the
 // painter gives them (see raster_line.h), under any binary raster mode: a line
-// sets each of its pixels once. False, with target and rop untouched, when the
-// painter has to draw them.
-bool ThinPenDirect(Dc* dc, RasterTarget* target, RasterRop* rop)
+// sets each of its pixels once. False, with clip untouched, when the painter
+// has to draw them.
+bool ThinPenDirect(Dc* dc, DcRect* clip)
 {
     const DcState& s = dc->state;
     QtDc* q = Self(dc);
     const bool solid = s.pen.style == kPenSolid || s.pen.style == kPenInsideFrame;
     if (!WritesRows(q) || !solid || DcDevicePenWidth(dc) > 1 || s.rop2 < kR2Black || s.rop2 > kR2White)
         return false;
-    *target = {q->image.bits(), q->image.bytesPerLine(), DrawableRect(q, s)};
-    *rop = RasterRopMake(s.rop2, RgbOf(s.pen.color));
+    *clip = DrawableRect(q, s);
     return true;
+}
+
+// Queues the line and, when it runs backward, its start pixel: both or neither.
+bool QueueThinLine(Dc* dc, const DcRect& clip, DcPoint from, DcPoint to, bool withStart)
+{
+    const int32_t rop2 = dc->state.rop2;
+    const uint32_t pen = RgbOf(dc->state.pen.color);
+    return Queue(Self(dc), [&](RasterQueue* queue) {
+        return RasterQueueReserve(queue, 2) && RasterQueueLine(queue, clip, from, to, rop2, pen) &&
+               (!withStart || RasterQueuePixel(queue, clip, from, rop2, pen));
+    });
 }
 
 // A line running backward is drawn as below, with its start pixel and without
 // its end's column or row.
 bool ThinLineDirect(Dc* dc, DcPoint from, DcPoint to)
 {
-    RasterTarget target;
-    RasterRop rop;
-    if (!ThinPenDirect(dc, &target, &rop))
+    DcRect clip;
+    if (!ThinPenDirect(dc, &clip))
         return false;
-    const int32_t w = dc->width, h = dc->height;
-    if (!RunsBackward(from, to)) {
-        RasterThinLine(target, w, h, from, to, rop);
-        return true;
-    }
+    if (!RunsBackward(from, to))
+        return QueueThinLine(dc, clip, from, to, false);
     const QRect kept = WithoutEnd(from, to);
-    target.clip = Intersect(target.clip, {kept.left(), kept.top(), kept.right() + 1, kept.bottom() + 1});
-    if (IsEmpty(target.clip))
-        return true;
-    RasterThinLine(target, w, h, from, to, rop);
-    const DcRect& c = target.clip;
-    if (from.x >= c.left && from.x < c.right && from.y >= c.top && from.y < c.bottom) {
-        uint32_t& p = reinterpret_cast<uint32_t*>(target.bits + from.y * target.stride)[from.x];
-        p = RasterRopApply(rop, p);
-    }
-    return true;
+    clip = Intersect(clip, {kept.left(), kept.top(), kept.right() + 1, kept.bottom() + 1});
+    return IsEmpty(clip) || QueueThinLine(dc, clip, from, to, true);
 }
 
 // A polyline of one segment, the form segments are drawn in, is the painter's
@@ -351,12 +390,10 @@ bool ThinLineDirect(Dc* dc, DcPoint from, DcPoint to)
 // does, and stay with it.
 bool ThinSegmentDirect(Dc* dc, std::span<const DcPoint> points)
 {
-    RasterTarget target;
-    RasterRop rop;
-    if (points.size() != 2 || points[0] == points[1] || !ThinPenDirect(dc, &target, &rop))
+    DcRect clip;
+    if (points.size() != 2 || points[0] == points[1] || !ThinPenDirect(dc, &clip))
         return false;
-    RasterThinLine(target, dc->width, dc->height, points[0], points[1], rop);
-    return true;
+    return QueueThinLine(dc, clip, points[0], points[1], false);
 }
 
 void QtLine(Dc* dc, DcPoint from, DcPoint to)
@@ -481,11 +518,12 @@ bool RasterEllipseDirect(Dc* dc, DcRect r)
     if (s.rop2 != kR2CopyPen && !(Rop2Idempotent(s.rop2) && oneColour))
         return false;
     QtDc* q = Self(dc);
-    if (!WritesRows(q))
+    if (!WritesRows(q) || !RasterEllipseFits(r))
         return false;
-    const RasterTarget target = {q->image.bits(), q->image.bytesPerLine(), DrawableRect(q, s)};
-    return RasterEllipse(target, r, {.outline = outline, .penRgb = RgbOf(s.pen.color), .fill = fill,
-                                     .brushRgb = RgbOf(s.brush.color), .rop2 = s.rop2});
+    const DcRect clip = DrawableRect(q, s);
+    const RasterEllipseStyle style = {.outline = outline, .penRgb = RgbOf(s.pen.color), .fill = fill,
+                                      .brushRgb = RgbOf(s.brush.color), .rop2 = s.rop2};
+    return Queue(q, [&](RasterQueue* queue) { return RasterQueueEllipse(queue, clip, r, style); });
 }
 
 void QtEllipse(Dc* dc, DcRect r)
@@ -628,6 +666,18 @@ bool PatternBlt(Dc* dc, DcRect r, uint32_t rop)
     return QtWritePixels(dc, r, pixels);
 }
 
+// A solid fill in copy mode, the erasing of every frame, is written into the
+// rows as the painter fills it.
+bool SolidFillDirect(Dc* dc, DcRect rect)
+{
+    QtDc* q = Self(dc);
+    if (!WritesRows(q))
+        return false;
+    const DcRect clip = DrawableRect(q, dc->state);
+    const uint32_t rgb = RgbOf(dc->state.brush.color);
+    return Queue(q, [&](RasterQueue* queue) { return RasterQueueFill(queue, clip, rect, rgb); });
+}
+
 bool QtPatBlt(Dc* dc, DcRect rect, uint32_t rop)
 {
     const Rop3Mode* row = FindRop(kPatternRops, rop);
@@ -642,6 +692,8 @@ bool QtPatBlt(Dc* dc, DcRect rect, uint32_t rop)
     if (patterned && style != kBrushSolid)
         return PatternBlt(dc, rect, rop);
     QtDc* q = Self(dc);
+    if (rop == kRopPatCopy && SolidFillDirect(dc, rect))
+        return true;
     const int32_t rop2 = dc->state.rop2;
     dc->state.rop2 = kR2CopyPen;
     Apply(dc);
@@ -673,7 +725,8 @@ bool QtStretchBlt(Dc* dc, DcRect to, Dc* source, DcRect from, uint32_t rop)
 // A scaled image gives each context pixel the colour of its first image pixel.
 bool QtReadPixels(Dc* dc, DcRect rect, std::span<uint32_t> pixels)
 {
-    const QtDc* q = Self(dc);
+    QtDc* q = Self(dc);
+    Flush(q);
     const QImage& image = q->image;
     if (rect.left < 0 || rect.top < 0 || rect.right > dc->width || rect.bottom > dc->height)
         return false;
@@ -744,6 +797,8 @@ Dc* QtDcCreateScaled(int32_t width, int32_t height, double ratio)
         delete q;
         return nullptr;
     }
+    q->imageWidth = q->image.width();
+    q->imageHeight = q->image.height();
     q->image.setDevicePixelRatio(ratio);
     q->image.fill(0xFF000000u);
     q->painter.begin(&q->image);
@@ -771,7 +826,9 @@ const QImage* QtDcImage(const Dc* dc)
 {
     if (!dc || dc->methods != &kQtDcMethods)
         return nullptr;
-    return &static_cast<const QtDc*>(dc->target)->image;
+    QtDc* q = static_cast<QtDc*>(dc->target);
+    Flush(q);
+    return &q->image;
 }
 
 ColorRef QtDcPixel(const Dc* dc, int32_t x, int32_t y)
@@ -806,5 +863,6 @@ QPainter* QtDcPainter(Dc* dc)
     dc->state.rop2 = rop2;
     q->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     q->applied = false;
+    q->lent = true;
     return &q->painter;
 }

@@ -21,16 +21,18 @@ Dc* QtDcCreateScaled(int32_t width, int32_t height, double ratio);
 // The ratio a context was made for; 1 for any other context.
 double QtDcRatio(const Dc* dc);
 void QtDcFree(Dc* dc);
-// The image a Qt context draws into; null for any other context.
+// The image a Qt context draws into, with everything drawn so far in it; null
+// for any other context.
 const QImage* QtDcImage(const Dc* dc);
 // 0x00BBGGRR of one image pixel; 0 outside the image or for another context.
 ColorRef QtDcPixel(const Dc* dc, int32_t x, int32_t y);
 // Writes the image as a PNG file; false when that failed.
 bool QtDcSavePng(const Dc* dc, const char* path);
-// Thin solid lines, points, circles and interiors in solid colours are written
-// into the image rows directly, with the pixels the painter would give them; off,
-// everything goes through the painter, as the direct writes are measured and
-// tested against. On for a new context.
+// Thin solid lines, points, circles, interiors and fills in solid colours are
+// written into the image rows directly, with the pixels the painter would give
+// them, by the time the image is read; off, everything goes through the
+// painter, as the direct writes are measured and tested against. On for a new
+// context.
 void QtDcSetDirect(Dc* dc, bool on);
 // The painter of a Qt context for output the context has no call of its own
 // for (text): brought up to the context's clip and background, drawing over the

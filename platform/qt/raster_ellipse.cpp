@@ -169,9 +169,9 @@ void WriteRows(const RasterTarget& target, DcRect box, int32_t firstRow, int32_t
 
 bool RasterEllipse(const RasterTarget& target, DcRect box, const RasterEllipseStyle& style)
 {
-    const int64_t wide = int64_t{box.right} - box.left, high = int64_t{box.bottom} - box.top;
-    if (wide > kRasterEllipseMaxSide || high > kRasterEllipseMaxSide)
+    if (!RasterEllipseFits(box))
         return false;
+    const int64_t wide = int64_t{box.right} - box.left, high = int64_t{box.bottom} - box.top;
     if (wide <= 0 || high <= 0)
         return true;
     const auto w = static_cast<int32_t>(wide), h = static_cast<int32_t>(high);

@@ -34,6 +34,11 @@ struct RasterEllipseStyle {
 // Boxes with sides beyond this are left to the painter.
 inline constexpr int32_t kRasterEllipseMaxSide = 4096;
 
+inline bool RasterEllipseFits(const DcRect& box)
+{
+    return int64_t{box.right} - box.left <= kRasterEllipseMaxSide && int64_t{box.bottom} - box.top <= kRasterEllipseMaxSide;
+}
+
 // A binary raster mode with its pen colour: each result bit is the set
 // word's bit where the destination bit is 1, the clear word's where it is 0.
 struct RasterRop {

@@ -1,0 +1,287 @@
+#include "platform/qt/raster_queue.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "platform/qt/band_pool.h"
+#include "platform/qt/raster_line.h"
+
+namespace {
+
+// Below this many pixels a queue is made on the calling thread: waking the
+// pool would cost more than it saves.
+constexpr int64_t kSharedWork = 48 * 1024;
+// Bands per thread, so that a thread done early takes another.
+constexpr int32_t kBandsPerThread = 2;
+constexpr int32_t kMaxBands = 64;
+// Rows per step of the count that bands are cut by.
+constexpr int32_t kSpreadRows = 8;
+
+// The commands a run makes, with its bands: band i holds rows [tops[i], tops[i + 1]).
+struct Run {
+    const RasterBatch* batch;
+    RasterImage image;
+    std::array<int32_t, kMaxBands + 1> tops;
+};
+
+RasterBatch& Filling(RasterQueue* queue)
+{
+    return queue->batches[static_cast<size_t>(queue->batch)];
+}
+
+template <typename T>
+bool Grows(const std::vector<T>& v, size_t count)
+{
+    return v.capacity() - v.size() < count;
+}
+
+template <typename T>
+void Grow(std::vector<T>* v, size_t count)
+{
+    if (Grows(*v, count))
+        v->reserve(std::max<size_t>({256, v->capacity() * 2, v->size() + count}));
+}
+
+// ---- Making commands
+
+void MakePixel(const RasterCommand& c, const RasterImage& image, const DcRect& clip)
+{
+    if (c.a.x < clip.left || c.a.x >= clip.right || c.a.y < clip.top || c.a.y >= clip.bottom)
+        return;
+    uint32_t& p = reinterpret_cast<uint32_t*>(image.bits + c.a.y * image.stride)[c.a.x];
+    p = RasterRopApply(RasterRopMake(c.rop2, c.pen), p);
+}
+
+void MakeFill(const RasterCommand& c, const RasterImage& image, const DcRect& clip)
+{
+    const int32_t left = std::max(c.a.x, clip.left), right = std::min(c.b.x, clip.right);
+    const int32_t top = std::max(c.a.y, clip.top), bottom = std::min(c.b.y, clip.bottom);
+    const uint32_t rgb = c.brush | 0xFF000000u;
+    for (int32_t y = top; y < bottom && left < right; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.bits + y * image.stride);
+        std::fill(row + left, row + right, rgb);
+    }
+}
+
+void Make(const RasterCommand& c, const RasterImage& image, const DcRect& clip)
+{
+    const RasterTarget target = {image.bits, image.stride, clip};
+    switch (c.shape) {
+    case RasterShape::kLine:
+        RasterThinLine(target, image.width, image.height, c.a, c.b, RasterRopMake(c.rop2, c.pen));
+        return;
+    case RasterShape::kPixel:
+        MakePixel(c, image, clip);
+        return;
+    case RasterShape::kEllipse:
+        RasterEllipse(target, {c.a.x, c.a.y, c.b.x, c.b.y},
+                      {.outline = (c.flags & kRasterOutline) != 0, .penRgb = c.pen,
+                       .fill = (c.flags & kRasterFill) != 0, .brushRgb = c.brush, .rop2 = c.rop2});
+        return;
+    case RasterShape::kFill:
+        MakeFill(c, image, clip);
+        return;
+    }
+}
+
+// One band's rows of every command, in order.
+void MakeBand(void* context, int32_t band)
+{
+    const Run& run = *static_cast<const Run*>(context);
+    const int32_t top = run.tops[static_cast<size_t>(band)], bottom = run.tops[static_cast<size_t>(band) + 1];
+    const RasterBatch& batch = *run.batch;
+    for (size_t i = 0; i < batch.commands.size(); ++i) {
+        if (batch.rows[i].bottom <= top || batch.rows[i].top >= bottom)
+            continue;
+        const RasterCommand& c = batch.commands[i];
+        const DcRect& clip = batch.clips[c.clip];
+        Make(c, run.image, {clip.left, std::max(clip.top, top), clip.right, std::min(clip.bottom, bottom)});
+    }
+}
+
+// ---- Bands
+
+// Cuts rows [extent.top, extent.bottom) into at most `wanted` bands that each
+// about as many of the commands cross, a command counting once in each row it
+// spans (as a steep line has a pixel in each): tops[0 .. bands]. Without
+// memory for the count the bands are of equal height.
+int32_t CutBands(const RasterBatch& batch, RasterRows extent, int32_t wanted, std::vector<int64_t>* spread,
+                 std::array<int32_t, kMaxBands + 1>* tops)
+{
+    const int64_t rows = int64_t{extent.bottom} - extent.top;
+    const auto step = [&](int32_t row) {
+        return static_cast<size_t>((std::clamp(row, extent.top, extent.bottom) - extent.top) / kSpreadRows);
+    };
+    try {
+        spread->assign(step(extent.bottom) + 2, 0);
+    } catch (const std::bad_alloc&) {
+        spread->clear();
+    }
+    int64_t total = spread->empty() ? rows : 0;
+    for (size_t i = 0; i < batch.rows.size() && !spread->empty(); ++i) {
+        const RasterRows& r = batch.rows[i];
+        ++(*spread)[step(r.top)];
+        --(*spread)[step(r.bottom)];
+        total += r.bottom - r.top;
+    }
+    int32_t bands = 0;
+    (*tops)[0] = extent.top;
+    int64_t crossing = 0, sum = 0;
+    for (size_t k = 0; bands + 1 < wanted && static_cast<int64_t>(k) * kSpreadRows < rows; ++k) {
+        crossing += spread->empty() ? 1 : (*spread)[k];
+        sum += crossing * kSpreadRows;
+        const int32_t end = extent.top + static_cast<int32_t>(k + 1) * kSpreadRows;
+        if (sum * wanted >= total * (bands + 1) && end < extent.bottom)
+            (*tops)[static_cast<size_t>(++bands)] = end;
+    }
+    (*tops)[static_cast<size_t>(++bands)] = extent.bottom;
+    return bands;
+}
+
+void Clear(RasterQueue* queue)
+{
+    RasterBatch& batch = Filling(queue);
+    batch.commands.clear();
+    batch.rows.clear();
+    batch.clips.clear();
+    queue->work = 0;
+}
+
+// ---- Queueing
+
+// The index of the clip in the batch, added when it is not the last one;
+// false when there is no room.
+bool ClipIndex(RasterBatch* batch, const DcRect& clip, uint16_t* index)
+{
+    const auto same = [&](const DcRect& r) {
+        return r.left == clip.left && r.top == clip.top && r.right == clip.right && r.bottom == clip.bottom;
+    };
+    if (batch->clips.empty() || !same(batch->clips.back())) {
+        if (batch->clips.size() > std::numeric_limits<uint16_t>::max())
+            return false;
+        batch->clips.push_back(clip);
+    }
+    *index = static_cast<uint16_t>(batch->clips.size() - 1);
+    return true;
+}
+
+// Rows [top, bottom) of the shape, which may lie beyond the clip's.
+bool Add(RasterQueue* queue, const DcRect& clip, RasterCommand command, int64_t top, int64_t bottom, int64_t work)
+{
+    const RasterRows rows = {static_cast<int32_t>(std::max<int64_t>(top, clip.top)),
+                             static_cast<int32_t>(std::min<int64_t>(bottom, clip.bottom))};
+    if (rows.top >= rows.bottom || clip.left >= clip.right)
+        return true;
+    if (!RasterQueueReserve(queue, 1))
+        return false;
+    RasterBatch& batch = Filling(queue);
+    if (!ClipIndex(&batch, clip, &command.clip))
+        return false;
+    batch.commands.push_back(command);
+    batch.rows.push_back(rows);
+    const bool first = batch.commands.size() == 1;
+    queue->extent = {first ? rows.top : std::min(queue->extent.top, rows.top),
+                     first ? rows.bottom : std::max(queue->extent.bottom, rows.bottom)};
+    queue->work += std::max<int64_t>(work, 1);
+    return true;
+}
+
+RasterCommand Command(RasterShape shape, DcPoint a, DcPoint b, uint32_t pen, int32_t rop2)
+{
+    return {.a = a, .b = b, .pen = pen, .brush = 0, .clip = 0, .shape = shape, .rop2 = static_cast<uint8_t>(rop2),
+            .flags = 0};
+}
+
+int64_t Span(int32_t from, int32_t to, int32_t clipFrom, int32_t clipTo)
+{
+    return std::max<int64_t>(0, int64_t{std::min(to, clipTo)} - std::max(from, clipFrom));
+}
+
+}  // namespace
+
+bool RasterQueueLine(RasterQueue* queue, const DcRect& clip, DcPoint a, DcPoint b, int32_t rop2, uint32_t pen)
+{
+    // Clipping and fixed point keep the pixels within a row of the ends.
+    const int64_t top = int64_t{std::min(a.y, b.y)} - 1, bottom = int64_t{std::max(a.y, b.y)} + 2;
+    const int64_t across = std::min(std::abs(int64_t{b.x} - a.x), int64_t{clip.right} - clip.left);
+    const int64_t rows = std::min<int64_t>(bottom, clip.bottom) - std::max<int64_t>(top, clip.top);
+    return Add(queue, clip, Command(RasterShape::kLine, a, b, pen, rop2), top, bottom, std::max(across, rows));
+}
+
+bool RasterQueuePixel(RasterQueue* queue, const DcRect& clip, DcPoint at, int32_t rop2, uint32_t pen)
+{
+    return Add(queue, clip, Command(RasterShape::kPixel, at, at, pen, rop2), at.y, int64_t{at.y} + 1, 1);
+}
+
+bool RasterQueueEllipse(RasterQueue* queue, const DcRect& clip, const DcRect& box, const RasterEllipseStyle& style)
+{
+    RasterCommand c = Command(RasterShape::kEllipse, {box.left, box.top}, {box.right, box.bottom}, style.penRgb,
+                              style.rop2);
+    c.brush = style.brushRgb;
+    c.flags = static_cast<uint8_t>((style.outline ? kRasterOutline : 0) | (style.fill ? kRasterFill : 0));
+    const int64_t pixels = Span(box.top, box.bottom, clip.top, clip.bottom) * Span(box.left, box.right, clip.left, clip.right);
+    return Add(queue, clip, c, box.top, box.bottom, pixels);
+}
+
+bool RasterQueueFill(RasterQueue* queue, const DcRect& clip, const DcRect& rect, uint32_t rgb)
+{
+    const int64_t columns = Span(rect.left, rect.right, clip.left, clip.right);
+    if (columns == 0)
+        return true;
+    RasterCommand c = Command(RasterShape::kFill, {rect.left, rect.top}, {rect.right, rect.bottom}, 0, kR2CopyPen);
+    c.brush = rgb;
+    return Add(queue, clip, c, rect.top, rect.bottom, Span(rect.top, rect.bottom, clip.top, clip.bottom) * columns);
+}
+
+size_t RasterQueueSize(const RasterQueue& queue)
+{
+    return queue.batches[static_cast<size_t>(queue.batch)].commands.size();
+}
+
+bool RasterQueueReserve(RasterQueue* queue, size_t count)
+{
+    const auto grows = [&] {
+        const RasterBatch& b = Filling(queue);
+        return Grows(b.commands, count) || Grows(b.rows, count) || Grows(b.clips, count);
+    };
+    if (!grows())
+        return true;
+    RasterBatch& batch = Filling(queue);
+    try {
+        Grow(&batch.commands, count);
+        Grow(&batch.rows, count);
+        Grow(&batch.clips, count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void RasterQueueRun(RasterQueue* queue, const RasterImage& image)
+{
+    if (queue->work < kSharedWork || BandPoolThreads() == 1) {
+        RasterQueueRunInBands(queue, image, 1, false);
+        return;
+    }
+    RasterQueueRunInBands(queue, image, BandPoolThreads() * kBandsPerThread, true);
+}
+
+void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t bands, bool shared)
+{
+    const RasterBatch& batch = Filling(queue);
+    if (batch.commands.empty())
+        return;
+    Run run = {.batch = &batch, .image = image, .tops = {}};
+    bands = CutBands(batch, queue->extent, std::clamp(bands, 1, kMaxBands), &queue->spread, &run.tops);
+    if (shared) {
+        BandPoolRun(bands, MakeBand, &run);
+    } else {
+        for (int32_t band = 0; band < bands; ++band)
+            MakeBand(&run, band);
+    }
+    Clear(queue);
+    if (shared)
+        queue->batch = (queue->batch + 1) % kRasterBatches;
+}
