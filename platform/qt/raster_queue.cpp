@@ -13,8 +13,6 @@ namespace {
 // Below this many pixels a queue is made on the calling thread: waking the
 // pool would cost more than it saves.
 constexpr int64_t kSharedWork = 48 * 1024;
-// Bands per thread, so that a thread done early takes another.
-constexpr int32_t kBandsPerThread = 2;
 constexpr int32_t kMaxBands = 64;
 // Rows per step of the count that bands are cut by.
 constexpr int32_t kSpreadRows = 8;
@@ -265,7 +263,9 @@ void RasterQueueRun(RasterQueue* queue, const RasterImage& image)
         RasterQueueRunInBands(queue, image, 1, false);
         return;
     }
-    RasterQueueRunInBands(queue, image, BandPoolThreads() * kBandsPerThread, true);
+    // One band per thread: a line that crosses a band's edge is set up again
+    // in the next band, which costs more than unequal bands lose.
+    RasterQueueRunInBands(queue, image, BandPoolThreads(), true);
 }
 
 void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t bands, bool shared)
