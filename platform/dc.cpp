@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -204,8 +205,10 @@ namespace {
 // patterns fill, are not looked at.
 bool IsPlain(const DcBrush& brush)
 {
-    static constexpr std::array<uint8_t, 8> kNoBits{};
-    return (brush.style == kBrushSolid || brush.style == kBrushNull) && brush.hatch == 0 && brush.bits == kNoBits;
+    uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof brush.bits);
+    std::memcpy(&bits, brush.bits.data(), sizeof bits);
+    return (brush.style == kBrushSolid || brush.style == kBrushNull) && brush.hatch == 0 && bits == 0;
 }
 
 }  // namespace
