@@ -366,8 +366,10 @@ bool QueueThinLine(Dc* dc, const DcRect& clip, DcPoint from, DcPoint to, bool wi
     const int32_t rop2 = dc->state.rop2;
     const uint32_t pen = RgbOf(dc->state.pen.color);
     return Queue(Self(dc), [&](RasterQueue* queue) {
+        if (!withStart)
+            return RasterQueueLine(queue, clip, from, to, rop2, pen);
         return RasterQueueReserve(queue, 2) && RasterQueueLine(queue, clip, from, to, rop2, pen) &&
-               (!withStart || RasterQueuePixel(queue, clip, from, rop2, pen));
+               RasterQueuePixel(queue, clip, from, rop2, pen);
     });
 }
 

@@ -172,9 +172,11 @@ bool Add(RasterQueue* queue, const DcRect& clip, RasterCommand command, int64_t 
                              static_cast<int32_t>(std::min<int64_t>(bottom, clip.bottom))};
     if (rows.top >= rows.bottom || clip.left >= clip.right)
         return true;
-    if (!RasterQueueReserve(queue, 1))
-        return false;
     RasterBatch& batch = Filling(queue);
+    const bool full = batch.commands.size() == batch.commands.capacity() ||
+                      batch.rows.size() == batch.rows.capacity() || batch.clips.size() == batch.clips.capacity();
+    if (full && !RasterQueueReserve(queue, 1))
+        return false;
     if (!ClipIndex(&batch, clip, &command.clip))
         return false;
     batch.commands.push_back(command);
