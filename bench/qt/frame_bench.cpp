@@ -99,11 +99,12 @@ void BM_DragFrame(benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// 5 000 units are 10 000 dependents.
 void DirectSizes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"shape", "units", "direct"});
     for (int64_t kind : {kBenchChain, kBenchStar, kBenchIntersections})
-        for (int64_t n : {1000, 10000, 65000})
+        for (int64_t n : {1000, 5000, 10000, 65000})
             b->Args({kind, n, 1});
     b->Unit(benchmark::kMillisecond);
 }
