@@ -11,8 +11,11 @@
 namespace {
 
 // Below this many pixels a queue is made on the calling thread: waking the
-// pool would cost more than it saves.
-constexpr int64_t kSharedWork = 48 * 1024;
+// pool, and reading back from other processors' caches what they drew, would
+// cost more than it saves. Pixels of fills, written a row at a time, count
+// for a fraction.
+constexpr int64_t kSharedWork = int64_t{1} << 21;
+constexpr int64_t kFillShare = 8;
 constexpr int32_t kMaxBands = 64;
 // Rows per step of the count that bands are cut by.
 constexpr int32_t kSpreadRows = 8;
@@ -29,16 +32,11 @@ RasterBatch& Filling(RasterQueue* queue)
     return queue->batches[static_cast<size_t>(queue->batch)];
 }
 
-template <typename T>
-bool Grows(const std::vector<T>& v, size_t count)
-{
-    return v.capacity() - v.size() < count;
-}
-
+// Room for count more entries, at least doubling; throws without memory.
 template <typename T>
 void Grow(std::vector<T>* v, size_t count)
 {
-    if (Grows(*v, count))
+    if (v->capacity() - v->size() < count)
         v->reserve(std::max<size_t>({256, v->capacity() * 2, v->size() + count}));
 }
 
@@ -232,7 +230,8 @@ bool RasterQueueFill(RasterQueue* queue, const DcRect& clip, const DcRect& rect,
         return true;
     RasterCommand c = Command(RasterShape::kFill, {rect.left, rect.top}, {rect.right, rect.bottom}, 0, kR2CopyPen);
     c.brush = rgb;
-    return Add(queue, clip, c, rect.top, rect.bottom, Span(rect.top, rect.bottom, clip.top, clip.bottom) * columns);
+    const int64_t pixels = Span(rect.top, rect.bottom, clip.top, clip.bottom) * columns;
+    return Add(queue, clip, c, rect.top, rect.bottom, pixels / kFillShare);
 }
 
 size_t RasterQueueSize(const RasterQueue& queue)
@@ -242,12 +241,6 @@ size_t RasterQueueSize(const RasterQueue& queue)
 
 bool RasterQueueReserve(RasterQueue* queue, size_t count)
 {
-    const auto grows = [&] {
-        const RasterBatch& b = Filling(queue);
-        return Grows(b.commands, count) || Grows(b.rows, count) || Grows(b.clips, count);
-    };
-    if (!grows())
-        return true;
     RasterBatch& batch = Filling(queue);
     try {
         Grow(&batch.commands, count);

@@ -146,34 +146,35 @@ TEST(DirectDrawing, SegmentsMatchThePainter)
     }
 }
 
-// A frame large enough for the band pool's threads: an erase, then segments,
-// points and circles written directly, with dotted segments that only the
-// painter draws between them (so what is queued must be made first), under
-// changing clips and raster modes. The same pixels as when each call's pixels
-// are made at once (a pixel read after each call makes them); written as
-// draw_direct_frame.png.
+// Frames large enough for the band pool's threads: an erase, then segments
+// across the view, points and circles written directly, with a dotted segment
+// that only the painter draws between them (so what is queued must be made
+// first), under changing clips and raster modes. The same pixels as when each
+// call's pixels are made at once (a pixel read after each call makes them);
+// written as draw_direct_frame.png.
 TEST(DirectDrawing, AFrameSharedAmongThreadsMatchesOneMadeCallByCall)
 {
-    constexpr int32_t kFrameWidth = 400, kFrameHeight = 300;
+    constexpr int32_t kFrameWidth = 1000, kFrameHeight = 700;
     const auto draw = [&](bool callByCall) {
         std::mt19937 random(11);
-        std::uniform_int_distribution<int32_t> x(-50, kFrameWidth + 50), y(-50, kFrameHeight + 50), side(1, 15);
+        std::uniform_int_distribution<int32_t> x(-600, kFrameWidth + 600), y(-600, kFrameHeight + 600), side(1, 15);
         Dc* dc = QtDcCreate(kFrameWidth, kFrameHeight);
         DcSelectBrush(dc, DcSolidBrush(kColorWhite));
         DcPatBlt(dc, 0, 0, kFrameWidth, kFrameHeight, kRopPatCopy);
-        for (int32_t i = 0; i < 3000; ++i) {
-            if (i % 500 == 0) {
-                const DcRect clip = {x(random) / 2, y(random) / 2, kFrameWidth - x(random) / 3, kFrameHeight};
+        for (int32_t i = 0; i < 18000; ++i) {
+            if (i % 9000 == 0) {
+                const DcRect clip = {x(random) / 20, y(random) / 20, kFrameWidth - x(random) / 30, kFrameHeight};
                 DcSetClipRect(dc, &clip);
-                DcSetRop2(dc, i % 1000 == 0 ? kR2CopyPen : kR2XorPen);
+                DcSetRop2(dc, i == 0 ? kR2CopyPen : kR2XorPen);
             }
             const DcPoint a = {x(random), y(random)};
-            DcSelectPen(dc, {.style = i % 400 == 0 ? kPenDot : kPenSolid, .width = 0,
+            DcSelectPen(dc, {.style = i == 9000 ? kPenDot : kPenSolid, .width = 0,
                              .color = ColorRgb(i % 256, (i * 7) % 256, 90)});
             if (i % 3 == 0) {
                 DcSelectBrush(dc, i % 6 == 0 ? DcSolidBrush(ColorRgb(200, i % 256, 40)) : DcNullBrush());
                 const int32_t d = i % 6 == 0 ? 5 : 2 * side(random) + 1;
-                DcEllipse(dc, a.x, a.y, a.x + d, a.y + d);
+                const DcPoint at = {a.x % kFrameWidth, a.y % kFrameHeight};
+                DcEllipse(dc, at.x, at.y, at.x + d, at.y + d);
             } else {
                 const DcPoint points[2] = {a, {x(random), y(random)}};
                 DcPolyline(dc, points);

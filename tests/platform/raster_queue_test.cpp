@@ -169,9 +169,8 @@ TEST(RasterQueue, BandsMakeWhatTheShapesMakeAtOnce)
     }
 }
 
-// A frame's worth of shapes is shared among the pool's threads by the plain
-// run, and queues made one after another each start from what the last left.
-TEST(RasterQueue, AFrameRunsSharedAndQueuesFollowOneAnother)
+// Frames made one after another, each over what the last left.
+TEST(RasterQueue, FramesFollowOneAnother)
 {
     std::mt19937 random(7);
     constexpr int32_t kFrameWidth = 400, kFrameHeight = 300;
