@@ -277,6 +277,16 @@ void WalkCacheFree(WalkCache* cache)
     *cache = WalkCache{};
 }
 
+static constexpr int32_t kFetchAhead = 8;
+
+// The common part and the start of the class part; a hint only.
+static void FetchRecord(const SketchObject* object)
+{
+    __builtin_prefetch(object);
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + 128);
+}
+
 int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array)
 {
     // The areas gather in a local rectangle: the sketch's is written once, not
@@ -286,9 +296,17 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
     if (viaChain) {
         for (SketchObject* o = first; o; o = o->chain)
             result = RecomputeInto(o, &area);
-    } else {
-        for (SketchObject** o = array; o && *o; ++o)
+    } else if (array) {
+        // The records a few places ahead are fetched while this one computes:
+        // an array walk knows them, and a large drag waits on memory otherwise.
+        SketchObject** ahead = array;
+        for (int32_t i = 0; i < kFetchAhead && *ahead; ++i)
+            FetchRecord(*ahead++);
+        for (SketchObject** o = array; *o; ++o) {
+            if (*ahead)
+                FetchRecord(*ahead++);
             result = RecomputeInto(*o, &area);
+        }
     }
     RectUnion(area, &gCurrentSketch->dirty);
     return result;
