@@ -27,24 +27,6 @@ static constexpr double kBisectorStraightAngle = 0.01;
 static constexpr IntRect kVisibleSquare = {.left = -kStraightVisibleLimit, .top = -kStraightVisibleLimit,
                                            .right = kStraightVisibleLimit, .bottom = kStraightVisibleLimit};
 
-StraightClassData* StraightData(SketchObject* straight)
-{
-    return ObjClassPart<StraightClassData>(straight);
-}
-
-const StraightClassData* StraightData(const SketchObject* straight)
-{
-    return ObjClassPart<StraightClassData>(straight);
-}
-
-int32_t StraightKindOf(int32_t kind)
-{
-    if (kind < 0 || kind >= kKindCount)
-        return kKindLine;
-    int32_t general = kKindTable[kind].general;
-    return general == kStraightRay || general == kStraightSegment ? general : kKindLine;
-}
-
 static StraightParams DegeneratedArcSegment(const ArcClassData* arc)
 {
     // A degenerated arc keeps its first end in centre and its second in (radius, start).
@@ -55,27 +37,17 @@ static StraightParams DegeneratedArcSegment(const ArcClassData* arc)
     return s;
 }
 
-bool GeomStraightParams(const SketchObject* object, StraightParams* params, int32_t* kind, bool* degenerated)
+bool StraightParamsOfArc(const SketchObject* object, StraightParams* params, int32_t* kind, bool* degenerated)
 {
-    StraightParams found;
-    int32_t foundKind = kStraightSegment;
-    bool isArc = false;
-    if (object->objClass == kClassStraight || object->objClass == kClassAxis) {
-        found = StraightData(object)->line;
-        foundKind = StraightKindOf(object->kind);
-    } else if ((object->objClass == kClassArc || object->objClass == kClassArcInterior) &&
-               ObjClassPart<ArcClassData>(object)->direction == 0) {
-        found = DegeneratedArcSegment(ObjClassPart<ArcClassData>(object));
-        isArc = true;
-    } else {
+    if ((object->objClass != kClassArc && object->objClass != kClassArcInterior) ||
+        ObjClassPart<ArcClassData>(object)->direction != 0)
         return false;
-    }
     if (params)
-        *params = found;
+        *params = DegeneratedArcSegment(ObjClassPart<ArcClassData>(object));
     if (kind)
-        *kind = foundKind;
+        *kind = kStraightSegment;
     if (degenerated)
-        *degenerated = isArc;
+        *degenerated = true;
     return true;
 }
 

@@ -17,9 +17,11 @@
 #include "core/geometry/path.h"
 #include "core/geometry/shape_table.h"
 #include "core/geometry/transform.h"
+#include "core/model/classes.h"
+#include "core/model/kind_table.h"
+#include "core/model/object.h"
 
 struct GraphicsPort;
-struct SketchObject;
 struct TransferContext;
 
 struct AxisClassData {
@@ -35,17 +37,46 @@ struct AxisClassData {
 // Lines, rays and axes are drawn to where they leave this square.
 inline constexpr int16_t kStraightVisibleLimit = 20000;
 
-StraightClassData* StraightData(SketchObject* straight);
-const StraightClassData* StraightData(const SketchObject* straight);
+// Inline, as the readers below: every recompute of a straight or of what is
+// built on one reads them.
+inline StraightClassData* StraightData(SketchObject* straight)
+{
+    return ObjClassPart<StraightClassData>(straight);
+}
+
+inline const StraightClassData* StraightData(const SketchObject* straight)
+{
+    return ObjClassPart<StraightClassData>(straight);
+}
 
 // Segment, Ray or Line: the straight kind of an object kind.
-int32_t StraightKindOf(int32_t kind);
+inline int32_t StraightKindOf(int32_t kind)
+{
+    if (kind < 0 || kind >= kKindCount)
+        return kKindLine;
+    const int32_t general = kKindTable[kind].general;
+    return general == kStraightRay || general == kStraightSegment ? general : kKindLine;
+}
+
+// GeomStraightParams for an arc: false unless it is degenerated into a segment.
+bool StraightParamsOfArc(const SketchObject* object, StraightParams* params, int32_t* kind, bool* degenerated);
 
 // For a straight or an axis its parameters and straight kind (the generalised
 // kind: Segment, Ray or Line; an axis is a Line); for an arc degenerated into a
 // segment the segment between its ends, kind Segment and *degenerated set.
 // False for any other object; every output may be null.
-bool GeomStraightParams(const SketchObject* object, StraightParams* params, int32_t* kind, bool* degenerated);
+inline bool GeomStraightParams(const SketchObject* object, StraightParams* params, int32_t* kind, bool* degenerated)
+{
+    if (object->objClass != kClassStraight && object->objClass != kClassAxis)
+        return StraightParamsOfArc(object, params, kind, degenerated);
+    if (params)
+        *params = StraightData(object)->line;
+    if (kind)
+        *kind = StraightKindOf(object->kind);
+    if (degenerated)
+        *degenerated = false;
+    return true;
+}
 
 // Everything derived from p0 and p1: dx, dy, slope, the near-test term, the
 // visible segment, bounds and second box (an axis also its ticks). Coincident
