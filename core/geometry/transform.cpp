@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "core/base/geom.h"
 #include "core/base/list.h"
@@ -468,53 +469,31 @@ static void ClearParams(XformParams* p)
 }
 static_assert(sizeof(XformParams) == 11 * sizeof(double), "ClearParams sets every field");
 
-static constexpr size_t kStepCount = std::size(kSourceSteps);
-static constexpr size_t kMostSteps = 4;
+using SourceReader = void (*)(XformWalk* walk);
 
-// The steps each transformation takes, in step order, so that a recompute
-// dispatches only the sources the row has.
-struct RowSteps {
-    uint8_t count;
-    uint8_t steps[kMostSteps];
-};
-
-static constexpr RowSteps StepsOf(uint32_t sources)
+// Every source step of the row, in step order, in one function: the steps
+// the row lacks fold away, and the others are called directly.
+template <uint32_t sources, size_t... step>
+static void ReadRowSources(XformWalk* walk, std::index_sequence<step...>)
 {
-    RowSteps r{};
-    for (size_t i = 0; i < kStepCount; i++) {
-        if ((sources & kSourceSteps[i].flag) && r.count < kMostSteps)
-            r.steps[r.count++] = static_cast<uint8_t>(i);
-    }
-    return r;
+    ((sources & kSourceSteps[step].flag ? kSourceSteps[step].read(walk) : void()), ...);
 }
 
-static constexpr int32_t StepsNeeded(uint32_t sources)
+template <uint32_t sources>
+static void ReadSources(XformWalk* walk)
 {
-    int32_t n = 0;
-    for (const SourceStep& step : kSourceSteps)
-        n += (sources & step.flag) != 0;
-    return n;
+    ReadRowSources<sources>(walk, std::make_index_sequence<std::size(kSourceSteps)>{});
 }
 
-static constexpr std::array<RowSteps, kTransformCount> MakeRowSteps()
+template <size_t... row>
+static constexpr std::array<SourceReader, kTransformCount> MakeRowReaders(std::index_sequence<row...>)
 {
-    std::array<RowSteps, kTransformCount> rows{};
-    for (int32_t i = 0; i < kTransformCount; i++)
-        rows[i] = StepsOf(kTransformTable[i].sources);
-    return rows;
+    return {&ReadSources<kTransformTable[row].sources>...};
 }
 
-static constexpr bool StepsFit()
-{
-    for (const TransformRow& row : kTransformTable) {
-        if (StepsNeeded(row.sources) > int32_t{kMostSteps})
-            return false;
-    }
-    return true;
-}
-static_assert(StepsFit());
-
-static constexpr std::array<RowSteps, kTransformCount> kRowSteps = MakeRowSteps();
+// The source reader of each transformation row.
+static constexpr std::array<SourceReader, kTransformCount> kRowReaders =
+    MakeRowReaders(std::make_index_sequence<kTransformCount>{});
 
 static const TransformRow* TransformOf(const SketchObject* image)
 {
@@ -554,9 +533,7 @@ static bool FixedAmountsInPlace(const uint32_t* block, uint16_t words, double* d
                       .blockWords = blockWords, .nextWord = 0, .out = out,
                       .sine = isPolar ? &polar[0] : &out->sin, .cosine = isPolar ? &polar[1] : &out->cos,
                       .defined = 1};
-    const RowSteps& steps = kRowSteps[&row - kTransformTable];
-    for (uint8_t i = 0; i < steps.count; i++)
-        kSourceSteps[steps.steps[i]].read(&walk);
+    kRowReaders[&row - kTransformTable](&walk);
     if (isPolar) {
         out->dy = polar[0] * out->dx;
         out->dx = polar[1] * out->dx;
