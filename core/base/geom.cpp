@@ -330,13 +330,14 @@ bool GeomIntersectLineCircle(const StraightParams& line, int32_t kind, const Cir
     double roots[2];
     if (!SolveLineCircle(axis, circle, roots))
         return false;
-    double t[2] = {(roots[0] - axis.origin) / axis.d, (roots[1] - axis.origin) / axis.d};
+    // The parameter grows with the solving coordinate where d is positive: the
+    // smaller root comes first along the line then, and the larger otherwise.
     const int32_t sense = which * (circle.isArc ? circle.direction : 1);
-    const int smaller = t[0] <= t[1] ? 0 : 1;
-    const int taken = sense == 1 ? smaller : 1 - smaller;
-    // A line takes either root: its tolerance is not worked out.
+    const int first = axis.d > 0 ? 0 : 1;
+    const int taken = sense == 1 ? first : 1 - first;
+    // A line takes either root: its parameter is not worked out.
     const bool bounded = kind == kStraightSegment || kind == kStraightRay;
-    if (bounded && !ParamSuitsKind(t[taken], kind, std::fabs(kEndTolerance / axis.d)))
+    if (bounded && !ParamSuitsKind((roots[taken] - axis.origin) / axis.d, kind, std::fabs(kEndTolerance / axis.d)))
         return false;
     const double s = roots[taken];
     const double other = axis.m * s + axis.b;
