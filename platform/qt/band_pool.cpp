@@ -1,13 +1,17 @@
 // Every thread of the pool takes part in every job: the job's fields are
 // written under the lock before the generation moves on, and the caller waits
 // until each thread has left the job, so no thread can still be reading a job
-// once the next one is set up. Pieces are handed out through one counter.
+// once the next one is set up. Each thread first takes the piece of its own
+// number, so that from one frame to the next a band's rows stay in the cache
+// of the processor that drew them; then the pieces left, through one counter.
 #include "platform/qt/band_pool.h"
 
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -16,17 +20,44 @@
 
 namespace {
 
+// The pieces a job may have.
+constexpr int32_t kMostPieces = 256;
+// How long a thread told of a job waits for it awake: about what drawing a
+// large frame's remaining commands takes.
+constexpr std::chrono::milliseconds kAwaitJob{4};
+
+// A moment's pause in a wait that does not sleep, which leaves the processor's
+// other hardware thread its share.
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 struct Job {
     void (*work)(void* context, int32_t piece) = nullptr;
     void* context = nullptr;
     int32_t count = 0;
     std::atomic<int32_t> next{0};
+    std::array<std::atomic<bool>, kMostPieces> taken{};
 };
 
-void TakePieces(Job* job)
+void Take(Job* job, int32_t piece)
 {
-    for (int32_t piece = job->next.fetch_add(1); piece < job->count; piece = job->next.fetch_add(1))
+    if (!job->taken[static_cast<size_t>(piece)].exchange(true, std::memory_order_relaxed))
         job->work(job->context, piece);
+}
+
+// own is the thread's number, the caller's 0.
+void TakePieces(Job* job, int32_t own)
+{
+    if (own < job->count)
+        Take(job, own);
+    for (int32_t piece = job->next.fetch_add(1); piece < job->count; piece = job->next.fetch_add(1))
+        Take(job, piece);
 }
 
 int32_t ProcessorsAllowed()
@@ -44,7 +75,7 @@ public:
         const int32_t wanted = std::min(ProcessorsAllowed(), kBandPoolMaxThreads) - 1;
         for (int32_t i = 0; i < wanted; ++i) {
             try {
-                threads_.emplace_back([this] { Serve(); });
+                threads_.emplace_back([this, i] { Serve(i + 1); });
             } catch (const std::system_error&) {
                 break;
             }
@@ -77,29 +108,63 @@ public:
             job_.context = context;
             job_.count = count;
             job_.next.store(0);
+            for (int32_t piece = 0; piece < count; ++piece)
+                job_.taken[static_cast<size_t>(piece)].store(false, std::memory_order_relaxed);
             inJob_ = static_cast<int32_t>(threads_.size());
-            ++generation_;
+            generation_.store(generation_.load() + 1, std::memory_order_release);
         }
         wake_.notify_all();
-        TakePieces(&job_);
+        TakePieces(&job_, 0);
         std::unique_lock lock(mutex_);
         left_.wait(lock, [this] { return inJob_ == 0; });
         busy_ = false;
         return true;
     }
 
+    void Wake()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (busy_)
+                return;
+            ++warnings_;
+        }
+        wake_.notify_all();
+    }
+
 private:
-    void Serve()
+    // Waits for the job after seen without sleeping, for a while; false when none came.
+    bool AwaitJob(uint64_t seen) const
+    {
+        const auto until = std::chrono::steady_clock::now() + kAwaitJob;
+        while (generation_.load(std::memory_order_acquire) == seen) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            Relax();
+        }
+        return true;
+    }
+
+    void Serve(int32_t own)
     {
         uint64_t seen = 0;
+        uint64_t warned = 0;
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            wake_.wait(lock, [&] { return stopping_ || generation_.load() != seen || warnings_ != warned; });
             if (stopping_)
                 return;
-            seen = generation_;
+            if (generation_.load() == seen) {
+                warned = warnings_;
+                lock.unlock();
+                const bool came = AwaitJob(seen);
+                lock.lock();
+                if (!came)
+                    continue;
+            }
+            seen = generation_.load();
             lock.unlock();
-            TakePieces(&job_);
+            TakePieces(&job_, own);
             lock.lock();
             if (--inJob_ == 0)
                 left_.notify_one();
@@ -110,7 +175,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable left_;
     Job job_;
-    uint64_t generation_ = 0;
+    // Written under the lock; read without it by a thread awaiting a job.
+    std::atomic<uint64_t> generation_{0};
+    uint64_t warnings_ = 0;
     int32_t inJob_ = 0;
     bool busy_ = false;
     bool stopping_ = false;
@@ -125,6 +192,11 @@ Pool& ThePool()
 
 }  // namespace
 
+void BandPoolWake()
+{
+    ThePool().Wake();
+}
+
 int32_t BandPoolThreads()
 {
     return ThePool().Threads();
@@ -133,7 +205,7 @@ int32_t BandPoolThreads()
 void BandPoolRun(int32_t count, void (*work)(void* context, int32_t piece), void* context)
 {
     Pool& pool = ThePool();
-    if (count > 1 && pool.Threads() > 1 && pool.Run(count, work, context))
+    if (count > 1 && count <= kMostPieces && pool.Threads() > 1 && pool.Run(count, work, context))
         return;
     for (int32_t piece = 0; piece < count; ++piece)
         work(context, piece);

@@ -1,6 +1,7 @@
 // A few threads that share the numbered pieces of one job with the thread
 // that asks for it: the rows of a frame, drawn in bands. One job runs at a
-// time; the threads start with the first job and sleep between jobs.
+// time; the threads start with the first job and sleep between jobs, unless
+// told that one is coming.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,7 @@ int32_t BandPoolThreads();
 // or while another job runs (a piece that asks for a job of its own), the
 // caller makes every call itself.
 void BandPoolRun(int32_t count, void (*work)(void* context, int32_t piece), void* context);
+
+// Tells the threads that a job is coming: they wake now and wait for it awake
+// for a few milliseconds, so that the job does not wait for them to wake.
+void BandPoolWake();

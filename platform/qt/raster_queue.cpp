@@ -100,9 +100,9 @@ void MakeBand(void* context, int32_t band)
 // ---- Bands
 
 // Cuts rows [extent.top, extent.bottom) into at most `wanted` bands that each
-// about as many of the commands cross, a command counting once in each row it
-// spans (as a steep line has a pixel in each): tops[0 .. bands]. Without
-// memory for the count the bands are of equal height.
+// hold about as many of the commands' pixels, a command counting its weight in
+// each row it spans: tops[0 .. bands]. Without memory for the count the bands
+// are of equal height.
 int32_t CutBands(const RasterBatch& batch, RasterRows extent, int32_t wanted, std::vector<int64_t>* spread,
                  std::array<int32_t, kMaxBands + 1>* tops)
 {
@@ -118,9 +118,10 @@ int32_t CutBands(const RasterBatch& batch, RasterRows extent, int32_t wanted, st
     int64_t total = spread->empty() ? rows : 0;
     for (size_t i = 0; i < batch.rows.size() && !spread->empty(); ++i) {
         const RasterRows& r = batch.rows[i];
-        ++(*spread)[step(r.top)];
-        --(*spread)[step(r.bottom)];
-        total += r.bottom - r.top;
+        const int32_t weight = batch.weights[i];
+        (*spread)[step(r.top)] += weight;
+        (*spread)[step(r.bottom)] -= weight;
+        total += int64_t{weight} * (r.bottom - r.top);
     }
     int32_t bands = 0;
     (*tops)[0] = extent.top;
@@ -141,6 +142,7 @@ void Clear(RasterQueue* queue)
     RasterBatch& batch = Filling(queue);
     batch.commands.clear();
     batch.rows.clear();
+    batch.weights.clear();
     batch.clips.clear();
     queue->work = 0;
 }
@@ -172,17 +174,25 @@ bool Add(RasterQueue* queue, const DcRect& clip, RasterCommand command, int64_t 
         return true;
     RasterBatch& batch = Filling(queue);
     const bool full = batch.commands.size() == batch.commands.capacity() ||
-                      batch.rows.size() == batch.rows.capacity() || batch.clips.size() == batch.clips.capacity();
+                      batch.rows.size() == batch.rows.capacity() ||
+                      batch.weights.size() == batch.weights.capacity() ||
+                      batch.clips.size() == batch.clips.capacity();
     if (full && !RasterQueueReserve(queue, 1))
         return false;
     if (!ClipIndex(&batch, clip, &command.clip))
         return false;
+    const int64_t pixels = std::max<int64_t>(work, 1);
     batch.commands.push_back(command);
     batch.rows.push_back(rows);
+    batch.weights.push_back(static_cast<int32_t>(std::max<int64_t>(pixels / (rows.bottom - rows.top), 1)));
     const bool first = batch.commands.size() == 1;
     queue->extent = {first ? rows.top : std::min(queue->extent.top, rows.top),
                      first ? rows.bottom : std::max(queue->extent.bottom, rows.bottom)};
-    queue->work += std::max<int64_t>(work, 1);
+    const int64_t before = queue->work;
+    queue->work += pixels;
+    // A queue that will be shared calls the threads up while the rest is queued.
+    if (before < kSharedWork && queue->work >= kSharedWork)
+        BandPoolWake();
     return true;
 }
 
@@ -245,6 +255,7 @@ bool RasterQueueReserve(RasterQueue* queue, size_t count)
     try {
         Grow(&batch.commands, count);
         Grow(&batch.rows, count);
+        Grow(&batch.weights, count);
         Grow(&batch.clips, count);
     } catch (const std::bad_alloc&) {
         return false;

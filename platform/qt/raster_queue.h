@@ -8,7 +8,7 @@
 //
 // A frame queues tens of thousands of commands and every band looks at all of
 // them, so they are small and their rows lie apart from them. Bands are cut so
-// that about as many commands cross each. Memory the band threads have just
+// that each holds about as many of the pixels the commands write. Memory the band threads have just
 // read is slow to write again while their caches hold it, so after a shared
 // run the queue moves on to the next of a few batches.
 #pragma once
@@ -48,6 +48,7 @@ struct RasterRows {
 struct RasterBatch {
     std::vector<RasterCommand> commands;
     std::vector<RasterRows> rows;  // one per command
+    std::vector<int32_t> weights;  // one per command: about the pixels it writes in a row
     std::vector<DcRect> clips;     // within the image
 };
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/band_pool.h"
@@ -220,6 +222,24 @@ TEST(BandPool, EveryPieceRunsOnceAndANestedJobRunsInline)
         EXPECT_EQ(c.nested.load(), 3 * count);
     }
     EXPECT_GE(BandPoolThreads(), 1);
+}
+
+// Told of a job, the threads wait for it awake for a while, then sleep again;
+// either way the job runs every piece once, and a warning while a job runs
+// changes nothing.
+TEST(BandPool, AJobAfterAWarningRunsEveryPieceOnce)
+{
+    for (const auto pause : {std::chrono::milliseconds(0), std::chrono::milliseconds(20)}) {
+        std::vector<std::atomic<int32_t>> calls(9);
+        BandPoolWake();
+        std::this_thread::sleep_for(pause);
+        BandPoolRun(9, [](void* context, int32_t piece) {
+            ++(*static_cast<std::vector<std::atomic<int32_t>>*>(context))[static_cast<size_t>(piece)];
+            BandPoolWake();
+        }, &calls);
+        for (size_t i = 0; i < calls.size(); ++i)
+            EXPECT_EQ(calls[i].load(), 1) << "piece " << i << " after " << pause.count() << " ms";
+    }
 }
 
 }  // namespace
