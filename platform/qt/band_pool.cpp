@@ -137,8 +137,9 @@ private:
     bool AwaitJob(uint64_t seen) const
     {
         const auto until = std::chrono::steady_clock::now() + kAwaitJob;
-        while (generation_.load(std::memory_order_acquire) == seen) {
-            if (std::chrono::steady_clock::now() > until)
+        for (uint32_t turn = 1; generation_.load(std::memory_order_acquire) == seen; ++turn) {
+            // The clock is read now and then: reading it costs more than a pause.
+            if (turn % 64 == 0 && std::chrono::steady_clock::now() > until)
                 return false;
             Relax();
         }
