@@ -440,6 +440,26 @@ TEST(GeomTest, IntersectLineCircleSteepLineLiesOnBoth)
     }
 }
 
+// Whatever way a line runs, shallow or steep, side 1 is the crossing met first
+// walking from its first point towards its second, and side -1 the other.
+TEST(GeomTest, IntersectLineCircleSideFollowsTheLinesDirection)
+{
+    const CircleParams circle = Circle(3, -2, 7);
+    for (int32_t step = 0; step < 24; ++step) {
+        const double angle = step * kPi / 12 + 0.1;
+        const RealPoint from = {3 - 20 * std::cos(angle) + 0.5, -2 - 20 * std::sin(angle)};
+        const StraightParams line = Straight(from.x, from.y, from.x + std::cos(angle), from.y + std::sin(angle));
+        RealPoint first;
+        RealPoint second;
+        ASSERT_TRUE(GeomIntersectLineCircle(line, kLine, circle, 1, &first)) << "angle step " << step;
+        ASSERT_TRUE(GeomIntersectLineCircle(line, kLine, circle, -1, &second)) << "angle step " << step;
+        const auto along = [&](RealPoint p) { return (p.x - from.x) * line.dx + (p.y - from.y) * line.dy; };
+        EXPECT_LT(along(first), along(second)) << "angle step " << step;
+        EXPECT_NEAR(std::hypot(first.x - 3, first.y + 2), 7, 1e-9);
+        EXPECT_NEAR(std::hypot(second.x - 3, second.y + 2), 7, 1e-9);
+    }
+}
+
 TEST(GeomTest, IntersectCircles)
 {
     const struct {
