@@ -521,10 +521,9 @@ static bool FixedAmountsInPlace(const uint32_t* block, uint16_t words, double* d
 }
 
 // Runs the row's source steps over the parents after the pre-image and the
-// block. Out of line, so that a fixed translation does not pay for its frame.
-[[gnu::noinline]] static int32_t WalkSources(const TransformRow& row, const SketchObject* image,
-                                             std::span<const uint32_t> parents, const uint32_t* block,
-                                             uint16_t blockWords, XformParams* out)
+// block.
+static int32_t WalkSources(const TransformRow& row, const SketchObject* image, std::span<const uint32_t> parents,
+                           const uint32_t* block, uint16_t blockWords, XformParams* out)
 {
     double polar[2] = {0, 0};
     const bool isPolar = row.sources & kXformSrcPolar;
