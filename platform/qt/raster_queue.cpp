@@ -14,7 +14,7 @@ namespace {
 // pool, and reading back from other processors' caches what they drew, would
 // cost more than it saves. Pixels of fills, written a row at a time, count
 // for a fraction.
-constexpr int64_t kSharedWork = int64_t{1} << 21;
+constexpr int64_t kSharedWork = int64_t{3} << 19;  // 1.5 million
 constexpr int64_t kFillShare = 8;
 constexpr int32_t kMaxBands = 64;
 // Rows per step of the count that bands are cut by.
