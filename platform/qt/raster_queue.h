@@ -8,9 +8,10 @@
 //
 // A frame queues tens of thousands of commands and every band looks at all of
 // them, so they are small and their rows lie apart from them. Bands are cut so
-// that each holds about as many of the pixels the commands write. Memory the band threads have just
-// read is slow to write again while their caches hold it, so after a shared
-// run the queue moves on to the next of a few batches.
+// that each holds about as many of the pixels the commands write. Memory the
+// band threads have read is slow to write again while their caches hold it, so
+// after a shared run the queue moves on to the next of eight batches: four
+// were still too few for a drag, whose frames come one after another.
 #pragma once
 
 #include <array>
@@ -60,7 +61,7 @@ struct RasterImage {
     int32_t height;
 };
 
-inline constexpr int32_t kRasterBatches = 4;
+inline constexpr int32_t kRasterBatches = 8;
 
 struct RasterQueue {
     std::array<RasterBatch, kRasterBatches> batches;
