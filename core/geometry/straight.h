@@ -58,7 +58,8 @@ inline int32_t StraightKindOf(int32_t kind)
     return general == kStraightRay || general == kStraightSegment ? general : kKindLine;
 }
 
-// GeomStraightParams for an arc: false unless it is degenerated into a segment.
+// GeomStraightParams for an object that is neither a straight nor an axis:
+// false unless it is an arc (or its interior) degenerated into a segment.
 bool StraightParamsOfArc(const SketchObject* object, StraightParams* params, int32_t* kind, bool* degenerated);
 
 // For a straight or an axis its parameters and straight kind (the generalised

@@ -300,11 +300,9 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
         // The records a few places ahead are fetched while this one computes:
         // an array walk knows them, and a large drag waits on memory otherwise.
         SketchObject** ahead = array;
-        for (int32_t i = 0; i < kFetchAhead && *ahead; ++i)
-            FetchRecord(*ahead++);
         for (SketchObject** o = array; *o; ++o) {
-            if (*ahead)
-                FetchRecord(*ahead++);
+            for (; *ahead && ahead - o < kFetchAhead; ++ahead)
+                FetchRecord(*ahead);
             result = RecomputeInto(*o, &area);
         }
     }
