@@ -1,6 +1,7 @@
 #include "platform/qt/raster_queue.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -19,6 +20,9 @@ constexpr int64_t kFillShare = 8;
 constexpr int32_t kMaxBands = 64;
 // Rows per step of the count that bands are cut by.
 constexpr int32_t kSpreadRows = 8;
+// How far ahead of the end of each of the batch's arrays its lines are asked
+// for, before they are written.
+constexpr uintptr_t kPrefetchAhead = 1024;
 
 // The commands a run makes, with its bands: band i holds rows [tops[i], tops[i + 1]).
 struct Run {
@@ -27,9 +31,17 @@ struct Run {
     std::array<int32_t, kMaxBands + 1> tops;
 };
 
-RasterBatch& Filling(RasterQueue* queue)
+// Asks for the cache line at p to be held for writing: a line that other
+// processors have read (the band threads read every command) costs a round of
+// theirs when it is written, and the stores wait in line for it otherwise.
+// A hint: it never faults, and is a no-op where the processor lacks it.
+void PrefetchForWrite(uintptr_t p)
 {
-    return queue->batches[static_cast<size_t>(queue->batch)];
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(p)));
+#else
+    __builtin_prefetch(reinterpret_cast<const void*>(p), 1);
+#endif
 }
 
 // Room for count more entries, at least doubling; throws without memory.
@@ -139,7 +151,7 @@ int32_t CutBands(const RasterBatch& batch, RasterRows extent, int32_t wanted, st
 
 void Clear(RasterQueue* queue)
 {
-    RasterBatch& batch = Filling(queue);
+    RasterBatch& batch = queue->batch;
     batch.commands.clear();
     batch.rows.clear();
     batch.weights.clear();
@@ -148,6 +160,12 @@ void Clear(RasterQueue* queue)
 }
 
 // ---- Queueing
+
+template <typename T>
+void PrefetchAhead(const std::vector<T>& v)
+{
+    PrefetchForWrite(reinterpret_cast<uintptr_t>(v.data() + v.size()) + kPrefetchAhead);
+}
 
 // The index of the clip in the batch, added when it is not the last one;
 // false when there is no room.
@@ -172,7 +190,7 @@ bool Add(RasterQueue* queue, const DcRect& clip, RasterCommand command, int64_t 
                              static_cast<int32_t>(std::min<int64_t>(bottom, clip.bottom))};
     if (rows.top >= rows.bottom || clip.left >= clip.right)
         return true;
-    RasterBatch& batch = Filling(queue);
+    RasterBatch& batch = queue->batch;
     const bool full = batch.commands.size() == batch.commands.capacity() ||
                       batch.rows.size() == batch.rows.capacity() ||
                       batch.weights.size() == batch.weights.capacity() ||
@@ -182,6 +200,9 @@ bool Add(RasterQueue* queue, const DcRect& clip, RasterCommand command, int64_t 
     if (!ClipIndex(&batch, clip, &command.clip))
         return false;
     const int64_t pixels = std::max<int64_t>(work, 1);
+    PrefetchAhead(batch.commands);
+    PrefetchAhead(batch.rows);
+    PrefetchAhead(batch.weights);
     batch.commands.push_back(command);
     batch.rows.push_back(rows);
     batch.weights.push_back(static_cast<int32_t>(std::max<int64_t>(pixels / (rows.bottom - rows.top), 1)));
@@ -246,12 +267,12 @@ bool RasterQueueFill(RasterQueue* queue, const DcRect& clip, const DcRect& rect,
 
 size_t RasterQueueSize(const RasterQueue& queue)
 {
-    return queue.batches[static_cast<size_t>(queue.batch)].commands.size();
+    return queue.batch.commands.size();
 }
 
 bool RasterQueueReserve(RasterQueue* queue, size_t count)
 {
-    RasterBatch& batch = Filling(queue);
+    RasterBatch& batch = queue->batch;
     try {
         Grow(&batch.commands, count);
         Grow(&batch.rows, count);
@@ -276,7 +297,7 @@ void RasterQueueRun(RasterQueue* queue, const RasterImage& image)
 
 void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t bands, bool shared)
 {
-    const RasterBatch& batch = Filling(queue);
+    const RasterBatch& batch = queue->batch;
     if (batch.commands.empty())
         return;
     Run run = {.batch = &batch, .image = image, .tops = {}};
@@ -288,6 +309,4 @@ void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t
             MakeBand(&run, band);
     }
     Clear(queue);
-    if (shared)
-        queue->batch = (queue->batch + 1) % kRasterBatches;
 }

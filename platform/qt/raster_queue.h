@@ -8,13 +8,12 @@
 //
 // A frame queues tens of thousands of commands and every band looks at all of
 // them, so they are small and their rows lie apart from them. Bands are cut so
-// that each holds about as many of the pixels the commands write. Memory the
-// band threads have read is slow to write again while their caches hold it, so
-// after a shared run the queue moves on to the next of eight batches: four
-// were still too few for a drag, whose frames come one after another.
+// that each holds about as many of the pixels the commands write. The band
+// threads' caches hold copies of what they read, which makes the next frame's
+// commands slow to write over it; the queue asks for its lines ahead of the
+// writes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -61,11 +60,8 @@ struct RasterImage {
     int32_t height;
 };
 
-inline constexpr int32_t kRasterBatches = 8;
-
 struct RasterQueue {
-    std::array<RasterBatch, kRasterBatches> batches;
-    int32_t batch = 0;           // the one being filled
+    RasterBatch batch;
     int64_t work = 0;            // about how many pixels the commands write
     RasterRows extent = {0, 0};  // of all commands, while there are any
     std::vector<int64_t> spread;  // room for counting them by rows

@@ -178,7 +178,7 @@ TEST(RasterQueue, FramesFollowOneAnother)
     constexpr int32_t kFrameWidth = 400, kFrameHeight = 300;
     Pixels expected(kFrameWidth, kFrameHeight), made(kFrameWidth, kFrameHeight);
     RasterQueue queue;
-    for (int32_t frame = 0; frame < 2 * kRasterBatches + 1; ++frame) {
+    for (int32_t frame = 0; frame < 5; ++frame) {
         std::vector<Shape> shapes = Scene(random, 4000, kFrameWidth, kFrameHeight);
         shapes.insert(shapes.begin(), Shape{.kind = Kind::kFill, .clip = {0, 0, kFrameWidth, kFrameHeight},
                                             .a = {0, 0}, .b = {kFrameWidth, kFrameHeight}, .rop2 = kR2CopyPen,
