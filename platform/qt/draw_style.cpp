@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cfenv>
-#include <cmath>
 #include <cstdlib>
 
+#include "core/base/geom.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
@@ -55,11 +55,7 @@ ObjectStyle ObjectStyleOf(const SketchObject* object)
 
 int32_t PixelRound(double c)
 {
-    if (c >= 30000)
-        return 30000;
-    if (c <= -30000)
-        return -30000;
-    return static_cast<int32_t>(std::floor(c + 0.5));
+    return GeomToPixel(c);
 }
 
 void BlendWithWeight(ColorRef* color, int32_t weight)

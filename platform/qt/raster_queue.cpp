@@ -167,24 +167,26 @@ void PrefetchAhead(const std::vector<T>& v)
     PrefetchForWrite(reinterpret_cast<uintptr_t>(v.data() + v.size()) + kPrefetchAhead);
 }
 
-// The index of the clip in the batch, added when it is not the last one;
-// false when there is no room.
-bool ClipIndex(RasterBatch* batch, const DcRect& clip, uint16_t* index)
+// The index of the clip in the batch, added when it is not the last one; -1
+// when there is no room. Given back rather than written into the command,
+// whose copy into the batch would wait for that narrow store.
+int32_t ClipIndex(RasterBatch* batch, const DcRect& clip)
 {
     const auto same = [&](const DcRect& r) {
         return r.left == clip.left && r.top == clip.top && r.right == clip.right && r.bottom == clip.bottom;
     };
     if (batch->clips.empty() || !same(batch->clips.back())) {
         if (batch->clips.size() > std::numeric_limits<uint16_t>::max())
-            return false;
+            return -1;
         batch->clips.push_back(clip);
     }
-    *index = static_cast<uint16_t>(batch->clips.size() - 1);
-    return true;
+    return static_cast<int32_t>(batch->clips.size() - 1);
 }
 
-// Rows [top, bottom) of the shape, which may lie beyond the clip's.
-bool Add(RasterQueue* queue, const DcRect& clip, RasterCommand command, int64_t top, int64_t bottom, int64_t work)
+// Rows [top, bottom) of the shape, which may lie beyond the clip's. Inline,
+// so that the command's fields go straight into the batch: a copy built on
+// the stack field by field and read back whole waits for its stores to land.
+[[gnu::always_inline]] inline bool Add(RasterQueue* queue, const DcRect& clip, const RasterCommand& command, int64_t top, int64_t bottom, int64_t work)
 {
     const RasterRows rows = {static_cast<int32_t>(std::max<int64_t>(top, clip.top)),
                              static_cast<int32_t>(std::min<int64_t>(bottom, clip.bottom))};
@@ -197,13 +199,15 @@ bool Add(RasterQueue* queue, const DcRect& clip, RasterCommand command, int64_t 
                       batch.clips.size() == batch.clips.capacity();
     if (full && !RasterQueueReserve(queue, 1))
         return false;
-    if (!ClipIndex(&batch, clip, &command.clip))
+    const int32_t clipIndex = ClipIndex(&batch, clip);
+    if (clipIndex < 0)
         return false;
     const int64_t pixels = std::max<int64_t>(work, 1);
     PrefetchAhead(batch.commands);
     PrefetchAhead(batch.rows);
     PrefetchAhead(batch.weights);
     batch.commands.push_back(command);
+    batch.commands.back().clip = static_cast<uint16_t>(clipIndex);
     batch.rows.push_back(rows);
     batch.weights.push_back(static_cast<int32_t>(std::max<int64_t>(pixels / (rows.bottom - rows.top), 1)));
     const bool first = batch.commands.size() == 1;
