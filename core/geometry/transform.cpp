@@ -120,6 +120,12 @@ void XformRotate(const double* source, double* destination, int32_t count, const
         RotatePoint(source + 2 * i, destination + 2 * i, *params);
 }
 
+// The coordinate v dilated about the centre's c by the ratio.
+static double Dilated(double v, double c, double ratio)
+{
+    return c + ratio * (v - c);
+}
+
 // A negative ratio sends every point through the centre to the other side, so
 // a direction turns by a half turn with it.
 void XformDilate(const double* source, double* destination, int32_t count, const XformParams* params)
@@ -133,8 +139,8 @@ void XformDilate(const double* source, double* destination, int32_t count, const
         return;
     }
     for (int32_t i = 0; i < count; i++) {
-        destination[2 * i] = params->cx + params->ratio * (source[2 * i] - params->cx);
-        destination[2 * i + 1] = params->cy + params->ratio * (source[2 * i + 1] - params->cy);
+        destination[2 * i] = Dilated(source[2 * i], params->cx, params->ratio);
+        destination[2 * i + 1] = Dilated(source[2 * i + 1], params->cy, params->ratio);
     }
 }
 
@@ -563,26 +569,43 @@ int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> 
     return ComputeParams(*row, image, parents, out);
 }
 
-// The fixed translation's row: the direct sum below is its kernel.
+// The fixed translation's and the fixed dilation's rows: the sums below are
+// their kernels.
+static constexpr uint32_t kFixedRatioAboutPoint = kXformSrcCentre | kXformSrcFixedRatio;
 static_assert(kTransformTable[1].sources == kFixedAmounts && kTransformTable[1].kernel == kXformKernelTranslate);
+static_assert(kTransformTable[14].sources == kFixedRatioAboutPoint && kTransformTable[14].kernel == kXformKernelDilate);
 
-// A point translated by fixed amounts, the commonest image in a long chain:
-// the sum of its block's amounts, in place. False for anything else.
-static bool TranslatePointInPlace(const TransformRow& row, const SketchObject* preImage, SketchObject* image)
+// A point translated by fixed amounts or dilated by a fixed ratio about a
+// point, the commonest images in long chains and fans: computed in place from
+// the block, as the walk and the kernel would. False for anything else, and
+// where a parent or the block is missing, which the walk then reports.
+static bool PointImageInPlace(const TransformRow& row, std::span<const uint32_t> parents,
+                              const SketchObject* preImage, SketchObject* image)
 {
-    if (row.sources != kFixedAmounts || preImage->objClass != kClassPoint || image->objClass != kClassPoint ||
-        (kConstructionTable[image->row].flags & kRowOnPath))
+    if ((row.sources != kFixedAmounts && row.sources != kFixedRatioAboutPoint) || preImage->objClass != kClassPoint ||
+        image->objClass != kClassPoint || (kConstructionTable[image->row].flags & kRowOnPath))
         return false;
     uint16_t words = 0;
     const uint32_t* block = ListEntriesAndCount(image->params, &words);
-    double dx = 0;
-    double dy = 0;
-    if (!FixedAmountsInPlace(block, words, &dx, &dy))
-        return false;
     const PointClassData* from = PointData(preImage);
     PointClassData* to = PointData(image);
-    to->x = from->x + dx;
-    to->y = from->y + dy;
+    if (row.sources == kFixedAmounts) {
+        double dx = 0;
+        double dy = 0;
+        if (!FixedAmountsInPlace(block, words, &dx, &dy))
+            return false;
+        to->x = from->x + dx;
+        to->y = from->y + dy;
+    } else {
+        const SketchObject* centre = parents.size() >= row.parentCount ? ObjParentAt(parents, 1) : nullptr;
+        double ratio = 0;
+        if (!centre || centre->objClass != kClassPoint || words < sizeof ratio / 4)
+            return false;
+        std::memcpy(&ratio, block, sizeof ratio);
+        const PointClassData* c = PointData(centre);
+        to->x = Dilated(from->x, c->x, ratio);
+        to->y = Dilated(from->y, c->y, ratio);
+    }
     PointUpdatePixels(image);
     return true;
 }
@@ -595,7 +618,7 @@ int32_t XformCompute(SketchObject* image, std::span<const uint32_t> parents)
         image->defined = 0;
         return 0;
     }
-    if (TranslatePointInPlace(*row, preImage, image))
+    if (PointImageInPlace(*row, parents, preImage, image))
         return 1;
     XformParams params;
     const auto transform = kClassTable[preImage->objClass].transform;

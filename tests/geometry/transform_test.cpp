@@ -576,6 +576,23 @@ TEST_F(XformParamsTest, FixedTranslationOfAStraightOrAShortBlockGoesTheGeneralWa
     EXPECT_EQ(shortBlock->defined, 0);
 }
 
+// A fixed dilation computes a point image itself only from a ratio and a
+// point centre; without either it is undefined, as the general way leaves it.
+TEST_F(XformParamsTest, FixedDilationWithoutItsRatioOrAPointCentreIsUndefined)
+{
+    const double half = 0.5;
+    const ComputeFn compute = kConstructionTable[kRowDilateFixed].compute;
+    SketchObject* images[] = {
+        Image(kRowDilateFixed, {Point(1, 2)}),
+        Image(kRowDilateFixed, {}, &half, sizeof half),
+        Image(kRowDilateFixed, {Straight({1, 2}, {7, -3})}, &half, sizeof half),
+    };
+    for (SketchObject* image : images) {
+        EXPECT_EQ(compute(image, ObjParentEntries(image)), 0);
+        EXPECT_EQ(image->defined, 0);
+    }
+}
+
 TEST_F(XformParamsTest, ComputeWithoutAClassTransformLeavesTheImageUndefined)
 {
     SketchObject* image = Image(kRowTranslateByVector, {Point(1, 2), Point(11, -3)});
