@@ -186,7 +186,8 @@ int32_t ClipIndex(RasterBatch* batch, const DcRect& clip)
 // Rows [top, bottom) of the shape, which may lie beyond the clip's. Inline,
 // so that the command's fields go straight into the batch: a copy built on
 // the stack field by field and read back whole waits for its stores to land.
-[[gnu::always_inline]] inline bool Add(RasterQueue* queue, const DcRect& clip, const RasterCommand& command, int64_t top, int64_t bottom, int64_t work)
+[[gnu::always_inline]] inline bool Add(RasterQueue* queue, const DcRect& clip, const RasterCommand& command,
+                                       int64_t top, int64_t bottom, int64_t work)
 {
     const RasterRows rows = {static_cast<int32_t>(std::max<int64_t>(top, clip.top)),
                              static_cast<int32_t>(std::min<int64_t>(bottom, clip.bottom))};
