@@ -573,7 +573,8 @@ int32_t XformComputeParams(const SketchObject* image, std::span<const uint32_t> 
 // their kernels.
 static constexpr uint32_t kFixedRatioAboutPoint = kXformSrcCentre | kXformSrcFixedRatio;
 static_assert(kTransformTable[1].sources == kFixedAmounts && kTransformTable[1].kernel == kXformKernelTranslate);
-static_assert(kTransformTable[14].sources == kFixedRatioAboutPoint && kTransformTable[14].kernel == kXformKernelDilate);
+static_assert(kTransformTable[14].sources == kFixedRatioAboutPoint && kTransformTable[14].kernel == kXformKernelDilate &&
+              kTransformTable[14].parentCount == 2);
 
 // A point translated by fixed amounts or dilated by a fixed ratio about a
 // point, the commonest images in long chains and fans: computed in place from
@@ -597,7 +598,7 @@ static bool PointImageInPlace(const TransformRow& row, std::span<const uint32_t>
         to->x = from->x + dx;
         to->y = from->y + dy;
     } else {
-        const SketchObject* centre = parents.size() >= row.parentCount ? ObjParentAt(parents, 1) : nullptr;
+        const SketchObject* centre = ObjParentAt(parents, 1);
         double ratio = 0;
         if (!centre || centre->objClass != kClassPoint || words < sizeof ratio / 4)
             return false;
