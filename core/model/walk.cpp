@@ -23,10 +23,10 @@ static bool ParentsDefined(std::span<const uint32_t> parents)
     return true;
 }
 
-int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
+// RecomputeObject of an object that is not a given being edited, without the
+// area; inline in the walks, which call it for every object.
+[[gnu::always_inline]] inline static void Recompute(SketchObject* object, bool counted)
 {
-    if (object->givenIndex != -1)
-        return object->givenIndex;
     if (counted)
         ++object->recomputeCount;
     const Construction& c = kConstructionTable[object->row];
@@ -42,6 +42,13 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
         cls.hasLabel(object))
         kCoreHooks.placeLabel(object);
     RingObjectChanged(object);
+}
+
+int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
+{
+    if (object->givenIndex != -1)
+        return object->givenIndex;
+    Recompute(object, counted);
     return rect ? ObjUnionBounds(rect, object) : 0;
 }
 
@@ -49,9 +56,11 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
 static int32_t RecomputeInto(SketchObject* object, IntRect* area)
 {
     ObjUnionBounds(area, object);
-    const int32_t result = RecomputeObject(object, nullptr, true);
+    if (object->givenIndex != -1)
+        return object->givenIndex;
+    Recompute(object, true);
     ObjUnionBounds(area, object);
-    return result;
+    return 0;
 }
 
 int32_t ObjRecomputeAndRedraw(SketchObject* object)
@@ -299,10 +308,14 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
     } else if (array) {
         // The records a few places ahead are fetched while this one computes:
         // an array walk knows them, and a large drag waits on memory otherwise.
+        // The first few are fetched before the walk, then one each step, so the
+        // fetch stays that many ahead until it reaches the end.
         SketchObject** ahead = array;
+        for (; *ahead && ahead - array < kFetchAhead; ++ahead)
+            FetchRecord(*ahead);
         for (SketchObject** o = array; *o; ++o) {
-            for (; *ahead && ahead - o < kFetchAhead; ++ahead)
-                FetchRecord(*ahead);
+            if (*ahead)
+                FetchRecord(*ahead++);
             result = RecomputeInto(*o, &area);
         }
     }
