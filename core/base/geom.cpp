@@ -178,33 +178,6 @@ uint32_t GeomIntSqrt(uint32_t n)
     return rest > root ? root + 1 : root;
 }
 
-static bool InRect(RealPoint point, const IntRect& rect)
-{
-    return rect.left <= point.x && point.x <= rect.right && rect.top <= point.y && point.y <= rect.bottom;
-}
-
-bool GeomClipSlopedLine(RealPoint p, RealPoint q, double slope, const IntRect& rect, IntPoint* point)
-{
-    RealPoint reached;
-    if (p.x == q.x) {
-        if (p.y == q.y)
-            return false;
-        reached = {p.x, double(q.y < p.y ? rect.top : rect.bottom)};
-    } else if (p.y == q.y) {
-        reached = {double(q.x < p.x ? rect.left : rect.right), p.y};
-    } else {
-        const double b = p.y - slope * p.x;
-        const double x = q.x < p.x ? rect.left : rect.right;
-        reached = {x, slope * x + b};
-        if (reached.y < rect.top || reached.y > rect.bottom) {
-            const double y = q.y < p.y ? rect.top : rect.bottom;
-            reached = {(y - b) / slope, y};
-        }
-    }
-    *point = {GeomToPixel(reached.x), GeomToPixel(reached.y)};
-    return InRect(reached, rect);
-}
-
 bool GeomClipEdgeTest(double p, double q, double* t0, double* t1)
 {
     if (p == 0)
@@ -233,9 +206,9 @@ bool GeomClipSegment(IntPoint* p1, IntPoint* p2, const IntRect& rect)
         !GeomClipEdgeTest(dy, rect.top - y, &t0, &t1) || !GeomClipEdgeTest(-dy, y - rect.bottom, &t0, &t1))
         return false;
     if (t1 < 1)
-        *p2 = {GeomToPixel(x + t1 * dx), GeomToPixel(y + t1 * dy)};
+        *p2 = GeomPointToPixel({x + t1 * dx, y + t1 * dy});
     if (t0 > 0)
-        *p1 = {GeomToPixel(x + t0 * dx), GeomToPixel(y + t0 * dy)};
+        *p1 = GeomPointToPixel({x + t0 * dx, y + t0 * dy});
     return true;
 }
 

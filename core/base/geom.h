@@ -64,6 +64,27 @@ inline int16_t GeomToPixel(double value)
     return static_cast<int16_t>(truncated - (t < truncated));
 }
 
+// GeomToPixel of both coordinates, with SSE2 in one register: every recompute
+// of a point or a straight rounds a few.
+inline IntPoint GeomPointToPixel(RealPoint p)
+{
+#if defined(__SSE2__)
+    const __m128d v = _mm_set_pd(p.y, p.x);
+    const __m128d t =
+        _mm_add_pd(_mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-30000.0)), _mm_set1_pd(30000.0)), _mm_set1_pd(0.5));
+    const __m128i truncated = _mm_cvttpd_epi32(t);
+    // The 64-bit masks of each lane to the two low 32-bit lanes: all ones (-1)
+    // where the truncation lies above, and where the coordinate is NaN.
+    const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(t, _mm_cvtepi32_pd(truncated))), 0x08);
+    const __m128i nan = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpunord_pd(v, v)), 0x08);
+    const __m128i floored = _mm_andnot_si128(nan, _mm_add_epi32(truncated, above));
+    const auto both = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packs_epi32(floored, floored)));
+    return {.x = static_cast<int16_t>(both & 0xffff), .y = static_cast<int16_t>(both >> 16)};
+#else
+    return {.x = GeomToPixel(p.x), .y = GeomToPixel(p.y)};
+#endif
+}
+
 bool GeomSamePoint(RealPoint a, RealPoint b);
 // True when the point lies less than 4 pixels from the infinite line through a and b.
 bool GeomPointNearLine(RealPoint point, RealPoint a, RealPoint b);
@@ -90,9 +111,37 @@ bool GeomSegmentHitsRect(const IntRect& rect, IntPoint p1, IntPoint p2);
 // Square root rounded to the nearest integer.
 uint32_t GeomIntSqrt(uint32_t n);
 
+// Whether the point lies in the rectangle, edges included.
+inline bool GeomInRect(RealPoint point, const IntRect& rect)
+{
+    return rect.left <= point.x && point.x <= rect.right && rect.top <= point.y && point.y <= rect.bottom;
+}
+
 // Where the line through p heading towards q leaves the rectangle, in pixels;
-// true when that point lies in the rectangle, edges included.
-bool GeomClipSlopedLine(RealPoint p, RealPoint q, double slope, const IntRect& rect, IntPoint* point);
+// true when that point lies in the rectangle, edges included. Inline: every
+// recompute of a line clips it twice.
+inline bool GeomClipSlopedLine(RealPoint p, RealPoint q, double slope, const IntRect& rect, IntPoint* point)
+{
+    RealPoint reached;
+    if (p.x == q.x) {
+        if (p.y == q.y)
+            return false;
+        reached = {p.x, double(q.y < p.y ? rect.top : rect.bottom)};
+    } else if (p.y == q.y) {
+        reached = {double(q.x < p.x ? rect.left : rect.right), p.y};
+    } else {
+        const double b = p.y - slope * p.x;
+        const double x = q.x < p.x ? rect.left : rect.right;
+        reached = {x, slope * x + b};
+        if (reached.y < rect.top || reached.y > rect.bottom) {
+            const double y = q.y < p.y ? rect.top : rect.bottom;
+            reached = {(y - b) / slope, y};
+        }
+    }
+    *point = GeomPointToPixel(reached);
+    return GeomInRect(reached, rect);
+}
+
 // Clips the segment to the rectangle; false when nothing of it is inside.
 bool GeomClipSegment(IntPoint* p1, IntPoint* p2, const IntRect& rect);
 bool GeomClipEdgeTest(double p, double q, double* t0, double* t1);

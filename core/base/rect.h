@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,6 +27,23 @@ struct IntRect {
 inline constexpr int16_t Clamp16(int64_t v)
 {
     return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
+}
+
+// The box with corners a and b, edges included; with SSE2 in one register, as
+// every recompute of a straight makes two.
+inline IntRect RectOfPoints(IntPoint a, IntPoint b)
+{
+#if defined(__SSE2__)
+    const __m128i pa = _mm_cvtsi32_si128(std::bit_cast<int32_t>(a));
+    const __m128i pb = _mm_cvtsi32_si128(std::bit_cast<int32_t>(b));
+    const __m128i edges = _mm_unpacklo_epi32(_mm_min_epi16(pa, pb), _mm_max_epi16(pa, pb));
+    IntRect box;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&box), edges);
+    return box;
+#else
+    return {.left = std::min(a.x, b.x), .top = std::min(a.y, b.y), .right = std::max(a.x, b.x),
+            .bottom = std::max(a.y, b.y)};
+#endif
 }
 
 inline constexpr IntRect kRectEmpty = {.left = 32767, .top = 32767, .right = -32768, .bottom = -32768};

@@ -82,17 +82,6 @@ static bool PointInPixelRange(RealPoint p)
     return InPixelRange(p.x) && InPixelRange(p.y);
 }
 
-static IntPoint ToPixel(RealPoint p)
-{
-    return {.x = GeomToPixel(p.x), .y = GeomToPixel(p.y)};
-}
-
-static IntRect PointBox(IntPoint a, IntPoint b)
-{
-    return {.left = std::min(a.x, b.x), .top = std::min(a.y, b.y), .right = std::max(a.x, b.x),
-            .bottom = std::max(a.y, b.y)};
-}
-
 // The box of the ends, reaching out to the circle wherever the arc passes
 // pseudo-angle 0 (right), 2 (down), 4 (left) or 6 (up).
 static IntRect ArcBox(const ArcClassData* a)
@@ -102,7 +91,7 @@ static IntRect ArcBox(const ArcClassData* a)
     const int32_t cx = a->pixelCentre.x;
     const int32_t cy = a->pixelCentre.y;
     const int32_t r = a->pixelRadius;
-    IntRect box = PointBox(a->pixelStart, a->pixelEnd);
+    IntRect box = RectOfPoints(a->pixelStart, a->pixelEnd);
     if ((s < 4 && e > 4) || e > 12)
         box.left = Clamp16(cx - r);
     if (e > 8)
@@ -119,9 +108,9 @@ static int32_t UpdateDegenerated(SketchObject* arc, ArcClassData* a)
     const RealPoint second = SecondEnd(a);
     if (!PointInPixelRange(a->centre) || !PointInPixelRange(second))
         return Undefine(arc);
-    a->pixelStart = ToPixel(a->centre);
-    a->pixelEnd = ToPixel(second);
-    arc->bounds = PointBox(a->pixelStart, a->pixelEnd);
+    a->pixelStart = GeomPointToPixel(a->centre);
+    a->pixelEnd = GeomPointToPixel(second);
+    arc->bounds = RectOfPoints(a->pixelStart, a->pixelEnd);
     RectInset(&arc->bounds, -2, -2);
     return 1;
 }
@@ -135,7 +124,7 @@ static int32_t UpdateCircular(SketchObject* arc, ArcClassData* a, bool recompute
 {
     if (!PointInPixelRange(a->centre) || !InPixelRange(a->radius))
         return Undefine(arc);
-    a->pixelCentre = ToPixel(a->centre);
+    a->pixelCentre = GeomPointToPixel(a->centre);
     a->pixelRadius = GeomToPixel(a->radius);
     if (recomputeEnds) {
         a->startPoint = PointAtAngle(a, a->start);
@@ -145,8 +134,8 @@ static int32_t UpdateCircular(SketchObject* arc, ArcClassData* a, bool recompute
         return Undefine(arc);
     if (GeomSamePoint(a->startPoint, a->centre) || GeomSamePoint(a->endPoint, a->centre))
         return Undefine(arc);
-    a->pixelStart = ToPixel(a->startPoint);
-    a->pixelEnd = ToPixel(a->endPoint);
+    a->pixelStart = GeomPointToPixel(a->startPoint);
+    a->pixelEnd = GeomPointToPixel(a->endPoint);
     a->startPseudo = GeomPseudoAngle(a->centre, a->startPoint);
     a->endPseudo = GeomPseudoAngle(a->centre, a->endPoint);
     if (a->endPseudo < a->startPseudo)

@@ -64,8 +64,9 @@ bool GeomCircleParams(const SketchObject* object, CircleParams* params)
 void CircleUpdatePixels(SketchObject* circle)
 {
     CircleClassData* c = CircleData(circle);
-    c->pixelX = GeomToPixel(c->centre.x);
-    c->pixelY = GeomToPixel(c->centre.y);
+    const IntPoint centre = GeomPointToPixel(c->centre);
+    c->pixelX = centre.x;
+    c->pixelY = centre.y;
     c->pixelRadius = GeomToPixel(c->radius);
     circle->bounds = {.left = c->pixelX, .top = c->pixelY, .right = static_cast<int16_t>(c->pixelX + 1),
                       .bottom = static_cast<int16_t>(c->pixelY + 1)};

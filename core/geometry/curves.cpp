@@ -722,11 +722,6 @@ void CurvePathPointAt(SketchObject* curve, double s, RealPoint* position, int32_
     LocusRestoreDriver(curve, saved);
 }
 
-static IntPoint Rounded(RealPoint p)
-{
-    return {.x = GeomToPixel(p.x), .y = GeomToPixel(p.y)};
-}
-
 void CurvePathRandomParam(SketchObject* curve, bool keepInWindow, const IntRect* window, PathParam* param,
                           RealPoint* position)
 {
@@ -743,7 +738,7 @@ void CurvePathRandomParam(SketchObject* curve, bool keepInWindow, const IntRect*
         if (draw > 0)
             s = RandNext() / 32767.0;
         CurvePathPointAt(curve, s, position, &defined);
-        if (!search || (defined && RectContainsPoint(Rounded(*position), *window)))
+        if (!search || (defined && RectContainsPoint(GeomPointToPixel(*position), *window)))
             break;
     }
     if (param)
@@ -784,7 +779,7 @@ void CurvePathNearestParam(SketchObject* curve, RealPoint position, RealPoint* n
 {
     const CurveClassData* c = CurveData(curve);
     const int32_t n = CurveSampleCount(curve);
-    const IntPoint p = Rounded(position);
+    const IntPoint p = GeomPointToPixel(position);
     int32_t found = -1;
     double best = 0;
     for (int32_t i = 0; i < n; ++i) {

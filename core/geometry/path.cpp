@@ -38,11 +38,6 @@ static double Draw()
     return RandNext() / kRandScale;
 }
 
-static IntPoint ToPixel(RealPoint p)
-{
-    return {.x = GeomToPixel(p.x), .y = GeomToPixel(p.y)};
-}
-
 // How many draws a random placement may make: more than one only when the draws
 // are to be kept in a window that the defined path reaches.
 static int32_t DrawLimit(SketchObject* path, bool keepInWindow, const IntRect* window, int32_t limit)
@@ -54,7 +49,7 @@ static int32_t DrawLimit(SketchObject* path, bool keepInWindow, const IntRect* w
 
 static bool InWindow(RealPoint p, const IntRect* window)
 {
-    return window && RectContainsPoint(ToPixel(p), *window);
+    return window && RectContainsPoint(GeomPointToPixel(p), *window);
 }
 
 // Foot of the perpendicular from p on the segment a..b, clamped to it.
@@ -683,7 +678,7 @@ static void ArcRandomParam(SketchObject* path, bool keepInWindow, const IntRect*
         if (InWindow(drawn, window))
             break;
     }
-    IntPoint pixel = ToPixel(drawn);
+    IntPoint pixel = GeomPointToPixel(drawn);
     *position = {.x = static_cast<double>(pixel.x), .y = static_cast<double>(pixel.y)};
     if (param)
         param->t = t;

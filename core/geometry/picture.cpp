@@ -303,7 +303,7 @@ int32_t PictureBetweenPointsCompute(SketchObject* picture, std::span<const uint3
         picture->defined = 0;
         return 0;
     }
-    picture->bounds = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+    picture->bounds = RectOfPoints(p, q);
     SizeFromBounds(picture);
     const PictureClassData* data = PictureData(picture);
     picture->defined = data->width != 0 && data->height != 0;

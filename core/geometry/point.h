@@ -48,12 +48,11 @@ bool PointPositionsOf(std::span<const uint32_t> parents, std::span<RealPoint> ou
 inline void PointUpdatePixels(SketchObject* point)
 {
     // Stored edge by edge, which the compiler merges into one 8-byte store.
-    const int16_t px = GeomToPixel(PointData(point)->x);
-    const int16_t py = GeomToPixel(PointData(point)->y);
-    point->bounds.left = static_cast<int16_t>(px - kPointHalfSize);
-    point->bounds.top = static_cast<int16_t>(py - kPointHalfSize);
-    point->bounds.right = static_cast<int16_t>(px + kPointHalfSize + 1);
-    point->bounds.bottom = static_cast<int16_t>(py + kPointHalfSize + 1);
+    const IntPoint p = GeomPointToPixel({.x = PointData(point)->x, .y = PointData(point)->y});
+    point->bounds.left = static_cast<int16_t>(p.x - kPointHalfSize);
+    point->bounds.top = static_cast<int16_t>(p.y - kPointHalfSize);
+    point->bounds.right = static_cast<int16_t>(p.x + kPointHalfSize + 1);
+    point->bounds.bottom = static_cast<int16_t>(p.y + kPointHalfSize + 1);
 }
 // t may be null. Returns 0.
 int32_t PointSetPosition(SketchObject* point, double x, double y, int32_t defined, const double* t, bool label);

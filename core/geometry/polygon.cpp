@@ -46,7 +46,7 @@ void PolygonUpdatePixels(SketchObject* polygon)
     PolygonClassData* p = PolygonData(polygon);
     bool differs = false;
     for (uint16_t i = 0; i < p->count; i++) {
-        p->pixelVertices[i] = {.x = GeomToPixel(p->vertices[i].x), .y = GeomToPixel(p->vertices[i].y)};
+        p->pixelVertices[i] = GeomPointToPixel(p->vertices[i]);
         differs = differs || p->vertices[i].x != p->vertices[0].x || p->vertices[i].y != p->vertices[0].y;
     }
     p->perimeterStamp = polygon->recomputeCount - 1;

@@ -51,23 +51,12 @@ bool StraightParamsOfArc(const SketchObject* object, StraightParams* params, int
     return true;
 }
 
-static IntPoint ToPixel(double x, double y)
-{
-    return {.x = GeomToPixel(x), .y = GeomToPixel(y)};
-}
-
 // Where the line from a heading towards b leaves the visible square.
 static IntPoint ClipTowards(RealPoint a, RealPoint b, double slope)
 {
     IntPoint out = {0, 0};
     GeomClipSlopedLine(a, b, slope, kVisibleSquare, &out);
     return out;
-}
-
-static IntRect BoxOf(IntPoint a, IntPoint b)
-{
-    return {.left = std::min(a.x, b.x), .top = std::min(a.y, b.y), .right = std::max(a.x, b.x),
-            .bottom = std::max(a.y, b.y)};
 }
 
 // The box grown by margin on every side. The edges come from pixels held to
@@ -85,8 +74,8 @@ static void UpdateVisibleSegment(SketchObject* straight)
     StraightClassData* s = StraightData(straight);
     const RealPoint p0 = {.x = s->line.x1, .y = s->line.y1};
     const RealPoint p1 = {.x = s->line.x2, .y = s->line.y2};
-    const IntPoint end0 = ToPixel(p0.x, p0.y);
-    const IntPoint end1 = ToPixel(p1.x, p1.y);
+    const IntPoint end0 = GeomPointToPixel(p0);
+    const IntPoint end1 = GeomPointToPixel(p1);
     switch (StraightKindOf(straight->kind)) {
     case kStraightSegment:
         s->visible[0] = end0;
@@ -101,7 +90,7 @@ static void UpdateVisibleSegment(SketchObject* straight)
         s->visible[1] = ClipTowards(p1, p0, s->line.slope);
         break;
     }
-    s->outerBox = BoxOf(end0, end1);
+    s->outerBox = RectOfPoints(end0, end1);
 }
 
 void StraightUpdateGeometry(SketchObject* straight)
@@ -120,7 +109,7 @@ void StraightUpdateGeometry(SketchObject* straight)
         line.slope = std::copysign(std::numeric_limits<double>::infinity(), line.dy);
     s->nearTest = 16 * (line.dx * line.dx + line.dy * line.dy);
     UpdateVisibleSegment(straight);
-    const IntRect drawn = BoxOf(s->visible[0], s->visible[1]);
+    const IntRect drawn = RectOfPoints(s->visible[0], s->visible[1]);
     if (straight->objClass == kClassAxis) {
         straight->bounds = drawn;
         AxisUpdateScale(straight);
@@ -131,7 +120,7 @@ void StraightUpdateGeometry(SketchObject* straight)
 
 bool GeomPixelNearSegment(IntPoint a, IntPoint b, IntPoint p)
 {
-    IntRect box = BoxOf(a, b);
+    IntRect box = RectOfPoints(a, b);
     RectInset(&box, -2, -2);
     if (!RectContainsPoint(p, box))
         return false;

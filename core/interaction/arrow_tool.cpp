@@ -187,7 +187,7 @@ static bool SameRect(const IntRect& a, const IntRect& b)
 
 static IntRect SpannedRect(IntPoint a, IntPoint b)
 {
-    IntRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    IntRect r = RectOfPoints(a, b);
     if (r.right - r.left < 8 && r.bottom - r.top < 8)
         RectSetEmpty(&r);
     return r;

@@ -302,8 +302,7 @@ StatusCode PerformScroll(SketchObject* b)
     if (!target || target->objClass != kClassPoint || !target->defined)
         return kStatusOk;
     const IntRect w = gCurrentSketch->window;
-    const RealPoint at = PointPosition(target);
-    IntPoint goal = {GeomToPixel(at.x), GeomToPixel(at.y)};
+    IntPoint goal = GeomPointToPixel(PointPosition(target));
     if (ButtonData(b)->options != 0)
         goal = {Clamp16(goal.x - (w.right - w.left) / 2), Clamp16(goal.y - (w.bottom - w.top) / 2)};
     const IntPoint start = {w.left, w.top};

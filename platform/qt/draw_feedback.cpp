@@ -52,8 +52,7 @@ bool HasDashes(int32_t type)
 
 IntPoint PixelOf(const SketchObject* point)
 {
-    const RealPoint p = PointPosition(point);
-    return {.x = GeomToPixel(p.x), .y = GeomToPixel(p.y)};
+    return GeomPointToPixel(PointPosition(point));
 }
 
 IntRect PointBox(IntPoint p)
@@ -125,7 +124,7 @@ bool MirrorPoints(MarkAnimation* a)
         path->pointAt(mirror, interval[0] + (interval[1] - interval[0]) * (k + 1) / 3, &p, &defined);
         if (!defined)
             return false;
-        a->reference[k] = PointBox({.x = GeomToPixel(p.x), .y = GeomToPixel(p.y)});
+        a->reference[k] = PointBox(GeomPointToPixel(p));
     }
     return true;
 }

@@ -92,6 +92,12 @@ TEST(GeomTest, PixelConversionMatchesFloorOfHalfAbove)
     }
     for (const double v : values)
         ASSERT_EQ(GeomToPixel(v), ReferencePixel(v)) << std::hexfloat << v;
+    // The pair conversion rounds each coordinate alike, whatever the other holds.
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        const IntPoint p = GeomPointToPixel({.x = values[i], .y = values[i + 1]});
+        ASSERT_EQ(p.x, ReferencePixel(values[i])) << std::hexfloat << values[i];
+        ASSERT_EQ(p.y, ReferencePixel(values[i + 1])) << std::hexfloat << values[i + 1];
+    }
 }
 
 TEST(GeomTest, SamePointIsExactEquality)
