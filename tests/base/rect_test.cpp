@@ -42,6 +42,28 @@ TEST(RectTest, UnionGrowsEachEdgeOnItsOwn)
     }
 }
 
+// Corners in either order and on either side of zero, to the 16-bit limits:
+// each edge takes the smaller or larger coordinate on its own.
+TEST(RectTest, BoxOfTwoPoints)
+{
+    const struct {
+        IntPoint a;
+        IntPoint b;
+        IntRect expected;
+    } cases[] = {
+        {{3, 4}, {10, 20}, {3, 4, 10, 20}},
+        {{10, 20}, {3, 4}, {3, 4, 10, 20}},
+        {{10, 4}, {3, 20}, {3, 4, 10, 20}},
+        {{-5, 7}, {5, -7}, {-5, -7, 5, 7}},
+        {{2, 2}, {2, 2}, {2, 2, 2, 2}},
+        {{INT16_MIN, INT16_MAX}, {INT16_MAX, INT16_MIN}, {INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX}},
+    };
+    for (const auto& c : cases) {
+        const IntRect box = RectOfPoints(c.a, c.b);
+        EXPECT_TRUE(Same(box, c.expected)) << box.left << " " << box.top << " " << box.right << " " << box.bottom;
+    }
+}
+
 TEST(RectTest, Emptiness)
 {
     EXPECT_TRUE(RectIsEmpty({0, 0, 0, 10}));
