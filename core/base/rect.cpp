@@ -1,7 +1,6 @@
 #include "core/base/rect.h"
 
 #include <algorithm>
-#include <limits>
 
 void RectSetEmpty(IntRect* rect)
 {
@@ -40,19 +39,4 @@ bool RectContainsRect(const IntRect& inner, const IntRect& outer)
 {
     return outer.left <= inner.left && inner.right <= outer.right && outer.top <= inner.top &&
            inner.bottom <= outer.bottom;
-}
-
-// Clamped, so that insetting the empty accumulator cannot wrap it into a huge rectangle.
-static int16_t RectEdge(int value)
-{
-    return static_cast<int16_t>(
-        std::clamp(value, int{std::numeric_limits<int16_t>::min()}, int{std::numeric_limits<int16_t>::max()}));
-}
-
-void RectInset(IntRect* rect, int dx, int dy)
-{
-    rect->left = RectEdge(rect->left + dx);
-    rect->right = RectEdge(rect->right - dx);
-    rect->top = RectEdge(rect->top + dy);
-    rect->bottom = RectEdge(rect->bottom - dy);
 }

@@ -75,5 +75,24 @@ bool RectsOverlap(const IntRect& a, const IntRect& b);
 bool RectContainsPoint(IntPoint point, const IntRect& rect);
 bool RectContainsRect(const IntRect& inner, const IntRect& outer);
 // Moves the left and top edges in by dx, dy and the right and bottom edges by the
-// same; negative values grow it. Edges stop at the 16-bit limits.
-void RectInset(IntRect* rect, int dx, int dy);
+// same; negative values grow it. Edges stop at the 16-bit limits, so insetting
+// the empty accumulator cannot wrap it into a huge rectangle. Inline: the bounds
+// of every straight and circle grow by it.
+inline void RectInset(IntRect* rect, int dx, int dy)
+{
+#if defined(__SSE2__)
+    // Saturating sums stop at the limits as the clamped ones do, for steps
+    // whose negations fit in 16 bits too.
+    if (dx >= -INT16_MAX && dx <= INT16_MAX && dy >= -INT16_MAX && dy <= INT16_MAX) {
+        const __m128i step = _mm_setr_epi16(static_cast<int16_t>(dx), static_cast<int16_t>(dy),
+                                            static_cast<int16_t>(-dx), static_cast<int16_t>(-dy), 0, 0, 0, 0);
+        const __m128i edges = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rect));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rect), _mm_adds_epi16(edges, step));
+        return;
+    }
+#endif
+    rect->left = Clamp16(int64_t{rect->left} + dx);
+    rect->right = Clamp16(int64_t{rect->right} - dx);
+    rect->top = Clamp16(int64_t{rect->top} + dy);
+    rect->bottom = Clamp16(int64_t{rect->bottom} - dy);
+}

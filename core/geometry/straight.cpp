@@ -59,14 +59,6 @@ static IntPoint ClipTowards(RealPoint a, RealPoint b, double slope)
     return out;
 }
 
-// The box grown by margin on every side. The edges come from pixels held to
-// +-30000, so the grown ones stay in 16 bits.
-static IntRect Grown(IntRect box, int16_t margin)
-{
-    return {.left = static_cast<int16_t>(box.left - margin), .top = static_cast<int16_t>(box.top - margin),
-            .right = static_cast<int16_t>(box.right + margin), .bottom = static_cast<int16_t>(box.bottom + margin)};
-}
-
 // The drawn part and the box of the defining points; the pixels of the ends
 // are rounded once and serve both where the drawn part ends there.
 static void UpdateVisibleSegment(SketchObject* straight)
@@ -114,7 +106,8 @@ void StraightUpdateGeometry(SketchObject* straight)
         straight->bounds = drawn;
         AxisUpdateScale(straight);
     } else {
-        straight->bounds = Grown(drawn, 2);
+        straight->bounds = drawn;
+        RectInset(&straight->bounds, -2, -2);
     }
 }
 

@@ -128,4 +128,27 @@ TEST(RectTest, InsetShrinksGrowsAndKeepsEmptyAccumulatorEmpty)
     EXPECT_TRUE(RectIsEmpty(empty));
 }
 
+// Edges stop at the 16-bit limits for small steps and for steps beyond 16 bits.
+TEST(RectTest, InsetStopsEachEdgeAtTheLimits)
+{
+    const struct {
+        IntRect rect;
+        int dx;
+        int dy;
+        IntRect expected;
+    } cases[] = {
+        {{-30000, -30000, 30000, 30000}, -5000, 5000, {-32768, -25000, 32767, 25000}},
+        {{-30000, -30000, 30000, 30000}, 32767, -32767, {2767, -32768, -2767, 32767}},
+        {{0, 0, 10, 10}, 40000, -40000, {32767, -32768, -32768, 32767}},
+        {{0, 0, 10, 10}, INT16_MIN, 0, {-32768, 0, 32767, 10}},
+        {{100, 200, 300, 400}, 0, 0, {100, 200, 300, 400}},
+    };
+    for (const auto& c : cases) {
+        IntRect r = c.rect;
+        RectInset(&r, c.dx, c.dy);
+        EXPECT_TRUE(Same(r, c.expected)) << c.dx << "," << c.dy << ": " << r.left << " " << r.top << " " << r.right
+                                         << " " << r.bottom;
+    }
+}
+
 }  // namespace
