@@ -80,13 +80,14 @@ int32_t ComputeIntersectStraightCircle(SketchObject* point, std::span<const uint
     if (!curve || !StraightOf(ObjParentAt(parents, 0), &s))
         return Undefined(point);
     RealPoint p;
+    // An arc degenerated into a segment has no circle, only its straight.
+    CircleParams c;
+    if (GeomCircleParams(curve, &c))
+        return PlaceIf(point, LineCircleEitherSide(s, c, side, &p), p);
     Straight degenerated;
     if (StraightOf(curve, &degenerated))
         return PlaceIf(point, GeomIntersectLines(s.line, s.kind, degenerated.line, degenerated.kind, &p), p);
-    CircleParams c;
-    if (!GeomCircleParams(curve, &c))
-        return Undefined(point);
-    return PlaceIf(point, LineCircleEitherSide(s, c, side, &p), p);
+    return Undefined(point);
 }
 
 int32_t ComputeIntersectCircles(SketchObject* point, std::span<const uint32_t> parents)
