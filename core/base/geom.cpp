@@ -306,13 +306,11 @@ bool GeomIntersectLineCircle(const StraightParams& line, int32_t kind, const Cir
     // The parameter grows with the solving coordinate where d is positive: the
     // smaller root comes first along the line then, and the larger otherwise.
     const int32_t sense = which * (circle.isArc ? circle.direction : 1);
-    const int first = axis.d > 0 ? 0 : 1;
-    const int taken = sense == 1 ? first : 1 - first;
+    const double s = (sense == 1) == (axis.d > 0) ? roots[0] : roots[1];
     // A line takes either root: its parameter is not worked out.
     const bool bounded = kind == kStraightSegment || kind == kStraightRay;
-    if (bounded && !ParamSuitsKind((roots[taken] - axis.origin) / axis.d, kind, std::fabs(kEndTolerance / axis.d)))
+    if (bounded && !ParamSuitsKind((s - axis.origin) / axis.d, kind, std::fabs(kEndTolerance / axis.d)))
         return false;
-    const double s = roots[taken];
     const double other = axis.m * s + axis.b;
     const RealPoint found = axis.alongY ? RealPoint{other, s} : RealPoint{s, other};
     if (circle.isArc && !GeomAngleOnArc(found, circle))
