@@ -53,7 +53,7 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
 }
 
 // Recomputes the object and grows the area by what it showed before and shows after.
-static int32_t RecomputeInto(SketchObject* object, IntRect* area)
+[[gnu::always_inline]] inline static int32_t RecomputeInto(SketchObject* object, IntRect* area)
 {
     ObjUnionBounds(area, object);
     if (object->givenIndex != -1)
