@@ -22,43 +22,17 @@
 static constexpr uint32_t kCircleRecordSize = 24;
 static constexpr int64_t kOutlineTolerance = 4;
 
-CircleClassData* CircleData(SketchObject* circle)
+bool CircleParamsOfArc(const SketchObject* object, CircleParams* params)
 {
-    return ObjClassPart<CircleClassData>(circle);
-}
-
-const CircleClassData* CircleData(const SketchObject* circle)
-{
-    return ObjClassPart<CircleClassData>(circle);
-}
-
-static bool ArcParams(const ArcClassData* arc, CircleParams* params)
-{
+    if (object->objClass != kClassArc && object->objClass != kClassArcInterior)
+        return false;
+    const ArcClassData* arc = ObjClassPart<ArcClassData>(object);
     if (arc->direction == 0)
         return false;
     if (params)
         *params = {.centre = arc->centre, .radius = arc->radius, .isArc = true, .direction = arc->direction,
                    .start = arc->startPseudo, .end = arc->endPseudo};
     return true;
-}
-
-bool GeomCircleParams(const SketchObject* object, CircleParams* params)
-{
-    switch (object->objClass) {
-    case kClassCircle:
-    case kClassCircleInterior: {
-        const CircleClassData* c = CircleData(object);
-        if (params)
-            *params = {.centre = c->centre, .radius = c->radius, .isArc = false, .direction = 1, .start = 0,
-                       .end = 0};
-        return true;
-    }
-    case kClassArc:
-    case kClassArcInterior:
-        return ArcParams(ObjClassPart<ArcClassData>(object), params);
-    default:
-        return false;
-    }
 }
 
 void CircleUpdatePixels(SketchObject* circle)

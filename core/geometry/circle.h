@@ -16,17 +16,39 @@
 #include "core/geometry/path.h"
 #include "core/geometry/shape_table.h"
 #include "core/geometry/transform.h"
+#include "core/model/classes.h"
+#include "core/model/object.h"
 
 struct GraphicsPort;
-struct SketchObject;
 struct TransferContext;
 
-CircleClassData* CircleData(SketchObject* circle);
-const CircleClassData* CircleData(const SketchObject* circle);
+// Inline, as the reader below: every intersection with a circle reads them.
+inline CircleClassData* CircleData(SketchObject* circle)
+{
+    return ObjClassPart<CircleClassData>(circle);
+}
+
+inline const CircleClassData* CircleData(const SketchObject* circle)
+{
+    return ObjClassPart<CircleClassData>(circle);
+}
+
+// GeomCircleParams for an object that is neither a circle nor its interior:
+// false unless it is an arc (or its interior) that has not degenerated.
+bool CircleParamsOfArc(const SketchObject* object, CircleParams* params);
 
 // For a circle, circle interior, arc or arc interior; false for any other
 // object and for an arc degenerated into a segment. params may be null.
-bool GeomCircleParams(const SketchObject* object, CircleParams* params);
+inline bool GeomCircleParams(const SketchObject* object, CircleParams* params)
+{
+    if (object->objClass != kClassCircle && object->objClass != kClassCircleInterior)
+        return CircleParamsOfArc(object, params);
+    if (params) {
+        const CircleClassData* c = CircleData(object);
+        *params = {.centre = c->centre, .radius = c->radius, .isArc = false, .direction = 1, .start = 0, .end = 0};
+    }
+    return true;
+}
 
 // Pixel centre and radius (rounded, clamped to +-30000) and the bounds from
 // them: left px - pr, top py - pr, right px + pr + 1, bottom py + pr + 1, the
