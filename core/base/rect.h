@@ -46,6 +46,24 @@ inline IntRect RectOfPoints(IntPoint a, IntPoint b)
 #endif
 }
 
+// From before pixels above and left of p to after pixels below and right of it;
+// the edges wrap as 16-bit sums do. With SSE2 in one register, as every
+// recompute of a point makes one.
+inline IntRect RectAroundPoint(IntPoint p, int16_t before, int16_t after)
+{
+#if defined(__SSE2__)
+    const __m128i at = _mm_cvtsi32_si128(std::bit_cast<int32_t>(p));
+    const __m128i step = _mm_setr_epi16(static_cast<int16_t>(-before), static_cast<int16_t>(-before), after, after,
+                                        0, 0, 0, 0);
+    IntRect box;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&box), _mm_add_epi16(_mm_unpacklo_epi32(at, at), step));
+    return box;
+#else
+    return {.left = static_cast<int16_t>(p.x - before), .top = static_cast<int16_t>(p.y - before),
+            .right = static_cast<int16_t>(p.x + after), .bottom = static_cast<int16_t>(p.y + after)};
+#endif
+}
+
 inline constexpr IntRect kRectEmpty = {.left = 32767, .top = 32767, .right = -32768, .bottom = -32768};
 
 void RectSetEmpty(IntRect* rect);

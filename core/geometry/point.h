@@ -47,12 +47,8 @@ bool PointPositionsOf(std::span<const uint32_t> parents, std::span<RealPoint> ou
 // recompute of a point ends here.
 inline void PointUpdatePixels(SketchObject* point)
 {
-    // Stored edge by edge, which the compiler merges into one 8-byte store.
     const IntPoint p = GeomPointToPixel({.x = PointData(point)->x, .y = PointData(point)->y});
-    point->bounds.left = static_cast<int16_t>(p.x - kPointHalfSize);
-    point->bounds.top = static_cast<int16_t>(p.y - kPointHalfSize);
-    point->bounds.right = static_cast<int16_t>(p.x + kPointHalfSize + 1);
-    point->bounds.bottom = static_cast<int16_t>(p.y + kPointHalfSize + 1);
+    point->bounds = RectAroundPoint(p, kPointHalfSize, kPointHalfSize + 1);
 }
 // t may be null. Returns 0.
 int32_t PointSetPosition(SketchObject* point, double x, double y, int32_t defined, const double* t, bool label);

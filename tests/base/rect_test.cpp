@@ -64,6 +64,24 @@ TEST(RectTest, BoxOfTwoPoints)
     }
 }
 
+TEST(RectTest, RectAroundAPoint)
+{
+    const struct {
+        IntPoint p;
+        int16_t before;
+        int16_t after;
+        IntRect expected;
+    } cases[] = {
+        {{10, 20}, 3, 4, {7, 17, 14, 24}},
+        {{-30000, 30000}, 3, 4, {-30003, 29997, -29996, 30004}},
+        {{5, -5}, 0, 1, {5, -5, 6, -4}},
+    };
+    for (const auto& c : cases) {
+        const IntRect box = RectAroundPoint(c.p, c.before, c.after);
+        EXPECT_TRUE(Same(box, c.expected)) << box.left << " " << box.top << " " << box.right << " " << box.bottom;
+    }
+}
+
 TEST(RectTest, Emptiness)
 {
     EXPECT_TRUE(RectIsEmpty({0, 0, 0, 10}));
