@@ -25,12 +25,6 @@
 
 namespace {
 
-
-int16_t Clamp16(double v)
-{
-    return static_cast<int16_t>(PixelRound(v));
-}
-
 const PointClassData* PointOf(const SketchObject* point)
 {
     return ObjClassPart<PointClassData>(point);
@@ -100,8 +94,8 @@ void RenderPoint(GraphicsPort* port, SketchObject* object)
         DcSelectPen(dc, DcSolidPen(outline, width));
     if (gPrintMode)
         radius = static_cast<int32_t>(2 * gPrintScale);
-    const int32_t cx = PixelRound(PointOf(object)->x);
-    const int32_t cy = PixelRound(PointOf(object)->y);
+    const int32_t cx = GeomToPixel(PointOf(object)->x);
+    const int32_t cy = GeomToPixel(PointOf(object)->y);
     DcEllipse(dc, cx - radius, cy - radius, cx + radius + 1, cy + radius + 1);
 }
 
@@ -204,8 +198,8 @@ void DrawAxisTicks(GraphicsPort* port, const SketchObject* object, bool horizont
     const double spacing = axis->minorSpacing;
     if (!(spacing > 0) || !std::isfinite(spacing) || !(axis->pixelsPerUnit > 0))
         return;
-    const int32_t across = PixelRound(horizontal ? axis->origin.y : axis->origin.x);
-    const double origin = PixelRound(horizontal ? axis->origin.x : axis->origin.y);
+    const int32_t across = GeomToPixel(horizontal ? axis->origin.y : axis->origin.x);
+    const double origin = GeomToPixel(horizontal ? axis->origin.x : axis->origin.y);
     double start = horizontal ? page.left : page.top;
     double end = horizontal ? page.right : page.bottom;
     if (!gPrintMode) {
@@ -229,7 +223,7 @@ void DrawAxisTicks(GraphicsPort* port, const SketchObject* object, bool horizont
     const int32_t half = gUIMetrics.tickHalfLength;
     double position = origin - m * spacing;
     for (int32_t i = 0; i <= static_cast<int32_t>(count); ++i, position += spacing, --n) {
-        const int32_t p = PixelRound(position);
+        const int32_t p = GeomToPixel(position);
         const bool inside = horizontal ? p >= page.left && p < page.right : p >= page.top && p < page.bottom;
         if (tick == 0 && inside) {
             if (horizontal) {
@@ -264,7 +258,7 @@ void RenderAxis(GraphicsPort* port, SketchObject* object)
     const bool horizontal = axis->horizontal != 0;
     DcSelectPen(dc, MakeObjectPen(port, ObjectStyleOf(object)));
     const DcRect& b = port->drawBounds;
-    const int32_t across = PixelRound(horizontal ? axis->origin.y : axis->origin.x);
+    const int32_t across = GeomToPixel(horizontal ? axis->origin.y : axis->origin.x);
     if (horizontal) {
         DcMoveTo(dc, b.left, across);
         DcLineTo(dc, b.right, across);
@@ -287,7 +281,7 @@ struct GridArea {
 
 GridArea GridAreaOf(const DcRect& page, const CoordSystemClassData* grid)
 {
-    auto unit = [](double edge, double origin, double step) { return PixelRound((edge - origin) / step); };
+    auto unit = [](double edge, double origin, double step) { return GeomToPixel((edge - origin) / step); };
     return {unit(page.left, grid->origin.x, grid->xStep), unit(page.right, grid->origin.x, grid->xStep),
             -unit(page.bottom, grid->origin.y, grid->yStep), -unit(page.top, grid->origin.y, grid->yStep)};
 }
@@ -308,7 +302,7 @@ void RenderGridSquare(GraphicsPort* port, const CoordSystemClassData* grid, int3
     const bool dots = lineStyle != kLineThin;
     if (lines) {
         for (int32_t i = area.left; i <= area.right; ++i) {
-            const int32_t x = PixelRound(grid->origin.x + i * grid->xStep);
+            const int32_t x = GeomToPixel(grid->origin.x + i * grid->xStep);
             if (x < page.left || x > page.right)
                 continue;
             const DcPoint line[2] = {{x, page.top}, {x, page.bottom}};
@@ -316,7 +310,7 @@ void RenderGridSquare(GraphicsPort* port, const CoordSystemClassData* grid, int3
         }
     }
     for (int32_t j = area.bottom; j <= area.top; ++j) {
-        const int32_t y = PixelRound(grid->origin.y - j * grid->yStep);
+        const int32_t y = GeomToPixel(grid->origin.y - j * grid->yStep);
         if (y < page.top || y > page.bottom)
             continue;
         if (lines) {
@@ -325,7 +319,7 @@ void RenderGridSquare(GraphicsPort* port, const CoordSystemClassData* grid, int3
         }
         if (dots) {
             for (int32_t i = area.left; i <= area.right; ++i)
-                GridDot(dc, PixelRound(grid->origin.x + i * grid->xStep), y);
+                GridDot(dc, GeomToPixel(grid->origin.x + i * grid->xStep), y);
         }
     }
 }
@@ -337,8 +331,8 @@ constexpr double kSin15[6] = {0.0, 0.25881904510252, 0.5, 0.70710678118655, 0.86
 // Clips the ray from the origin in direction (c, s) to the page.
 void RadialLine(GraphicsPort* port, DcPoint origin, double c, double s, double reach)
 {
-    IntPoint a = {Clamp16(origin.x), Clamp16(origin.y)};
-    IntPoint b = {Clamp16(origin.x + c * reach), Clamp16(origin.y - s * reach)};
+    IntPoint a = {GeomToPixel(origin.x), GeomToPixel(origin.y)};
+    IntPoint b = GeomPointToPixel({origin.x + c * reach, origin.y - s * reach});
     const DcRect& page = port->pageRect;
     const IntRect rect = LowBounds(page);
     if (!GeomClipSegment(&a, &b, rect))
@@ -359,7 +353,7 @@ void RenderGridPolar(GraphicsPort* port, const CoordSystemClassData* grid, int32
     const int32_t nx = nearest(area.left, area.right), ny = nearest(area.bottom, area.top);
     const int32_t smallest =
         containsOrigin ? 1 : std::max(1, static_cast<int32_t>(std::floor(std::sqrt(double(nx) * nx + double(ny) * ny))));
-    const DcPoint origin = {PixelRound(grid->origin.x), PixelRound(grid->origin.y)};
+    const DcPoint origin = {GeomToPixel(grid->origin.x), GeomToPixel(grid->origin.y)};
     const bool lines = lineStyle != kLineDotted;
     const bool dots = lineStyle != kLineThin;
     if (lines) {
@@ -368,8 +362,8 @@ void RenderGridPolar(GraphicsPort* port, const CoordSystemClassData* grid, int32
             DcSelectBrush(dc, DcNullBrush());
             for (int32_t r = smallest; r <= largest; ++r) {
                 const double rx = r * grid->xStep, ry = r * grid->yStep;
-                DcEllipse(dc, PixelRound(grid->origin.x - rx), PixelRound(grid->origin.y - ry),
-                          PixelRound(grid->origin.x + rx), PixelRound(grid->origin.y + ry));
+                DcEllipse(dc, GeomToPixel(grid->origin.x - rx), GeomToPixel(grid->origin.y - ry),
+                          GeomToPixel(grid->origin.x + rx), GeomToPixel(grid->origin.y + ry));
             }
         }
         const double reach = largest * std::max(grid->xStep, grid->yStep);
@@ -388,8 +382,8 @@ void RenderGridPolar(GraphicsPort* port, const CoordSystemClassData* grid, int32
             const double c = kCos15[k % 6], s = kSin15[k % 6];
             const int32_t q = k / 6;
             const double qc[4] = {c, -s, -c, s}, qs[4] = {s, c, -s, -c};
-            GridDot(dc, PixelRound(grid->origin.x + qc[q] * r * grid->xStep),
-                    PixelRound(grid->origin.y - qs[q] * r * grid->yStep));
+            GridDot(dc, GeomToPixel(grid->origin.x + qc[q] * r * grid->xStep),
+                    GeomToPixel(grid->origin.y - qs[q] * r * grid->yStep));
         }
     }
 }

@@ -62,7 +62,7 @@ std::vector<DcPoint> SteppedPoints(const EllipseArc& arc)
     std::vector<DcPoint> points;
     points.reserve(static_cast<size_t>(s.n) + 2);
     for (; !RenderArcStepDone(&s); RenderArcStepNext(&s))
-        points.push_back({PixelRound(s.x), PixelRound(s.y)});
+        points.push_back({GeomToPixel(s.x), GeomToPixel(s.y)});
     return points;
 }
 
@@ -159,8 +159,8 @@ static bool BoxFits(const EllipseArc& arc)
 
 static DcRect BoxOf(const EllipseArc& arc)
 {
-    return {PixelRound(arc.cx - arc.rx), PixelRound(arc.cy - arc.ry), PixelRound(arc.cx + arc.rx),
-            PixelRound(arc.cy + arc.ry)};
+    return {GeomToPixel(arc.cx - arc.rx), GeomToPixel(arc.cy - arc.ry), GeomToPixel(arc.cx + arc.rx),
+            GeomToPixel(arc.cy + arc.ry)};
 }
 
 bool RenderEllipseBox(const EllipseArc& arc, DcRect* box, DcPoint* start, DcPoint* end)
@@ -168,8 +168,8 @@ bool RenderEllipseBox(const EllipseArc& arc, DcRect* box, DcPoint* start, DcPoin
     if (!BoxFits(arc))
         return false;
     *box = BoxOf(arc);
-    *start = {PixelRound(arc.cx + arc.rx * std::cos(arc.start)), PixelRound(arc.cy + arc.ry * std::sin(arc.start))};
-    *end = {PixelRound(arc.cx + arc.rx * std::cos(arc.end)), PixelRound(arc.cy + arc.ry * std::sin(arc.end))};
+    *start = {GeomToPixel(arc.cx + arc.rx * std::cos(arc.start)), GeomToPixel(arc.cy + arc.ry * std::sin(arc.start))};
+    *end = {GeomToPixel(arc.cx + arc.rx * std::cos(arc.end)), GeomToPixel(arc.cy + arc.ry * std::sin(arc.end))};
     return true;
 }
 
@@ -216,7 +216,7 @@ void RenderArcStepFill(Dc* dc, const EllipseArc& arc, bool throughCentre, bool o
 {
     std::vector<DcPoint> points = SteppedPoints(arc);
     if (throughCentre && !IsWhole(arc))
-        points.insert(points.begin(), DcPoint{PixelRound(arc.cx), PixelRound(arc.cy)});
+        points.insert(points.begin(), DcPoint{GeomToPixel(arc.cx), GeomToPixel(arc.cy)});
     if (points.size() < 2)
         return;
     if (!outline) {

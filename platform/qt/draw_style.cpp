@@ -4,7 +4,6 @@
 #include <cfenv>
 #include <cstdlib>
 
-#include "core/base/geom.h"
 #include "core/model/object.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
@@ -51,11 +50,6 @@ ObjectStyle ObjectStyleOf(const SketchObject* object)
             .flags = object->objFlags,
             .lineStyle = object->lineStyle,
             .traceBlend = object->row != kParamColorRow};
-}
-
-int32_t PixelRound(double c)
-{
-    return GeomToPixel(c);
 }
 
 void BlendWithWeight(ColorRef* color, int32_t weight)

@@ -56,8 +56,6 @@ struct ObjectStyle {
 };
 ObjectStyle ObjectStyleOf(const SketchObject* object);
 
-// A sketch coordinate as a pixel: GeomToPixel (floor(c + 0.5) held within +-30000).
-int32_t PixelRound(double c);
 // Channels become (w * background + (20 - w) * channel) / 20 with gBlendWeight w.
 void BlendTowardBackground(ColorRef* color);
 // BlendTowardBackground with the weight given for the call.
