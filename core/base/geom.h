@@ -64,11 +64,11 @@ inline int16_t GeomToPixel(double value)
     return static_cast<int16_t>(truncated - (t < truncated));
 }
 
-// GeomToPixel of both coordinates, with SSE2 in one register: every recompute
-// of a point or a straight rounds a few.
-inline IntPoint GeomPointToPixel(RealPoint p)
-{
 #if defined(__SSE2__)
+// GeomToPixel of both coordinates in the two low 32-bit lanes, with SSE2 in one
+// register: every recompute of a point or a straight rounds a few.
+inline __m128i GeomPixelLanes(RealPoint p)
+{
     const __m128d v = _mm_set_pd(p.y, p.x);
     const __m128d t =
         _mm_add_pd(_mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-30000.0)), _mm_set1_pd(30000.0)), _mm_set1_pd(0.5));
@@ -77,11 +77,45 @@ inline IntPoint GeomPointToPixel(RealPoint p)
     // where the truncation lies above, and where the coordinate is NaN.
     const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(t, _mm_cvtepi32_pd(truncated))), 0x08);
     const __m128i nan = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpunord_pd(v, v)), 0x08);
-    const __m128i floored = _mm_andnot_si128(nan, _mm_add_epi32(truncated, above));
+    return _mm_andnot_si128(nan, _mm_add_epi32(truncated, above));
+}
+#endif
+
+inline IntPoint GeomPointToPixel(RealPoint p)
+{
+#if defined(__SSE2__)
+    const __m128i floored = GeomPixelLanes(p);
     const auto both = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packs_epi32(floored, floored)));
     return {.x = static_cast<int16_t>(both & 0xffff), .y = static_cast<int16_t>(both >> 16)};
 #else
     return {.x = GeomToPixel(p.x), .y = GeomToPixel(p.y)};
+#endif
+}
+
+// RectAroundPoint of the pixel of p; the pixel never leaves the register.
+inline IntRect GeomRectAroundPixel(RealPoint p, int16_t before, int16_t after)
+{
+#if defined(__SSE2__)
+    const __m128i floored = GeomPixelLanes(p);
+    return RectAroundPacked(_mm_packs_epi32(floored, floored), before, after);
+#else
+    return RectAroundPoint(GeomPointToPixel(p), before, after);
+#endif
+}
+
+// GeomPointToPixel of a and b into pixels[0] and pixels[1], packed together;
+// returns their box (RectOfPoints).
+inline IntRect GeomPointsToPixels(RealPoint a, RealPoint b, IntPoint pixels[2])
+{
+#if defined(__SSE2__)
+    // The 16-bit lanes are a.x a.y 0 0 b.x b.y 0 0; the first and third pairs are kept.
+    const __m128i both = _mm_shuffle_epi32(_mm_packs_epi32(GeomPixelLanes(a), GeomPixelLanes(b)), 0x08);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), both);
+    return RectOfPacked(both);
+#else
+    pixels[0] = GeomPointToPixel(a);
+    pixels[1] = GeomPointToPixel(b);
+    return RectOfPoints(pixels[0], pixels[1]);
 #endif
 }
 
@@ -117,27 +151,31 @@ inline bool GeomInRect(RealPoint point, const IntRect& rect)
     return rect.left <= point.x && point.x <= rect.right && rect.top <= point.y && point.y <= rect.bottom;
 }
 
-// Where the line through p heading towards q leaves the rectangle, in pixels;
-// true when that point lies in the rectangle, edges included. Inline: every
-// recompute of a line clips it twice.
+// Where the line through p heading towards q (another point) leaves the
+// rectangle. Inline: every recompute of a line finds two.
+inline RealPoint GeomSlopedLineExit(RealPoint p, RealPoint q, double slope, const IntRect& rect)
+{
+    if (p.x == q.x)
+        return {p.x, double(q.y < p.y ? rect.top : rect.bottom)};
+    if (p.y == q.y)
+        return {double(q.x < p.x ? rect.left : rect.right), p.y};
+    const double b = p.y - slope * p.x;
+    const double x = q.x < p.x ? rect.left : rect.right;
+    const RealPoint reached = {x, slope * x + b};
+    if (reached.y < rect.top || reached.y > rect.bottom) {
+        const double y = q.y < p.y ? rect.top : rect.bottom;
+        return {(y - b) / slope, y};
+    }
+    return reached;
+}
+
+// GeomSlopedLineExit in pixels; true when that point lies in the rectangle,
+// edges included, false also when p and q coincide.
 inline bool GeomClipSlopedLine(RealPoint p, RealPoint q, double slope, const IntRect& rect, IntPoint* point)
 {
-    RealPoint reached;
-    if (p.x == q.x) {
-        if (p.y == q.y)
-            return false;
-        reached = {p.x, double(q.y < p.y ? rect.top : rect.bottom)};
-    } else if (p.y == q.y) {
-        reached = {double(q.x < p.x ? rect.left : rect.right), p.y};
-    } else {
-        const double b = p.y - slope * p.x;
-        const double x = q.x < p.x ? rect.left : rect.right;
-        reached = {x, slope * x + b};
-        if (reached.y < rect.top || reached.y > rect.bottom) {
-            const double y = q.y < p.y ? rect.top : rect.bottom;
-            reached = {(y - b) / slope, y};
-        }
-    }
+    if (p.x == q.x && p.y == q.y)
+        return false;
+    const RealPoint reached = GeomSlopedLineExit(p, q, slope, rect);
     *point = GeomPointToPixel(reached);
     return GeomInRect(reached, rect);
 }

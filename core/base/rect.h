@@ -29,22 +29,42 @@ inline constexpr int16_t Clamp16(int64_t v)
     return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
 }
 
+#if defined(__SSE2__)
+// RectOfPoints of the two points in the low 64 bits of both.
+inline IntRect RectOfPacked(__m128i both)
+{
+    const __m128i second = _mm_srli_epi64(both, 32);
+    const __m128i edges = _mm_unpacklo_epi32(_mm_min_epi16(both, second), _mm_max_epi16(both, second));
+    IntRect box;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&box), edges);
+    return box;
+}
+#endif
+
 // The box with corners a and b, edges included; with SSE2 in one register, as
 // every recompute of a straight makes two.
 inline IntRect RectOfPoints(IntPoint a, IntPoint b)
 {
 #if defined(__SSE2__)
-    const __m128i pa = _mm_cvtsi32_si128(std::bit_cast<int32_t>(a));
-    const __m128i pb = _mm_cvtsi32_si128(std::bit_cast<int32_t>(b));
-    const __m128i edges = _mm_unpacklo_epi32(_mm_min_epi16(pa, pb), _mm_max_epi16(pa, pb));
-    IntRect box;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&box), edges);
-    return box;
+    return RectOfPacked(_mm_unpacklo_epi32(_mm_cvtsi32_si128(std::bit_cast<int32_t>(a)),
+                                           _mm_cvtsi32_si128(std::bit_cast<int32_t>(b))));
 #else
     return {.left = std::min(a.x, b.x), .top = std::min(a.y, b.y), .right = std::max(a.x, b.x),
             .bottom = std::max(a.y, b.y)};
 #endif
 }
+
+#if defined(__SSE2__)
+// RectAroundPoint of the point in the low 32 bits of at.
+inline IntRect RectAroundPacked(__m128i at, int16_t before, int16_t after)
+{
+    const __m128i step = _mm_setr_epi16(static_cast<int16_t>(-before), static_cast<int16_t>(-before), after, after,
+                                        0, 0, 0, 0);
+    IntRect box;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&box), _mm_add_epi16(_mm_unpacklo_epi32(at, at), step));
+    return box;
+}
+#endif
 
 // From before pixels above and left of p to after pixels below and right of it;
 // the edges wrap as 16-bit sums do. With SSE2 in one register, as every
@@ -52,12 +72,7 @@ inline IntRect RectOfPoints(IntPoint a, IntPoint b)
 inline IntRect RectAroundPoint(IntPoint p, int16_t before, int16_t after)
 {
 #if defined(__SSE2__)
-    const __m128i at = _mm_cvtsi32_si128(std::bit_cast<int32_t>(p));
-    const __m128i step = _mm_setr_epi16(static_cast<int16_t>(-before), static_cast<int16_t>(-before), after, after,
-                                        0, 0, 0, 0);
-    IntRect box;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&box), _mm_add_epi16(_mm_unpacklo_epi32(at, at), step));
-    return box;
+    return RectAroundPacked(_mm_cvtsi32_si128(std::bit_cast<int32_t>(p)), before, after);
 #else
     return {.left = static_cast<int16_t>(p.x - before), .top = static_cast<int16_t>(p.y - before),
             .right = static_cast<int16_t>(p.x + after), .bottom = static_cast<int16_t>(p.y + after)};

@@ -47,8 +47,8 @@ bool PointPositionsOf(std::span<const uint32_t> parents, std::span<RealPoint> ou
 // recompute of a point ends here.
 inline void PointUpdatePixels(SketchObject* point)
 {
-    const IntPoint p = GeomPointToPixel({.x = PointData(point)->x, .y = PointData(point)->y});
-    point->bounds = RectAroundPoint(p, kPointHalfSize, kPointHalfSize + 1);
+    point->bounds =
+        GeomRectAroundPixel({.x = PointData(point)->x, .y = PointData(point)->y}, kPointHalfSize, kPointHalfSize + 1);
 }
 // t may be null. Returns 0.
 int32_t PointSetPosition(SketchObject* point, double x, double y, int32_t defined, const double* t, bool label);

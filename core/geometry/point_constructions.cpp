@@ -72,7 +72,7 @@ int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t>
     return PlaceIf(point, GeomIntersectLines(a.line, a.kind, b.line, b.kind, &p), p);
 }
 
-int32_t ComputeIntersectStraightCircle(SketchObject* point, std::span<const uint32_t> parents)
+[[gnu::flatten]] int32_t ComputeIntersectStraightCircle(SketchObject* point, std::span<const uint32_t> parents)
 {
     const int32_t side = point->row == kRowIntersectStraightCurve1 ? 1 : -1;
     const SketchObject* curve = ObjParentAt(parents, 1);

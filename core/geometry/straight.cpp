@@ -52,37 +52,27 @@ bool StraightParamsOfArc(const SketchObject* object, StraightParams* params, int
 }
 
 // Where the line from a heading towards b leaves the visible square.
-static IntPoint ClipTowards(RealPoint a, RealPoint b, double slope)
+static RealPoint ExitTowards(RealPoint a, RealPoint b, double slope)
 {
-    IntPoint out = {0, 0};
-    GeomClipSlopedLine(a, b, slope, kVisibleSquare, &out);
-    return out;
+    return GeomSlopedLineExit(a, b, slope, kVisibleSquare);
 }
 
-// The drawn part and the box of the defining points; the pixels of the ends
-// are rounded once and serve both where the drawn part ends there.
-static void UpdateVisibleSegment(SketchObject* straight)
+// The drawn part and the box of the defining points; returns the box of the
+// drawn part. Each pair of pixels is rounded together.
+static IntRect UpdateVisibleSegment(SketchObject* straight)
 {
     StraightClassData* s = StraightData(straight);
     const RealPoint p0 = {.x = s->line.x1, .y = s->line.y1};
     const RealPoint p1 = {.x = s->line.x2, .y = s->line.y2};
-    const IntPoint end0 = GeomPointToPixel(p0);
-    const IntPoint end1 = GeomPointToPixel(p1);
-    switch (StraightKindOf(straight->kind)) {
-    case kStraightSegment:
-        s->visible[0] = end0;
-        s->visible[1] = end1;
-        break;
-    case kStraightRay:
-        s->visible[0] = end0;
-        s->visible[1] = ClipTowards(p0, p1, s->line.slope);
-        break;
-    default:
-        s->visible[0] = ClipTowards(p0, p1, s->line.slope);
-        s->visible[1] = ClipTowards(p1, p0, s->line.slope);
-        break;
-    }
-    s->outerBox = RectOfPoints(end0, end1);
+    const int32_t kind = StraightKindOf(straight->kind);
+    IntPoint ends[2];
+    s->outerBox = GeomPointsToPixels(p0, p1, kind == kStraightSegment ? s->visible : ends);
+    if (kind == kStraightSegment)
+        return s->outerBox;
+    const RealPoint exit = ExitTowards(p0, p1, s->line.slope);
+    if (kind == kStraightRay)
+        return GeomPointsToPixels(p0, exit, s->visible);
+    return GeomPointsToPixels(exit, ExitTowards(p1, p0, s->line.slope), s->visible);
 }
 
 void StraightUpdateGeometry(SketchObject* straight)
@@ -100,8 +90,7 @@ void StraightUpdateGeometry(SketchObject* straight)
     else
         line.slope = std::copysign(std::numeric_limits<double>::infinity(), line.dy);
     s->nearTest = 16 * (line.dx * line.dx + line.dy * line.dy);
-    UpdateVisibleSegment(straight);
-    const IntRect drawn = RectOfPoints(s->visible[0], s->visible[1]);
+    const IntRect drawn = UpdateVisibleSegment(straight);
     if (straight->objClass == kClassAxis) {
         straight->bounds = drawn;
         AxisUpdateScale(straight);
@@ -142,7 +131,7 @@ static int32_t Undefine(SketchObject* straight)
     return 0;
 }
 
-int32_t ComputeStraightTwoPoints(SketchObject* straight, std::span<const uint32_t> parents)
+[[gnu::flatten]] int32_t ComputeStraightTwoPoints(SketchObject* straight, std::span<const uint32_t> parents)
 {
     RealPoint p[2];
     if (!PointPositionsOf(parents, p))

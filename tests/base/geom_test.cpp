@@ -30,6 +30,11 @@ CircleParams Arc(double x, double y, double r, int32_t direction, double start, 
     return {.centre = {x, y}, .radius = r, .isArc = true, .direction = direction, .start = start, .end = end};
 }
 
+bool SameBox(const IntRect& a, const IntRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 constexpr int32_t kLine = 15;  // any kind other than ray and segment
 
 TEST(GeomTest, ConstantsFromThePi)
@@ -97,6 +102,20 @@ TEST(GeomTest, PixelConversionMatchesFloorOfHalfAbove)
         const IntPoint p = GeomPointToPixel({.x = values[i], .y = values[i + 1]});
         ASSERT_EQ(p.x, ReferencePixel(values[i])) << std::hexfloat << values[i];
         ASSERT_EQ(p.y, ReferencePixel(values[i + 1])) << std::hexfloat << values[i + 1];
+    }
+    // Two points at once give each its pixels, their box, and a point's bounds
+    // the box around its pixel.
+    for (size_t i = 0; i + 3 < values.size(); i += 2) {
+        const RealPoint a = {.x = values[i], .y = values[i + 1]};
+        const RealPoint b = {.x = values[i + 3], .y = values[i + 2]};
+        IntPoint pixels[2] = {};
+        const IntRect box = GeomPointsToPixels(a, b, pixels);
+        const IntPoint pa = GeomPointToPixel(a);
+        const IntPoint pb = GeomPointToPixel(b);
+        ASSERT_TRUE(pixels[0].x == pa.x && pixels[0].y == pa.y && pixels[1].x == pb.x && pixels[1].y == pb.y)
+            << std::hexfloat << values[i];
+        ASSERT_TRUE(SameBox(box, RectOfPoints(pa, pb))) << std::hexfloat << values[i];
+        ASSERT_TRUE(SameBox(GeomRectAroundPixel(a, 3, 4), RectAroundPoint(pa, 3, 4))) << std::hexfloat << values[i];
     }
 }
 
