@@ -72,6 +72,8 @@ int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t>
     return PlaceIf(point, GeomIntersectLines(a.line, a.kind, b.line, b.kind, &p), p);
 }
 
+// Flattened, so the solver's results reach the pixels in registers: a drag
+// recomputes thousands of these.
 [[gnu::flatten]] int32_t ComputeIntersectStraightCircle(SketchObject* point, std::span<const uint32_t> parents)
 {
     const int32_t side = point->row == kRowIntersectStraightCurve1 ? 1 : -1;

@@ -131,6 +131,8 @@ static int32_t Undefine(SketchObject* straight)
     return 0;
 }
 
+// Flattened, so the defining points reach the pixels in registers: a drag
+// recomputes thousands of lines.
 [[gnu::flatten]] int32_t ComputeStraightTwoPoints(SketchObject* straight, std::span<const uint32_t> parents)
 {
     RealPoint p[2];
