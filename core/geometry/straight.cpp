@@ -57,22 +57,24 @@ static RealPoint ExitTowards(RealPoint a, RealPoint b, double slope)
     return GeomSlopedLineExit(a, b, slope, kVisibleSquare);
 }
 
-// The drawn part and the box of the defining points; returns the box of the
-// drawn part. Each pair of pixels is rounded together.
-static IntRect UpdateVisibleSegment(SketchObject* straight)
+// The drawn part, its box as the bounds, and the box of the defining points.
+// Each pair of pixels is rounded together.
+static void UpdateVisibleSegment(SketchObject* straight)
 {
     StraightClassData* s = StraightData(straight);
     const RealPoint p0 = {.x = s->line.x1, .y = s->line.y1};
     const RealPoint p1 = {.x = s->line.x2, .y = s->line.y2};
     const int32_t kind = StraightKindOf(straight->kind);
+    if (kind == kStraightSegment) {
+        s->outerBox = GeomPointsToPixels(p0, p1, s->visible);
+        straight->bounds = s->outerBox;
+        return;
+    }
     IntPoint ends[2];
-    s->outerBox = GeomPointsToPixels(p0, p1, kind == kStraightSegment ? s->visible : ends);
-    if (kind == kStraightSegment)
-        return s->outerBox;
+    s->outerBox = GeomPointsToPixels(p0, p1, ends);
     const RealPoint exit = ExitTowards(p0, p1, s->line.slope);
-    if (kind == kStraightRay)
-        return GeomPointsToPixels(p0, exit, s->visible);
-    return GeomPointsToPixels(exit, ExitTowards(p1, p0, s->line.slope), s->visible);
+    straight->bounds = kind == kStraightRay ? GeomPointsToPixels(p0, exit, s->visible)
+                                            : GeomPointsToPixels(exit, ExitTowards(p1, p0, s->line.slope), s->visible);
 }
 
 void StraightUpdateGeometry(SketchObject* straight)
@@ -90,14 +92,11 @@ void StraightUpdateGeometry(SketchObject* straight)
     else
         line.slope = std::copysign(std::numeric_limits<double>::infinity(), line.dy);
     s->nearTest = 16 * (line.dx * line.dx + line.dy * line.dy);
-    const IntRect drawn = UpdateVisibleSegment(straight);
-    if (straight->objClass == kClassAxis) {
-        straight->bounds = drawn;
+    UpdateVisibleSegment(straight);
+    if (straight->objClass == kClassAxis)
         AxisUpdateScale(straight);
-    } else {
-        straight->bounds = drawn;
+    else
         RectInset(&straight->bounds, -2, -2);
-    }
 }
 
 bool GeomPixelNearSegment(IntPoint a, IntPoint b, IntPoint p)
