@@ -54,6 +54,7 @@ static constexpr Construction Row(int32_t row, int32_t fileCode, int32_t resultC
                    .compute = compute,
                    .streamParams = nullptr,
                    .flags = flags,
+                   .computeChecksParents = false,
                    .orientationParent = orientationParent,
                    .valueSlotCount = valueSlotCount,
                    .absenceReason = absenceReason,
@@ -69,6 +70,12 @@ static constexpr Construction WithParamsStream(Construction c, ParamsStreamFn st
     return c;
 }
 
+static constexpr Construction ChecksParents(Construction c)
+{
+    c.computeChecksParents = true;
+    return c;
+}
+
 // Compute and parameter-stream roles: free and none are this module's; P, S, C,
 // G, A, T, K, L, Q, F, I, M, X, Y and B belong to the class and value modules,
 // and the parameter streams (path, tN, d8, d16, button, custom) to the record
@@ -78,14 +85,14 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(0, 0, 1, 4, 0, 0, 0, 21, 19, 111, 0, FreeCompute, 0x2, 65535, 65534, 0,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 1: midpoint of a segment (compute P, parameters -)
-    Row(1, 1, 1, 11, 1, 0, 1, 21, 18, 1, 0, ComputeMidpoint, 0x1009, 65535, 65535, 1,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(1, 1, 1, 11, 1, 0, 1, 21, 18, 1, 0, ComputeMidpoint, 0x1009, 65535, 65535, 1,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 2: segment between two points (compute S, parameters -)
-    Row(2, 2, 2, 14, 4, 255, 2, 21, 18, 2, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(2, 2, 2, 14, 4, 255, 2, 21, 18, 2, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 3: circle by centre and point (compute C, parameters -)
-    Row(3, 3, 3, 22, 1, 255, 2, 21, 18, 5, 0, ComputeCircleCenterPoint, 0x4001, 65535, 65535, 6,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(3, 3, 3, 22, 1, 255, 2, 21, 18, 5, 0, ComputeCircleCenterPoint, 0x4001, 65535, 65535, 6,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 4: circle by centre and radius (compute C, parameters -)
     Row(4, 4, 3, 22, 1, 0, 4, 21, 18, 6, 0, ComputeCircleCenterRadius, 0x41, 65535, 65535, 1,
         {0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}),
@@ -96,29 +103,29 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(6, 6, 2, 41, 1, 0, 6, 21, 18, 8, 0, ComputeParallel, 0x401, 1, 65535, 1,
         {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}),
     // 7: angle bisector (ray) (compute S, parameters -)
-    Row(7, 7, 2, 39, 1, 0x60c, 2, 21, 18, 9, 0, ComputeBisector, 0x801, 65535, 65535, 11,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(7, 7, 2, 39, 1, 0x60c, 2, 21, 18, 9, 0, ComputeBisector, 0x801, 65535, 65535, 11,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 8: polygon interior (compute G, parameters -)
     Row(8, 8, 4, 15, 1, 1, 2, 21, 18, 10, 0, ComputePolygon, 0x1, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 9: intersection of two straight objects (compute P, parameters -)
-    Row(9, 9, 1, 40, 5, 255, 8, 21, 18, 11, 0, ComputeIntersectStraights, 0x1009, 65535, 65535, 5,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(9, 9, 1, 40, 5, 255, 8, 21, 18, 11, 0, ComputeIntersectStraights, 0x1009, 65535, 65535, 5,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 10: circle interior (compute C, parameters -)
     Row(10, 10, 5, 16, 1, 0, 10, 21, 18, 12, 0, ComputeCircleInterior, 0x4001, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 11: intersection of a straight object and a curve (first) (compute P, parameters -)
-    Row(11, 11, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(11, 11, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 12: intersection of a straight object and a curve (second) (compute P, parameters -)
-    Row(12, 12, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(12, 12, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 13: intersection of two curves (first) (compute P, parameters -)
-    Row(13, 13, 1, 40, 1, 255, 13, 21, 18, 11, 0, ComputeIntersectCircles, 0x9, 65535, 65535, 5,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(13, 13, 1, 40, 1, 255, 13, 21, 18, 11, 0, ComputeIntersectCircles, 0x9, 65535, 65535, 5,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 14: intersection of two curves (second) (compute P, parameters -)
-    Row(14, 14, 1, 40, 1, 255, 13, 21, 18, 11, 0, ComputeIntersectCircles, 0x9, 65535, 65535, 5,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(14, 14, 1, 40, 1, 255, 13, 21, 18, 11, 0, ComputeIntersectCircles, 0x9, 65535, 65535, 5,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 15: point on a path (compute P, parameters path)
     WithParamsStream(Row(15, 15, 1, 10, 0, 0, 15, 21, 18, 13, 0, ComputePointOnPath, 0x100d, 65535, 65535, 7,
         {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0}), PathParamStream),
@@ -277,11 +284,11 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
                          {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}),
                      ButtonWriteOldSpeeds),
     // 67: line through two points (compute S, parameters -)
-    Row(67, 63, 2, 12, 4, 255, 2, 21, 18, 4, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(67, 63, 2, 12, 4, 255, 2, 21, 18, 4, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 68: ray through two points (compute S, parameters -)
-    Row(68, 64, 2, 13, 1, 255, 2, 21, 18, 3, 0, ComputeStraightTwoPoints, 0x4c01, 65535, 65535, 6,
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    ChecksParents(Row(68, 64, 2, 13, 1, 255, 2, 21, 18, 3, 0, ComputeStraightTwoPoints, 0x4c01, 65535, 65535, 6,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
     // 69: abscissa (compute M, parameters -)
     Row(69, 65, 7, 46, 0, 0, 65, 21, 13, 62, 2, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
@@ -381,6 +388,16 @@ static constexpr bool RowsInOrder()
     return true;
 }
 static_assert(RowsInOrder());
+
+// A compute checks its parents only in place of the walk's check.
+static constexpr bool ParentChecksStandIn()
+{
+    for (const Construction& c : kConstructionTable)
+        if (c.computeChecksParents && !(c.flags & kRowAllParentsDefined))
+            return false;
+    return true;
+}
+static_assert(ParentChecksStandIn());
 
 static constexpr bool ResultsInRange()
 {

@@ -33,7 +33,7 @@ RealPoint PointPosition(const SketchObject* point)
 bool PointPositionsOf(std::span<const uint32_t> parents, std::span<RealPoint> out)
 {
     for (size_t i = 0; i < out.size(); ++i) {
-        const SketchObject* point = ObjParentAt(parents, i);
+        const SketchObject* point = ObjDefinedParentAt(parents, i);
         if (!point || point->objClass != kClassPoint)
             return false;
         out[i] = PointPosition(point);

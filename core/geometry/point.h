@@ -40,7 +40,7 @@ inline const PointClassData* PointData(const SketchObject* point)
 
 RealPoint PointPosition(const SketchObject* point);
 // The positions of the first out.size() parents of a compute function; false
-// when fewer parents were given or one of them is not a point.
+// when fewer parents were given or one of them is undefined or not a point.
 bool PointPositionsOf(std::span<const uint32_t> parents, std::span<RealPoint> out);
 
 // Bounds from the position, rounded and clamped to +-30000. Inline: every

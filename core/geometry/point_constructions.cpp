@@ -55,7 +55,7 @@ static bool LineCircleEitherSide(const Straight& s, const CircleParams& c, int32
 
 int32_t ComputeMidpoint(SketchObject* point, std::span<const uint32_t> parents)
 {
-    const SketchObject* parent = ObjParentAt(parents, 0);
+    const SketchObject* parent = ObjDefinedParentAt(parents, 0);
     StraightParams s;
     if (!parent || !GeomStraightParams(parent, &s, nullptr, nullptr))
         return Undefined(point);
@@ -66,7 +66,7 @@ int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t>
 {
     Straight a;
     Straight b;
-    if (!StraightOf(ObjParentAt(parents, 0), &a) || !StraightOf(ObjParentAt(parents, 1), &b))
+    if (!StraightOf(ObjDefinedParentAt(parents, 0), &a) || !StraightOf(ObjDefinedParentAt(parents, 1), &b))
         return Undefined(point);
     RealPoint p;
     return PlaceIf(point, GeomIntersectLines(a.line, a.kind, b.line, b.kind, &p), p);
@@ -77,9 +77,9 @@ int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t>
 [[gnu::flatten]] int32_t ComputeIntersectStraightCircle(SketchObject* point, std::span<const uint32_t> parents)
 {
     const int32_t side = point->row == kRowIntersectStraightCurve1 ? 1 : -1;
-    const SketchObject* curve = ObjParentAt(parents, 1);
+    const SketchObject* curve = ObjDefinedParentAt(parents, 1);
     Straight s;
-    if (!curve || !StraightOf(ObjParentAt(parents, 0), &s))
+    if (!curve || !StraightOf(ObjDefinedParentAt(parents, 0), &s))
         return Undefined(point);
     RealPoint p;
     // An arc degenerated into a segment has no circle, only its straight.
@@ -95,8 +95,8 @@ int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t>
 int32_t ComputeIntersectCircles(SketchObject* point, std::span<const uint32_t> parents)
 {
     const int32_t side = point->row == kRowIntersectCurves1 ? 1 : -1;
-    const SketchObject* first = ObjParentAt(parents, 0);
-    const SketchObject* second = ObjParentAt(parents, 1);
+    const SketchObject* first = ObjDefinedParentAt(parents, 0);
+    const SketchObject* second = ObjDefinedParentAt(parents, 1);
     if (!first || !second)
         return Undefined(point);
     Straight a;

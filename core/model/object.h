@@ -243,6 +243,14 @@ inline SketchObject* ObjParentAt(std::span<const uint32_t> parents, size_t index
     return index < parents.size() ? ObjFromHandle(parents[index]) : nullptr;
 }
 
+// ObjParentAt of a defined parent, null for an undefined one: a compute that
+// reads every parent through it leaves its object undefined as the walk would.
+inline SketchObject* ObjDefinedParentAt(std::span<const uint32_t> parents, size_t index)
+{
+    SketchObject* parent = ObjParentAt(parents, index);
+    return parent && parent->defined ? parent : nullptr;
+}
+
 inline std::span<const uint32_t> ObjParentEntries(const SketchObject* object)
 {
     uint16_t count = 0;

@@ -31,7 +31,7 @@ static bool ParentsDefined(std::span<const uint32_t> parents)
         ++object->recomputeCount;
     const Construction& c = kConstructionTable[object->row];
     const std::span<const uint32_t> parents = ObjParentEntries(object);
-    object->defined = (c.flags & kRowAllParentsDefined) ? ParentsDefined(parents) : 1;
+    object->defined = (c.flags & kRowAllParentsDefined) && !c.computeChecksParents ? ParentsDefined(parents) : 1;
     if (object->defined && c.compute)
         c.compute(object, parents);
     // Only the label of a defined, shown object moves; all three are read from
@@ -52,20 +52,15 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
     return rect ? ObjUnionBounds(rect, object) : 0;
 }
 
-// Recomputes the object and grows the area by what it showed before and shows after.
-[[gnu::always_inline]] inline static int32_t RecomputeInto(SketchObject* object, IntRect* area)
+int32_t ObjRecomputeAndRedraw(SketchObject* object)
 {
+    IntRect* area = &gCurrentSketch->dirty;
     ObjUnionBounds(area, object);
     if (object->givenIndex != -1)
         return object->givenIndex;
     Recompute(object, true);
     ObjUnionBounds(area, object);
     return 0;
-}
-
-int32_t ObjRecomputeAndRedraw(SketchObject* object)
-{
-    return RecomputeInto(object, &gCurrentSketch->dirty);
 }
 
 // Numbers the list positions again when the list may have changed since.
@@ -296,16 +291,38 @@ static void FetchRecord(const SketchObject* object)
     __builtin_prefetch(reinterpret_cast<const char*>(object) + 128);
 }
 
+// A walk's areas gather in local rectangles, so the sketch's is written once.
+// An object's new area is taken at the next object's step: its compute has
+// finished by then, while waiting for it at once held every later step back.
+// The first step takes the first object's old area twice, which changes nothing.
+struct WalkAreas {
+    IntRect before;
+    IntRect after;
+    const SketchObject* previous;
+};
+
+[[gnu::always_inline]] inline static int32_t WalkStep(SketchObject* object, WalkAreas* areas)
+{
+    ObjUnionBounds(&areas->before, object);
+    ObjUnionBounds(&areas->after, areas->previous);
+    areas->previous = object;
+    if (object->givenIndex != -1)
+        return object->givenIndex;
+    Recompute(object, true);
+    return 0;
+}
+
 int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array)
 {
-    // The areas gather in a local rectangle: the sketch's is written once, not
-    // twice for every object.
-    IntRect area = kRectEmpty;
     int32_t result = viaChain ? 0 : 1;
+    SketchObject* start = viaChain ? first : array ? *array : nullptr;
+    if (!start)
+        return result;
+    WalkAreas areas = {.before = kRectEmpty, .after = kRectEmpty, .previous = start};
     if (viaChain) {
         for (SketchObject* o = first; o; o = o->chain)
-            result = RecomputeInto(o, &area);
-    } else if (array) {
+            result = WalkStep(o, &areas);
+    } else {
         // The records a few places ahead are fetched while this one computes:
         // an array walk knows them, and a large drag waits on memory otherwise.
         // The first few are fetched before the walk, then one each step, so the
@@ -316,10 +333,12 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
         for (SketchObject** o = array; *o; ++o) {
             if (*ahead)
                 FetchRecord(*ahead++);
-            result = RecomputeInto(*o, &area);
+            result = WalkStep(*o, &areas);
         }
     }
-    RectUnion(area, &gCurrentSketch->dirty);
+    ObjUnionBounds(&areas.after, areas.previous);
+    RectUnion(areas.before, &gCurrentSketch->dirty);
+    RectUnion(areas.after, &gCurrentSketch->dirty);
     return result;
 }
 

@@ -4,6 +4,8 @@
 
 #include "core/base/units.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -354,6 +356,55 @@ TEST_F(PointConstructionTest, UndefinedParentMakesTheIntersectionUndefined)
     RecomputeObject(point, nullptr, true);
     EXPECT_EQ(point->defined, 0);
     EXPECT_EQ(PointPosition(point).x, -5);
+}
+
+// Rows whose compute checks its parents in place of the walk: each parent in
+// turn made undefined leaves the object undefined with its bounds as they were.
+TEST_F(PointConstructionTest, EveryRowThatChecksItsParentsFindsEachUndefinedOne)
+{
+    struct ParentsOf {
+        int32_t row;
+        std::function<std::vector<SketchObject*>(Fix&)> parents;
+    };
+    const std::vector<ParentsOf> rows = {
+        {kRowMidpoint, [](Fix& f) { return std::vector{f.Straight(kRowSegment, {0, 0}, {10, 20})}; }},
+        {kRowSegment, [](Fix& f) { return std::vector{f.Free(0, 0), f.Free(10, 20)}; }},
+        {kRowLine, [](Fix& f) { return std::vector{f.Free(0, 0), f.Free(10, 20)}; }},
+        {kRowRay, [](Fix& f) { return std::vector{f.Free(0, 0), f.Free(10, 20)}; }},
+        {kRowCircleCentrePoint, [](Fix& f) { return std::vector{f.Free(0, 0), f.Free(10, 20)}; }},
+        {kRowBisector, [](Fix& f) { return std::vector{f.Free(10, 0), f.Free(0, 0), f.Free(0, 10)}; }},
+        {kRowIntersectStraights,
+         [](Fix& f) {
+             return std::vector{f.Straight(kRowLine, {-20, 0}, {20, 0}), f.Straight(kRowLine, {0, -20}, {0, 20})};
+         }},
+        {kRowIntersectStraightCurve1,
+         [](Fix& f) { return std::vector{f.Straight(kRowLine, {-20, 0}, {20, 0}), f.Circle({0, 0}, 5)}; }},
+        {kRowIntersectStraightCurve2,
+         [](Fix& f) { return std::vector{f.Straight(kRowLine, {-20, 0}, {20, 0}), f.Circle({0, 0}, 5)}; }},
+        {kRowIntersectCurves1, [](Fix& f) { return std::vector{f.Circle({0, 0}, 5), f.Circle({6, 0}, 5)}; }},
+        {kRowIntersectCurves2, [](Fix& f) { return std::vector{f.Circle({0, 0}, 5), f.Circle({6, 0}, 5)}; }},
+    };
+    for (int32_t r = 0; r < kConstructionCount; ++r) {
+        const bool listed = std::any_of(rows.begin(), rows.end(), [r](const ParentsOf& p) { return p.row == r; });
+        EXPECT_EQ(listed, kConstructionTable[r].computeChecksParents) << "row " << r;
+    }
+    for (const ParentsOf& p : rows) {
+        SCOPED_TRACE(p.row);
+        const std::vector<SketchObject*> parents = p.parents(*this);
+        for (size_t i = 0; i < parents.size(); ++i) {
+            SCOPED_TRACE(i);
+            SketchObject* object = CreateFromRow(p.row, HandleList(parents), nullptr, 0);
+            ASSERT_NE(object, nullptr);
+            RecomputeObject(object, nullptr, true);
+            ASSERT_EQ(object->defined, 1);
+            const IntRect bounds = object->bounds;
+            parents[i]->defined = 0;
+            RecomputeObject(object, nullptr, true);
+            EXPECT_EQ(object->defined, 0);
+            EXPECT_EQ(std::memcmp(&object->bounds, &bounds, sizeof bounds), 0);
+            parents[i]->defined = 1;
+        }
+    }
 }
 
 // The image of a point under a translation by fixed amounts: 10 px right and

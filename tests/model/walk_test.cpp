@@ -233,6 +233,31 @@ TEST_F(Walk, RecomputingDependentsAgainFollowsTheKeptWalk)
     EXPECT_EQ(m->recomputeCount, 3);
 }
 
+// A walk dirties what each of its objects showed before and shows after, the
+// first and the last included; the first move walks the chain, the next the
+// kept array.
+TEST_F(Walk, WalkDirtiesWhatEachObjectShowedAndShows)
+{
+    // The circle about C through A comes last and reaches out furthest.
+    SketchObject* circle = Make(kRowCircleCentrePoint, {c, a});
+    for (double x : {300.0, 350.0}) {
+        SCOPED_TRACE(x);
+        IntRect expected = kRectEmpty;
+        for (const SketchObject* o : {a, s, m, circle})
+            RectUnion(o->bounds, &expected);
+        *ObjClassPart<PointClassData>(a) = {.x = x, .y = 400};
+        sketch->dirty = kRectEmpty;
+        ObjRecomputeDependents(a);
+        EXPECT_GT(circle->bounds.bottom, 400);
+        for (const SketchObject* o : {a, s, m, circle})
+            RectUnion(o->bounds, &expected);
+        EXPECT_EQ(sketch->dirty.left, expected.left);
+        EXPECT_EQ(sketch->dirty.top, expected.top);
+        EXPECT_EQ(sketch->dirty.right, expected.right);
+        EXPECT_EQ(sketch->dirty.bottom, expected.bottom);
+    }
+}
+
 TEST_F(Walk, ChainsAndListsConvert)
 {
     SketchObject* head = a;
