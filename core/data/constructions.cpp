@@ -54,7 +54,7 @@ static constexpr Construction Row(int32_t row, int32_t fileCode, int32_t resultC
                    .compute = compute,
                    .streamParams = nullptr,
                    .flags = flags,
-                   .computeChecksParents = false,
+                   .walkChecksParents = (flags & kRowAllParentsDefined) != 0,
                    .orientationParent = orientationParent,
                    .valueSlotCount = valueSlotCount,
                    .absenceReason = absenceReason,
@@ -70,9 +70,11 @@ static constexpr Construction WithParamsStream(Construction c, ParamsStreamFn st
     return c;
 }
 
+// For rows of flag 0x1 whose compute reads every parent through
+// ObjDefinedParentAt.
 static constexpr Construction ChecksParents(Construction c)
 {
-    c.computeChecksParents = true;
+    c.walkChecksParents = false;
     return c;
 }
 
@@ -388,16 +390,6 @@ static constexpr bool RowsInOrder()
     return true;
 }
 static_assert(RowsInOrder());
-
-// A compute checks its parents only in place of the walk's check.
-static constexpr bool ParentChecksStandIn()
-{
-    for (const Construction& c : kConstructionTable)
-        if (c.computeChecksParents && !(c.flags & kRowAllParentsDefined))
-            return false;
-    return true;
-}
-static_assert(ParentChecksStandIn());
 
 static constexpr bool ResultsInRange()
 {

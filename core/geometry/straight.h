@@ -52,10 +52,7 @@ inline const StraightClassData* StraightData(const SketchObject* straight)
 // Segment, Ray or Line: the straight kind of an object kind.
 inline int32_t StraightKindOf(int32_t kind)
 {
-    if (kind < 0 || kind >= kKindCount)
-        return kKindLine;
-    const int32_t general = kKindTable[kind].general;
-    return general == kStraightRay || general == kStraightSegment ? general : kKindLine;
+    return kind >= 0 && kind < kKindCount ? kKindStraightKind[static_cast<size_t>(kind)] : int32_t{kKindLine};
 }
 
 // GeomStraightParams for an object that is neither a straight nor an axis:

@@ -29,9 +29,9 @@ struct Construction {
     ComputeFn compute;        // null until the Part that owns it fills it
     ParamsStreamFn streamParams;
     uint32_t flags;
-    // With flag 0x1: the compute leaves the object undefined itself when a
-    // parent is, so the walk need not look at the parents first.
-    bool computeChecksParents;
+    // Flag 0x1, unless the compute leaves the object undefined itself when a
+    // parent is: then the walk need not look at the parents first.
+    bool walkChecksParents;
     uint16_t orientationParent;  // 65535 none
     uint16_t valueSlotCount;     // 65534 chosen by the object, 65535 no text object
     uint32_t absenceReason;

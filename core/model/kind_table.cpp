@@ -115,6 +115,19 @@ static constexpr bool PlainParentsAreSmaller()
 static_assert(PlainParentsAreSmaller());
 
 // Every kind's code maps back to it, except the table kinds, which read as unknown.
+static constexpr std::array<int8_t, kKindCount> StraightKinds()
+{
+    std::array<int8_t, kKindCount> kinds{};
+    for (int32_t k = 0; k < kKindCount; ++k) {
+        const int32_t general = kKindTable[k].general;
+        kinds[k] = static_cast<int8_t>(general == kKindRay || general == kKindSegment ? general : kKindLine);
+    }
+    return kinds;
+}
+
+constexpr std::array<int8_t, kKindCount> kKindStraightKind = StraightKinds();
+static_assert(kKindStraightKind[kKindSegment] == kKindSegment && kKindStraightKind[kKindPoint] == kKindLine);
+
 static constexpr bool FileCodesMapBack()
 {
     for (int32_t k = 0; k < kKindCount; ++k) {

@@ -4,6 +4,7 @@
 // of two kinds, parent and general naming the two members.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 struct ObjectKind {
@@ -103,5 +104,9 @@ inline constexpr int32_t kKindUnknown = 76;          // file-code translation: n
 inline constexpr int32_t kKindFileCodeCount = 85;
 
 extern const ObjectKind kKindTable[kKindCount];
+// The general kind of each kind where that is a segment or ray (14, 13), and a
+// line (12) for any other: a straight's kind as one byte, which every
+// recompute of a straight and of what is built on one reads.
+extern const std::array<int8_t, kKindCount> kKindStraightKind;
 // Stored kind code to kind, for codes 0..84.
 extern const int32_t kKindFromFileCode[kKindFileCodeCount];

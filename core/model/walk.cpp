@@ -31,16 +31,17 @@ static bool ParentsDefined(std::span<const uint32_t> parents)
         ++object->recomputeCount;
     const Construction& c = kConstructionTable[object->row];
     const std::span<const uint32_t> parents = ObjParentEntries(object);
-    object->defined = (c.flags & kRowAllParentsDefined) && !c.computeChecksParents ? ParentsDefined(parents) : 1;
+    object->defined = c.walkChecksParents ? ParentsDefined(parents) : 1;
     if (object->defined && c.compute)
         c.compute(object, parents);
     // Only the label of a defined, shown object moves; all three are read from
-    // the record, not its detail.
+    // the record, not its detail, and the label first: most are hidden.
     assert(object->labelShown == (object->detail->label.shown != 0));
-    const ObjectClass& cls = kClassTable[object->objClass];
-    if (counted && object->defined && object->visibility == kVisShown && LabelIsShown(object) && cls.hasLabel &&
-        cls.hasLabel(object))
-        kCoreHooks.placeLabel(object);
+    if (counted && LabelIsShown(object) && object->defined && object->visibility == kVisShown) {
+        const ObjectClass& cls = kClassTable[object->objClass];
+        if (cls.hasLabel && cls.hasLabel(object))
+            kCoreHooks.placeLabel(object);
+    }
     RingObjectChanged(object);
 }
 

@@ -386,7 +386,8 @@ TEST_F(PointConstructionTest, EveryRowThatChecksItsParentsFindsEachUndefinedOne)
     };
     for (int32_t r = 0; r < kConstructionCount; ++r) {
         const bool listed = std::any_of(rows.begin(), rows.end(), [r](const ParentsOf& p) { return p.row == r; });
-        EXPECT_EQ(listed, kConstructionTable[r].computeChecksParents) << "row " << r;
+        const Construction& c = kConstructionTable[r];
+        EXPECT_EQ(listed, (c.flags & kRowAllParentsDefined) && !c.walkChecksParents) << "row " << r;
     }
     for (const ParentsOf& p : rows) {
         SCOPED_TRACE(p.row);
