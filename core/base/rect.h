@@ -100,6 +100,34 @@ inline void RectUnion(const IntRect& source, IntRect* target)
     target->bottom = std::max(target->bottom, source.bottom);
 #endif
 }
+// An accumulator of unions that takes each rectangle in one step: right and
+// bottom are kept as their complements (~v, that is -v - 1, which unlike the
+// negation never overflows), so that the four edge-wise minima make the union.
+// RectComplementEdges turns a rectangle into that form and back; the empty
+// accumulator turns into four 32767s, which a union with any rectangle replaces.
+inline IntRect RectComplementEdges(IntRect rect)
+{
+    return {.left = rect.left, .top = rect.top, .right = static_cast<int16_t>(~rect.right),
+            .bottom = static_cast<int16_t>(~rect.bottom)};
+}
+
+// RectUnion into an accumulator in the complemented form.
+inline void RectUnionComplemented(const IntRect& source, IntRect* target)
+{
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&source));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(target));
+    const __m128i flip = _mm_setr_epi16(0, 0, -1, -1, 0, 0, 0, 0);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), _mm_min_epi16(_mm_xor_si128(a, flip), b));
+#else
+    const IntRect flipped = RectComplementEdges(source);
+    target->left = std::min(target->left, flipped.left);
+    target->top = std::min(target->top, flipped.top);
+    target->right = std::min(target->right, flipped.right);
+    target->bottom = std::min(target->bottom, flipped.bottom);
+#endif
+}
+
 // The target becomes the intersection; false and the empty accumulator when it is empty.
 bool RectIntersect(const IntRect& source, IntRect* target);
 // Shared edges do not overlap.

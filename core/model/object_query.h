@@ -12,19 +12,25 @@
 extern int32_t gTextUpdateMode;
 
 // 0 for an undefined object; nonzero, without change, for a hidden one; else
-// rect grows by the object's bounds and its label's rectangle. Inline: every
-// recompute of a shown object calls it twice.
-inline int32_t ObjUnionBounds(IntRect* rect, const SketchObject* object)
+// rect grows by the object's bounds and its label's rectangle, each taken in by
+// Union. Inline: every recompute of a shown object calls it twice.
+template <void (*Union)(const IntRect& source, IntRect* target)>
+inline int32_t ObjUnionBoundsBy(IntRect* rect, const SketchObject* object)
 {
     if (!object->defined)
         return 0;
     if (object->visibility != kVisShown)
         return 1;
-    RectUnion(object->bounds, rect);
+    Union(object->bounds, rect);
     IntRect label;
     if (object->labelShown && kCoreHooks.labelRect(object, &label))
-        RectUnion(label, rect);
+        Union(label, rect);
     return 1;
+}
+
+inline int32_t ObjUnionBounds(IntRect* rect, const SketchObject* object)
+{
+    return ObjUnionBoundsBy<RectUnion>(rect, object);
 }
 bool ObjCanIntersect(const SketchObject* object);
 void ObjReverseChain(SketchObject** head);

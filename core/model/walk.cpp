@@ -1,6 +1,8 @@
 #include "core/model/walk.h"
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <utility>
 
 #include "core/base/memory.h"
@@ -292,21 +294,28 @@ static void FetchRecord(const SketchObject* object)
     __builtin_prefetch(reinterpret_cast<const char*>(object) + 128);
 }
 
-// A walk's areas gather in local rectangles, so the sketch's is written once.
-// An object's new area is taken at the next object's step: its compute has
-// finished by then, while waiting for it at once held every later step back.
-// The first step takes the first object's old area twice, which changes nothing.
+// A walk's areas gather in local rectangles, so the sketch's is written once,
+// and in the complemented form, which takes each rectangle in one step. An
+// object's new area is taken a few steps later, when its compute has long
+// finished: waiting for it at once held every later step back. The places of
+// the objects waiting start with the first object, whose old area they add
+// again, which changes nothing.
+static constexpr uint32_t kAreaLag = 4;
+static_assert((kAreaLag & (kAreaLag - 1)) == 0, "the lag indexes by a mask");
+
 struct WalkAreas {
     IntRect before;
     IntRect after;
-    const SketchObject* previous;
+    const SketchObject* waiting[kAreaLag];
+    uint32_t step;
 };
 
 [[gnu::always_inline]] inline static int32_t WalkStep(SketchObject* object, WalkAreas* areas)
 {
-    ObjUnionBounds(&areas->before, object);
-    ObjUnionBounds(&areas->after, areas->previous);
-    areas->previous = object;
+    ObjUnionBoundsBy<RectUnionComplemented>(&areas->before, object);
+    const SketchObject*& place = areas->waiting[areas->step++ & (kAreaLag - 1)];
+    ObjUnionBoundsBy<RectUnionComplemented>(&areas->after, place);
+    place = object;
     if (object->givenIndex != -1)
         return object->givenIndex;
     Recompute(object, true);
@@ -319,7 +328,9 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
     SketchObject* start = viaChain ? first : array ? *array : nullptr;
     if (!start)
         return result;
-    WalkAreas areas = {.before = kRectEmpty, .after = kRectEmpty, .previous = start};
+    const IntRect none = RectComplementEdges(kRectEmpty);
+    WalkAreas areas = {.before = none, .after = none, .waiting = {}, .step = 0};
+    std::fill(std::begin(areas.waiting), std::end(areas.waiting), start);
     if (viaChain) {
         for (SketchObject* o = first; o; o = o->chain)
             result = WalkStep(o, &areas);
@@ -337,9 +348,10 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
             result = WalkStep(*o, &areas);
         }
     }
-    ObjUnionBounds(&areas.after, areas.previous);
-    RectUnion(areas.before, &gCurrentSketch->dirty);
-    RectUnion(areas.after, &gCurrentSketch->dirty);
+    for (const SketchObject* o : areas.waiting)
+        ObjUnionBoundsBy<RectUnionComplemented>(&areas.after, o);
+    RectUnion(RectComplementEdges(areas.before), &gCurrentSketch->dirty);
+    RectUnion(RectComplementEdges(areas.after), &gCurrentSketch->dirty);
     return result;
 }
 

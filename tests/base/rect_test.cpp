@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 bool Same(const IntRect& a, const IntRect& b)
@@ -40,6 +42,28 @@ TEST(RectTest, UnionGrowsEachEdgeOnItsOwn)
         RectUnion(c.source, &target);
         EXPECT_TRUE(Same(target, c.expected)) << c.source.left << " " << c.source.top;
     }
+}
+
+// The complemented accumulator gives what RectUnion gives, for the same
+// sources in any order, the empty accumulator and the 16-bit limits among them.
+TEST(RectTest, ComplementedUnionMatchesUnion)
+{
+    const IntRect sources[] = {
+        {0, 0, 10, 10},       {-5, 2, 3, 4},         {1, -32768, 3, 4},          {1, 2, 32767, 4},
+        {1, 2, 3, -32768},    {32767, 32767, -32768, -32768}, {-32768, -32768, 32767, 32767},
+        {100, -200, -300, 400},
+    };
+    for (size_t first = 0; first < std::size(sources); ++first) {
+        IntRect plain = kRectEmpty;
+        IntRect complemented = RectComplementEdges(kRectEmpty);
+        for (size_t i = 0; i < std::size(sources); ++i) {
+            const IntRect& source = sources[(first + i) % std::size(sources)];
+            RectUnion(source, &plain);
+            RectUnionComplemented(source, &complemented);
+            EXPECT_TRUE(Same(RectComplementEdges(complemented), plain)) << first << " " << i;
+        }
+    }
+    EXPECT_TRUE(Same(RectComplementEdges(RectComplementEdges({1, -2, 3, -32768})), {1, -2, 3, -32768}));
 }
 
 // Corners in either order and on either side of zero, to the 16-bit limits:

@@ -238,18 +238,26 @@ TEST_F(Walk, RecomputingDependentsAgainFollowsTheKeptWalk)
 // kept array.
 TEST_F(Walk, WalkDirtiesWhatEachObjectShowedAndShows)
 {
-    // The circle about C through A comes last and reaches out furthest.
+    // More objects than the walk keeps waiting for their new areas; the
+    // segment from A to B, one of the first, reaches out furthest right, and
+    // the circle about C through A, the last, furthest down.
+    *ObjClassPart<PointClassData>(b) = {.x = 900, .y = 50};
+    RecomputeObject(b, nullptr, true);
+    SketchObject* toD = Make(kRowSegment, {a, d});
+    SketchObject* fromC = Make(kRowSegment, {c, a});
     SketchObject* circle = Make(kRowCircleCentrePoint, {c, a});
+    const std::vector<SketchObject*> walked = {a, s, m, toD, fromC, circle};
     for (double x : {300.0, 350.0}) {
         SCOPED_TRACE(x);
         IntRect expected = kRectEmpty;
-        for (const SketchObject* o : {a, s, m, circle})
+        for (const SketchObject* o : walked)
             RectUnion(o->bounds, &expected);
         *ObjClassPart<PointClassData>(a) = {.x = x, .y = 400};
         sketch->dirty = kRectEmpty;
         ObjRecomputeDependents(a);
         EXPECT_GT(circle->bounds.bottom, 400);
-        for (const SketchObject* o : {a, s, m, circle})
+        EXPECT_GT(s->bounds.right, circle->bounds.right);
+        for (const SketchObject* o : walked)
             RectUnion(o->bounds, &expected);
         EXPECT_EQ(sketch->dirty.left, expected.left);
         EXPECT_EQ(sketch->dirty.top, expected.top);
