@@ -96,8 +96,7 @@ static void DrawScaled(GraphicsPort* port, SketchObject* object)
 
 static void DrawPictureGroup(GraphicsPort* port, SketchObject* object, const IntRect& box)
 {
-    const IntRect* outer = ObjOuterBox(object);
-    BeginMetafileGroup(port, object, outer ? *outer : box);
+    BeginMetafileGroup(port, object, ObjHasOuterBox(object) ? ObjOuterBoxOrBounds(object) : box);
     DrawScaled(port, object);
     EndMetafileGroup(port, object);
 }
