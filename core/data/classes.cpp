@@ -36,7 +36,7 @@ inline constexpr int32_t kSizeWith = kCommonSize + static_cast<int32_t>(sizeof(T
 
 template <typename T>
 inline constexpr int32_t kOuterBoxAt = kCommonSize + static_cast<int32_t>(offsetof(T, outerBox));
-static_assert(offsetof(AxisClassData, straight) == 0, "an axis is a straight to StraightOuterBox");
+static_assert(offsetof(AxisClassData, straight) == 0, "an axis keeps its outer box where a straight does");
 
 constexpr ObjectClass kClassTable[kClassCount] = {
     {.id = 0, .recordSize = kSizeWith<TextClassData>, .shape = 6,
@@ -62,7 +62,7 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .hitTest = StraightHit, .marqueeTest = StraightMarquee,
      .transferRecord = StraightClassRecordIO, .transform = StraightTransform,
      .imageClass = 2, .hasLabel = HasLabelYes, .layer = 6, .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
-     .outerBoxOffset = 0, .outerBox = StraightOuterBox, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
+     .outerBoxOffset = kOuterBoxAt<StraightClassData>, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
     {.id = 3, .recordSize = kSizeWith<CircleClassData>, .shape = 2,
      .draw = RenderCircle, .drawSelection = RenderCircleSelection,
      .drawScaled = CircleScaledDraw, .rescale = RelayoutAfterRescale,
@@ -110,7 +110,7 @@ constexpr ObjectClass kClassTable[kClassCount] = {
      .onCreate = AxisCreateHook, .transform = StraightTransform,
      .imageClass = 2, .transferExtension = AxisExtensionRecordIO, .extensionIsValue = 1, .hasLabel = HasLabelYes, .layer = 5,
      .traceable = 1, .hasLineStyle = 1, .textBearing = 0,
-     .outerBoxOffset = 0, .outerBox = StraightOuterBox, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
+     .outerBoxOffset = kOuterBoxAt<StraightClassData>, .textCategory = 0, .intersectable = -1, .placement = 3, .colorIndex = 1},
     {.id = 10, .recordSize = kSizeWith<ButtonClassData>, .shape = 6,
      .draw = RenderButton, .drawSelection = RenderButtonSelection, .drawScaled = ButtonRescale,
      .rescale = RelayoutAfterRescale, .hitTest = AlwaysHit, .marqueeTest = AlwaysInMarquee,

@@ -436,8 +436,8 @@ static void RecordImages(IterWalk& w, int32_t level)
             o->visibility = kVisShown;
             ObjUnionBounds(&d->imagesBox, o);
             o->visibility = visibility;
-            if (ObjHasOuterBox(o))
-                RectUnion(ObjOuterBoxOrBounds(o), &d->outerBox);
+            if (const IntRect* outer = ObjOuterBox(o))
+                RectUnion(*outer, &d->outerBox);
         }
         if (!d->store || !d->filler || w.imageCounter >= d->imageCount)
             continue;
@@ -528,7 +528,7 @@ static void FinishSecondBoxes(SketchObject* rule)
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* child = ObjFromHandle(ListGet(rule->children, i));
         SketchObject* o = child && child->objClass == kClassIteratedImage ? ObjParent(child, 0) : nullptr;
-        if (o && !ObjHasOuterBox(o))
+        if (o && !ObjOuterBox(o))
             IterImagesData(child)->outerBox = IterImagesData(child)->imagesBox;
     }
 }

@@ -134,8 +134,8 @@ static void LocusSampleStep(void* user, double t, RealPoint position, int32_t de
     if (!s->traced->defined)
         return;
     RectUnion(s->traced->bounds, &s->bounds);
-    if (ObjHasOuterBox(s->traced))
-        RectUnion(ObjOuterBoxOrBounds(s->traced), &s->outer);
+    if (const IntRect* outer = ObjOuterBox(s->traced))
+        RectUnion(*outer, &s->outer);
 }
 
 // On a ray- or line-like path the domain reaches the driver's own position.
@@ -184,7 +184,7 @@ int32_t LocusCompute(SketchObject* locus, std::span<const uint32_t> parents)
     std::memset(s.write, 0, static_cast<size_t>(c->count - s.written) * c->stride);
     if (c->tracedClass == kClassPoint)
         CurveJoinSamples(locus, &s.bounds);
-    if (!ObjHasOuterBox(traced))
+    if (!ObjOuterBox(traced))
         s.outer = s.bounds;
     LocusRestoreDriver(locus, saved);
     --gTextUpdateMode;

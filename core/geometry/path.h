@@ -31,6 +31,7 @@ struct StraightClassData {
     StraightParams line;
     double nearTest;      // 16 (dx^2 + dy^2)
     IntPoint visible[2];  // the pixel segment the renderer draws
+    IntRect outerBox;     // pixel box of the defining points
 };
 
 struct CircleClassData {

@@ -57,9 +57,8 @@ static RealPoint ExitTowards(RealPoint a, RealPoint b, double slope)
     return GeomSlopedLineExit(a, b, slope, kVisibleSquare);
 }
 
-// The drawn part and its box as the bounds; each pair of pixels is rounded
-// together. The box of the defining points is worked out when asked for
-// (StraightOuterBox): only the page extent, loci and iterations read it.
+// The drawn part, its box as the bounds, and the box of the defining points.
+// Each pair of pixels is rounded together.
 static void UpdateVisibleSegment(SketchObject* straight)
 {
     StraightClassData* s = StraightData(straight);
@@ -67,19 +66,15 @@ static void UpdateVisibleSegment(SketchObject* straight)
     const RealPoint p1 = {.x = s->line.x2, .y = s->line.y2};
     const int32_t kind = StraightKindOf(straight->kind);
     if (kind == kStraightSegment) {
-        straight->bounds = GeomPointsToPixels(p0, p1, s->visible);
+        s->outerBox = GeomPointsToPixels(p0, p1, s->visible);
+        straight->bounds = s->outerBox;
         return;
     }
+    IntPoint ends[2];
+    s->outerBox = GeomPointsToPixels(p0, p1, ends);
     const RealPoint exit = ExitTowards(p0, p1, s->line.slope);
     straight->bounds = kind == kStraightRay ? GeomPointsToPixels(p0, exit, s->visible)
                                             : GeomPointsToPixels(exit, ExitTowards(p1, p0, s->line.slope), s->visible);
-}
-
-IntRect StraightOuterBox(const SketchObject* straight)
-{
-    const StraightParams& line = StraightData(straight)->line;
-    IntPoint ends[2];
-    return GeomPointsToPixels({.x = line.x1, .y = line.y1}, {.x = line.x2, .y = line.y2}, ends);
 }
 
 void StraightUpdateGeometry(SketchObject* straight)

@@ -77,7 +77,7 @@ inline bool GeomStraightParams(const SketchObject* object, StraightParams* param
 }
 
 // Everything derived from p0 and p1: dx, dy, slope, the near-test term, the
-// visible segment and bounds (an axis also its ticks). Coincident
+// visible segment, bounds and second box (an axis also its ticks). Coincident
 // points make the straight undefined and leave the rest unchanged.
 void StraightUpdateGeometry(SketchObject* straight);
 
@@ -94,8 +94,6 @@ int32_t ComputeBisector(SketchObject* straight, std::span<const uint32_t> parent
 
 // Class slots, shared by straights and axes except where named.
 int32_t StraightHit(SketchObject* straight, IntPoint point);
-// The box of the rounded defining points, the straight's box beside its bounds.
-IntRect StraightOuterBox(const SketchObject* straight);
 int32_t StraightMarquee(SketchObject* straight, const IntRect* marquee);
 int32_t StraightTransform(SketchObject* preImage, SketchObject* image, const XformParams* params,
                           XformKernel kernel);

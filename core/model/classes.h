@@ -58,8 +58,6 @@ struct ObjectClass {
     int32_t hasLineStyle;
     int32_t textBearing;
     int32_t outerBoxOffset;  // where the class part keeps a box beside the bounds; 0 none
-    // A box beside the bounds that the class works out when asked, not kept.
-    IntRect (*outerBox)(const SketchObject* object) = nullptr;
     int32_t textCategory;   // 0 geometric, 1 text, 2 value, 3 button, 4 table, 7 none
     int32_t intersectable;  // 0 no, -1 yes, 1 ask intersectTest
     int32_t placement;      // 0 text-like, 1 button or picture, 3 geometric

@@ -96,7 +96,8 @@ static void DrawScaled(GraphicsPort* port, SketchObject* object)
 
 static void DrawPictureGroup(GraphicsPort* port, SketchObject* object, const IntRect& box)
 {
-    BeginMetafileGroup(port, object, ObjHasOuterBox(object) ? ObjOuterBoxOrBounds(object) : box);
+    const IntRect* outer = ObjOuterBox(object);
+    BeginMetafileGroup(port, object, outer ? *outer : box);
     DrawScaled(port, object);
     EndMetafileGroup(port, object);
 }

@@ -135,8 +135,8 @@ inline bool LabelIsShown(const SketchObject* object)
     return object->objClass == kClassPolygon && kCoreHooks.labelShownByVertices(object);
 }
 
-// The box beside the bounds that plots and loci, coordinate systems and
-// iterated images keep in their class parts; null for other classes.
+// The box beside the bounds that straights, axes, plots and loci, coordinate
+// systems and iterated images keep in their class parts; null for other classes.
 inline IntRect* ObjOuterBox(SketchObject* object)
 {
     const int32_t offset = kClassTable[object->objClass].outerBoxOffset;
@@ -148,18 +148,9 @@ inline const IntRect* ObjOuterBox(const SketchObject* object)
     return ObjOuterBox(const_cast<SketchObject*>(object));
 }
 
-// Whether the class has a box beside the bounds: one kept (ObjOuterBox), or,
-// for straights and axes, the box of the defining points worked out when asked.
-inline bool ObjHasOuterBox(const SketchObject* object)
-{
-    return kClassTable[object->objClass].outerBox || ObjOuterBox(object);
-}
-
-// The outer box where the class has one, otherwise the bounds.
+// The outer box where the class keeps one, otherwise the bounds.
 inline IntRect ObjOuterBoxOrBounds(const SketchObject* object)
 {
-    if (const auto box = kClassTable[object->objClass].outerBox)
-        return box(object);
     const IntRect* outer = ObjOuterBox(object);
     return outer ? *outer : object->bounds;
 }

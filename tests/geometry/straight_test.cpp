@@ -102,7 +102,7 @@ TEST_F(StraightTest, DerivedFieldsAndSecondBox)
     EXPECT_TRUE(std::isinf(d->line.slope));
     EXPECT_GT(d->line.slope, 0);
     EXPECT_EQ(d->nearTest, 16 * 1600);
-    EXPECT_TRUE(SameRect(ObjOuterBoxOrBounds(s), {10, 20, 10, 60}));
+    EXPECT_TRUE(SameRect(d->outerBox, {10, 20, 10, 60}));
 }
 
 TEST_F(StraightTest, CoincidentPointsMakeItUndefinedUntilDraggedApart)

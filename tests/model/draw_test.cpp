@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/geometry/path.h"
 #include "core/model/classes.h"
 #include "core/model/print_layout.h"
 #include "core/model/selection.h"
@@ -40,17 +39,7 @@ protected:
         object->bounds = bounds;
         if (IntRect* outer = ObjOuterBox(object))
             *outer = bounds;
-        if (objClass == kClassStraight || objClass == kClassAxis)
-            DefineBetween(object, bounds);
         return object;
-    }
-
-    // A straight whose defining points make the box for its outer box.
-    static void DefineBetween(SketchObject* straight, IntRect box)
-    {
-        ObjClassPart<StraightClassData>(straight)->line = {.x1 = double(box.left), .y1 = double(box.top),
-                                                           .x2 = double(box.right), .y2 = double(box.bottom),
-                                                           .dx = 0, .dy = 0, .slope = 0};
     }
 
     // The drawing calls and selection pens in order; a pen shows as "pen+N" or "pen-N".
@@ -133,7 +122,7 @@ TEST_F(DrawPass, DrawsWhatMeetsTheUpdateRectangleGrownBySeven)
 TEST_F(DrawPass, OuterBoxCountsForTheExtentButNotForMeetingTheRectangle)
 {
     SketchObject* straight = Add(kClassStraight, {500, 500, 510, 510});
-    DefineBetween(straight, {0, 0, 600, 600});
+    *ObjOuterBox(straight) = {0, 0, 600, 600};
     SkDraw(port, {0, 0, 100, 100});
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(sketch->pageRect.left, 0);

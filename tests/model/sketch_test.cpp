@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/geometry/straight.h"
 #include "core/model/handles.h"
 #include "core/model/object_query.h"
 #include "core/model/selection.h"
@@ -165,7 +164,7 @@ TEST_F(SketchTest, ExtentTakesDefinedShownAndSelectedObjects)
     b->bounds = {100, 100, 110, 110};
     c->bounds = {-50, -50, -40, -40};
     s->bounds = {0, 0, 110, 110};
-    StraightData(s)->line = {.x1 = -5, .y1 = -5, .x2 = 200, .y2 = 200, .dx = 0, .dy = 0, .slope = 0};
+    *ObjOuterBox(s) = {-5, -5, 200, 200};
     for (SketchObject* o : {a, b, c, s})
         o->defined = 1;
     SetObjectHidden(c, kVisHiddenByUser, false);
