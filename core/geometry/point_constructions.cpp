@@ -47,10 +47,29 @@ static bool StraightOf(const SketchObject* object, Straight* straight)
     return object && GeomStraightParams(object, &straight->line, &straight->kind, nullptr);
 }
 
+// The other side of which, taken where which misses a segment, ray or arc.
+// Out of line, as the degenerated arc below: in the flattened compute of a
+// line and a circle they would crowd the registers of the path a drag takes.
+[[gnu::noinline]] static bool LineCircleOtherSide(const Straight& s, const CircleParams& c, int32_t which,
+                                                  RealPoint* p)
+{
+    return GeomIntersectLineCircle(s.line, s.kind, c, -which, p);
+}
+
 // Side which first, then the other side.
 static bool LineCircleEitherSide(const Straight& s, const CircleParams& c, int32_t which, RealPoint* p)
 {
-    return GeomIntersectLineCircle(s.line, s.kind, c, which, p) || GeomIntersectLineCircle(s.line, s.kind, c, -which, p);
+    return GeomIntersectLineCircle(s.line, s.kind, c, which, p) || LineCircleOtherSide(s, c, which, p);
+}
+
+// An arc degenerated into a segment has no circle, only its straight.
+[[gnu::noinline]] static int32_t PlaceOnDegeneratedArc(SketchObject* point, const Straight& s, const SketchObject* arc)
+{
+    Straight degenerated;
+    RealPoint p;
+    if (!StraightOf(arc, &degenerated))
+        return Undefined(point);
+    return PlaceIf(point, GeomIntersectLines(s.line, s.kind, degenerated.line, degenerated.kind, &p), p);
 }
 
 int32_t ComputeMidpoint(SketchObject* point, std::span<const uint32_t> parents)
@@ -81,15 +100,11 @@ int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t>
     Straight s;
     if (!curve || !StraightOf(ObjDefinedParentAt(parents, 0), &s))
         return Undefined(point);
-    RealPoint p;
-    // An arc degenerated into a segment has no circle, only its straight.
     CircleParams c;
-    if (GeomCircleParams(curve, &c))
-        return PlaceIf(point, LineCircleEitherSide(s, c, side, &p), p);
-    Straight degenerated;
-    if (StraightOf(curve, &degenerated))
-        return PlaceIf(point, GeomIntersectLines(s.line, s.kind, degenerated.line, degenerated.kind, &p), p);
-    return Undefined(point);
+    if (!GeomCircleParams(curve, &c))
+        return PlaceOnDegeneratedArc(point, s, curve);
+    RealPoint p;
+    return PlaceIf(point, LineCircleEitherSide(s, c, side, &p), p);
 }
 
 int32_t ComputeIntersectCircles(SketchObject* point, std::span<const uint32_t> parents)
