@@ -47,27 +47,40 @@ static bool StraightOf(const SketchObject* object, Straight* straight)
     return object && GeomStraightParams(object, &straight->line, &straight->kind, nullptr);
 }
 
-// The other side of which, taken where which misses a segment, ray or arc.
-// Out of line, as the degenerated arc below: in the flattened compute of a
-// line and a circle they would crowd the registers of the path a drag takes.
-[[gnu::noinline]] static bool LineCircleOtherSide(const Straight& s, const CircleParams& c, int32_t which,
-                                                  RealPoint* p)
+// Where the line meets the circle on the other side of which, both read again
+// from the parents, which give them. Out of line, as the degenerated arc
+// below: taken only where which misses a segment, ray or arc, and the flattened
+// compute of a line and a circle would otherwise keep what it reads in memory
+// for it on the path a drag takes.
+[[gnu::noinline]] static int32_t PlaceOnOtherSide(SketchObject* point, const SketchObject* line,
+                                                  const SketchObject* curve, int32_t which)
 {
-    return GeomIntersectLineCircle(s.line, s.kind, c, -which, p);
+    Straight s;
+    CircleParams c;
+    RealPoint p;
+    StraightOf(line, &s);
+    GeomCircleParams(curve, &c);
+    return PlaceIf(point, GeomIntersectLineCircle(s.line, s.kind, c, -which, &p), p);
 }
 
-// Side which first, then the other side.
-static bool LineCircleEitherSide(const Straight& s, const CircleParams& c, int32_t which, RealPoint* p)
+// The point where the line meets the circle on side which, else on the other.
+static int32_t PlaceOnEitherSide(SketchObject* point, const SketchObject* line, const Straight& s,
+                                 const SketchObject* curve, const CircleParams& c, int32_t which)
 {
-    return GeomIntersectLineCircle(s.line, s.kind, c, which, p) || LineCircleOtherSide(s, c, which, p);
+    RealPoint p;
+    if (GeomIntersectLineCircle(s.line, s.kind, c, which, &p))
+        return Place(point, p);
+    return PlaceOnOtherSide(point, line, curve, which);
 }
 
 // An arc degenerated into a segment has no circle, only its straight.
-[[gnu::noinline]] static int32_t PlaceOnDegeneratedArc(SketchObject* point, const Straight& s, const SketchObject* arc)
+[[gnu::noinline]] static int32_t PlaceOnDegeneratedArc(SketchObject* point, const SketchObject* line,
+                                                       const SketchObject* arc)
 {
+    Straight s;
     Straight degenerated;
     RealPoint p;
-    if (!StraightOf(arc, &degenerated))
+    if (!StraightOf(line, &s) || !StraightOf(arc, &degenerated))
         return Undefined(point);
     return PlaceIf(point, GeomIntersectLines(s.line, s.kind, degenerated.line, degenerated.kind, &p), p);
 }
@@ -96,15 +109,15 @@ int32_t ComputeIntersectStraights(SketchObject* point, std::span<const uint32_t>
 [[gnu::flatten]] int32_t ComputeIntersectStraightCircle(SketchObject* point, std::span<const uint32_t> parents)
 {
     const int32_t side = point->row == kRowIntersectStraightCurve1 ? 1 : -1;
+    const SketchObject* line = ObjDefinedParentAt(parents, 0);
     const SketchObject* curve = ObjDefinedParentAt(parents, 1);
     Straight s;
-    if (!curve || !StraightOf(ObjDefinedParentAt(parents, 0), &s))
+    if (!curve || !StraightOf(line, &s))
         return Undefined(point);
     CircleParams c;
     if (!GeomCircleParams(curve, &c))
-        return PlaceOnDegeneratedArc(point, s, curve);
-    RealPoint p;
-    return PlaceIf(point, LineCircleEitherSide(s, c, side, &p), p);
+        return PlaceOnDegeneratedArc(point, line, curve);
+    return PlaceOnEitherSide(point, line, s, curve, c, side);
 }
 
 int32_t ComputeIntersectCircles(SketchObject* point, std::span<const uint32_t> parents)
@@ -126,9 +139,9 @@ int32_t ComputeIntersectCircles(SketchObject* point, std::span<const uint32_t> p
     if ((!firstStraight && !GeomCircleParams(first, &c1)) || (!secondStraight && !GeomCircleParams(second, &c2)))
         return Undefined(point);
     if (firstStraight)
-        return PlaceIf(point, LineCircleEitherSide(a, c2, side, &p), p);
+        return PlaceOnEitherSide(point, first, a, second, c2, side);
     if (secondStraight)
-        return PlaceIf(point, LineCircleEitherSide(b, c1, -side, &p), p);
+        return PlaceOnEitherSide(point, second, b, first, c1, -side);
     return PlaceIf(point, GeomIntersectCircles(c1, c2, side, &p) || GeomIntersectCircles(c1, c2, -side, &p), p);
 }
 
