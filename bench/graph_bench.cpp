@@ -10,6 +10,7 @@
 #include "core/geometry/point.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
+#include "core/model/ring_index.h"
 #include "core/model/sketch.h"
 #include "core/model/walk.h"
 #include "fake_motion_platform.h"
@@ -156,14 +157,18 @@ BENCHMARK(BM_RecomputeStarWalkOnly)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(ben
 
 // A drag of the moving point of a shape (see bench_sketch.h): its dependents
 // are collected and computed, all of them defined. Times per dependent and per
-// unit (a segment or line and its point, or one image).
-void BM_RecomputeShape(benchmark::State& state)
+// unit (a segment or line and its point, or one image). Indexed: with the hit
+// index of the rings built, as the view's first drawing leaves it, so that each
+// recompute also gives the index the object's new box.
+void RecomputeShape(benchmark::State& state, bool indexed)
 {
     BenchSketch bench;
     const auto kind = static_cast<BenchShapeKind>(state.range(0));
     const BenchShape shape = BenchShapeOfArgs(state);
     if (!shape.built)
         return;
+    for (int32_t ring = 0; indexed && ring < kRingCount; ++ring)
+        RingObjects(ring);
     int64_t frame = 0;
     for (auto _ : state) {
         const RealPoint at = BenchMovingAt(++frame);
@@ -178,6 +183,16 @@ void BM_RecomputeShape(benchmark::State& state)
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_RecomputeShape(benchmark::State& state)
+{
+    RecomputeShape(state, false);
+}
+
+void BM_RecomputeShapeIndexed(benchmark::State& state)
+{
+    RecomputeShape(state, true);
+}
+
 void ShapeSizes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"shape", "units"});
@@ -187,6 +202,7 @@ void ShapeSizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_RecomputeShape)->Apply(ShapeSizes);
+BENCHMARK(BM_RecomputeShapeIndexed)->Apply(ShapeSizes);
 
 // Building a shape through CreateObject on a fresh sketch, as a user's
 // commands do. Times per object made.

@@ -26,7 +26,8 @@ static bool ParentsDefined(std::span<const uint32_t> parents)
 }
 
 // RecomputeObject of an object that is not a given being edited, without the
-// area; inline in the walks, which call it for every object.
+// area and the ring index, which the caller tells (RingObjectChanged); inline
+// in the walks, which call it for every object.
 [[gnu::always_inline]] inline static void Recompute(SketchObject* object, bool counted)
 {
     if (counted)
@@ -44,7 +45,6 @@ static bool ParentsDefined(std::span<const uint32_t> parents)
         if (cls.hasLabel && cls.hasLabel(object))
             kCoreHooks.placeLabel(object);
     }
-    RingObjectChanged(object);
 }
 
 int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
@@ -52,6 +52,7 @@ int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted)
     if (object->givenIndex != -1)
         return object->givenIndex;
     Recompute(object, counted);
+    RingObjectChanged(object);
     return rect ? ObjUnionBounds(rect, object) : 0;
 }
 
@@ -62,6 +63,7 @@ int32_t ObjRecomputeAndRedraw(SketchObject* object)
     if (object->givenIndex != -1)
         return object->givenIndex;
     Recompute(object, true);
+    RingObjectChanged(object);
     ObjUnionBounds(area, object);
     return 0;
 }
@@ -296,10 +298,11 @@ static void FetchRecord(const SketchObject* object)
 
 // A walk's areas gather in local rectangles, so the sketch's is written once,
 // and in the complemented form, which takes each rectangle in one step. An
-// object's new area is taken a few steps later, when its compute has long
-// finished: waiting for it at once held every later step back. The places of
-// the objects waiting start with the first object, whose old area they add
-// again, which changes nothing.
+// object's new area is taken, and its box given to the ring index, a few steps
+// later, when its compute has long finished: waiting for it at once held every
+// later step back. The places of the objects waiting start with the first
+// object, whose old area they add again and whose box they give again, which
+// changes nothing.
 static constexpr uint32_t kAreaLag = 4;
 static_assert((kAreaLag & (kAreaLag - 1)) == 0, "the lag indexes by a mask");
 
@@ -315,6 +318,7 @@ struct WalkAreas {
     ObjUnionBoundsBy<RectUnionComplemented>(&areas->before, object);
     const SketchObject*& place = areas->waiting[areas->step++ & (kAreaLag - 1)];
     ObjUnionBoundsBy<RectUnionComplemented>(&areas->after, place);
+    RingObjectChanged(place);
     place = object;
     if (object->givenIndex != -1)
         return object->givenIndex;
@@ -348,8 +352,10 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
             result = WalkStep(*o, &areas);
         }
     }
-    for (const SketchObject* o : areas.waiting)
+    for (const SketchObject* o : areas.waiting) {
         ObjUnionBoundsBy<RectUnionComplemented>(&areas.after, o);
+        RingObjectChanged(o);
+    }
     RectUnion(RectComplementEdges(areas.before), &gCurrentSketch->dirty);
     RectUnion(RectComplementEdges(areas.after), &gCurrentSketch->dirty);
     return result;
