@@ -114,7 +114,6 @@ static constexpr bool PlainParentsAreSmaller()
 }
 static_assert(PlainParentsAreSmaller());
 
-// Every kind's code maps back to it, except the table kinds, which read as unknown.
 static constexpr std::array<int8_t, kKindCount> StraightKinds()
 {
     std::array<int8_t, kKindCount> kinds{};
@@ -128,6 +127,7 @@ static constexpr std::array<int8_t, kKindCount> StraightKinds()
 constexpr std::array<int8_t, kKindCount> kKindStraightKind = StraightKinds();
 static_assert(kKindStraightKind[kKindSegment] == kKindSegment && kKindStraightKind[kKindPoint] == kKindLine);
 
+// Every kind's code maps back to it, except the table kinds, which read as unknown.
 static constexpr bool FileCodesMapBack()
 {
     for (int32_t k = 0; k < kKindCount; ++k) {

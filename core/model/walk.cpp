@@ -17,11 +17,9 @@
 
 static bool ParentsDefined(std::span<const uint32_t> parents)
 {
-    for (uint32_t handle : parents) {
-        const SketchObject* parent = ObjFromHandle(handle);
-        if (!parent || !parent->defined)
+    for (size_t i = 0; i < parents.size(); ++i)
+        if (!ObjDefinedParentAt(parents, i))
             return false;
-    }
     return true;
 }
 
@@ -62,9 +60,7 @@ int32_t ObjRecomputeAndRedraw(SketchObject* object)
     ObjUnionBounds(area, object);
     if (object->givenIndex != -1)
         return object->givenIndex;
-    Recompute(object, true);
-    RingObjectChanged(object);
-    ObjUnionBounds(area, object);
+    RecomputeObject(object, area, true);
     return 0;
 }
 
