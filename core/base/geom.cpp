@@ -262,35 +262,31 @@ static SolvingAxis SolvingAxisOf(const StraightParams& line)
             .d = line.dy};
 }
 
-// The two values of the solving coordinate where the line meets the circle,
-// equal when it is tangent within the band; false when it misses.
-static bool SolveLineCircle(const SolvingAxis& axis, const CircleParams& circle, double roots[2])
+// The value of the solving coordinate where the line meets the circle, the
+// smaller of the two for sign -1 and the larger for +1; both are the same when
+// the line is tangent within the band. False when it misses.
+static bool SolveLineCircle(const SolvingAxis& axis, const CircleParams& circle, double sign, double* root)
 {
     const double c1 = axis.alongY ? circle.centre.y : circle.centre.x;
     const double c2 = axis.alongY ? circle.centre.x : circle.centre.y;
     const double r = circle.radius;
     const double low = std::max(r - kRadiusBand, 0.0);
     const double high = r + kRadiusBand;
-    double half = 0;
-    double mid = c1;
     if (axis.vertical) {
         const double w = (c2 - axis.b) * (c2 - axis.b);
         if (w > high * high)
             return false;
-        if (w <= low * low)
-            half = std::sqrt(r * r - w);
-    } else {
-        const double e = 2 * (axis.m * axis.m + 1);
-        const double bq = 2 * axis.m * (axis.b - c2) - 2 * c1;
-        const double k = c1 * c1 + (axis.b - c2) * (axis.b - c2) - r * r;
-        if (bq * bq - 2 * e * (k + r * r - high * high) < 0)
-            return false;
-        mid = -bq / e;
-        if (bq * bq - 2 * e * (k + r * r - low * low) > 0)
-            half = std::sqrt(bq * bq - 2 * e * k) / e;
+        *root = w <= low * low ? c1 + sign * std::sqrt(r * r - w) : c1;
+        return true;
     }
-    roots[0] = mid - half;
-    roots[1] = mid + half;
+    const double e = 2 * (axis.m * axis.m + 1);
+    const double bq = 2 * axis.m * (axis.b - c2) - 2 * c1;
+    const double k = c1 * c1 + (axis.b - c2) * (axis.b - c2) - r * r;
+    if (bq * bq - 2 * e * (k + r * r - high * high) < 0)
+        return false;
+    // E is positive, so the sign of the root's term orders the two values.
+    const double half = bq * bq - 2 * e * (k + r * r - low * low) > 0 ? std::sqrt(bq * bq - 2 * e * k) : 0;
+    *root = (-bq + sign * half) / e;
     return true;
 }
 
@@ -300,13 +296,12 @@ bool GeomIntersectLineCircle(const StraightParams& line, int32_t kind, const Cir
     if (line.dx == 0 && line.dy == 0)
         return false;
     const SolvingAxis axis = SolvingAxisOf(line);
-    double roots[2];
-    if (!SolveLineCircle(axis, circle, roots))
-        return false;
     // The parameter grows with the solving coordinate where d is positive: the
     // smaller root comes first along the line then, and the larger otherwise.
     const int32_t sense = which * (circle.isArc ? circle.direction : 1);
-    const double s = (sense == 1) == (axis.d > 0) ? roots[0] : roots[1];
+    double s = 0;
+    if (!SolveLineCircle(axis, circle, (sense == 1) == (axis.d > 0) ? -1.0 : 1.0, &s))
+        return false;
     // A line takes either root: its parameter is not worked out.
     const bool bounded = kind == kStraightSegment || kind == kStraightRay;
     if (bounded && !ParamSuitsKind((s - axis.origin) / axis.d, kind, std::fabs(kEndTolerance / axis.d)))
