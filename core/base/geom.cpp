@@ -285,8 +285,8 @@ static bool SolveLineCircle(const SolvingAxis& axis, const CircleParams& circle,
     if (bq * bq - 2 * e * (k + r * r - high * high) < 0)
         return false;
     // E is positive, so the sign of the root's term orders the two values.
-    const double half = bq * bq - 2 * e * (k + r * r - low * low) > 0 ? std::sqrt(bq * bq - 2 * e * k) : 0;
-    *root = (-bq + sign * half) / e;
+    const double spread = bq * bq - 2 * e * (k + r * r - low * low) > 0 ? std::sqrt(bq * bq - 2 * e * k) : 0;
+    *root = (-bq + sign * spread) / e;
     return true;
 }
 
