@@ -5,12 +5,15 @@
 // shapes are those of bench_sketch.h; the run fails when any of their points
 // is left undefined. With direct:0 every shape goes through the painter.
 // BM_DragFrameSelected has the moving point in the selection, as a drag with
-// the arrow leaves it: the walk then meets a selection.
+// the arrow leaves it: the walk then meets a selection. Each frame's time is
+// also split into its phases, in ms per frame: the walk, the commands the
+// drawing queues, their rasterizing in bands, and the copy.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <cstdint>
 
 #include "bench_sketch.h"
@@ -21,6 +24,23 @@
 #include "platform/qt/qt_dc.h"
 
 namespace {
+
+enum FramePhase { kWalk, kQueue, kRaster, kCopy, kPhaseCount };
+constexpr const char* kPhaseNames[kPhaseCount] = {"walk_ms", "queue_ms", "raster_ms", "copy_ms"};
+
+// The time of each phase, summed over frames.
+struct PhaseClock {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration spent[kPhaseCount]{};
+
+    void Start() { last = std::chrono::steady_clock::now(); }
+    void End(FramePhase phase)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        spent[phase] += now - last;
+        last = now;
+    }
+};
 
 constexpr DcRect kClient = {0, 0, kBenchViewWidth, kBenchViewHeight};
 
@@ -50,19 +70,26 @@ struct View {
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
-    // The paint event: the area drawn and copied.
-    void Paint(const DcRect& area)
+    // The paint event: the area drawn and copied. The back buffer's commands
+    // are rasterized when its image is read.
+    void Paint(const DcRect& area, PhaseClock* clock)
     {
         PortDrawSketch(&port, area);
+        clock->End(kQueue);
+        const QImage* drawn = QtDcImage(port.dc);
+        clock->End(kRaster);
         QPainter painter(&screen);
         const QRect part(area.left, area.top, area.right - area.left, area.bottom - area.top);
-        painter.drawImage(part.topLeft(), *QtDcImage(port.dc), part);
+        painter.drawImage(part.topLeft(), *drawn, part);
+        painter.end();
+        clock->End(kCopy);
     }
 };
 
 // The mouse move: the point moved, what changed marked, the dirty area painted.
-int64_t Frame(View* view, SketchObject* point, RealPoint to)
+int64_t Frame(View* view, SketchObject* point, RealPoint to, PhaseClock* clock)
 {
+    clock->Start();
     SkInvalidateObject(point);
     PointSetPosition(point, to.x, to.y, 1, nullptr, false);
     SkInvalidateObject(point);
@@ -70,9 +97,10 @@ int64_t Frame(View* view, SketchObject* point, RealPoint to)
     IntRect& dirty = gCurrentSketch->dirty;
     const DcRect area = PortDirtyArea(&view->port, kClient, dirty);
     RectSetEmpty(&dirty);
+    clock->End(kWalk);
     if (area.right <= area.left)
         return 0;
-    view->Paint(area);
+    view->Paint(area, clock);
     return int64_t{area.right - area.left} * (area.bottom - area.top);
 }
 
@@ -89,12 +117,17 @@ void BM_DragFrame(benchmark::State& state)
     View view(state.range(2) != 0);
     int64_t frame = 0;
     int64_t pixels = 0;
+    PhaseClock clock;
     for (auto _ : state)
-        pixels += Frame(&view, shape.moving, BenchMovingAt(++frame));
+        pixels += Frame(&view, shape.moving, BenchMovingAt(++frame), &clock);
     if (shape.UndefinedEnds() != 0)
         state.SkipWithError("points left undefined");
     state.SetLabel(kBenchShapeNames[kind]);
-    state.counters["area_pixels"] = static_cast<double>(pixels) / static_cast<double>(state.iterations());
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["area_pixels"] = static_cast<double>(pixels) / frames;
+    for (int32_t phase = 0; phase < kPhaseCount; ++phase)
+        state.counters[kPhaseNames[phase]] =
+            std::chrono::duration<double, std::milli>(clock.spent[phase]).count() / frames;
     state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * shape.dependents),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
