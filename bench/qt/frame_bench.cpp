@@ -30,7 +30,7 @@ constexpr const char* kPhaseNames[kPhaseCount] = {"walk_ms", "queue_ms", "raster
 
 // The time of each phase, summed over frames.
 struct PhaseClock {
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last;
     std::chrono::steady_clock::duration spent[kPhaseCount]{};
 
     void Start() { last = std::chrono::steady_clock::now(); }

@@ -100,6 +100,7 @@ inline void RectUnion(const IntRect& source, IntRect* target)
     target->bottom = std::max(target->bottom, source.bottom);
 #endif
 }
+
 // An accumulator of unions that takes each rectangle in one step: right and
 // bottom are kept as their complements (~v, that is -v - 1, which unlike the
 // negation never overflows), so that the four edge-wise minima make the union.
