@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -22,20 +21,6 @@ namespace {
 
 // The pieces a job may have.
 constexpr int32_t kMostPieces = 256;
-// How long a thread told of a job waits for it awake: about what drawing a
-// large frame's remaining commands takes.
-constexpr std::chrono::milliseconds kAwaitJob{4};
-
-// A moment's pause in a wait that does not sleep, which leaves the processor's
-// other hardware thread its share.
-void Relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 struct Job {
     void (*work)(void* context, int32_t piece) = nullptr;
@@ -96,8 +81,8 @@ public:
 
     int32_t Threads() const { return static_cast<int32_t>(threads_.size()) + 1; }
 
-    // False, with nothing done, while another job runs.
-    bool Run(int32_t count, void (*work)(void*, int32_t), void* context)
+    // Hands the job to the threads; false, with nothing done, while another job runs.
+    bool Start(int32_t count, void (*work)(void*, int32_t), void* context)
     {
         {
             const std::lock_guard lock(mutex_);
@@ -111,59 +96,31 @@ public:
             for (int32_t piece = 0; piece < count; ++piece)
                 job_.taken[static_cast<size_t>(piece)].store(false, std::memory_order_relaxed);
             inJob_ = static_cast<int32_t>(threads_.size());
-            generation_.store(generation_.load() + 1, std::memory_order_release);
+            ++generation_;
         }
         wake_.notify_all();
+        return true;
+    }
+
+    // Takes the started job's pieces left and waits for the threads to leave it.
+    void Finish()
+    {
         TakePieces(&job_, 0);
         std::unique_lock lock(mutex_);
         left_.wait(lock, [this] { return inJob_ == 0; });
         busy_ = false;
-        return true;
-    }
-
-    void Wake()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            if (busy_)
-                return;
-            ++warnings_;
-        }
-        wake_.notify_all();
     }
 
 private:
-    // Waits for the job after seen without sleeping, for a while; false when none came.
-    bool AwaitJob(uint64_t seen) const
-    {
-        const auto until = std::chrono::steady_clock::now() + kAwaitJob;
-        for (uint32_t turn = 1; generation_.load(std::memory_order_acquire) == seen; ++turn) {
-            // The clock is read now and then: reading it costs more than a pause.
-            if (turn % 64 == 0 && std::chrono::steady_clock::now() > until)
-                return false;
-            Relax();
-        }
-        return true;
-    }
-
     void Serve(int32_t own)
     {
         uint64_t seen = 0;
-        uint64_t warned = 0;
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || generation_.load() != seen || warnings_ != warned; });
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
             if (stopping_)
                 return;
-            if (generation_.load() == seen) {
-                warned = warnings_;
-                lock.unlock();
-                const bool came = AwaitJob(seen);
-                lock.lock();
-                if (!came)
-                    continue;
-            }
-            seen = generation_.load();
+            seen = generation_;
             lock.unlock();
             TakePieces(&job_, own);
             lock.lock();
@@ -176,9 +133,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable left_;
     Job job_;
-    // Written under the lock; read without it by a thread awaiting a job.
-    std::atomic<uint64_t> generation_{0};
-    uint64_t warnings_ = 0;
+    uint64_t generation_ = 0;
     int32_t inJob_ = 0;
     bool busy_ = false;
     bool stopping_ = false;
@@ -193,9 +148,13 @@ Pool& ThePool()
 
 }  // namespace
 
-void BandPoolWake()
+void BandPoolRelax()
 {
-    ThePool().Wake();
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
 }
 
 int32_t BandPoolThreads()
@@ -205,9 +164,21 @@ int32_t BandPoolThreads()
 
 void BandPoolRun(int32_t count, void (*work)(void* context, int32_t piece), void* context)
 {
-    Pool& pool = ThePool();
-    if (count > 1 && count <= kMostPieces && pool.Threads() > 1 && pool.Run(count, work, context))
+    if (count > 1 && BandPoolStart(count, work, context)) {
+        BandPoolFinish();
         return;
+    }
     for (int32_t piece = 0; piece < count; ++piece)
         work(context, piece);
+}
+
+bool BandPoolStart(int32_t count, void (*work)(void* context, int32_t piece), void* context)
+{
+    Pool& pool = ThePool();
+    return count >= 1 && count <= kMostPieces && pool.Threads() > 1 && pool.Start(count, work, context);
+}
+
+void BandPoolFinish()
+{
+    ThePool().Finish();
 }

@@ -1,7 +1,6 @@
 // A few threads that share the numbered pieces of one job with the thread
 // that asks for it: the rows of a frame, drawn in bands. One job runs at a
-// time; the threads start with the first job and sleep between jobs, unless
-// told that one is coming.
+// time; the threads start with the first job and sleep between jobs.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +17,16 @@ int32_t BandPoolThreads();
 // caller makes every call itself.
 void BandPoolRun(int32_t count, void (*work)(void* context, int32_t piece), void* context);
 
-// Tells the threads that a job is coming: they wake now and wait for it awake
-// for a few milliseconds, so that the job does not wait for them to wake.
-void BandPoolWake();
+// Hands the pieces of a job to the pool's threads and returns at once, the
+// caller going on with other work; false, with nothing started, where
+// BandPoolRun would make every call on the caller. A started job is ended by
+// BandPoolFinish, on the same thread, before any other job is asked for.
+bool BandPoolStart(int32_t count, void (*work)(void* context, int32_t piece), void* context);
+
+// Makes the pieces of the started job that no thread has taken, and returns
+// when every call has returned.
+void BandPoolFinish();
+
+// A moment's pause in a wait that does not sleep, which leaves the processor's
+// other hardware thread its share.
+void BandPoolRelax();

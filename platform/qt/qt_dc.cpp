@@ -339,10 +339,14 @@ DcRect DrawableRect(const QtDc* q, const DcState& s)
 template <typename Add>
 bool Queue(QtDc* q, Add add)
 {
-    if (add(&q->queue))
-        return true;
-    Flush(q);
-    return add(&q->queue);
+    if (!add(&q->queue)) {
+        Flush(q);
+        if (!add(&q->queue))
+            return false;
+    }
+    if (q->queue.share == RasterShare::kWanted)
+        RasterQueueShare(&q->queue, RowsOf(q));
+    return true;
 }
 
 // Solid lines of a thin pen are written into the image rows with the pixels the
@@ -815,6 +819,7 @@ void QtDcFree(Dc* dc)
     if (!dc || dc->methods != &kQtDcMethods)
         return;
     QtDc* q = Self(dc);
+    Flush(q);
     q->painter.end();
     delete q;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -17,19 +18,25 @@ namespace {
 // for a fraction.
 constexpr int64_t kSharedWork = int64_t{3} << 19;  // 1.5 million
 constexpr int64_t kFillShare = 8;
-constexpr int32_t kMaxBands = 64;
+constexpr int32_t kMaxBands = kRasterMaxBands;
 // Rows per step of the count that bands are cut by.
 constexpr int32_t kSpreadRows = 8;
 // How far ahead of the end of each of the batch's arrays its lines are asked
 // for, before they are written.
 constexpr uintptr_t kPrefetchAhead = 1024;
-
-// The commands a run makes, with its bands: band i holds rows [tops[i], tops[i + 1]).
-struct Run {
-    const RasterBatch* batch;
-    RasterImage image;
-    std::array<int32_t, kMaxBands + 1> tops;
-};
+// A shared queue publishes its commands to the band threads this many at a
+// time: each publication takes the line the threads watch from them.
+constexpr size_t kPublishEvery = 256;
+// The most commands a queue holds, so that a count of them leaves room for
+// kRasterRunClosed.
+constexpr size_t kMostCommands = kRasterRunClosed - 1;
+// A queue whose last run was shared is shared from this much work on, so that
+// the threads make a frame like the last one from near its start.
+constexpr int64_t kEarlyWork = int64_t{1} << 16;
+// How long a band thread that has made every published command waits for more
+// awake, before it sleeps until they come: about what drawing a large frame's
+// other shapes takes.
+constexpr std::chrono::milliseconds kAwaitMore{4};
 
 // Asks for the cache line at p to be held for writing: a line that other
 // processors have read (the band threads read every command) costs a round of
@@ -44,12 +51,13 @@ void PrefetchForWrite(uintptr_t p)
 #endif
 }
 
-// Room for count more entries, at least doubling; throws without memory.
+// Room for count more entries, at least doubling up to kMostCommands; throws
+// without memory.
 template <typename T>
 void Grow(std::vector<T>* v, size_t count)
 {
     if (v->capacity() - v->size() < count)
-        v->reserve(std::max<size_t>({256, v->capacity() * 2, v->size() + count}));
+        v->reserve(std::min(std::max<size_t>({256, v->capacity() * 2, v->size() + count}), kMostCommands));
 }
 
 // ---- Making commands
@@ -94,18 +102,40 @@ void Make(const RasterCommand& c, const RasterImage& image, const DcRect& clip)
     }
 }
 
-// One band's rows of every command, in order.
+// The published commands after `seen` was, when more come or no more will.
+uint32_t AwaitPublished(const std::atomic<uint32_t>& published, uint32_t seen)
+{
+    const auto until = std::chrono::steady_clock::now() + kAwaitMore;
+    for (uint32_t turn = 1;; ++turn) {
+        const uint32_t now = published.load(std::memory_order_acquire);
+        if (now != seen)
+            return now;
+        // The clock is read now and then: reading it costs more than a pause.
+        if (turn % 64 == 0 && std::chrono::steady_clock::now() > until)
+            break;
+        BandPoolRelax();
+    }
+    published.wait(seen, std::memory_order_acquire);
+    return published.load(std::memory_order_acquire);
+}
+
+// One band's rows of every command, in order, as they are published.
 void MakeBand(void* context, int32_t band)
 {
-    const Run& run = *static_cast<const Run*>(context);
+    const RasterRun& run = *static_cast<const RasterRun*>(context);
     const int32_t top = run.tops[static_cast<size_t>(band)], bottom = run.tops[static_cast<size_t>(band) + 1];
-    const RasterBatch& batch = *run.batch;
-    for (size_t i = 0; i < batch.commands.size(); ++i) {
-        if (batch.rows[i].bottom <= top || batch.rows[i].top >= bottom)
-            continue;
-        const RasterCommand& c = batch.commands[i];
-        const DcRect& clip = batch.clips[c.clip];
-        Make(c, run.image, {clip.left, std::max(clip.top, top), clip.right, std::min(clip.bottom, bottom)});
+    uint32_t made = 0;
+    for (uint32_t seen = run.published.load(std::memory_order_acquire);; seen = AwaitPublished(run.published, seen)) {
+        const uint32_t count = seen & ~kRasterRunClosed;
+        for (; made < count; ++made) {
+            if (run.rows[made].bottom <= top || run.rows[made].top >= bottom)
+                continue;
+            const RasterCommand& c = run.commands[made];
+            const DcRect& clip = run.clips[c.clip];
+            Make(c, run.image, {clip.left, std::max(clip.top, top), clip.right, std::min(clip.bottom, bottom)});
+        }
+        if (seen & kRasterRunClosed)
+            return;
     }
 }
 
@@ -152,6 +182,9 @@ int32_t CutBands(const RasterBatch& batch, RasterRows extent, int32_t wanted, st
 void Clear(RasterQueue* queue)
 {
     RasterBatch& batch = queue->batch;
+    queue->peak = std::max(queue->peak, batch.commands.size());
+    queue->lastWork = queue->work;
+    queue->share = RasterShare::kNone;
     batch.commands.clear();
     batch.rows.clear();
     batch.weights.clear();
@@ -160,6 +193,13 @@ void Clear(RasterQueue* queue)
 }
 
 // ---- Queueing
+
+// Lets the band threads make every command queued; `closed` once no more come.
+void Publish(RasterQueue* queue, uint32_t closed)
+{
+    queue->run.published.store(static_cast<uint32_t>(queue->batch.commands.size()) | closed, std::memory_order_release);
+    queue->run.published.notify_all();
+}
 
 template <typename T>
 void PrefetchAhead(const std::vector<T>& v)
@@ -198,7 +238,7 @@ int32_t ClipIndex(RasterBatch* batch, const DcRect& clip)
                       batch.rows.size() == batch.rows.capacity() ||
                       batch.weights.size() == batch.weights.capacity() ||
                       batch.clips.size() == batch.clips.capacity();
-    if (full && !RasterQueueReserve(queue, 1))
+    if (full && (queue->share == RasterShare::kShared || !RasterQueueReserve(queue, 1)))
         return false;
     const int32_t clipIndex = ClipIndex(&batch, clip);
     if (clipIndex < 0)
@@ -214,11 +254,12 @@ int32_t ClipIndex(RasterBatch* batch, const DcRect& clip)
     const bool first = batch.commands.size() == 1;
     queue->extent = {first ? rows.top : std::min(queue->extent.top, rows.top),
                      first ? rows.bottom : std::max(queue->extent.bottom, rows.bottom)};
-    const int64_t before = queue->work;
     queue->work += pixels;
-    // A queue that will be shared calls the threads up while the rest is queued.
-    if (before < kSharedWork && queue->work >= kSharedWork)
-        BandPoolWake();
+    if (queue->share == RasterShare::kShared && batch.commands.size() % kPublishEvery == 0)
+        Publish(queue, 0);
+    else if (queue->share == RasterShare::kNone &&
+             queue->work >= (queue->lastWork >= kSharedWork ? kEarlyWork : kSharedWork))
+        queue->share = RasterShare::kWanted;
     return true;
 }
 
@@ -278,6 +319,13 @@ size_t RasterQueueSize(const RasterQueue& queue)
 bool RasterQueueReserve(RasterQueue* queue, size_t count)
 {
     RasterBatch& batch = queue->batch;
+    if (count > kMostCommands - batch.commands.size())
+        return false;
+    if (queue->share == RasterShare::kShared)
+        return batch.commands.capacity() - batch.commands.size() >= count &&
+               batch.rows.capacity() - batch.rows.size() >= count &&
+               batch.weights.capacity() - batch.weights.size() >= count &&
+               batch.clips.capacity() - batch.clips.size() >= count;
     try {
         Grow(&batch.commands, count);
         Grow(&batch.rows, count);
@@ -289,8 +337,49 @@ bool RasterQueueReserve(RasterQueue* queue, size_t count)
     return true;
 }
 
+// Points the run at the batch's arrays, which do not move while it runs.
+void Aim(RasterQueue* queue, const RasterImage& image)
+{
+    const RasterBatch& batch = queue->batch;
+    RasterRun& run = queue->run;
+    run.commands = batch.commands.data();
+    run.rows = batch.rows.data();
+    run.clips = batch.clips.data();
+    run.image = image;
+}
+
+void RasterQueueShare(RasterQueue* queue, const RasterImage& image)
+{
+    if (queue->share != RasterShare::kWanted)
+        return;
+    queue->share = RasterShare::kDeclined;
+    // Room for as many more as the largest run made, so that a frame like the
+    // last is shared to its end. The caller goes on queueing; beyond half the
+    // processors, the bands that read every command slow its writing more
+    // than they add.
+    const int32_t bands = std::min(BandPoolThreads() / 2, kMaxBands);
+    if (bands < 1 || !RasterQueueReserve(queue, std::max(queue->peak, RasterQueueSize(*queue))))
+        return;
+    RasterRun& run = queue->run;
+    Aim(queue, image);
+    // The bands of the last run when it was shared like this one; they were cut
+    // by a whole frame's commands.
+    if (queue->lastWork < kSharedWork || run.bands != bands || run.tops[0] != 0 ||
+        run.tops[static_cast<size_t>(bands)] != image.height)
+        run.bands = CutBands(queue->batch, {0, image.height}, bands, &queue->spread, &run.tops);
+    Publish(queue, 0);
+    if (BandPoolStart(run.bands, MakeBand, &run))
+        queue->share = RasterShare::kShared;
+}
+
 void RasterQueueRun(RasterQueue* queue, const RasterImage& image)
 {
+    if (queue->share == RasterShare::kShared) {
+        Publish(queue, kRasterRunClosed);
+        BandPoolFinish();
+        Clear(queue);
+        return;
+    }
     if (queue->work < kSharedWork || BandPoolThreads() == 1) {
         RasterQueueRunInBands(queue, image, 1, false);
         return;
@@ -302,11 +391,13 @@ void RasterQueueRun(RasterQueue* queue, const RasterImage& image)
 
 void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t bands, bool shared)
 {
-    const RasterBatch& batch = queue->batch;
-    if (batch.commands.empty())
+    if (queue->batch.commands.empty())
         return;
-    Run run = {.batch = &batch, .image = image, .tops = {}};
-    bands = CutBands(batch, queue->extent, std::clamp(bands, 1, kMaxBands), &queue->spread, &run.tops);
+    RasterRun& run = queue->run;
+    Aim(queue, image);
+    bands = CutBands(queue->batch, queue->extent, std::clamp(bands, 1, kMaxBands), &queue->spread, &run.tops);
+    run.bands = bands;
+    Publish(queue, kRasterRunClosed);
     if (shared) {
         BandPoolRun(bands, MakeBand, &run);
     } else {

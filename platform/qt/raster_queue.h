@@ -12,8 +12,15 @@
 // threads' caches hold copies of what they read, which makes the next frame's
 // commands slow to write over it; the queue asks for its lines ahead of the
 // writes.
+//
+// A queue that holds enough work is shared with the threads while it is still
+// queued: they make the commands published so far while the caller queues the
+// rest, and making the image ends the run. A frame like the last one, which
+// was shared, is shared from near its start, in the last one's bands.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -60,11 +67,40 @@ struct RasterImage {
     int32_t height;
 };
 
+inline constexpr int32_t kRasterMaxBands = 64;
+
+// The commands a run makes, with its bands: band i holds rows [tops[i], tops[i + 1]).
+// While a queue is shared the band threads make each command once it is
+// published; the batch's arrays do not move until the run ends.
+struct RasterRun {
+    const RasterCommand* commands = nullptr;
+    const RasterRows* rows = nullptr;
+    const DcRect* clips = nullptr;
+    RasterImage image = {};
+    std::array<int32_t, kRasterMaxBands + 1> tops = {};
+    int32_t bands = 0;
+    // How many commands may be made, with kRasterRunClosed once no more come.
+    std::atomic<uint32_t> published{0};
+};
+inline constexpr uint32_t kRasterRunClosed = 0x80000000u;
+
+// Whether the queue's commands are made by the band threads as they come.
+enum class RasterShare : uint8_t {
+    kNone,      // too few yet
+    kWanted,    // enough to share: RasterQueueShare starts the threads
+    kShared,    // the threads make them
+    kDeclined,  // made when the image is wanted
+};
+
 struct RasterQueue {
     RasterBatch batch;
     int64_t work = 0;            // about how many pixels the commands write
     RasterRows extent = {0, 0};  // of all commands, while there are any
     std::vector<int64_t> spread;  // room for counting them by rows
+    size_t peak = 0;              // the most commands a run has made
+    int64_t lastWork = 0;         // of the last run
+    RasterShare share = RasterShare::kNone;
+    RasterRun run;
 };
 
 // Queue the shapes of raster_line.h and raster_ellipse.h, single pixels and
@@ -79,12 +115,19 @@ bool RasterQueueFill(RasterQueue* queue, const DcRect& clip, const DcRect& rect,
 // How many commands are queued and not made.
 size_t RasterQueueSize(const RasterQueue& queue);
 // Makes room for `count` more commands, so that queueing them cannot fail;
-// false when there is no memory for them.
+// false when there is no memory for them, or when the queue is shared and
+// has no room left.
 bool RasterQueueReserve(RasterQueue* queue, size_t count);
 
+// Once the queue holds enough work to share (RasterShare::kWanted), starts
+// the band pool's threads making its commands into the image while more are
+// queued; while they do, the queue does not grow, and a shape that finds no
+// room is not queued. Nothing but the run may touch the image until it ends.
+void RasterQueueShare(RasterQueue* queue, const RasterImage& image);
 // Makes the queued commands into the image and empties the queue: on the
 // band pool's threads when they are enough work to share.
 void RasterQueueRun(RasterQueue* queue, const RasterImage& image);
-// The same in `bands` bands of rows (at most 64), shared among the band
-// pool's threads or made one after another on the calling thread.
+// The same for a queue that is not shared, in `bands` bands of rows (at most
+// 64), shared among the band pool's threads or made one after another on the
+// calling thread.
 void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t bands, bool shared);

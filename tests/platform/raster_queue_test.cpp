@@ -2,7 +2,8 @@
 // (some reaching far outside the image), single pixels, ellipses and fills,
 // many overlapping, under random clips and every binary raster mode (so that a
 // pixel written twice, or in another order, shows), made in one band and in up
-// to 64, on the calling thread and on the band pool's threads.
+// to 64, on the calling thread and on the band pool's threads, and shared
+// with the threads while they are queued.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -119,26 +120,25 @@ void DrawAtOnce(const std::vector<Shape>& shapes, Pixels* pixels)
     }
 }
 
+bool QueueShape(const Shape& s, RasterQueue* queue)
+{
+    switch (s.kind) {
+    case Kind::kLine:
+        return RasterQueueLine(queue, s.clip, s.a, s.b, s.rop2, s.pen);
+    case Kind::kPixel:
+        return RasterQueuePixel(queue, s.clip, s.a, s.rop2, s.pen);
+    case Kind::kEllipse:
+        return RasterQueueEllipse(queue, s.clip, {s.a.x, s.a.y, s.b.x, s.b.y}, StyleOf(s));
+    case Kind::kFill:
+        return RasterQueueFill(queue, s.clip, {s.a.x, s.a.y, s.b.x, s.b.y}, s.brush);
+    }
+    return false;
+}
+
 void Enqueue(const std::vector<Shape>& shapes, RasterQueue* queue)
 {
-    for (const Shape& s : shapes) {
-        bool queued = false;
-        switch (s.kind) {
-        case Kind::kLine:
-            queued = RasterQueueLine(queue, s.clip, s.a, s.b, s.rop2, s.pen);
-            break;
-        case Kind::kPixel:
-            queued = RasterQueuePixel(queue, s.clip, s.a, s.rop2, s.pen);
-            break;
-        case Kind::kEllipse:
-            queued = RasterQueueEllipse(queue, s.clip, {s.a.x, s.a.y, s.b.x, s.b.y}, StyleOf(s));
-            break;
-        case Kind::kFill:
-            queued = RasterQueueFill(queue, s.clip, {s.a.x, s.a.y, s.b.x, s.b.y}, s.brush);
-            break;
-        }
-        ASSERT_TRUE(queued);
-    }
+    for (const Shape& s : shapes)
+        ASSERT_TRUE(QueueShape(s, queue));
 }
 
 std::string FirstDifference(const Pixels& a, const Pixels& b)
@@ -190,6 +190,42 @@ TEST(RasterQueue, FramesFollowOneAnother)
     }
 }
 
+// Frames whose queue is shared with the band threads from a different
+// command on in each, as a context shares one once it holds enough: a shape
+// that finds no room in a shared queue is queued after the run, as the
+// context does.
+TEST(RasterQueue, ASharedQueueMakesWhatTheShapesMakeAtOnce)
+{
+    std::mt19937 random(11);
+    constexpr int32_t kFrameWidth = 400, kFrameHeight = 300;
+    Pixels expected(kFrameWidth, kFrameHeight), made(kFrameWidth, kFrameHeight);
+    RasterQueue queue;
+    bool shared = false;
+    int32_t refused = 0;
+    for (size_t frame = 0; frame < 6; ++frame) {
+        const std::vector<Shape> shapes = Scene(random, 4000, kFrameWidth, kFrameHeight);
+        DrawAtOnce(shapes, &expected);
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            if (!QueueShape(shapes[i], &queue)) {
+                ++refused;
+                RasterQueueRun(&queue, made.Image());
+                ASSERT_TRUE(QueueShape(shapes[i], &queue));
+            }
+            if (i == frame * 500) {
+                queue.share = RasterShare::kWanted;
+                RasterQueueShare(&queue, made.Image());
+                shared |= queue.share == RasterShare::kShared;
+            }
+        }
+        RasterQueueRun(&queue, made.Image());
+        EXPECT_EQ(RasterQueueSize(queue), 0u);
+        EXPECT_EQ(FirstDifference(made, expected), "") << "frame " << frame;
+    }
+    EXPECT_EQ(shared, BandPoolThreads() > 1);
+    // The first frame's queue was shared with no room beyond what it held.
+    EXPECT_EQ(refused > 0, shared);
+}
+
 TEST(RasterQueue, ShapesThatCanWriteNothingAreDropped)
 {
     RasterQueue queue;
@@ -224,22 +260,33 @@ TEST(BandPool, EveryPieceRunsOnceAndANestedJobRunsInline)
     EXPECT_GE(BandPoolThreads(), 1);
 }
 
-// Told of a job, the threads wait for it awake for a while, then sleep again;
-// either way the job runs every piece once, and a warning while a job runs
-// changes nothing.
-TEST(BandPool, AJobAfterAWarningRunsEveryPieceOnce)
+// A started job runs on the threads while the caller goes on: its pieces
+// wait for the caller to go on, and Finish makes those no thread took.
+TEST(BandPool, AStartedJobRunsWhileTheCallerGoesOn)
 {
-    for (const auto pause : {std::chrono::milliseconds(0), std::chrono::milliseconds(20)}) {
-        std::vector<std::atomic<int32_t>> calls(9);
-        BandPoolWake();
-        std::this_thread::sleep_for(pause);
-        BandPoolRun(9, [](void* context, int32_t piece) {
-            ++(*static_cast<std::vector<std::atomic<int32_t>>*>(context))[static_cast<size_t>(piece)];
-            BandPoolWake();
-        }, &calls);
-        for (size_t i = 0; i < calls.size(); ++i)
-            EXPECT_EQ(calls[i].load(), 1) << "piece " << i << " after " << pause.count() << " ms";
+    struct Job {
+        std::atomic<bool> go{false};
+        std::vector<std::atomic<int32_t>> calls = std::vector<std::atomic<int32_t>>(5);
+    } job;
+    const auto piece = [](void* context, int32_t n) {
+        auto* j = static_cast<Job*>(context);
+        while (!j->go.load())
+            BandPoolRelax();
+        ++j->calls[static_cast<size_t>(n)];
+    };
+    if (!BandPoolStart(5, piece, &job)) {
+        EXPECT_EQ(BandPoolThreads(), 1);
+        return;
     }
+    // A job asked for while one runs is made on the caller.
+    int32_t inline_calls = 0;
+    BandPoolRun(3, [](void* context, int32_t) { ++*static_cast<int32_t*>(context); }, &inline_calls);
+    EXPECT_EQ(inline_calls, 3);
+    EXPECT_FALSE(BandPoolStart(2, piece, &job));
+    job.go = true;
+    BandPoolFinish();
+    for (size_t i = 0; i < job.calls.size(); ++i)
+        EXPECT_EQ(job.calls[i].load(), 1) << "piece " << i;
 }
 
 }  // namespace
