@@ -33,6 +33,9 @@ constexpr size_t kMostCommands = kRasterRunClosed - 1;
 // A queue whose last run was shared is shared from this much work on, so that
 // the threads make a frame like the last one from near its start.
 constexpr int64_t kEarlyWork = int64_t{1} << 16;
+// Commands a thread makes into a band before it looks for the band that needs
+// it most: its own, then any other no thread holds.
+constexpr uint32_t kChunk = 512;
 // How long a band thread that has made every published command waits for more
 // awake, before it sleeps until they come: about what drawing a large frame's
 // other shapes takes.
@@ -119,23 +122,71 @@ uint32_t AwaitPublished(const std::atomic<uint32_t>& published, uint32_t seen)
     return published.load(std::memory_order_acquire);
 }
 
-// One band's rows of every command, in order, as they are published.
-void MakeBand(void* context, int32_t band)
+// Commands [from, to) into one band's rows.
+void MakeRows(const RasterRun& run, int32_t band, uint32_t from, uint32_t to)
 {
-    const RasterRun& run = *static_cast<const RasterRun*>(context);
     const int32_t top = run.tops[static_cast<size_t>(band)], bottom = run.tops[static_cast<size_t>(band) + 1];
-    uint32_t made = 0;
-    for (uint32_t seen = run.published.load(std::memory_order_acquire);; seen = AwaitPublished(run.published, seen)) {
+    for (uint32_t i = from; i < to; ++i) {
+        if (run.rows[i].bottom <= top || run.rows[i].top >= bottom)
+            continue;
+        const RasterCommand& c = run.commands[i];
+        const DcRect& clip = run.clips[c.clip];
+        Make(c, run.image, {clip.left, std::max(clip.top, top), clip.right, std::min(clip.bottom, bottom)});
+    }
+}
+
+// Makes the band's next commands of the first `count`, unless another thread
+// holds it; false when it made none. The pixels of a band are written by one
+// thread at a time, in the order of the commands.
+bool TakeChunk(RasterRun& run, int32_t band, uint32_t count)
+{
+    RasterBandProgress& p = run.progress[static_cast<size_t>(band)];
+    // Looked at before it is asked for, so that threads that wait do not take
+    // the line from the one that holds the band.
+    if (p.made.load(std::memory_order_acquire) >= count || p.held.load(std::memory_order_relaxed) ||
+        p.held.exchange(true, std::memory_order_acquire))
+        return false;
+    const uint32_t from = p.made.load(std::memory_order_relaxed);
+    const uint32_t to = std::min(count, from + kChunk);
+    MakeRows(run, band, from, to);
+    p.made.store(std::max(from, to), std::memory_order_release);
+    p.held.store(false, std::memory_order_release);
+    return from < to;
+}
+
+bool AllMade(const RasterRun& run, uint32_t count)
+{
+    for (int32_t band = 0; band < run.bands; ++band) {
+        if (run.progress[static_cast<size_t>(band)].made.load(std::memory_order_acquire) < count)
+            return false;
+    }
+    return true;
+}
+
+// One maker's share of a run, as its commands are published: a chunk of its
+// own bands while they have any, else of any band no thread holds; until no
+// more come and every band has made them all. A maker past run.makers owns none.
+void MakeBands(void* context, int32_t maker)
+{
+    RasterRun& run = *static_cast<RasterRun*>(context);
+    for (uint32_t seen = run.published.load(std::memory_order_acquire);;) {
         const uint32_t count = seen & ~kRasterRunClosed;
-        for (; made < count; ++made) {
-            if (run.rows[made].bottom <= top || run.rows[made].top >= bottom)
-                continue;
-            const RasterCommand& c = run.commands[made];
-            const DcRect& clip = run.clips[c.clip];
-            Make(c, run.image, {clip.left, std::max(clip.top, top), clip.right, std::min(clip.bottom, bottom)});
-        }
-        if (seen & kRasterRunClosed)
+        bool made = false;
+        for (int32_t band = maker; band < run.bands && !made; band += run.makers)
+            made = TakeChunk(run, band, count);
+        for (int32_t band = 0; band < run.bands && !made; ++band)
+            made = TakeChunk(run, band, count);
+        if (made) {
+            seen = run.published.load(std::memory_order_acquire);
+        } else if (!AllMade(run, count)) {
+            // The bands left are held by other threads.
+            BandPoolRelax();
+            seen = run.published.load(std::memory_order_acquire);
+        } else if (seen & kRasterRunClosed) {
             return;
+        } else {
+            seen = AwaitPublished(run.published, seen);
+        }
     }
 }
 
@@ -346,6 +397,10 @@ void Aim(RasterQueue* queue, const RasterImage& image)
     run.rows = batch.rows.data();
     run.clips = batch.clips.data();
     run.image = image;
+    for (RasterBandProgress& p : run.progress) {
+        p.held.store(false, std::memory_order_relaxed);
+        p.made.store(0, std::memory_order_relaxed);
+    }
 }
 
 void RasterQueueShare(RasterQueue* queue, const RasterImage& image)
@@ -354,11 +409,11 @@ void RasterQueueShare(RasterQueue* queue, const RasterImage& image)
         return;
     queue->share = RasterShare::kDeclined;
     // Room for as many more as the largest run made, so that a frame like the
-    // last is shared to its end. The caller goes on queueing; beyond half the
-    // processors, the bands that read every command slow its writing more
-    // than they add.
-    const int32_t bands = std::min(BandPoolThreads() / 2, kMaxBands);
-    if (bands < 1 || !RasterQueueReserve(queue, std::max(queue->peak, RasterQueueSize(*queue))))
+    // last is shared to its end. The caller goes on queueing; two bands a
+    // thread, so that it helps once the last command is queued.
+    const int32_t makers = std::min(BandPoolThreads() - 1, kMaxBands / 2);
+    const int32_t bands = 2 * makers;
+    if (makers < 1 || !RasterQueueReserve(queue, std::max(queue->peak, RasterQueueSize(*queue))))
         return;
     RasterRun& run = queue->run;
     Aim(queue, image);
@@ -367,8 +422,9 @@ void RasterQueueShare(RasterQueue* queue, const RasterImage& image)
     if (queue->lastWork < kSharedWork || run.bands != bands || run.tops[0] != 0 ||
         run.tops[static_cast<size_t>(bands)] != image.height)
         run.bands = CutBands(queue->batch, {0, image.height}, bands, &queue->spread, &run.tops);
+    run.makers = makers;
     Publish(queue, 0);
-    if (BandPoolStart(run.bands, MakeBand, &run))
+    if (BandPoolStart(makers, MakeBands, &run))
         queue->share = RasterShare::kShared;
 }
 
@@ -376,6 +432,7 @@ void RasterQueueRun(RasterQueue* queue, const RasterImage& image)
 {
     if (queue->share == RasterShare::kShared) {
         Publish(queue, kRasterRunClosed);
+        MakeBands(&queue->run, queue->run.bands);
         BandPoolFinish();
         Clear(queue);
         return;
@@ -395,14 +452,9 @@ void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t
         return;
     RasterRun& run = queue->run;
     Aim(queue, image);
-    bands = CutBands(queue->batch, queue->extent, std::clamp(bands, 1, kMaxBands), &queue->spread, &run.tops);
-    run.bands = bands;
+    run.bands = CutBands(queue->batch, queue->extent, std::clamp(bands, 1, kMaxBands), &queue->spread, &run.tops);
+    run.makers = shared ? run.bands : 1;
     Publish(queue, kRasterRunClosed);
-    if (shared) {
-        BandPoolRun(bands, MakeBand, &run);
-    } else {
-        for (int32_t band = 0; band < bands; ++band)
-            MakeBand(&run, band);
-    }
+    BandPoolRun(run.makers, MakeBands, &run);
     Clear(queue);
 }

@@ -69,6 +69,13 @@ struct RasterImage {
 
 inline constexpr int32_t kRasterMaxBands = 64;
 
+// How far a band of a run has come: the commands made into its rows, by the
+// one thread that holds it at a time.
+struct alignas(64) RasterBandProgress {
+    std::atomic<bool> held{false};
+    std::atomic<uint32_t> made{0};
+};
+
 // The commands a run makes, with its bands: band i holds rows [tops[i], tops[i + 1]).
 // While a queue is shared the band threads make each command once it is
 // published; the batch's arrays do not move until the run ends.
@@ -79,6 +86,10 @@ struct RasterRun {
     RasterImage image = {};
     std::array<int32_t, kRasterMaxBands + 1> tops = {};
     int32_t bands = 0;
+    // The threads that make the bands; each starts with the bands of its
+    // number, modulo this, then helps with any other.
+    int32_t makers = 0;
+    std::array<RasterBandProgress, kRasterMaxBands> progress;
     // How many commands may be made, with kRasterRunClosed once no more come.
     std::atomic<uint32_t> published{0};
 };
