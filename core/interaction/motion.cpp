@@ -124,22 +124,47 @@ uint8_t WalkedStatus(const SketchObject* o, const SketchObject* onlyDragged)
     return all && !(flags & kRowOnPath) ? kMotionStatusAllParents : kMotionStatusSomeParents;
 }
 
+void RecomputeStep(MotionState* s, SketchObject* o, uint8_t status)
+{
+    if (status != kMotionStatusOnDefinedness) {
+        RecomputeObject(o, &s->redraw, true);
+        return;
+    }
+    IntRect own = kRectEmpty;
+    const uint8_t wasDefined = o->defined;
+    RecomputeObject(o, &own, true);
+    if (o->defined != wasDefined)
+        RectUnion(own, &s->redraw);
+}
+
 void Recompute(MotionState* s)
 {
     SkInvalidateRect(&s->redraw);
     s->redraw = kRectEmpty;
-    for (SketchObject* o = s->chain; o; o = o->detail->motionNext) {
-        if (o->detail->motionStatus != kMotionStatusOnDefinedness) {
-            RecomputeObject(o, &s->redraw, true);
-            continue;
-        }
-        IntRect own = kRectEmpty;
-        const uint8_t wasDefined = o->defined;
-        RecomputeObject(o, &own, true);
-        if (o->defined != wasDefined)
-            RectUnion(own, &s->redraw);
+    // Without memory for the steps, the links.
+    if (s->stepCount == 0) {
+        for (SketchObject* o = s->chain; o; o = o->detail->motionNext)
+            RecomputeStep(s, o, o->detail->motionStatus);
+    }
+    for (uint32_t i = 0; i < s->stepCount; ++i) {
+        if (i + kObjFetchAhead < s->stepCount)
+            ObjFetchRecord(s->steps[i + kObjFetchAhead].object);
+        RecomputeStep(s, s->steps[i].object, s->steps[i].status);
     }
     SkInvalidateRect(&s->redraw);
+}
+
+// The chain's steps in order; none without memory for them.
+void KeepSteps(MotionState* s, uint32_t count)
+{
+    s->stepCount = 0;
+    if (count > s->stepCapacity) {
+        if (!MemReallocArray(&s->steps, count, false))
+            return;
+        s->stepCapacity = count;
+    }
+    for (SketchObject* o = s->chain; o; o = o->detail->motionNext)
+        s->steps[s->stepCount++] = {.object = o, .status = o->detail->motionStatus};
 }
 
 void Unlink(MotionState* s, MotionController* controller)
@@ -273,6 +298,7 @@ void MotionClearChain()
         o = next;
     }
     s->chain = nullptr;
+    s->stepCount = 0;
     s->chainStale = 1;
 }
 
@@ -289,6 +315,7 @@ void MotionBuildChain(bool forUndo)
     SeedStatuses(sketch, forUndo);
     const SketchObject* onlyDragged = OnlyDraggedPoint(sketch);
     SketchObject** tail = &s->chain;
+    uint32_t count = 0;
     for (SketchObject* o = sketch->firstObject; o; o = o->next) {
         const uint8_t status = WalkedStatus(o, onlyDragged);
         o->detail->motionStatus = status;
@@ -296,10 +323,12 @@ void MotionBuildChain(bool forUndo)
             continue;
         *tail = o;
         tail = &o->detail->motionNext;
+        ++count;
         if (status != kMotionStatusOnDefinedness)
             ObjUnionBounds(&s->redraw, o);
     }
     *tail = nullptr;
+    KeepSteps(s, count);
 }
 
 int32_t MotionTick()

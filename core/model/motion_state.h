@@ -32,11 +32,22 @@ enum : uint8_t {
     kMotionStatusValueText = 8,      // both 7 and a text-bearing drag driver
 };
 
+// A step of the recompute chain. The chain is kept in order in an array too,
+// so that a tick reads the records ahead of their computes instead of one
+// link after another.
+struct MotionStep {
+    SketchObject* object;
+    uint8_t status;
+};
+
 struct MotionState {
     int32_t chainStale;
     uint32_t structureSeen;  // the sketch's structure counter when the chain was built
     IntRect redraw;
     SketchObject* chain;
+    MotionStep* steps;  // the chain's steps, when there was memory for them
+    uint32_t stepCount;
+    uint32_t stepCapacity;
     MotionController* active;
     uint32_t tickCount;
     int32_t paused;
@@ -49,3 +60,4 @@ struct MotionState {
 extern int32_t gRunningMotions;
 
 void MotionStateInit(MotionState* state);
+void MotionStateFree(MotionState* state);

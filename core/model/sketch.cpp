@@ -120,6 +120,7 @@ void SkFree(Sketch* sketch)
     ListPoolFree();
     ObjStoreFree(&sketch->records);
     WalkCacheFree(&sketch->walk);
+    MotionStateFree(&sketch->motion.state);
     RingIndexFree(sketch);
     MemFree(sketch->name);
     MemFree(sketch->toolObjects);

@@ -282,10 +282,7 @@ void WalkCacheFree(WalkCache* cache)
     *cache = WalkCache{};
 }
 
-static constexpr int32_t kFetchAhead = 8;
-
-// The common part and the start of the class part; a hint only.
-static void FetchRecord(const SketchObject* object)
+void ObjFetchRecord(const SketchObject* object)
 {
     __builtin_prefetch(object);
     __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
@@ -340,11 +337,11 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
         // The first few are fetched before the walk, then one each step, so the
         // fetch stays that many ahead until it reaches the end.
         SketchObject** ahead = array;
-        for (; *ahead && ahead - array < kFetchAhead; ++ahead)
-            FetchRecord(*ahead);
+        for (; *ahead && ahead - array < kObjFetchAhead; ++ahead)
+            ObjFetchRecord(*ahead);
         for (SketchObject** o = array; *o; ++o) {
             if (*ahead)
-                FetchRecord(*ahead++);
+                ObjFetchRecord(*ahead++);
             result = WalkStep(*o, &areas);
         }
     }

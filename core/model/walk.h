@@ -32,6 +32,11 @@ struct WalkCache {
 
 void WalkCacheFree(WalkCache* cache);
 
+// Asks for the common part and the start of the class part of an object's
+// record, which a walk reaches kObjFetchAhead steps later; a hint only.
+inline constexpr int32_t kObjFetchAhead = 8;
+void ObjFetchRecord(const SketchObject* object);
+
 // With a rectangle the object's new area is unioned into it and that result
 // returned, else 0. A tool given being edited is left alone: its given index.
 int32_t RecomputeObject(SketchObject* object, IntRect* rect, bool counted);

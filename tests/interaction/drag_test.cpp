@@ -142,6 +142,31 @@ TEST_F(DragTest, EveryStepLeavesWhatAFullRecomputeGivesAndOneUndoStepPutsAllBack
     EXPECT_TRUE(Capture() == after);
 }
 
+// A tick walks the chain's steps in an array; without memory for it, the
+// chain's links, and either leaves what a full recompute gives.
+TEST_F(DragTest, ATickWithoutRoomForTheStepsWalksTheLinks)
+{
+    SketchObject* p = Construction();
+    ASSERT_TRUE(Begin(p, {100, 100}));
+    MotionState& motion = gCurrentSketch->motion.state;
+    for (const bool room : {true, false}) {
+        MotionMarkStale();
+        FailHeapScope heap;
+        if (!room) {
+            MotionStateFree(&motion);
+            heap.Arm(1, true);
+        }
+        DragTrack({room ? int16_t{130} : int16_t{170}, 120});
+        EXPECT_NE(MotionTick(), 0);
+        heap.Disarm();
+        ASSERT_NE(motion.chain, nullptr);
+        EXPECT_EQ(motion.stepCount == 0, !room);
+        const std::vector<ObjectState> stepped = Capture();
+        SkRefreshAllObjects(false);
+        EXPECT_TRUE(stepped == Capture()) << (room ? "steps" : "links");
+    }
+}
+
 TEST_F(DragTest, AStillMouseRecomputesNothing)
 {
     SketchObject* p = Construction();
