@@ -7,7 +7,8 @@
 // BM_DragFrameSelected has the moving point in the selection, as a drag with
 // the arrow leaves it: the walk then meets a selection. Each frame's time is
 // also split into its phases, in ms per frame: the walk, the commands the
-// drawing queues, their rasterizing in bands, and the copy.
+// drawing queues (which the band threads of a large frame rasterize as they
+// come), the rasterizing left once they are all queued, and the copy.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -71,7 +72,7 @@ struct View {
     View& operator=(const View&) = delete;
 
     // The paint event: the area drawn and copied. The back buffer's commands
-    // are rasterized when its image is read.
+    // are all rasterized once its image is read.
     void Paint(const DcRect& area, PhaseClock* clock)
     {
         PortDrawSketch(&port, area);
