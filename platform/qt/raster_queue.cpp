@@ -126,12 +126,17 @@ uint32_t AwaitPublished(const std::atomic<uint32_t>& published, uint32_t seen)
 void MakeRows(const RasterRun& run, int32_t band, uint32_t from, uint32_t to)
 {
     const int32_t top = run.tops[static_cast<size_t>(band)], bottom = run.tops[static_cast<size_t>(band) + 1];
+    // Copied out: the pixels written could alias the run, which would be read again at every command.
+    const RasterRows* const rows = run.rows;
+    const RasterCommand* const commands = run.commands;
+    const DcRect* const clips = run.clips;
+    const RasterImage image = run.image;
     for (uint32_t i = from; i < to; ++i) {
-        if (run.rows[i].bottom <= top || run.rows[i].top >= bottom)
+        if (rows[i].bottom <= top || rows[i].top >= bottom)
             continue;
-        const RasterCommand& c = run.commands[i];
-        const DcRect& clip = run.clips[c.clip];
-        Make(c, run.image, {clip.left, std::max(clip.top, top), clip.right, std::min(clip.bottom, bottom)});
+        const RasterCommand& c = commands[i];
+        const DcRect& clip = clips[c.clip];
+        Make(c, image, {clip.left, std::max(clip.top, top), clip.right, std::min(clip.bottom, bottom)});
     }
 }
 
@@ -397,9 +402,16 @@ void Aim(RasterQueue* queue, const RasterImage& image)
     run.rows = batch.rows.data();
     run.clips = batch.clips.data();
     run.image = image;
-    for (RasterBandProgress& p : run.progress) {
-        p.held.store(false, std::memory_order_relaxed);
-        p.made.store(0, std::memory_order_relaxed);
+}
+
+// Sets the run's bands and makers and starts every band afresh.
+void SetBands(RasterRun* run, int32_t bands, int32_t makers)
+{
+    run->bands = bands;
+    run->makers = makers;
+    for (int32_t band = 0; band < bands; ++band) {
+        run->progress[static_cast<size_t>(band)].held.store(false, std::memory_order_relaxed);
+        run->progress[static_cast<size_t>(band)].made.store(0, std::memory_order_relaxed);
     }
 }
 
@@ -422,7 +434,7 @@ void RasterQueueShare(RasterQueue* queue, const RasterImage& image)
     if (queue->lastWork < kSharedWork || run.bands != bands || run.tops[0] != 0 ||
         run.tops[static_cast<size_t>(bands)] != image.height)
         run.bands = CutBands(queue->batch, {0, image.height}, bands, &queue->spread, &run.tops);
-    run.makers = makers;
+    SetBands(&run, run.bands, makers);
     Publish(queue, 0);
     if (BandPoolStart(makers, MakeBands, &run))
         queue->share = RasterShare::kShared;
@@ -452,8 +464,8 @@ void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t
         return;
     RasterRun& run = queue->run;
     Aim(queue, image);
-    run.bands = CutBands(queue->batch, queue->extent, std::clamp(bands, 1, kMaxBands), &queue->spread, &run.tops);
-    run.makers = shared ? run.bands : 1;
+    bands = CutBands(queue->batch, queue->extent, std::clamp(bands, 1, kMaxBands), &queue->spread, &run.tops);
+    SetBands(&run, bands, shared ? bands : 1);
     Publish(queue, kRasterRunClosed);
     BandPoolRun(run.makers, MakeBands, &run);
     Clear(queue);
