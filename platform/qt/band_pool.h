@@ -20,7 +20,8 @@ void BandPoolRun(int32_t count, void (*work)(void* context, int32_t piece), void
 // Hands the pieces of a job to the pool's threads and returns at once, the
 // caller going on with other work; false, with nothing started, where
 // BandPoolRun would make every call on the caller. A started job is ended by
-// BandPoolFinish, on the same thread, before any other job is asked for.
+// BandPoolFinish on the same thread; a job asked for before that runs on its
+// caller.
 bool BandPoolStart(int32_t count, void (*work)(void* context, int32_t piece), void* context);
 
 // Makes the pieces of the started job that no thread has taken, and returns

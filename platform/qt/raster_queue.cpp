@@ -18,7 +18,6 @@ namespace {
 // for a fraction.
 constexpr int64_t kSharedWork = int64_t{3} << 19;  // 1.5 million
 constexpr int64_t kFillShare = 8;
-constexpr int32_t kMaxBands = kRasterMaxBands;
 // Rows per step of the count that bands are cut by.
 constexpr int32_t kSpreadRows = 8;
 // How far ahead of the end of each of the batch's arrays its lines are asked
@@ -61,6 +60,13 @@ void Grow(std::vector<T>* v, size_t count)
 {
     if (v->capacity() - v->size() < count)
         v->reserve(std::min(std::max<size_t>({256, v->capacity() * 2, v->size() + count}), kMostCommands));
+}
+
+// How many more entries every one of the batch's arrays holds without growing.
+size_t Room(const RasterBatch& batch)
+{
+    return std::min({batch.commands.capacity() - batch.commands.size(), batch.rows.capacity() - batch.rows.size(),
+                     batch.weights.capacity() - batch.weights.size(), batch.clips.capacity() - batch.clips.size()});
 }
 
 // ---- Making commands
@@ -151,12 +157,16 @@ bool TakeChunk(RasterRun& run, int32_t band, uint32_t count)
     if (p.made.load(std::memory_order_acquire) >= count || p.held.load(std::memory_order_relaxed) ||
         p.held.exchange(true, std::memory_order_acquire))
         return false;
+    // Another thread may have made the rest since it was looked at.
     const uint32_t from = p.made.load(std::memory_order_relaxed);
-    const uint32_t to = std::min(count, from + kChunk);
-    MakeRows(run, band, from, to);
-    p.made.store(std::max(from, to), std::memory_order_release);
+    const bool any = from < count;
+    if (any) {
+        const uint32_t to = std::min(count, from + kChunk);
+        MakeRows(run, band, from, to);
+        p.made.store(to, std::memory_order_release);
+    }
     p.held.store(false, std::memory_order_release);
-    return from < to;
+    return any;
 }
 
 bool AllMade(const RasterRun& run, uint32_t count)
@@ -202,7 +212,7 @@ void MakeBands(void* context, int32_t maker)
 // each row it spans: tops[0 .. bands]. Without memory for the count the bands
 // are of equal height.
 int32_t CutBands(const RasterBatch& batch, RasterRows extent, int32_t wanted, std::vector<int64_t>* spread,
-                 std::array<int32_t, kMaxBands + 1>* tops)
+                 std::array<int32_t, kRasterMaxBands + 1>* tops)
 {
     const int64_t rows = int64_t{extent.bottom} - extent.top;
     const auto step = [&](int32_t row) {
@@ -290,11 +300,7 @@ int32_t ClipIndex(RasterBatch* batch, const DcRect& clip)
     if (rows.top >= rows.bottom || clip.left >= clip.right)
         return true;
     RasterBatch& batch = queue->batch;
-    const bool full = batch.commands.size() == batch.commands.capacity() ||
-                      batch.rows.size() == batch.rows.capacity() ||
-                      batch.weights.size() == batch.weights.capacity() ||
-                      batch.clips.size() == batch.clips.capacity();
-    if (full && (queue->share == RasterShare::kShared || !RasterQueueReserve(queue, 1)))
+    if (Room(batch) == 0 && !RasterQueueReserve(queue, 1))
         return false;
     const int32_t clipIndex = ClipIndex(&batch, clip);
     if (clipIndex < 0)
@@ -378,10 +384,7 @@ bool RasterQueueReserve(RasterQueue* queue, size_t count)
     if (count > kMostCommands - batch.commands.size())
         return false;
     if (queue->share == RasterShare::kShared)
-        return batch.commands.capacity() - batch.commands.size() >= count &&
-               batch.rows.capacity() - batch.rows.size() >= count &&
-               batch.weights.capacity() - batch.weights.size() >= count &&
-               batch.clips.capacity() - batch.clips.size() >= count;
+        return Room(batch) >= count;
     try {
         Grow(&batch.commands, count);
         Grow(&batch.rows, count);
@@ -423,7 +426,7 @@ void RasterQueueShare(RasterQueue* queue, const RasterImage& image)
     // Room for as many more as the largest run made, so that a frame like the
     // last is shared to its end. The caller goes on queueing; two bands a
     // thread, so that it helps once the last command is queued.
-    const int32_t makers = std::min(BandPoolThreads() - 1, kMaxBands / 2);
+    const int32_t makers = std::min(BandPoolThreads() - 1, kRasterMaxBands / 2);
     const int32_t bands = 2 * makers;
     if (makers < 1 || !RasterQueueReserve(queue, std::max(queue->peak, RasterQueueSize(*queue))))
         return;
@@ -431,10 +434,10 @@ void RasterQueueShare(RasterQueue* queue, const RasterImage& image)
     Aim(queue, image);
     // The bands of the last run when it was shared like this one; they were cut
     // by a whole frame's commands.
-    if (queue->lastWork < kSharedWork || run.bands != bands || run.tops[0] != 0 ||
-        run.tops[static_cast<size_t>(bands)] != image.height)
-        run.bands = CutBands(queue->batch, {0, image.height}, bands, &queue->spread, &run.tops);
-    SetBands(&run, run.bands, makers);
+    const bool likeLast = queue->lastWork >= kSharedWork && run.bands == bands && run.tops[0] == 0 &&
+                          run.tops[static_cast<size_t>(bands)] == image.height;
+    SetBands(&run, likeLast ? bands : CutBands(queue->batch, {0, image.height}, bands, &queue->spread, &run.tops),
+             makers);
     Publish(queue, 0);
     if (BandPoolStart(makers, MakeBands, &run))
         queue->share = RasterShare::kShared;
@@ -464,7 +467,7 @@ void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t
         return;
     RasterRun& run = queue->run;
     Aim(queue, image);
-    bands = CutBands(queue->batch, queue->extent, std::clamp(bands, 1, kMaxBands), &queue->spread, &run.tops);
+    bands = CutBands(queue->batch, queue->extent, std::clamp(bands, 1, kRasterMaxBands), &queue->spread, &run.tops);
     SetBands(&run, bands, shared ? bands : 1);
     Publish(queue, kRasterRunClosed);
     BandPoolRun(run.makers, MakeBands, &run);

@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/qt/band_pool.h"
@@ -279,9 +277,9 @@ TEST(BandPool, AStartedJobRunsWhileTheCallerGoesOn)
         return;
     }
     // A job asked for while one runs is made on the caller.
-    int32_t inline_calls = 0;
-    BandPoolRun(3, [](void* context, int32_t) { ++*static_cast<int32_t*>(context); }, &inline_calls);
-    EXPECT_EQ(inline_calls, 3);
+    int32_t inlineCalls = 0;
+    BandPoolRun(3, [](void* context, int32_t) { ++*static_cast<int32_t*>(context); }, &inlineCalls);
+    EXPECT_EQ(inlineCalls, 3);
     EXPECT_FALSE(BandPoolStart(2, piece, &job));
     job.go = true;
     BandPoolFinish();
