@@ -199,7 +199,8 @@ void ShapeSizes(benchmark::internal::Benchmark* b)
     for (int64_t kind : {kBenchChain, kBenchStar, kBenchIntersections, kBenchDilations})
         for (int64_t n : {1000, 10000, 65000})
             b->Args({kind, n});
-    b->Unit(benchmark::kMicrosecond);
+    // Large levels are computed on several threads: per object in real time.
+    b->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 BENCHMARK(BM_RecomputeShape)->Apply(ShapeSizes);
 BENCHMARK(BM_RecomputeShapeIndexed)->Apply(ShapeSizes);

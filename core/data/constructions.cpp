@@ -55,6 +55,7 @@ static constexpr Construction Row(int32_t row, int32_t fileCode, int32_t resultC
                    .streamParams = nullptr,
                    .flags = flags,
                    .walkChecksParents = (flags & kRowAllParentsDefined) != 0,
+                   .sideBySide = false,
                    .orientationParent = orientationParent,
                    .valueSlotCount = valueSlotCount,
                    .absenceReason = absenceReason,
@@ -78,6 +79,12 @@ static constexpr Construction ChecksParents(Construction c)
     return c;
 }
 
+static constexpr Construction SideBySide(Construction c)
+{
+    c.sideBySide = true;
+    return c;
+}
+
 // Compute and parameter-stream roles: free and none are this module's; P, S, C,
 // G, A, T, K, L, Q, F, I, M, X, Y and B belong to the class and value modules,
 // and the parameter streams (path, tN, d8, d16, button, custom) to the record
@@ -87,47 +94,47 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(0, 0, 1, 4, 0, 0, 0, 21, 19, 111, 0, FreeCompute, 0x2, 65535, 65534, 0,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 1: midpoint of a segment (compute P, parameters -)
-    ChecksParents(Row(1, 1, 1, 11, 1, 0, 1, 21, 18, 1, 0, ComputeMidpoint, 0x1009, 65535, 65535, 1,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(1, 1, 1, 11, 1, 0, 1, 21, 18, 1, 0, ComputeMidpoint, 0x1009, 65535, 65535, 1,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 2: segment between two points (compute S, parameters -)
-    ChecksParents(Row(2, 2, 2, 14, 4, 255, 2, 21, 18, 2, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(2, 2, 2, 14, 4, 255, 2, 21, 18, 2, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 3: circle by centre and point (compute C, parameters -)
-    ChecksParents(Row(3, 3, 3, 22, 1, 255, 2, 21, 18, 5, 0, ComputeCircleCenterPoint, 0x4001, 65535, 65535, 6,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(3, 3, 3, 22, 1, 255, 2, 21, 18, 5, 0, ComputeCircleCenterPoint, 0x4001, 65535, 65535, 6,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 4: circle by centre and radius (compute C, parameters -)
     Row(4, 4, 3, 22, 1, 0, 4, 21, 18, 6, 0, ComputeCircleCenterRadius, 0x41, 65535, 65535, 1,
         {0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 5: perpendicular line (compute S, parameters -)
-    Row(5, 5, 2, 42, 1, 0, 6, 21, 18, 7, 0, ComputePerpendicular, 0x401, 1, 65535, 1,
-        {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}),
+    SideBySide(Row(5, 5, 2, 42, 1, 0, 6, 21, 18, 7, 0, ComputePerpendicular, 0x401, 1, 65535, 1,
+        {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0})),
     // 6: parallel line (compute S, parameters -)
-    Row(6, 6, 2, 41, 1, 0, 6, 21, 18, 8, 0, ComputeParallel, 0x401, 1, 65535, 1,
-        {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}),
+    SideBySide(Row(6, 6, 2, 41, 1, 0, 6, 21, 18, 8, 0, ComputeParallel, 0x401, 1, 65535, 1,
+        {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0})),
     // 7: angle bisector (ray) (compute S, parameters -)
-    ChecksParents(Row(7, 7, 2, 39, 1, 0x60c, 2, 21, 18, 9, 0, ComputeBisector, 0x801, 65535, 65535, 11,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(7, 7, 2, 39, 1, 0x60c, 2, 21, 18, 9, 0, ComputeBisector, 0x801, 65535, 65535, 11,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 8: polygon interior (compute G, parameters -)
     Row(8, 8, 4, 15, 1, 1, 2, 21, 18, 10, 0, ComputePolygon, 0x1, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 9: intersection of two straight objects (compute P, parameters -)
-    ChecksParents(Row(9, 9, 1, 40, 5, 255, 8, 21, 18, 11, 0, ComputeIntersectStraights, 0x1009, 65535, 65535, 5,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(9, 9, 1, 40, 5, 255, 8, 21, 18, 11, 0, ComputeIntersectStraights, 0x1009, 65535, 65535, 5,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 10: circle interior (compute C, parameters -)
     Row(10, 10, 5, 16, 1, 0, 10, 21, 18, 12, 0, ComputeCircleInterior, 0x4001, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 11: intersection of a straight object and a curve (first) (compute P, parameters -)
-    ChecksParents(Row(11, 11, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(11, 11, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 12: intersection of a straight object and a curve (second) (compute P, parameters -)
-    ChecksParents(Row(12, 12, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(12, 12, 1, 40, 1, 0, 11, 21, 18, 11, 0, ComputeIntersectStraightCircle, 0x1009, 65535, 65535, 5,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 13: intersection of two curves (first) (compute P, parameters -)
-    ChecksParents(Row(13, 13, 1, 40, 1, 255, 13, 21, 18, 11, 0, ComputeIntersectCircles, 0x9, 65535, 65535, 5,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(13, 13, 1, 40, 1, 255, 13, 21, 18, 11, 0, ComputeIntersectCircles, 0x9, 65535, 65535, 5,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 14: intersection of two curves (second) (compute P, parameters -)
-    ChecksParents(Row(14, 14, 1, 40, 1, 255, 13, 21, 18, 11, 0, ComputeIntersectCircles, 0x9, 65535, 65535, 5,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(14, 14, 1, 40, 1, 255, 13, 21, 18, 11, 0, ComputeIntersectCircles, 0x9, 65535, 65535, 5,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 15: point on a path (compute P, parameters path)
     WithParamsStream(Row(15, 15, 1, 10, 0, 0, 15, 21, 18, 13, 0, ComputePointOnPath, 0x100d, 65535, 65535, 7,
         {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0}), PathParamStream),
@@ -144,62 +151,62 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
     Row(19, 88, 1, 4, 1, 0, 50, 21, 18, 19, 0, ComputeFinalIteratedPoint, 0x108, 65535, 65535, 1,
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     // 20: translation by vector (compute T, parameters -)
-    Row(20, 16, 20, 76, 1, 0x6, 16, 0, 18, 20, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 2, 2, 0, 0, 1, 3, 3, 0, 0, 1, 3, 3, 0, 0}),
+    SideBySide(Row(20, 16, 20, 76, 1, 0x6, 16, 0, 18, 20, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 2, 2, 0, 0, 1, 3, 3, 0, 0, 1, 3, 3, 0, 0})),
     // 21: translation by fixed horizontal and vertical amounts (compute T, parameters t1)
-    WithParamsStream(Row(21, 17, 20, 76, 3, 0, 19, 1, 18, 21, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}), TransformParamsStream1),
+    SideBySide(WithParamsStream(Row(21, 17, 20, 76, 3, 0, 19, 1, 18, 21, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}), TransformParamsStream1)),
     // 22: translation by fixed horizontal, measured vertical amount (compute T, parameters t2)
-    WithParamsStream(Row(22, 18, 20, 76, 2, 0, 20, 2, 18, 22, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream2),
+    SideBySide(WithParamsStream(Row(22, 18, 20, 76, 2, 0, 20, 2, 18, 22, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream2)),
     // 23: translation by measured horizontal, fixed vertical amount (compute T, parameters t3)
-    WithParamsStream(Row(23, 19, 20, 76, 2, 0, 20, 3, 18, 23, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream3),
+    SideBySide(WithParamsStream(Row(23, 19, 20, 76, 2, 0, 20, 3, 18, 23, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream3)),
     // 24: translation by measured horizontal and vertical amounts (compute T, parameters -)
-    Row(24, 20, 20, 76, 1, 0, 20, 4, 18, 24, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 4, 4, 0, 0, 1, 4, 4, 0, 0, 1, 4, 4, 0, 0}),
+    SideBySide(Row(24, 20, 20, 76, 1, 0, 20, 4, 18, 24, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 4, 4, 0, 0, 1, 4, 4, 0, 0, 1, 4, 4, 0, 0})),
     // 25: translation by fixed distance and fixed angle (compute T, parameters t5)
-    WithParamsStream(Row(25, 21, 20, 76, 3, 0, 19, 5, 18, 25, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}), TransformParamsStream5),
+    SideBySide(WithParamsStream(Row(25, 21, 20, 76, 3, 0, 19, 5, 18, 25, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}), TransformParamsStream5)),
     // 26: translation by fixed distance at a marked angle (compute T, parameters t6)
-    WithParamsStream(Row(26, 22, 20, 76, 2, 0xe, 16, 6, 18, 26, 0, XformCompute, 0x101, 0, 65535, 14,
-        {1, 2, 2, 2, 0, 1, 2, 2, 2, 0, 1, 2, 2, 2, 0}), TransformParamsStream6),
+    SideBySide(WithParamsStream(Row(26, 22, 20, 76, 2, 0xe, 16, 6, 18, 26, 0, XformCompute, 0x101, 0, 65535, 14,
+        {1, 2, 2, 2, 0, 1, 2, 2, 2, 0, 1, 2, 2, 2, 0}), TransformParamsStream6)),
     // 27: translation by fixed distance at a measured angle (compute T, parameters t7)
-    WithParamsStream(Row(27, 23, 20, 76, 2, 0, 23, 7, 18, 27, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream7),
+    SideBySide(WithParamsStream(Row(27, 23, 20, 76, 2, 0, 23, 7, 18, 27, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream7)),
     // 28: translation by measured distance at a fixed angle (compute T, parameters t8)
-    WithParamsStream(Row(28, 24, 20, 76, 2, 0, 20, 8, 18, 28, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream8),
+    SideBySide(WithParamsStream(Row(28, 24, 20, 76, 2, 0, 20, 8, 18, 28, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 4, 0, 0, 0, 1, 4, 0, 0, 0, 1, 4, 0, 0, 0}), TransformParamsStream8)),
     // 29: translation by measured distance at a marked angle (compute T, parameters -)
-    Row(29, 25, 20, 76, 1, 0x1c, 25, 9, 18, 29, 0, XformCompute, 0x141, 0, 65535, 13,
-        {1, 2, 2, 2, 4, 1, 2, 2, 2, 4, 1, 2, 2, 2, 4}),
+    SideBySide(Row(29, 25, 20, 76, 1, 0x1c, 25, 9, 18, 29, 0, XformCompute, 0x141, 0, 65535, 13,
+        {1, 2, 2, 2, 4, 1, 2, 2, 2, 4, 1, 2, 2, 2, 4})),
     // 30: translation by measured distance at a measured angle (compute T, parameters -)
-    Row(30, 26, 20, 76, 1, 0, 30, 10, 18, 30, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 4, 4, 0, 0, 1, 4, 4, 0, 0, 1, 4, 4, 0, 0}),
+    SideBySide(Row(30, 26, 20, 76, 1, 0, 30, 10, 18, 30, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 4, 4, 0, 0, 1, 4, 4, 0, 0, 1, 4, 4, 0, 0})),
     // 31: rotation by fixed angle (compute T, parameters t11)
-    WithParamsStream(Row(31, 27, 20, 76, 6, 0, 16, 11, 18, 31, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}), TransformParamsStream11),
+    SideBySide(WithParamsStream(Row(31, 27, 20, 76, 6, 0, 16, 11, 18, 31, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}), TransformParamsStream11)),
     // 32: rotation by marked angle (compute T, parameters -)
-    Row(32, 28, 20, 76, 1, 0x38, 16, 12, 18, 32, 0, XformCompute, 0x101, 0, 65535, 14,
-        {1, 3, 2, 2, 2, 1, 3, 2, 2, 2, 1, 3, 2, 2, 2}),
+    SideBySide(Row(32, 28, 20, 76, 1, 0x38, 16, 12, 18, 32, 0, XformCompute, 0x101, 0, 65535, 14,
+        {1, 3, 2, 2, 2, 1, 3, 2, 2, 2, 1, 3, 2, 2, 2})),
     // 33: rotation by measured angle (compute T, parameters -)
-    Row(33, 29, 20, 76, 1, 0, 33, 13, 18, 33, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 3, 4, 0, 0, 1, 3, 4, 0, 0, 1, 3, 4, 0, 0}),
+    SideBySide(Row(33, 29, 20, 76, 1, 0, 33, 13, 18, 33, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 3, 4, 0, 0, 1, 3, 4, 0, 0, 1, 3, 4, 0, 0})),
     // 34: dilation by fixed ratio (compute T, parameters t14)
-    WithParamsStream(Row(34, 30, 20, 76, 2, 0, 16, 14, 18, 34, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}), TransformParamsStream14),
+    SideBySide(WithParamsStream(Row(34, 30, 20, 76, 2, 0, 16, 14, 18, 34, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}), TransformParamsStream14)),
     // 35: dilation by ratio of two segments (compute T, parameters -)
-    Row(35, 31, 20, 76, 1, 0x18, 36, 15, 18, 35, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 3, 4, 4, 0, 1, 3, 4, 4, 0, 1, 3, 4, 4, 0}),
+    SideBySide(Row(35, 31, 20, 76, 1, 0x18, 36, 15, 18, 35, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 3, 4, 4, 0, 1, 3, 4, 4, 0, 1, 3, 4, 4, 0})),
     // 36: dilation by three-point ratio (compute T, parameters -)
-    Row(36, 32, 20, 76, 1, 0x38, 16, 16, 18, 36, 0, XformCompute, 0x101, 0, 65535, 15,
-        {1, 3, 2, 2, 2, 1, 3, 2, 2, 2, 1, 3, 2, 2, 2}),
+    SideBySide(Row(36, 32, 20, 76, 1, 0x38, 16, 16, 18, 36, 0, XformCompute, 0x101, 0, 65535, 15,
+        {1, 3, 2, 2, 2, 1, 3, 2, 2, 2, 1, 3, 2, 2, 2})),
     // 37: dilation by measured factor (compute T, parameters -)
-    Row(37, 33, 20, 76, 1, 0, 40, 17, 18, 37, 0, XformCompute, 0x141, 0, 65535, 4,
-        {1, 3, 4, 0, 0, 1, 3, 4, 0, 0, 1, 3, 4, 0, 0}),
+    SideBySide(Row(37, 33, 20, 76, 1, 0, 40, 17, 18, 37, 0, XformCompute, 0x141, 0, 65535, 4,
+        {1, 3, 4, 0, 0, 1, 3, 4, 0, 0, 1, 3, 4, 0, 0})),
     // 38: reflection in a mirror (compute T, parameters -)
-    Row(38, 34, 20, 76, 7, 0, 43, 18, 18, 38, 0, XformCompute, 0x101, 0, 65535, 1,
-        {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0}),
+    SideBySide(Row(38, 34, 20, 76, 7, 0, 43, 18, 18, 38, 0, XformCompute, 0x101, 0, 65535, 1,
+        {1, 3, 0, 0, 0, 1, 3, 0, 0, 0, 1, 3, 0, 0, 0})),
     // 39: locus (compute L, parameters -)
     Row(39, 35, 6, 77, 1, 0, 45, 21, 18, 39, 0, LocusCompute, 0x0, 65535, 65535, 1,
         {0, 2, 2, 2, 2, 0, 2, 2, 2, 2, 0, 2, 2, 2, 2}),
@@ -286,11 +293,11 @@ constexpr Construction kConstructionTable[kConstructionCount] = {
                          {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}),
                      ButtonWriteOldSpeeds),
     // 67: line through two points (compute S, parameters -)
-    ChecksParents(Row(67, 63, 2, 12, 4, 255, 2, 21, 18, 4, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(67, 63, 2, 12, 4, 255, 2, 21, 18, 4, 0, ComputeStraightTwoPoints, 0x4c11, 65535, 65535, 6,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 68: ray through two points (compute S, parameters -)
-    ChecksParents(Row(68, 64, 2, 13, 1, 255, 2, 21, 18, 3, 0, ComputeStraightTwoPoints, 0x4c01, 65535, 65535, 6,
-                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+    SideBySide(ChecksParents(Row(68, 64, 2, 13, 1, 255, 2, 21, 18, 3, 0, ComputeStraightTwoPoints, 0x4c01, 65535, 65535, 6,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))),
     // 69: abscissa (compute M, parameters -)
     Row(69, 65, 7, 46, 0, 0, 65, 21, 13, 62, 2, MeasRecompute, 0x1, 65535, 6, 1,
         {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),

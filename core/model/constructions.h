@@ -32,6 +32,10 @@ struct Construction {
     // Flag 0x1, unless the compute leaves the object undefined itself when a
     // parent is: then the walk need not look at the parents first.
     bool walkChecksParents;
+    // The compute reads only the parents and writes only the object's own
+    // record (an image's where the image is a point not on a path), so the
+    // walk may run it beside the others of its level.
+    bool sideBySide;
     uint16_t orientationParent;  // 65535 none
     uint16_t valueSlotCount;     // 65534 chosen by the object, 65535 no text object
     uint32_t absenceReason;

@@ -1,11 +1,14 @@
 #include "core/model/walk.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <iterator>
 #include <utility>
 
 #include "core/base/memory.h"
+#include "core/base/work_pool.h"
+#include "core/model/classes.h"
 #include "core/model/handles.h"
 #include "core/model/hooks.h"
 #include "core/model/kinds.h"
@@ -202,6 +205,80 @@ static int32_t CollectFresh(Sketch* sketch, SketchObject** head, bool single)
     return count;
 }
 
+// A level is shared among the work pool's threads from this many objects,
+// in pieces of about kPieceObjects, at most kMostPieces of them.
+static constexpr uint32_t kSideBySideLeast = 4096;
+static constexpr uint32_t kPieceObjects = 1024;
+static constexpr int32_t kMostPieces = 64;
+
+static bool ComputesSideBySide(const SketchObject* object)
+{
+    const Construction& c = kConstructionTable[object->row];
+    if (!c.sideBySide)
+        return false;
+    return c.resultClass != kClassImageOfParent || (object->objClass == kClassPoint && !(c.flags & kRowOnPath));
+}
+
+// The level of every object of the cache, by list position: the walk that
+// built it stamped its objects with stamp, and numbered their positions.
+static uint32_t* LevelsByPosition(const WalkCache& cache, uint32_t stamp)
+{
+    uint32_t* levelAt = nullptr;
+    if (!MemReallocArray(&levelAt, cache.objects[cache.count]->order + 1, false))
+        return nullptr;
+    levelAt[cache.objects[0]->order] = 0;
+    for (uint32_t i = 1; i <= cache.count; ++i) {
+        const SketchObject* o = cache.objects[i];
+        uint32_t level = 1;
+        for (const uint32_t handle : ObjParentEntries(o)) {
+            const SketchObject* parent = ObjFromHandle(handle);
+            if (parent && parent->stamp == stamp)
+                level = std::max(level, levelAt[parent->order] + 1);
+        }
+        levelAt[o->order] = level;
+    }
+    return levelAt;
+}
+
+// Sorts the cache's objects into levels, by counting; none where no level is
+// large enough to share, or without memory for them.
+static void KeepLevels(WalkCache* cache, uint32_t stamp)
+{
+    cache->levelCount = 0;
+    const uint32_t n = cache->count + 1;
+    if (cache->count < kSideBySideLeast || WorkPoolThreads() < 2)
+        return;
+    if (n > cache->levelCapacity) {
+        if (!MemReallocArray(&cache->byLevel, n, false) || !MemReallocArray(&cache->levels, n, false))
+            return;
+        cache->levelCapacity = n;
+    }
+    uint32_t* levelAt = LevelsByPosition(*cache, stamp);
+    if (!levelAt)
+        return;
+    WalkLevel* levels = cache->levels;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t level = levelAt[cache->objects[i]->order];
+        for (; count <= level; ++count)
+            levels[count] = {.end = 0, .sideBySide = true};
+        ++levels[level].end;
+        levels[level].sideBySide = levels[level].sideBySide && ComputesSideBySide(cache->objects[i]);
+    }
+    bool shared = false;
+    uint32_t end = 0;
+    for (uint32_t level = 0; level < count; ++level) {
+        levels[level].sideBySide = levels[level].sideBySide && levels[level].end >= kSideBySideLeast;
+        shared = shared || levels[level].sideBySide;
+        end += std::exchange(levels[level].end, end);
+    }
+    // Each level's end is its start now, until its objects are placed.
+    for (uint32_t i = 0; i < n; ++i)
+        cache->byLevel[levels[levelAt[cache->objects[i]->order]].end++] = cache->objects[i];
+    MemFree(levelAt);
+    cache->levelCount = shared ? count : 0;
+}
+
 // Keeps the chain from root; with no memory for it nothing is kept.
 static void CacheKeep(WalkCache* cache, const Sketch* sketch, SketchObject* root, uint32_t count)
 {
@@ -218,6 +295,7 @@ static void CacheKeep(WalkCache* cache, const Sketch* sketch, SketchObject* root
     cache->root = root;
     cache->at = sketch->structureCount;
     cache->count = count;
+    KeepLevels(cache, root->stamp);
 }
 
 [[maybe_unused]] static bool CacheMatchesChain(const WalkCache& cache, const SketchObject* root)
@@ -264,21 +342,11 @@ int32_t ObjCollectDependents(SketchObject** head, bool single)
     return count;
 }
 
-int32_t ObjRecomputeDependents(SketchObject* object)
-{
-    Sketch* sketch = gCurrentSketch;
-    if (!object)
-        return 0;
-    // The cache's array spares the pass that would link the chain again.
-    if (CacheHolds(sketch->walk, sketch, object))
-        return ObjRecomputeChain(nullptr, false, sketch->walk.objects);
-    ObjCollectDependents(&object, true);
-    return ObjRecomputeChain(object, true, nullptr);
-}
-
 void WalkCacheFree(WalkCache* cache)
 {
     MemFree(cache->objects);
+    MemFree(cache->byLevel);
+    MemFree(cache->levels);
     *cache = WalkCache{};
 }
 
@@ -293,9 +361,7 @@ void ObjFetchRecord(const SketchObject* object)
 // and in the complemented form, which takes each rectangle in one step. An
 // object's new area is taken, and its box given to the ring index, a few steps
 // later, when its compute has long finished: waiting for it at once held every
-// later step back. The places of the objects waiting start with the first
-// object, whose old area they add again and whose box they give again, which
-// changes nothing.
+// later step back.
 static constexpr uint32_t kAreaLag = 4;
 static_assert((kAreaLag & (kAreaLag - 1)) == 0, "the lag indexes by a mask");
 
@@ -319,15 +385,43 @@ struct WalkAreas {
     return 0;
 }
 
+// The waiting places start with the first object, whose old area they add
+// again and whose box they give again, which changes nothing.
+static WalkAreas AreasFrom(const SketchObject* first)
+{
+    const IntRect none = RectComplementEdges(kRectEmpty);
+    WalkAreas areas = {.before = none, .after = none, .waiting = {}, .step = 0};
+    std::fill(std::begin(areas.waiting), std::end(areas.waiting), first);
+    return areas;
+}
+
+static void AreasEnd(WalkAreas* areas)
+{
+    for (const SketchObject* o : areas->waiting) {
+        ObjUnionBoundsBy<RectUnionComplemented>(&areas->after, o);
+        RingObjectChanged(o);
+    }
+}
+
+static void AreasJoin(const WalkAreas& from, WalkAreas* into)
+{
+    RectUnionComplemented(RectComplementEdges(from.before), &into->before);
+    RectUnionComplemented(RectComplementEdges(from.after), &into->after);
+}
+
+static void AreasToSketch(const WalkAreas& areas)
+{
+    RectUnion(RectComplementEdges(areas.before), &gCurrentSketch->dirty);
+    RectUnion(RectComplementEdges(areas.after), &gCurrentSketch->dirty);
+}
+
 int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array)
 {
     int32_t result = viaChain ? 0 : 1;
     SketchObject* start = viaChain ? first : array ? *array : nullptr;
     if (!start)
         return result;
-    const IntRect none = RectComplementEdges(kRectEmpty);
-    WalkAreas areas = {.before = none, .after = none, .waiting = {}, .step = 0};
-    std::fill(std::begin(areas.waiting), std::end(areas.waiting), start);
+    WalkAreas areas = AreasFrom(start);
     if (viaChain) {
         for (SketchObject* o = first; o; o = o->chain)
             result = WalkStep(o, &areas);
@@ -345,13 +439,117 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
             result = WalkStep(*o, &areas);
         }
     }
-    for (const SketchObject* o : areas.waiting) {
-        ObjUnionBoundsBy<RectUnionComplemented>(&areas.after, o);
-        RingObjectChanged(o);
-    }
-    RectUnion(RectComplementEdges(areas.before), &gCurrentSketch->dirty);
-    RectUnion(RectComplementEdges(areas.after), &gCurrentSketch->dirty);
+    AreasEnd(&areas);
+    AreasToSketch(areas);
     return result;
+}
+
+// Steps over count objects, asking for each record kObjFetchAhead steps
+// ahead. With labelled, the objects whose label shows are left out, as their
+// label is measured and placed on the caller's thread only, and *labelled
+// says whether there were any.
+static void WalkObjects(SketchObject* const* objects, uint32_t count, WalkAreas* areas, bool* labelled)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i + kObjFetchAhead < count)
+            ObjFetchRecord(objects[i + kObjFetchAhead]);
+        if (labelled && objects[i]->labelShown) {
+            *labelled = true;
+            continue;
+        }
+        WalkStep(objects[i], areas);
+    }
+}
+
+// A level shared among the work pool's threads, one piece at a time, each
+// with its own areas.
+struct LevelPiece {
+    alignas(64) WalkAreas areas;
+    bool labelled;
+};
+
+struct SharedLevel {
+    SketchObject* const* objects;
+    uint32_t count;
+    int32_t pieces;
+    LevelPiece* piece;
+};
+
+static uint32_t PieceStart(const SharedLevel& level, int32_t piece)
+{
+    return static_cast<uint32_t>(uint64_t{level.count} * static_cast<uint32_t>(piece) /
+                                 static_cast<uint32_t>(level.pieces));
+}
+
+static void ComputePiece(void* context, int32_t n)
+{
+    const SharedLevel& level = *static_cast<SharedLevel*>(context);
+    LevelPiece& piece = level.piece[n];
+    SketchObject* const* objects = level.objects + PieceStart(level, n);
+    const uint32_t count = PieceStart(level, n + 1) - PieceStart(level, n);
+    uint32_t first = 0;
+    while (first < count && objects[first]->labelShown)
+        ++first;
+    piece.labelled = first > 0;
+    piece.areas = AreasFrom(first < count ? objects[first] : nullptr);
+    if (first == count)
+        return;
+    WalkObjects(objects + first, count - first, &piece.areas, &piece.labelled);
+    AreasEnd(&piece.areas);
+}
+
+static void RecomputeSideBySide(SketchObject* const* objects, uint32_t count, WalkAreas* areas)
+{
+    std::array<LevelPiece, kMostPieces> pieces;
+    SharedLevel level = {.objects = objects,
+                         .count = count,
+                         .pieces = static_cast<int32_t>(std::min<uint32_t>(
+                             {count / kPieceObjects, 4 * static_cast<uint32_t>(WorkPoolThreads()), kMostPieces})),
+                         .piece = pieces.data()};
+    WorkPoolRun(level.pieces, ComputePiece, &level);
+    for (int32_t n = 0; n < level.pieces; ++n) {
+        AreasJoin(pieces[static_cast<size_t>(n)].areas, areas);
+        if (!pieces[static_cast<size_t>(n)].labelled)
+            continue;
+        const uint32_t end = PieceStart(level, n + 1);
+        for (uint32_t i = PieceStart(level, n); i < end; ++i) {
+            if (objects[i]->labelShown)
+                WalkStep(objects[i], areas);
+        }
+    }
+}
+
+// The cache's walk level by level, the large ones side by side. The result
+// is the last object's in list order, as along the list.
+static int32_t RecomputeByLevel(const WalkCache& cache)
+{
+    WalkAreas areas = AreasFrom(cache.root);
+    uint32_t start = 0;
+    for (uint32_t level = 0; level < cache.levelCount; ++level) {
+        const WalkLevel& l = cache.levels[level];
+        if (l.sideBySide)
+            RecomputeSideBySide(cache.byLevel + start, l.end - start, &areas);
+        else
+            WalkObjects(cache.byLevel + start, l.end - start, &areas, nullptr);
+        start = l.end;
+    }
+    AreasEnd(&areas);
+    AreasToSketch(areas);
+    const SketchObject* last = cache.objects[cache.count];
+    return last->givenIndex != -1 ? last->givenIndex : 0;
+}
+
+int32_t ObjRecomputeDependents(SketchObject* object)
+{
+    Sketch* sketch = gCurrentSketch;
+    if (!object)
+        return 0;
+    // The cache's array spares the pass that would link the chain again.
+    if (CacheHolds(sketch->walk, sketch, object))
+        return sketch->walk.levelCount ? RecomputeByLevel(sketch->walk)
+                                       : ObjRecomputeChain(nullptr, false, sketch->walk.objects);
+    ObjCollectDependents(&object, true);
+    return ObjRecomputeChain(object, true, nullptr);
 }
 
 void SkRefreshAllObjects(bool addOldBounds)

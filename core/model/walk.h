@@ -20,14 +20,29 @@
 
 struct SketchObject;
 
+// A level of a walk: where it ends in the cache's byLevel, and whether its
+// objects are computed side by side on the work pool's threads.
+struct WalkLevel {
+    uint32_t end;
+    bool sideBySide;
+};
+
 // The last single walk: its root, then its count dependents in list order,
-// then null; valid while the sketch's structure counter stays at `at`.
+// then null; valid while the sketch's structure counter stays at `at`. When
+// a level is large enough to share, byLevel holds the root and its dependents
+// again level by level (levelCount of them, 0 otherwise). An object's level is
+// one more than the highest of its parents' in the walk, so no object depends
+// on another of its level; each level keeps list order.
 struct WalkCache {
     const SketchObject* root;
     uint32_t at;
     uint32_t count;
     uint32_t capacity;
     SketchObject** objects;
+    uint32_t levelCount;
+    uint32_t levelCapacity;
+    SketchObject** byLevel;
+    WalkLevel* levels;
 };
 
 void WalkCacheFree(WalkCache* cache);
@@ -53,7 +68,8 @@ int32_t ObjCollectDependents(SketchObject** head, bool single);
 int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array);
 // ObjCollectDependents in single mode and ObjRecomputeChain over its chain in
 // one: the object and everything that depends on it are recomputed in list
-// order and their areas join the sketch's dirty area. A walk the cache holds is
+// order (or level by level, which computes the same) and their areas join the
+// sketch's dirty area. A walk the cache holds is
 // followed from the cache without linking the chain again, so the chain links
 // are not to be read after it. The result is ObjRecomputeChain's, 0 for no
 // object.

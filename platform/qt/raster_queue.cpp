@@ -7,7 +7,7 @@
 #include <limits>
 #include <new>
 
-#include "platform/qt/band_pool.h"
+#include "core/base/work_pool.h"
 #include "platform/qt/raster_line.h"
 
 namespace {
@@ -122,7 +122,7 @@ uint32_t AwaitPublished(const std::atomic<uint32_t>& published, uint32_t seen)
         // The clock is read now and then: reading it costs more than a pause.
         if (turn % 64 == 0 && std::chrono::steady_clock::now() > until)
             break;
-        BandPoolRelax();
+        WorkPoolRelax();
     }
     published.wait(seen, std::memory_order_acquire);
     return published.load(std::memory_order_acquire);
@@ -195,7 +195,7 @@ void MakeBands(void* context, int32_t maker)
             seen = run.published.load(std::memory_order_acquire);
         } else if (!AllMade(run, count)) {
             // The bands left are held by other threads.
-            BandPoolRelax();
+            WorkPoolRelax();
             seen = run.published.load(std::memory_order_acquire);
         } else if (seen & kRasterRunClosed) {
             return;
@@ -426,7 +426,7 @@ void RasterQueueShare(RasterQueue* queue, const RasterImage& image)
     // Room for as many more as the largest run made, so that a frame like the
     // last is shared to its end. The caller goes on queueing; two bands a
     // thread, so that it helps once the last command is queued.
-    const int32_t makers = std::min(BandPoolThreads() - 1, kRasterMaxBands / 2);
+    const int32_t makers = std::min(WorkPoolThreads() - 1, kRasterMaxBands / 2);
     const int32_t bands = 2 * makers;
     if (makers < 1 || !RasterQueueReserve(queue, std::max(queue->peak, RasterQueueSize(*queue))))
         return;
@@ -439,7 +439,7 @@ void RasterQueueShare(RasterQueue* queue, const RasterImage& image)
     SetBands(&run, likeLast ? bands : CutBands(queue->batch, {0, image.height}, bands, &queue->spread, &run.tops),
              makers);
     Publish(queue, 0);
-    if (BandPoolStart(makers, MakeBands, &run))
+    if (WorkPoolStart(makers, MakeBands, &run))
         queue->share = RasterShare::kShared;
 }
 
@@ -448,17 +448,17 @@ void RasterQueueRun(RasterQueue* queue, const RasterImage& image)
     if (queue->share == RasterShare::kShared) {
         Publish(queue, kRasterRunClosed);
         MakeBands(&queue->run, queue->run.bands);
-        BandPoolFinish();
+        WorkPoolFinish();
         Clear(queue);
         return;
     }
-    if (queue->work < kSharedWork || BandPoolThreads() == 1) {
+    if (queue->work < kSharedWork || WorkPoolThreads() == 1) {
         RasterQueueRunInBands(queue, image, 1, false);
         return;
     }
     // One band per thread: a line that crosses a band's edge is set up again
     // in the next band, which costs more than unequal bands lose.
-    RasterQueueRunInBands(queue, image, BandPoolThreads(), true);
+    RasterQueueRunInBands(queue, image, WorkPoolThreads(), true);
 }
 
 void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t bands, bool shared)
@@ -470,6 +470,6 @@ void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t
     bands = CutBands(queue->batch, queue->extent, std::clamp(bands, 1, kRasterMaxBands), &queue->spread, &run.tops);
     SetBands(&run, bands, shared ? bands : 1);
     Publish(queue, kRasterRunClosed);
-    BandPoolRun(run.makers, MakeBands, &run);
+    WorkPoolRun(run.makers, MakeBands, &run);
     Clear(queue);
 }

@@ -1,7 +1,7 @@
 // The direct row writes of a context (thin lines, single pixels, ellipses,
 // solid fills), kept in order instead of made at once, then made when the
 // image is wanted: on the calling thread, or, when there are enough of them to
-// share, in horizontal bands on the band pool's threads. Each band makes every
+// share, in horizontal bands on the work pool's threads. Each band makes every
 // command in order, clipped to its rows, so every pixel meets the same writes
 // in the same order as when the commands are made one after another, and
 // comes out the same.
@@ -131,14 +131,14 @@ size_t RasterQueueSize(const RasterQueue& queue);
 bool RasterQueueReserve(RasterQueue* queue, size_t count);
 
 // Once the queue holds enough work to share (RasterShare::kWanted), starts
-// the band pool's threads making its commands into the image while more are
+// the work pool's threads making its commands into the image while more are
 // queued; while they do, the queue does not grow, and a shape that finds no
 // room is not queued. Nothing but the run may touch the image until it ends.
 void RasterQueueShare(RasterQueue* queue, const RasterImage& image);
 // Makes the queued commands into the image and empties the queue: on the
-// band pool's threads when they are enough work to share.
+// work pool's threads when they are enough work to share.
 void RasterQueueRun(RasterQueue* queue, const RasterImage& image);
 // The same for a queue that is not shared, in `bands` bands of rows (at most
-// 64), shared among the band pool's threads or made one after another on the
+// 64), shared among the work pool's threads or made one after another on the
 // calling thread.
 void RasterQueueRunInBands(RasterQueue* queue, const RasterImage& image, int32_t bands, bool shared);

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "core/base/work_pool.h"
 #include "core/geometry/path.h"
 #include "core/model/graph_edit.h"
+#include "core/model/ring_index.h"
 #include "core/model/walk.h"
 #include "graph_fixture.h"
 #include "core/model/constructions.h"
+#include "core/text/labels.h"
 
 namespace {
 
@@ -286,6 +290,127 @@ TEST_F(Walk, ChainsAndListsConvert)
     SketchObject* none[] = {nullptr};
     EXPECT_EQ(ObjRecomputeChain(nullptr, true, nullptr), 0);
     EXPECT_EQ(ObjRecomputeChain(nullptr, false, none), 1);
+}
+
+// A drag of a whose dependents make levels large enough to share: lines
+// through a and points of their own, then where each meets a circle. The
+// walk computes the large levels side by side, leaving the objects whose
+// label shows to the caller; a level that holds a compute that may not run
+// beside others (a circle by centre and radius) is made along the list. Both
+// must give what a walk along the list gives.
+class LevelWalk : public GraphTest {
+protected:
+    struct State {
+        uint8_t defined;
+        IntRect bounds;
+        PointClassData point;
+        int32_t recomputes;
+
+        bool operator==(const State& other) const
+        {
+            return defined == other.defined && std::memcmp(&bounds, &other.bounds, sizeof bounds) == 0 &&
+                   point.x == other.point.x && point.y == other.point.y && recomputes == other.recomputes;
+        }
+    };
+
+    void Build(bool serialLevel)
+    {
+        a = PointAt(500.25, 350.5);
+        for (int32_t i = 0; i < 5000; ++i) {
+            SketchObject* fixed = PointAt(40 + (i * 37) % 920, 40 + (i * 53) % 620);
+            SketchObject* rim = PointAt(40 + (i * 37) % 920 + 8 + i % 24, 40 + (i * 53) % 620);
+            SketchObject* circle = Make(kRowCircleCentrePoint, {fixed, rim});
+            SketchObject* line = Make(kRowLine, {fixed, a});
+            SketchObject* meet = Make(kRowIntersectStraightCurve1, {line, circle});
+            ASSERT_NE(meet, nullptr);
+            if (i % 500 == 7)
+                LabelSetVisible(meet, true, nullptr, false);
+            if (serialLevel && i == 4000) {
+                ASSERT_NE(Make(kRowCircleCentreRadius, {a, Make(kRowSegment, {fixed, a})}), nullptr);
+            }
+        }
+        SkRefreshAllObjects(false);
+        // The hit index takes the new boxes on the threads too.
+        for (int32_t ring = 0; ring < kRingCount; ++ring)
+            RingObjects(ring);
+    }
+
+    SketchObject* PointAt(double x, double y)
+    {
+        SketchObject* p = Point();
+        *ObjClassPart<PointClassData>(p) = {.x = x, .y = y};
+        return p;
+    }
+
+    void MoveTo(double x, double y)
+    {
+        *ObjClassPart<PointClassData>(a) = {.x = x, .y = y};
+        sketch->dirty = kRectEmpty;
+    }
+
+    std::vector<State> States() const
+    {
+        std::vector<State> states;
+        for (SketchObject* o = sketch->firstObject; o; o = o->next) {
+            State state = {.defined = o->defined, .bounds = o->bounds, .point = {}, .recomputes = o->recomputeCount};
+            if (o->objClass == kClassPoint)
+                state.point = *ObjClassPart<PointClassData>(o);
+            states.push_back(state);
+        }
+        states.push_back({.defined = 2, .bounds = sketch->dirty, .point = {}, .recomputes = 0});
+        return states;
+    }
+
+    // The states after a move from (x0, y0) to (x1, y1), walked by level,
+    // and then along the list.
+    void Compare(double x0, double y0, double x1, double y1)
+    {
+        MoveTo(x0, y0);
+        ObjRecomputeDependents(a);
+        MoveTo(x1, y1);
+        ObjRecomputeDependents(a);
+        const std::vector<State> byLevel = States();
+        MoveTo(x0, y0);
+        ObjRecomputeChain(nullptr, false, sketch->walk.objects);
+        MoveTo(x1, y1);
+        ObjRecomputeChain(nullptr, false, sketch->walk.objects);
+        std::vector<State> alongList = States();
+        // The list's walk computed each of its objects twice more.
+        for (size_t i = 0; i + 1 < alongList.size(); ++i)
+            alongList[i].recomputes -= 2 * (alongList[i].recomputes != byLevel[i].recomputes);
+        ASSERT_EQ(byLevel.size(), alongList.size());
+        for (size_t i = 0; i < byLevel.size(); ++i)
+            ASSERT_TRUE(byLevel[i] == alongList[i]) << "object " << i;
+    }
+
+    SketchObject* a = nullptr;
+};
+
+TEST_F(LevelWalk, LargeLevelsSideBySideComputeWhatTheListDoes)
+{
+    Build(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ObjRecomputeDependents(a);
+    if (WorkPoolThreads() < 2)
+        GTEST_SKIP() << "one processor: no level is shared";
+    ASSERT_EQ(sketch->walk.levelCount, 3u);
+    EXPECT_TRUE(sketch->walk.levels[1].sideBySide);
+    EXPECT_TRUE(sketch->walk.levels[2].sideBySide);
+    Compare(500.25, 350.5, 611.75, 402.25);
+    Compare(611.75, 402.25, 20.5, 10.25);
+}
+
+TEST_F(LevelWalk, ALevelWithAComputeThatMayNotShareIsMadeAlongTheList)
+{
+    Build(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ObjRecomputeDependents(a);
+    if (WorkPoolThreads() < 2)
+        GTEST_SKIP() << "one processor: no level is shared";
+    ASSERT_EQ(sketch->walk.levelCount, 3u);
+    EXPECT_TRUE(sketch->walk.levels[1].sideBySide);
+    EXPECT_FALSE(sketch->walk.levels[2].sideBySide);
+    Compare(500.25, 350.5, 611.75, 402.25);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST(DirectDrawing, SegmentsMatchThePainter)
     }
 }
 
-// Frames large enough for the band pool's threads: an erase, then segments
+// Frames large enough for the work pool's threads: an erase, then segments
 // across the view, points and circles written directly, with a dotted segment
 // that only the painter draws between them (so what is queued must be made
 // first), under changing clips and raster modes. The same pixels as when each

@@ -2,17 +2,16 @@
 // (some reaching far outside the image), single pixels, ellipses and fills,
 // many overlapping, under random clips and every binary raster mode (so that a
 // pixel written twice, or in another order, shows), made in one band and in up
-// to 64, on the calling thread and on the band pool's threads, and shared
+// to 64, on the calling thread and on the work pool's threads, and shared
 // with the threads while they are queued.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/qt/band_pool.h"
+#include "core/base/work_pool.h"
 #include "platform/qt/raster_line.h"
 #include "platform/qt/raster_queue.h"
 
@@ -219,7 +218,7 @@ TEST(RasterQueue, ASharedQueueMakesWhatTheShapesMakeAtOnce)
         EXPECT_EQ(RasterQueueSize(queue), 0u);
         EXPECT_EQ(FirstDifference(made, expected), "") << "frame " << frame;
     }
-    EXPECT_EQ(shared, BandPoolThreads() > 1);
+    EXPECT_EQ(shared, WorkPoolThreads() > 1);
     // The first frame's queue was shared with no room beyond what it held.
     EXPECT_EQ(refused > 0, shared);
 }
@@ -236,55 +235,6 @@ TEST(RasterQueue, ShapesThatCanWriteNothingAreDropped)
     EXPECT_TRUE(RasterQueueReserve(&queue, 1000));
     EXPECT_TRUE(RasterQueuePixel(&queue, clip, {12, 12}, kR2CopyPen, 0));
     EXPECT_EQ(RasterQueueSize(queue), 1u);
-}
-
-TEST(BandPool, EveryPieceRunsOnceAndANestedJobRunsInline)
-{
-    struct Count {
-        std::vector<std::atomic<int32_t>> calls;
-        std::atomic<int32_t> nested{0};
-    };
-    for (const int32_t count : {0, 1, 2, 5, 100}) {
-        Count c{.calls = std::vector<std::atomic<int32_t>>(static_cast<size_t>(count)), .nested = {}};
-        BandPoolRun(count, [](void* context, int32_t piece) {
-            auto* counts = static_cast<Count*>(context);
-            ++counts->calls[static_cast<size_t>(piece)];
-            BandPoolRun(3, [](void* inner, int32_t) { ++static_cast<Count*>(inner)->nested; }, counts);
-        }, &c);
-        for (int32_t i = 0; i < count; ++i)
-            EXPECT_EQ(c.calls[static_cast<size_t>(i)].load(), 1) << "piece " << i << " of " << count;
-        EXPECT_EQ(c.nested.load(), 3 * count);
-    }
-    EXPECT_GE(BandPoolThreads(), 1);
-}
-
-// A started job runs on the threads while the caller goes on: its pieces
-// wait for the caller to go on, and Finish makes those no thread took.
-TEST(BandPool, AStartedJobRunsWhileTheCallerGoesOn)
-{
-    struct Job {
-        std::atomic<bool> go{false};
-        std::vector<std::atomic<int32_t>> calls = std::vector<std::atomic<int32_t>>(5);
-    } job;
-    const auto piece = [](void* context, int32_t n) {
-        auto* j = static_cast<Job*>(context);
-        while (!j->go.load())
-            BandPoolRelax();
-        ++j->calls[static_cast<size_t>(n)];
-    };
-    if (!BandPoolStart(5, piece, &job)) {
-        EXPECT_EQ(BandPoolThreads(), 1);
-        return;
-    }
-    // A job asked for while one runs is made on the caller.
-    int32_t inlineCalls = 0;
-    BandPoolRun(3, [](void* context, int32_t) { ++*static_cast<int32_t*>(context); }, &inlineCalls);
-    EXPECT_EQ(inlineCalls, 3);
-    EXPECT_FALSE(BandPoolStart(2, piece, &job));
-    job.go = true;
-    BandPoolFinish();
-    for (size_t i = 0; i < job.calls.size(); ++i)
-        EXPECT_EQ(job.calls[i].load(), 1) << "piece " << i;
 }
 
 }  // namespace

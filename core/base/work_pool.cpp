@@ -1,16 +1,22 @@
 // Every thread of the pool takes part in every job: the job's fields are
-// written under the lock before the generation moves on, and the caller waits
-// until each thread has left the job, so no thread can still be reading a job
-// once the next one is set up. Each thread first takes the piece of its own
-// number, so that from one frame to the next a band's rows stay in the cache
-// of the processor that drew them; then the pieces left, through one counter.
-#include "platform/qt/band_pool.h"
+// written before the generation moves on, and the caller waits until each
+// thread has left the job, so no thread can still be reading a job once the
+// next one is set up. A thread that has left a job watches the generation for
+// a moment before it sleeps. Each thread first takes the piece of its own
+// number, so that from one job to the next a piece's data stay in the cache
+// of the processor that made them; then the pieces left, through one counter.
+// The processors are those the process may run on where the system says
+// (Linux), else all the machine has.
+#include "core/base/work_pool.h"
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -47,9 +53,11 @@ void TakePieces(Job* job, int32_t own)
 
 int32_t ProcessorsAllowed()
 {
+#if defined(__linux__)
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return std::max(1, CPU_COUNT(&set));
+#endif
     return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
@@ -57,7 +65,7 @@ class Pool {
 public:
     Pool()
     {
-        const int32_t wanted = std::min(ProcessorsAllowed(), kBandPoolMaxThreads) - 1;
+        const int32_t wanted = std::min(ProcessorsAllowed(), kWorkPoolMaxThreads) - 1;
         for (int32_t i = 0; i < wanted; ++i) {
             try {
                 threads_.emplace_back([this, i] { Serve(i + 1); });
@@ -70,7 +78,7 @@ public:
     {
         {
             const std::lock_guard lock(mutex_);
-            stopping_ = true;
+            stopping_.store(true);
         }
         wake_.notify_all();
         for (std::thread& t : threads_)
@@ -95,8 +103,8 @@ public:
             job_.next.store(0);
             for (int32_t piece = 0; piece < count; ++piece)
                 job_.taken[static_cast<size_t>(piece)].store(false, std::memory_order_relaxed);
-            inJob_ = static_cast<int32_t>(threads_.size());
-            ++generation_;
+            inJob_.store(static_cast<int32_t>(threads_.size()));
+            generation_.fetch_add(1);
         }
         wake_.notify_all();
         return true;
@@ -106,8 +114,12 @@ public:
     void Finish()
     {
         TakePieces(&job_, 0);
-        std::unique_lock lock(mutex_);
-        left_.wait(lock, [this] { return inJob_ == 0; });
+        const auto left = [this] { return inJob_.load() == 0; };
+        if (!SpinWhile(left)) {
+            std::unique_lock lock(mutex_);
+            left_.wait(lock, left);
+        }
+        const std::lock_guard lock(mutex_);
         busy_ = false;
     }
 
@@ -115,28 +127,48 @@ private:
     void Serve(int32_t own)
     {
         uint64_t seen = 0;
-        std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_)
+            const auto woken = [&] { return stopping_.load() || generation_.load() != seen; };
+            if (!SpinWhile(woken)) {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, woken);
+            }
+            if (stopping_.load())
                 return;
-            seen = generation_;
-            lock.unlock();
+            seen = generation_.load();
             TakePieces(&job_, own);
-            lock.lock();
-            if (--inJob_ == 0)
+            if (inJob_.fetch_sub(1) == 1) {
+                const std::lock_guard lock(mutex_);
                 left_.notify_one();
+            }
         }
     }
+
+    // Waits for done() without sleeping for a while, since jobs come in runs
+    // (the levels of one recompute, the frames of a drag) and the last pieces
+    // of a job end close together; true when done() came in that time.
+    template <typename Done>
+    static bool SpinWhile(Done done)
+    {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        for (uint32_t i = 1; !done(); ++i) {
+            WorkPoolRelax();
+            if (i % 256 == 0 && std::chrono::steady_clock::now() > until)
+                return false;
+        }
+        return true;
+    }
+
+    static constexpr std::chrono::microseconds kSpin{200};
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable left_;
     Job job_;
-    uint64_t generation_ = 0;
-    int32_t inJob_ = 0;
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<int32_t> inJob_{0};
     bool busy_ = false;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
 };
 
@@ -148,7 +180,7 @@ Pool& ThePool()
 
 }  // namespace
 
-void BandPoolRelax()
+void WorkPoolRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -157,28 +189,28 @@ void BandPoolRelax()
 #endif
 }
 
-int32_t BandPoolThreads()
+int32_t WorkPoolThreads()
 {
     return ThePool().Threads();
 }
 
-void BandPoolRun(int32_t count, void (*work)(void* context, int32_t piece), void* context)
+void WorkPoolRun(int32_t count, void (*work)(void* context, int32_t piece), void* context)
 {
-    if (count > 1 && BandPoolStart(count, work, context)) {
-        BandPoolFinish();
+    if (count > 1 && WorkPoolStart(count, work, context)) {
+        WorkPoolFinish();
         return;
     }
     for (int32_t piece = 0; piece < count; ++piece)
         work(context, piece);
 }
 
-bool BandPoolStart(int32_t count, void (*work)(void* context, int32_t piece), void* context)
+bool WorkPoolStart(int32_t count, void (*work)(void* context, int32_t piece), void* context)
 {
     Pool& pool = ThePool();
     return count >= 1 && count <= kMostPieces && pool.Threads() > 1 && pool.Start(count, work, context);
 }
 
-void BandPoolFinish()
+void WorkPoolFinish()
 {
     ThePool().Finish();
 }

@@ -1,33 +1,34 @@
 // A few threads that share the numbered pieces of one job with the thread
-// that asks for it: the rows of a frame, drawn in bands. One job runs at a
-// time; the threads start with the first job and sleep between jobs.
+// that asks for it: the bands of rows of a frame, the parts of a large
+// recompute. One job runs at a time; the threads start with the first job and
+// sleep between jobs.
 #pragma once
 
 #include <cstdint>
 
-inline constexpr int32_t kBandPoolMaxThreads = 8;
+inline constexpr int32_t kWorkPoolMaxThreads = 8;
 
 // The threads a job runs on, the caller's included: the processors this
-// process may use, at most kBandPoolMaxThreads.
-int32_t BandPoolThreads();
+// process may use, at most kWorkPoolMaxThreads.
+int32_t WorkPoolThreads();
 
 // Calls work(context, piece) once for each piece in [0, count), spread over
 // the threads, and returns when every call has returned. On one processor,
 // or while another job runs (a piece that asks for a job of its own), the
 // caller makes every call itself.
-void BandPoolRun(int32_t count, void (*work)(void* context, int32_t piece), void* context);
+void WorkPoolRun(int32_t count, void (*work)(void* context, int32_t piece), void* context);
 
 // Hands the pieces of a job to the pool's threads and returns at once, the
 // caller going on with other work; false, with nothing started, where
-// BandPoolRun would make every call on the caller. A started job is ended by
-// BandPoolFinish on the same thread; a job asked for before that runs on its
+// WorkPoolRun would make every call on the caller. A started job is ended by
+// WorkPoolFinish on the same thread; a job asked for before that runs on its
 // caller.
-bool BandPoolStart(int32_t count, void (*work)(void* context, int32_t piece), void* context);
+bool WorkPoolStart(int32_t count, void (*work)(void* context, int32_t piece), void* context);
 
 // Makes the pieces of the started job that no thread has taken, and returns
 // when every call has returned.
-void BandPoolFinish();
+void WorkPoolFinish();
 
 // A moment's pause in a wait that does not sleep, which leaves the processor's
 // other hardware thread its share.
-void BandPoolRelax();
+void WorkPoolRelax();
