@@ -141,6 +141,13 @@ void Recompute(MotionState* s)
 {
     SkInvalidateRect(&s->redraw);
     s->redraw = kRectEmpty;
+    // The old areas were in the last redraw.
+    if (s->levels.count) {
+        IntRect before = kRectEmpty;
+        WalkLevelsRecompute(s->levels, &before, &s->redraw);
+        SkInvalidateRect(&s->redraw);
+        return;
+    }
     // Without memory for the steps, the links.
     if (s->stepCount == 0) {
         for (SketchObject* o = s->chain; o; o = o->detail->motionNext)
@@ -154,17 +161,29 @@ void Recompute(MotionState* s)
     SkInvalidateRect(&s->redraw);
 }
 
-// The chain's steps in order; none without memory for them.
+SketchObject* MotionLink(const SketchObject* o)
+{
+    return o->detail->motionNext;
+}
+
+// The chain's steps in order, none without memory for them; and its levels
+// where every step recomputes as a walk does (none waits on definedness).
 void KeepSteps(MotionState* s, uint32_t count)
 {
     s->stepCount = 0;
+    s->levels.count = 0;
     if (count > s->stepCapacity) {
         if (!MemReallocArray(&s->steps, count, false))
             return;
         s->stepCapacity = count;
     }
-    for (SketchObject* o = s->chain; o; o = o->detail->motionNext)
+    bool plain = true;
+    for (SketchObject* o = s->chain; o; o = o->detail->motionNext) {
         s->steps[s->stepCount++] = {.object = o, .status = o->detail->motionStatus};
+        plain = plain && o->detail->motionStatus != kMotionStatusOnDefinedness;
+    }
+    if (plain)
+        WalkLevelsKeep(&s->levels, s->chain, MotionLink, count);
 }
 
 void Unlink(MotionState* s, MotionController* controller)
@@ -299,6 +318,7 @@ void MotionClearChain()
     }
     s->chain = nullptr;
     s->stepCount = 0;
+    s->levels.count = 0;
     s->chainStale = 1;
 }
 

@@ -8,7 +8,7 @@ int32_t gRunningMotions = 0;
 void MotionStateInit(MotionState* state)
 {
     *state = MotionState{.chainStale = 1, .structureSeen = 0, .redraw = kRectEmpty, .chain = nullptr,
-                         .steps = nullptr, .stepCount = 0, .stepCapacity = 0, .active = nullptr, .tickCount = 0,
+                         .steps = nullptr, .stepCount = 0, .stepCapacity = 0, .levels = {}, .active = nullptr, .tickCount = 0,
                          .paused = 0, .snapWhileDragging = 0, .nesting = 0, .removalPending = 0};
 }
 
@@ -18,4 +18,5 @@ void MotionStateFree(MotionState* state)
     state->steps = nullptr;
     state->stepCount = 0;
     state->stepCapacity = 0;
+    WalkLevelsFree(&state->levels);
 }

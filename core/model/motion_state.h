@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/base/rect.h"
+#include "core/model/walk.h"
 
 struct SketchObject;
 struct MotionController;
@@ -48,6 +49,7 @@ struct MotionState {
     MotionStep* steps;  // the chain's steps, when there was memory for them
     uint32_t stepCount;
     uint32_t stepCapacity;
+    WalkLevels levels;  // the chain by level, when it is large and has no step on definedness
     MotionController* active;
     uint32_t tickCount;
     int32_t paused;

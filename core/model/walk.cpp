@@ -219,17 +219,22 @@ static bool ComputesSideBySide(const SketchObject* object)
     return c.resultClass != kClassImageOfParent || (object->objClass == kClassPoint && !(c.flags & kRowOnPath));
 }
 
-// The level of every object of the cache, by list position: the walk that
-// built it stamped its objects with stamp, and numbered their positions.
-static uint32_t* LevelsByPosition(const WalkCache& cache, uint32_t stamp)
+// The level of each of the n objects linked from first, by list position;
+// stamp marks them.
+static uint32_t* LevelsByPosition(SketchObject* first, ObjLink link, uint32_t n, uint32_t stamp)
 {
+    uint32_t last = 0;
+    uint32_t i = 0;
+    for (SketchObject* o = first; o && i < n; o = link(o), ++i) {
+        o->stamp = stamp;
+        last = std::max(last, o->order);
+    }
     uint32_t* levelAt = nullptr;
-    if (!MemReallocArray(&levelAt, cache.objects[cache.count]->order + 1, false))
+    if (!MemReallocArray(&levelAt, last + 1, false))
         return nullptr;
-    levelAt[cache.objects[0]->order] = 0;
-    for (uint32_t i = 1; i <= cache.count; ++i) {
-        const SketchObject* o = cache.objects[i];
-        uint32_t level = 1;
+    i = 0;
+    for (const SketchObject* o = first; o && i < n; o = link(o), ++i) {
+        uint32_t level = 0;
         for (const uint32_t handle : ObjParentEntries(o)) {
             const SketchObject* parent = ObjFromHandle(handle);
             if (parent && parent->stamp == stamp)
@@ -240,30 +245,31 @@ static uint32_t* LevelsByPosition(const WalkCache& cache, uint32_t stamp)
     return levelAt;
 }
 
-// Sorts the cache's objects into levels, by counting; none where no level is
-// large enough to share, or without memory for them.
-static void KeepLevels(WalkCache* cache, uint32_t stamp)
+void WalkLevelsKeep(WalkLevels* plan, SketchObject* first, ObjLink link, uint32_t n)
 {
-    cache->levelCount = 0;
-    const uint32_t n = cache->count + 1;
-    if (cache->count < kSideBySideLeast || WorkPoolThreads() < 2)
+    plan->count = 0;
+    if (n < kSideBySideLeast || WorkPoolThreads() < 2)
         return;
-    if (n > cache->levelCapacity) {
-        if (!MemReallocArray(&cache->byLevel, n, false) || !MemReallocArray(&cache->levels, n, false))
+    if (n > plan->capacity) {
+        if (!MemReallocArray(&plan->objects, n, false) || !MemReallocArray(&plan->levels, n, false))
             return;
-        cache->levelCapacity = n;
+        plan->capacity = n;
     }
-    uint32_t* levelAt = LevelsByPosition(*cache, stamp);
+    Sketch* sketch = gCurrentSketch;
+    NumberPositions(sketch);
+    uint32_t* levelAt = LevelsByPosition(first, link, n, ++sketch->visitCounter);
     if (!levelAt)
         return;
-    WalkLevel* levels = cache->levels;
+    // The objects are counted by level, then placed by counting sort.
+    WalkLevel* levels = plan->levels;
     uint32_t count = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t level = levelAt[cache->objects[i]->order];
+    uint32_t i = 0;
+    for (SketchObject* o = first; o && i < n; o = link(o), ++i) {
+        const uint32_t level = levelAt[o->order];
         for (; count <= level; ++count)
             levels[count] = {.end = 0, .sideBySide = true};
         ++levels[level].end;
-        levels[level].sideBySide = levels[level].sideBySide && ComputesSideBySide(cache->objects[i]);
+        levels[level].sideBySide = levels[level].sideBySide && ComputesSideBySide(o);
     }
     bool shared = false;
     uint32_t end = 0;
@@ -273,10 +279,18 @@ static void KeepLevels(WalkCache* cache, uint32_t stamp)
         end += std::exchange(levels[level].end, end);
     }
     // Each level's end is its start now, until its objects are placed.
-    for (uint32_t i = 0; i < n; ++i)
-        cache->byLevel[levels[levelAt[cache->objects[i]->order]].end++] = cache->objects[i];
+    i = 0;
+    for (SketchObject* o = first; o && i < n; o = link(o), ++i)
+        plan->objects[levels[levelAt[o->order]].end++] = o;
     MemFree(levelAt);
-    cache->levelCount = shared ? count : 0;
+    plan->count = shared ? count : 0;
+}
+
+void WalkLevelsFree(WalkLevels* plan)
+{
+    MemFree(plan->objects);
+    MemFree(plan->levels);
+    *plan = WalkLevels{};
 }
 
 // Keeps the chain from root; with no memory for it nothing is kept.
@@ -295,7 +309,7 @@ static void CacheKeep(WalkCache* cache, const Sketch* sketch, SketchObject* root
     cache->root = root;
     cache->at = sketch->structureCount;
     cache->count = count;
-    KeepLevels(cache, root->stamp);
+    WalkLevelsKeep(&cache->levels, root, ObjChainLink, count + 1);
 }
 
 [[maybe_unused]] static bool CacheMatchesChain(const WalkCache& cache, const SketchObject* root)
@@ -345,8 +359,7 @@ int32_t ObjCollectDependents(SketchObject** head, bool single)
 void WalkCacheFree(WalkCache* cache)
 {
     MemFree(cache->objects);
-    MemFree(cache->byLevel);
-    MemFree(cache->levels);
+    WalkLevelsFree(&cache->levels);
     *cache = WalkCache{};
 }
 
@@ -409,10 +422,10 @@ static void AreasJoin(const WalkAreas& from, WalkAreas* into)
     RectUnionComplemented(RectComplementEdges(from.after), &into->after);
 }
 
-static void AreasToSketch(const WalkAreas& areas)
+static void AreasInto(const WalkAreas& areas, IntRect* before, IntRect* after)
 {
-    RectUnion(RectComplementEdges(areas.before), &gCurrentSketch->dirty);
-    RectUnion(RectComplementEdges(areas.after), &gCurrentSketch->dirty);
+    RectUnion(RectComplementEdges(areas.before), before);
+    RectUnion(RectComplementEdges(areas.after), after);
 }
 
 int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array)
@@ -440,7 +453,7 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
         }
     }
     AreasEnd(&areas);
-    AreasToSketch(areas);
+    AreasInto(areas, &gCurrentSketch->dirty, &gCurrentSketch->dirty);
     return result;
 }
 
@@ -519,22 +532,29 @@ static void RecomputeSideBySide(SketchObject* const* objects, uint32_t count, Wa
     }
 }
 
-// The cache's walk level by level, the large ones side by side. The result
-// is the last object's in list order, as along the list.
-static int32_t RecomputeByLevel(const WalkCache& cache)
+void WalkLevelsRecompute(const WalkLevels& plan, IntRect* before, IntRect* after)
 {
-    WalkAreas areas = AreasFrom(cache.root);
+    if (plan.count == 0)
+        return;
+    WalkAreas areas = AreasFrom(plan.objects[0]);
     uint32_t start = 0;
-    for (uint32_t level = 0; level < cache.levelCount; ++level) {
-        const WalkLevel& l = cache.levels[level];
+    for (uint32_t level = 0; level < plan.count; ++level) {
+        const WalkLevel& l = plan.levels[level];
         if (l.sideBySide)
-            RecomputeSideBySide(cache.byLevel + start, l.end - start, &areas);
+            RecomputeSideBySide(plan.objects + start, l.end - start, &areas);
         else
-            WalkObjects(cache.byLevel + start, l.end - start, &areas, nullptr);
+            WalkObjects(plan.objects + start, l.end - start, &areas, nullptr);
         start = l.end;
     }
     AreasEnd(&areas);
-    AreasToSketch(areas);
+    AreasInto(areas, before, after);
+}
+
+// The cache's walk by its levels. The result is the last object's in list
+// order, as along the list.
+static int32_t RecomputeByLevel(const WalkCache& cache)
+{
+    WalkLevelsRecompute(cache.levels, &gCurrentSketch->dirty, &gCurrentSketch->dirty);
     const SketchObject* last = cache.objects[cache.count];
     return last->givenIndex != -1 ? last->givenIndex : 0;
 }
@@ -546,7 +566,7 @@ int32_t ObjRecomputeDependents(SketchObject* object)
         return 0;
     // The cache's array spares the pass that would link the chain again.
     if (CacheHolds(sketch->walk, sketch, object))
-        return sketch->walk.levelCount ? RecomputeByLevel(sketch->walk)
+        return sketch->walk.levels.count ? RecomputeByLevel(sketch->walk)
                                        : ObjRecomputeChain(nullptr, false, sketch->walk.objects);
     ObjCollectDependents(&object, true);
     return ObjRecomputeChain(object, true, nullptr);

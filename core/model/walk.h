@@ -20,29 +20,47 @@
 
 struct SketchObject;
 
-// A level of a walk: where it ends in the cache's byLevel, and whether its
-// objects are computed side by side on the work pool's threads.
+// Follows one link from an object to the next it chains (see ObjChainLink).
+using ObjLink = SketchObject* (*)(const SketchObject*);
+
+// A level of a recompute order: where it ends among the order's objects, and
+// whether its objects are computed side by side on the work pool's threads.
 struct WalkLevel {
     uint32_t end;
     bool sideBySide;
 };
 
+// A recompute order by level, for walks large enough that a level of them is
+// worth sharing among the work pool's threads. An object's level is one more
+// than the highest of its parents' in the walk (0 without one), so no object
+// depends on another of its level, and each level keeps list order. count
+// levels end in levels; count 0 when no level is shared, and the walk goes
+// along the list.
+struct WalkLevels {
+    uint32_t count;
+    uint32_t capacity;
+    SketchObject** objects;
+    WalkLevel* levels;
+};
+
+// Sorts the n objects linked from first through link, in list order, into
+// levels; count 0 where no level is large enough to share, or without memory.
+void WalkLevelsKeep(WalkLevels* plan, SketchObject* first, ObjLink link, uint32_t n);
+// Recomputes the plan's objects level by level, the shared levels side by
+// side, unioning their old areas into before and their new ones into after.
+void WalkLevelsRecompute(const WalkLevels& plan, IntRect* before, IntRect* after);
+void WalkLevelsFree(WalkLevels* plan);
+
 // The last single walk: its root, then its count dependents in list order,
-// then null; valid while the sketch's structure counter stays at `at`. When
-// a level is large enough to share, byLevel holds the root and its dependents
-// again level by level (levelCount of them, 0 otherwise). An object's level is
-// one more than the highest of its parents' in the walk, so no object depends
-// on another of its level; each level keeps list order.
+// then null, with its levels; valid while the sketch's structure counter
+// stays at `at`.
 struct WalkCache {
     const SketchObject* root;
     uint32_t at;
     uint32_t count;
     uint32_t capacity;
     SketchObject** objects;
-    uint32_t levelCount;
-    uint32_t levelCapacity;
-    SketchObject** byLevel;
-    WalkLevel* levels;
+    WalkLevels levels;
 };
 
 void WalkCacheFree(WalkCache* cache);
@@ -75,9 +93,6 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
 // object.
 int32_t ObjRecomputeDependents(SketchObject* object);
 void SkRefreshAllObjects(bool addOldBounds);
-
-// Follows one link from an object to the next it chains (see ObjChainLink).
-using ObjLink = SketchObject* (*)(const SketchObject*);
 
 // A new list of the objects linked from first through link, the last one first,
 // with room for extra more; handle 0 when there is nothing and no room is asked.

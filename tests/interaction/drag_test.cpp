@@ -7,9 +7,12 @@
 
 #include "../geometry/point_fixture.h"
 #include "core/base/memory.h"
+#include "core/base/work_pool.h"
 #include "core/interaction/drag_plan.h"
 #include "core/interaction/motion.h"
+#include "core/model/object_query.h"
 #include "core/model/undo.h"
+#include "core/text/labels.h"
 #include "core_fixture.h"
 #include "fail_heap.h"
 #include "core/model/constructions.h"
@@ -164,6 +167,43 @@ TEST_F(DragTest, ATickWithoutRoomForTheStepsWalksTheLinks)
         const std::vector<ObjectState> stepped = Capture();
         SkRefreshAllObjects(false);
         EXPECT_TRUE(stepped == Capture()) << (room ? "steps" : "links");
+    }
+}
+
+// A drag of a point with thousands of dependents: segments to it, each cut
+// with a circle, a few intersections named. The tick computes the chain
+// by level, the large levels side by side, and leaves what a full recompute
+// gives.
+TEST_F(DragTest, ALargeDragComputedByLevelGivesWhatAFullRecomputeGives)
+{
+    SketchObject* p = Free(500, 350);
+    for (int32_t i = 0; i < 5000; ++i) {
+        const double x = 40 + (i * 37) % 920;
+        const double y = 40 + (i * 53) % 620;
+        SketchObject* fixed = Free(x, y);
+        SketchObject* circle = Make(kRowCircleCentrePoint, {fixed, Free(x + 8 + i % 24, y)});
+        SketchObject* meet = Make(kRowIntersectStraightCurve1, {Make(kRowSegment, {fixed, p}), circle});
+        ASSERT_NE(meet, nullptr);
+        if (i % 500 == 7)
+            LabelSetVisible(meet, true, nullptr, false);
+    }
+    SkRefreshAllObjects(false);
+    ASSERT_TRUE(Begin(p, {500, 350}));
+    const MotionState& motion = gCurrentSketch->motion.state;
+    for (int i = 1; i <= 3; ++i) {
+        DragTrack({static_cast<int16_t>(500 + 137 * i), static_cast<int16_t>(350 - 93 * i)});
+        EXPECT_NE(MotionTick(), 0);
+        if (WorkPoolThreads() > 1) {
+            EXPECT_EQ(motion.levels.count, 3u);
+        }
+        // The next tick redraws where the chain shows now.
+        IntRect shown = kRectEmpty;
+        for (const SketchObject* o = motion.chain; o; o = o->detail->motionNext)
+            ObjUnionBounds(&shown, o);
+        EXPECT_TRUE(SameRect(motion.redraw, shown)) << "step " << i;
+        const std::vector<ObjectState> stepped = Capture();
+        SkRefreshAllObjects(false);
+        ASSERT_TRUE(stepped == Capture()) << "step " << i;
     }
 }
 

@@ -393,9 +393,9 @@ TEST_F(LevelWalk, LargeLevelsSideBySideComputeWhatTheListDoes)
     ObjRecomputeDependents(a);
     if (WorkPoolThreads() < 2)
         GTEST_SKIP() << "one processor: no level is shared";
-    ASSERT_EQ(sketch->walk.levelCount, 3u);
-    EXPECT_TRUE(sketch->walk.levels[1].sideBySide);
-    EXPECT_TRUE(sketch->walk.levels[2].sideBySide);
+    ASSERT_EQ(sketch->walk.levels.count, 3u);
+    EXPECT_TRUE(sketch->walk.levels.levels[1].sideBySide);
+    EXPECT_TRUE(sketch->walk.levels.levels[2].sideBySide);
     Compare(500.25, 350.5, 611.75, 402.25);
     Compare(611.75, 402.25, 20.5, 10.25);
 }
@@ -407,9 +407,9 @@ TEST_F(LevelWalk, ALevelWithAComputeThatMayNotShareIsMadeAlongTheList)
     ObjRecomputeDependents(a);
     if (WorkPoolThreads() < 2)
         GTEST_SKIP() << "one processor: no level is shared";
-    ASSERT_EQ(sketch->walk.levelCount, 3u);
-    EXPECT_TRUE(sketch->walk.levels[1].sideBySide);
-    EXPECT_FALSE(sketch->walk.levels[2].sideBySide);
+    ASSERT_EQ(sketch->walk.levels.count, 3u);
+    EXPECT_TRUE(sketch->walk.levels.levels[1].sideBySide);
+    EXPECT_FALSE(sketch->walk.levels.levels[2].sideBySide);
     Compare(500.25, 350.5, 611.75, 402.25);
 }
 
