@@ -1,10 +1,12 @@
-// Every thread of the pool takes part in every job: the job's fields are
-// written before the generation moves on, and the caller waits until each
-// thread has left the job, so no thread can still be reading a job once the
-// next one is set up. A thread that has left a job watches the generation for
-// a moment before it sleeps. Each thread first takes the piece of its own
-// number, so that from one job to the next a piece's data stay in the cache
-// of the processor that made them; then the pieces left, through one counter.
+// The job's fields are written before it opens and the generation moves on.
+// A thread counts itself in before it looks whether the job is open, and the
+// caller closes the job before it waits for the threads counted in to leave,
+// so no thread can still be reading a job once the next one is set up, and a
+// thread that wakes late, after the job's pieces were all made, holds no one
+// up. A thread that has left a job watches the generation for a moment before
+// it sleeps. Each thread first takes the piece of its own number, so that from
+// one job to the next a piece's data stay in the cache of the processor that
+// made them; then the pieces left, through one counter.
 // The processors are those the process may run on where the system says
 // (Linux), else all the machine has.
 #include "core/base/work_pool.h"
@@ -17,8 +19,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -32,6 +32,7 @@ struct Job {
     void (*work)(void* context, int32_t piece) = nullptr;
     void* context = nullptr;
     int32_t count = 0;
+    std::atomic<bool> open{false};
     std::atomic<int32_t> next{0};
     std::array<std::atomic<bool>, kMostPieces> taken{};
 };
@@ -76,11 +77,9 @@ public:
     }
     ~Pool()
     {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_.store(true);
-        }
-        wake_.notify_all();
+        stopping_.store(true);
+        generation_.fetch_add(1);
+        generation_.notify_all();
         for (std::thread& t : threads_)
             t.join();
     }
@@ -92,55 +91,53 @@ public:
     // Hands the job to the threads; false, with nothing done, while another job runs.
     bool Start(int32_t count, void (*work)(void*, int32_t), void* context)
     {
-        {
-            const std::lock_guard lock(mutex_);
-            if (busy_)
-                return false;
-            busy_ = true;
-            job_.work = work;
-            job_.context = context;
-            job_.count = count;
-            job_.next.store(0);
-            for (int32_t piece = 0; piece < count; ++piece)
-                job_.taken[static_cast<size_t>(piece)].store(false, std::memory_order_relaxed);
-            inJob_.store(static_cast<int32_t>(threads_.size()));
-            generation_.fetch_add(1);
-        }
-        wake_.notify_all();
+        if (busy_.exchange(true))
+            return false;
+        job_.work = work;
+        job_.context = context;
+        job_.count = count;
+        job_.next.store(0);
+        for (int32_t piece = 0; piece < count; ++piece)
+            job_.taken[static_cast<size_t>(piece)].store(false, std::memory_order_relaxed);
+        job_.open.store(true);
+        generation_.fetch_add(1);
+        generation_.notify_all();
         return true;
     }
 
-    // Takes the started job's pieces left and waits for the threads to leave it.
+    // Takes the started job's pieces left, closes the job and waits for the
+    // threads in it to leave; a thread that comes later finds it closed.
     void Finish()
     {
         TakePieces(&job_, 0);
-        const auto left = [this] { return inJob_.load() == 0; };
-        if (!SpinWhile(left)) {
-            std::unique_lock lock(mutex_);
-            left_.wait(lock, left);
+        job_.open.store(false);
+        if (!SpinWhile([this] { return inside_.load() == 0; })) {
+            for (int32_t n = inside_.load(); n != 0; n = inside_.load())
+                inside_.wait(n);
         }
-        const std::lock_guard lock(mutex_);
-        busy_ = false;
+        busy_.store(false);
     }
 
 private:
     void Serve(int32_t own)
     {
-        uint64_t seen = 0;
+        uint32_t seen = 0;
         for (;;) {
-            const auto woken = [&] { return stopping_.load() || generation_.load() != seen; };
-            if (!SpinWhile(woken)) {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, woken);
-            }
+            if (!SpinWhile([&] { return generation_.load() != seen; }))
+                generation_.wait(seen);
+            const uint32_t now = generation_.load();
+            if (now == seen)
+                continue;
             if (stopping_.load())
                 return;
-            seen = generation_.load();
-            TakePieces(&job_, own);
-            if (inJob_.fetch_sub(1) == 1) {
-                const std::lock_guard lock(mutex_);
-                left_.notify_one();
-            }
+            seen = now;
+            // Counted in before the job is looked at, so that Finish either
+            // waits for this thread or this thread finds the job closed.
+            inside_.fetch_add(1);
+            if (job_.open.load())
+                TakePieces(&job_, own);
+            if (inside_.fetch_sub(1) == 1)
+                inside_.notify_one();
         }
     }
 
@@ -159,15 +156,12 @@ private:
         return true;
     }
 
-    static constexpr std::chrono::microseconds kSpin{200};
+    static constexpr std::chrono::microseconds kSpin{500};
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable left_;
     Job job_;
-    std::atomic<uint64_t> generation_{0};
-    std::atomic<int32_t> inJob_{0};
-    bool busy_ = false;
+    std::atomic<uint32_t> generation_{0};
+    std::atomic<int32_t> inside_{0};
+    std::atomic<bool> busy_{false};
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
 };

@@ -1,7 +1,7 @@
 // A few threads that share the numbered pieces of one job with the thread
 // that asks for it: the bands of rows of a frame, the parts of a large
-// recompute. One job runs at a time; the threads start with the first job and
-// sleep between jobs.
+// recompute. One job runs at a time; the threads start with the first job,
+// watch for the next for half a millisecond after each, then sleep.
 #pragma once
 
 #include <cstdint>
