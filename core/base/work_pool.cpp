@@ -143,18 +143,25 @@ private:
 
     // Waits for done() without sleeping for a while, since jobs come in runs
     // (the levels of one recompute, the frames of a drag) and the last pieces
-    // of a job end close together; true when done() came in that time.
+    // of a job end close together; true when done() came in that time. After
+    // the first moments it yields between looks, so that on a busy machine
+    // the wait takes no processor that other work could use.
     template <typename Done>
     static bool SpinWhile(Done done)
     {
         const auto until = std::chrono::steady_clock::now() + kSpin;
         for (uint32_t i = 1; !done(); ++i) {
-            WorkPoolRelax();
-            if (i % 256 == 0 && std::chrono::steady_clock::now() > until)
+            if (i < kPauses)
+                WorkPoolRelax();
+            else
+                std::this_thread::yield();
+            if (i % 64 == 0 && std::chrono::steady_clock::now() > until)
                 return false;
         }
         return true;
     }
+
+    static constexpr uint32_t kPauses = 1024;
 
     static constexpr std::chrono::microseconds kSpin{500};
 

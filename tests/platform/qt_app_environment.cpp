@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 
 namespace {
 
@@ -17,6 +18,9 @@ public:
     }
     void TearDown() override
     {
+        // Qt's pool threads (image conversions) end now, not at an idle
+        // timeout that may fall during the leak check at exit.
+        QThreadPool::globalInstance()->waitForDone();
         delete app_;
         app_ = nullptr;
     }

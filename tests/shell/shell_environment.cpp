@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -42,6 +43,9 @@ public:
     {
         TheApp().ExitInstance();
         gTempDir.reset();
+        // Qt's pool threads (image conversions) end now, not at an idle
+        // timeout that may fall during the leak check at exit.
+        QThreadPool::globalInstance()->waitForDone();
         delete app_;
         app_ = nullptr;
     }
