@@ -428,41 +428,15 @@ static void AreasInto(const WalkAreas& areas, IntRect* before, IntRect* after)
     RectUnion(RectComplementEdges(areas.after), after);
 }
 
-int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array)
-{
-    int32_t result = viaChain ? 0 : 1;
-    SketchObject* start = viaChain ? first : array ? *array : nullptr;
-    if (!start)
-        return result;
-    WalkAreas areas = AreasFrom(start);
-    if (viaChain) {
-        for (SketchObject* o = first; o; o = o->chain)
-            result = WalkStep(o, &areas);
-    } else {
-        // The records a few places ahead are fetched while this one computes:
-        // an array walk knows them, and a large drag waits on memory otherwise.
-        // The first few are fetched before the walk, then one each step, so the
-        // fetch stays that many ahead until it reaches the end.
-        SketchObject** ahead = array;
-        for (; *ahead && ahead - array < kObjFetchAhead; ++ahead)
-            ObjFetchRecord(*ahead);
-        for (SketchObject** o = array; *o; ++o) {
-            if (*ahead)
-                ObjFetchRecord(*ahead++);
-            result = WalkStep(*o, &areas);
-        }
-    }
-    AreasEnd(&areas);
-    AreasInto(areas, &gCurrentSketch->dirty, &gCurrentSketch->dirty);
-    return result;
-}
-
 // Steps over count objects, asking for each record kObjFetchAhead steps
-// ahead. With labelled, the objects whose label shows are left out, as their
-// label is measured and placed on the caller's thread only, and *labelled
-// says whether there were any.
+// ahead: an array walk knows them, and a large drag waits on memory
+// otherwise. With labelled, the objects whose label shows are left out, as
+// their label is measured and placed on the caller's thread only, and
+// *labelled says whether there were any.
 static void WalkObjects(SketchObject* const* objects, uint32_t count, WalkAreas* areas, bool* labelled)
 {
+    for (uint32_t i = 0; i < count && i < kObjFetchAhead; ++i)
+        ObjFetchRecord(objects[i]);
     for (uint32_t i = 0; i < count; ++i) {
         if (i + kObjFetchAhead < count)
             ObjFetchRecord(objects[i + kObjFetchAhead]);
@@ -472,6 +446,41 @@ static void WalkObjects(SketchObject* const* objects, uint32_t count, WalkAreas*
         }
         WalkStep(objects[i], areas);
     }
+}
+
+// A walk's result: the last object's step's.
+static int32_t LastResult(const SketchObject* last)
+{
+    return last->givenIndex != -1 ? last->givenIndex : 0;
+}
+
+// Along count objects, at least one, into the sketch's dirty area.
+static int32_t WalkArray(SketchObject* const* objects, uint32_t count)
+{
+    WalkAreas areas = AreasFrom(objects[0]);
+    WalkObjects(objects, count, &areas, nullptr);
+    AreasEnd(&areas);
+    AreasInto(areas, &gCurrentSketch->dirty, &gCurrentSketch->dirty);
+    return LastResult(objects[count - 1]);
+}
+
+int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** array)
+{
+    if (!viaChain) {
+        uint32_t count = 0;
+        while (array && array[count])
+            ++count;
+        return count ? WalkArray(array, count) : 1;
+    }
+    if (!first)
+        return 0;
+    int32_t result = 0;
+    WalkAreas areas = AreasFrom(first);
+    for (SketchObject* o = first; o; o = o->chain)
+        result = WalkStep(o, &areas);
+    AreasEnd(&areas);
+    AreasInto(areas, &gCurrentSketch->dirty, &gCurrentSketch->dirty);
+    return result;
 }
 
 // A level shared among the work pool's threads, one piece at a time, each
@@ -550,24 +559,21 @@ void WalkLevelsRecompute(const WalkLevels& plan, IntRect* before, IntRect* after
     AreasInto(areas, before, after);
 }
 
-// The cache's walk by its levels. The result is the last object's in list
-// order, as along the list.
-static int32_t RecomputeByLevel(const WalkCache& cache)
-{
-    WalkLevelsRecompute(cache.levels, &gCurrentSketch->dirty, &gCurrentSketch->dirty);
-    const SketchObject* last = cache.objects[cache.count];
-    return last->givenIndex != -1 ? last->givenIndex : 0;
-}
-
 int32_t ObjRecomputeDependents(SketchObject* object)
 {
     Sketch* sketch = gCurrentSketch;
     if (!object)
         return 0;
     // The cache's array spares the pass that would link the chain again.
-    if (CacheHolds(sketch->walk, sketch, object))
-        return sketch->walk.levels.count ? RecomputeByLevel(sketch->walk)
-                                       : ObjRecomputeChain(nullptr, false, sketch->walk.objects);
+    const WalkCache& cache = sketch->walk;
+    if (CacheHolds(cache, sketch, object)) {
+        if (cache.levels.count == 0)
+            return WalkArray(cache.objects, cache.count + 1);
+        // Level by level computes what the list does; the result is still
+        // the last object's in list order.
+        WalkLevelsRecompute(cache.levels, &sketch->dirty, &sketch->dirty);
+        return LastResult(cache.objects[cache.count]);
+    }
     ObjCollectDependents(&object, true);
     return ObjRecomputeChain(object, true, nullptr);
 }

@@ -386,31 +386,32 @@ protected:
     SketchObject* a = nullptr;
 };
 
-TEST_F(LevelWalk, LargeLevelsSideBySideComputeWhatTheListDoes)
+// Whether the intersections' level holds a compute that may not share, and so
+// whether that level is shared.
+struct LevelCase {
+    const char* name;
+    bool serialLevel;
+};
+
+class LevelWalkCases : public LevelWalk, public testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LevelWalkCases, LevelsComputeWhatTheListDoes)
 {
-    Build(false);
+    Build(GetParam().serialLevel);
     ASSERT_FALSE(HasFatalFailure());
     ObjRecomputeDependents(a);
     if (WorkPoolThreads() < 2)
         GTEST_SKIP() << "one processor: no level is shared";
     ASSERT_EQ(sketch->walk.levels.count, 3u);
     EXPECT_TRUE(sketch->walk.levels.levels[1].sideBySide);
-    EXPECT_TRUE(sketch->walk.levels.levels[2].sideBySide);
+    EXPECT_EQ(sketch->walk.levels.levels[2].sideBySide, !GetParam().serialLevel);
     Compare(500.25, 350.5, 611.75, 402.25);
     Compare(611.75, 402.25, 20.5, 10.25);
 }
 
-TEST_F(LevelWalk, ALevelWithAComputeThatMayNotShareIsMadeAlongTheList)
-{
-    Build(true);
-    ASSERT_FALSE(HasFatalFailure());
-    ObjRecomputeDependents(a);
-    if (WorkPoolThreads() < 2)
-        GTEST_SKIP() << "one processor: no level is shared";
-    ASSERT_EQ(sketch->walk.levels.count, 3u);
-    EXPECT_TRUE(sketch->walk.levels.levels[1].sideBySide);
-    EXPECT_FALSE(sketch->walk.levels.levels[2].sideBySide);
-    Compare(500.25, 350.5, 611.75, 402.25);
-}
+INSTANTIATE_TEST_SUITE_P(Levels, LevelWalkCases,
+                         testing::Values(LevelCase{"LargeLevelsSideBySide", false},
+                                         LevelCase{"ALevelWithAComputeThatMayNotShareAlongTheList", true}),
+                         [](const testing::TestParamInfo<LevelCase>& param) { return param.param.name; });
 
 }  // namespace
