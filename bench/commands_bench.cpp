@@ -1,5 +1,6 @@
-// The selection analysis over selections of mixed kinds, and a refresh of
-// every command bucket with one record per command.
+// The selection analysis over selections of mixed kinds and over one point
+// of a large sketch, and a refresh of every command bucket with one record per
+// command.
 #include <benchmark/benchmark.h>
 
 #include "bench_sketch.h"
@@ -40,6 +41,22 @@ void BM_AnalyzeSelection(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_AnalyzeSelection)->Arg(10)->Arg(1000)->Arg(100000)->Complexity(benchmark::oN);
+
+// One selected point of a sketch of units midpoint-chain units (three objects
+// each): the motion plan the analysis reads is built at its first run only.
+void BM_AnalyzeOneOfMany(benchmark::State& state)
+{
+    BenchSketch bench;
+    const BenchShape shape = BenchBuildShape(kBenchChain, state.range(0));
+    if (!shape.built) {
+        state.SkipWithError("the shape was not built");
+        return;
+    }
+    SelAdd(shape.moving);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CmdAnalyzeSelection());
+}
+BENCHMARK(BM_AnalyzeOneOfMany)->ArgName("units")->Arg(1000)->Arg(10000)->Arg(65000);
 
 void BM_RefreshAllBuckets(benchmark::State& state)
 {

@@ -2,11 +2,14 @@
 // point with 10 000 dependents (a chain of midpoints, or lines through it
 // cutting circles) is pressed in a 1000 x 700 view, and each step is a
 // synthetic mouse move through QTest followed by the view's repaint into its
-// back buffer and the window. The figure is the wall-clock time per step.
+// back buffer and the window. The figure is the wall-clock time per step; its
+// counters split it into the move (the event and the motion tick) and the
+// repaint, in ms per step.
 #include <benchmark/benchmark.h>
 
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 
 #include "../bench_sketch.h"
@@ -111,15 +114,24 @@ const char* DragSteps(benchmark::State& state, CVRKView* view)
     QTest::mousePress(view, Qt::LeftButton, {}, press);
     const Sketch* page = view->m_pDocument->CurrentPage();
     int64_t step = 0;
+    std::chrono::duration<double, std::milli> moveSpent{}, paintSpent{};
     for (auto _ : state) {
         // A step is one motion frame: the drag applies the latest mouse point
         // once a frame.
         state.PauseTiming();
         WaitForDeadline(page->motion.frameDeadline);
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         QTest::mouseMove(view, press + StepOffset(step++));
+        const auto t1 = std::chrono::steady_clock::now();
         view->repaint();
+        const auto t2 = std::chrono::steady_clock::now();
+        moveSpent += t1 - t0;
+        paintSpent += t2 - t1;
     }
+    const auto steps = static_cast<double>(step);
+    state.counters["move_ms"] = moveSpent.count() / steps;
+    state.counters["paint_ms"] = paintSpent.count() / steps;
     const RealPoint end = PositionOf(view, moving);
     const QPoint last = StepOffset(step - 1);
     const bool followed = end.x == start.x + last.x() && end.y == start.y + last.y();

@@ -351,14 +351,23 @@ void MotionBuildChain(bool forUndo)
     KeepSteps(s, count);
 }
 
+void MotionUpdateChain()
+{
+    Sketch* sketch = gCurrentSketch;
+    if (!sketch)
+        return;
+    const MotionState* s = StateOf(sketch);
+    if (s->chainStale || s->structureSeen != sketch->structureCount)
+        MotionBuildChain(false);
+}
+
 int32_t MotionTick()
 {
     Sketch* sketch = gCurrentSketch;
     if (!sketch)
         return 0;
+    MotionUpdateChain();
     MotionState* s = StateOf(sketch);
-    if (s->chainStale || s->structureSeen != sketch->structureCount)
-        MotionBuildChain(false);
     const bool dragging = DragIsActive(sketch) && sketch == gFrontSketch;
     if (!dragging && !s->active)
         return 0;

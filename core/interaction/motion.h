@@ -34,6 +34,9 @@ void MotionMarkStale();
 // Builds the recompute chain of the current sketch; forUndo keeps only what an
 // undo record of a drag or motion needs.
 void MotionBuildChain(bool forUndo);
+// Builds it again only when it was marked stale or the sketch's structure
+// changed since it was built.
+void MotionUpdateChain();
 // Unlinks the current sketch's recompute chain and clears its statuses.
 void MotionClearChain();
 // The object's motion status (kMotionStatusUntouched .. kMotionStatusValueText).

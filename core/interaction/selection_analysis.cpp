@@ -212,7 +212,7 @@ void Analyse(Sketch* sketch)
     f[kF12AllStyled] = any;
     f[kF13SomeStyled] = f[kF16SomeMoving] = false;
     f[kF17AllMoving] = f[kF24StylesOnlySystems] = true;
-    MotionBuildChain(false);
+    MotionUpdateChain();
     f[kF1AllTraced] = f[kF3AllLabelsShown] = f[kF8ValuesFinite] = f[kF21AllFree] = true;
     f[kF2SomeTraced] = f[kF4SomeLabelled] = f[kF9HasParents] = f[kF10HasChildren] = false;
     f[kF22SomeTraceable] = f[kF23SomeUntraceable] = false;

@@ -10,6 +10,7 @@
 #include "core/base/work_pool.h"
 #include "core/interaction/drag_plan.h"
 #include "core/interaction/motion.h"
+#include "core/interaction/selection_analysis.h"
 #include "core/model/object_query.h"
 #include "core/model/undo.h"
 #include "core/text/labels.h"
@@ -247,6 +248,32 @@ TEST_F(DragTest, UndoingADependentsCreationWhileDraggingEndsTheDragFirst)
     EXPECT_FALSE(DragIsActive(gCurrentSketch));
     EXPECT_TRUE(NoMotionLinks());
     EXPECT_EQ(MotionTick(), 0);
+}
+
+// The analysis reads the objects' motion roles, so it brings the chain up to
+// date when the sketch changed under the drag.
+TEST_F(DragTest, TheSelectionAnalysisSeesADependentMadeDuringTheDragMove)
+{
+    constexpr int32_t kFlagSomeMoving = 16;
+    SketchObject* p = Construction();
+    ASSERT_TRUE(Begin(p, {100, 100}));
+    DragTrack({130, 110});
+    MotionTick();
+    uint16_t status = 0;
+    SketchObject* late = CreateObject(kRowSegment, nullptr, Handles({p, Free(0, 0)}), 0, true, true, &status);
+    ASSERT_NE(late, nullptr);
+    SelClear();
+    SelAdd(late);
+    CmdAnalyzeSelection();
+    EXPECT_TRUE(CmdAnalysisFlag(kFlagSomeMoving));
+    SelClear();
+    SelAdd(Free(10, 10));
+    CmdAnalyzeSelection();
+    EXPECT_FALSE(CmdAnalysisFlag(kFlagSomeMoving)) << "a free point the drag leaves alone";
+    const std::vector<ObjectState> before = Capture();
+    DragTrack({150, 130});
+    EXPECT_NE(MotionTick(), 0);
+    EXPECT_NE(Capture(), before) << "the drag goes on after the analyses";
 }
 
 TEST_F(DragTest, DeletingADependentWhileDraggingEndsTheDragFirst)
