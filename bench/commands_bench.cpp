@@ -1,6 +1,6 @@
-// The selection analysis over selections of mixed kinds and over one point
-// of a large sketch, and a refresh of every command bucket with one record per
-// command.
+// The selection analysis over selections of mixed kinds, and a refresh of
+// every command bucket with one record per command, for such selections and
+// for one point of a large sketch.
 #include <benchmark/benchmark.h>
 
 #include "bench_sketch.h"
@@ -32,6 +32,23 @@ void SelectMixed(int64_t n)
     }
 }
 
+// One record per command, all brought up to date once.
+void RegisterEveryCommand()
+{
+    for (int32_t code = 0; code < kCommandCount; ++code) {
+        uint16_t record = 0;
+        CmdRegister(CmdItem{.ownerTag = 2, .menu = 1, .itemId = static_cast<uint32_t>(code)}, code, &record);
+    }
+    CmdFlush();
+}
+
+void RefreshAll()
+{
+    for (int32_t bucket = 0; bucket < kBucketCount; ++bucket)
+        CmdMarkDirty(bucket);
+    CmdFlush();
+}
+
 void BM_AnalyzeSelection(benchmark::State& state)
 {
     BenchSketch bench;
@@ -42,37 +59,34 @@ void BM_AnalyzeSelection(benchmark::State& state)
 }
 BENCHMARK(BM_AnalyzeSelection)->Arg(10)->Arg(1000)->Arg(100000)->Complexity(benchmark::oN);
 
-// One selected point of a sketch of units midpoint-chain units (three objects
-// each): the motion plan the analysis reads is built at its first run only.
-void BM_AnalyzeOneOfMany(benchmark::State& state)
+// The moving point of a star selected in a sketch of units star units (three
+// objects each): its commands' states depend on its children, and the motion
+// plan the analysis reads is built at the first run only.
+void BM_RefreshAllBucketsOneOfMany(benchmark::State& state)
 {
     BenchSketch bench;
-    const BenchShape shape = BenchBuildShape(kBenchChain, state.range(0));
+    ActivateSketch();
+    const BenchShape shape = BenchBuildShape(kBenchStar, state.range(0));
     if (!shape.built) {
         state.SkipWithError("the shape was not built");
         return;
     }
     SelAdd(shape.moving);
+    RegisterEveryCommand();
     for (auto _ : state)
-        benchmark::DoNotOptimize(CmdAnalyzeSelection());
+        RefreshAll();
+    CmdPoolFree();
 }
-BENCHMARK(BM_AnalyzeOneOfMany)->ArgName("units")->Arg(1000)->Arg(10000)->Arg(65000);
+BENCHMARK(BM_RefreshAllBucketsOneOfMany)->ArgName("units")->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
 void BM_RefreshAllBuckets(benchmark::State& state)
 {
     BenchSketch bench;
     ActivateSketch();
     SelectMixed(state.range(0));
-    for (int32_t code = 0; code < kCommandCount; ++code) {
-        uint16_t record = 0;
-        CmdRegister(CmdItem{.ownerTag = 2, .menu = 1, .itemId = static_cast<uint32_t>(code)}, code, &record);
-    }
-    CmdFlush();
-    for (auto _ : state) {
-        for (int32_t bucket = 0; bucket < kBucketCount; ++bucket)
-            CmdMarkDirty(bucket);
-        CmdFlush();
-    }
+    RegisterEveryCommand();
+    for (auto _ : state)
+        RefreshAll();
     CmdPoolFree();
     state.SetComplexityN(state.range(0));
 }

@@ -1,6 +1,8 @@
 // Parents-first order after parent lists were rewritten, ancestry, the
 // grouping of a point's children, and the list helpers of the edits.
 #include <algorithm>
+#include <bitset>
+#include <limits>
 
 #include "core/model/constructions.h"
 #include "core/model/graph_edit.h"
@@ -258,6 +260,9 @@ static void GroupAround(SketchObject* point, SketchObject* child, uint32_t base,
     }
 }
 
+// A list holds at most this many entries.
+static constexpr size_t kMostChildren = std::numeric_limits<uint16_t>::max();
+
 int32_t CountChildGroups(SketchObject* point, uint32_t* base)
 {
     Sketch* sketch = gCurrentSketch;
@@ -273,13 +278,23 @@ int32_t CountChildGroups(SketchObject* point, uint32_t* base)
         GroupAround(point, child, *base, group);
     }
     // A child counts once however often it lists the point, and a group once.
+    // A child of no group is marked counted by the base as its stamp, which
+    // still puts it in none; a group by its bit. Every group's stamp is one of
+    // the count taken above the base.
+    std::bitset<kMostChildren> groupCounted;
     int32_t groups = 0;
     for (uint16_t i = 0; i < count; ++i) {
-        const SketchObject* child = ObjFromHandle(ListGet(point->children, i));
-        bool counted = !child;
-        for (uint16_t j = 0; j < i && !counted; ++j)
-            counted = GraphSameChildGroup(ObjFromHandle(ListGet(point->children, j)), child, *base);
-        groups += counted ? 0 : 1;
+        SketchObject* child = ObjFromHandle(ListGet(point->children, i));
+        if (!child || child->stamp == *base)
+            continue;
+        if (child->stamp < *base) {
+            child->stamp = *base;
+            ++groups;
+            continue;
+        }
+        const uint32_t slot = child->stamp - *base - 1;
+        groups += groupCounted[slot] ? 0 : 1;
+        groupCounted[slot] = true;
     }
     return groups;
 }

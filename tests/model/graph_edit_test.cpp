@@ -304,6 +304,34 @@ TEST_F(GraphEditTest, CancelledAnimationJumpsToTheTarget)
     EXPECT_DOUBLE_EQ(PointPosition(a).y, target.y);
 }
 
+// The groups a split would make: each child alone, except that an axis pulls
+// in the children of the point that share its unit point; a child listed
+// twice counts once.
+TEST_F(GraphEditTest, ChildGroupsOfAPoint)
+{
+    SketchObject* p = PointAt(100, 100);
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* b = PointAt(200, 0);
+    SketchObject* u = PointAt(130, 100);
+    SketchObject* pa = Built(kRowSegment, {p, a});
+    SketchObject* pb = Built(kRowSegment, {p, b});
+    uint32_t base = 0;
+    EXPECT_EQ(CountChildGroups(p, &base), 2);
+    EXPECT_FALSE(GraphSameChildGroup(pa, pb, base));
+    SketchObject* axis = Built(kRowAxisFromUnitPoint, {p, u});
+    SketchObject* pu = Built(kRowSegment, {p, u});
+    EXPECT_EQ(CountChildGroups(p, &base), 3);
+    EXPECT_TRUE(GraphSameChildGroup(axis, pu, base));
+    EXPECT_FALSE(GraphSameChildGroup(axis, pa, base));
+    EXPECT_TRUE(GraphSameChildGroup(pa, pa, base));
+    ASSERT_TRUE(ListAppend(&p->children, pa->handle));
+    EXPECT_EQ(CountChildGroups(p, &base), 3) << "a child listed twice";
+    ASSERT_TRUE(ListAppend(&p->children, axis->handle));
+    EXPECT_EQ(CountChildGroups(p, &base), 3) << "a grouped child listed twice";
+    EXPECT_EQ(CountChildGroups(a, &base), 1);
+    EXPECT_EQ(CountChildGroups(pa, &base), 0);
+}
+
 TEST_F(GraphEditTest, SplitPointPlacesCopiesOnACircle)
 {
     const RealPoint centre = {.x = 100, .y = 100};
