@@ -1,5 +1,6 @@
-// Hit testing over crowded sketches, drag planning, and one drag step through
-// the engine, per object at 1 000, 10 000 and 65 000 objects.
+// Hit testing over crowded sketches, drag planning, one drag step through the
+// engine, and a press and release, per object at 1 000, 10 000 and 65 000
+// objects.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -132,6 +133,36 @@ void BM_DragStep(benchmark::State& state, Shape shape)
 BENCHMARK_CAPTURE(BM_DragStep, chain, kChain)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DragStep, star, kStar)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DragStep, crossings, kCrossings)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// A press on the point and its release: the drag's plan, its chain and its
+// undo record.
+void BM_DragPressAndRelease(benchmark::State& state, Shape shape)
+{
+    BenchSketch bench;
+    ActivateSketch();
+    SketchObject* root = Dependents(shape, state.range(0));
+    SelAdd(root);
+    const UndoDescriptor undo = {.verb = 21, .name = kUndoNameNone, .hidden = 0, .text = nullptr};
+    for (auto _ : state) {
+        root->chain = nullptr;
+        DragMove* moves = nullptr;
+        DragEntry* order = nullptr;
+        if (!DragPlan(root, kXformDragTranslate, &moves, &order)) {
+            state.SkipWithError("no plan");
+            break;
+        }
+        MemFree(order);
+        if (!DragBegin({10, 10}, moves, undo, nullptr)) {
+            state.SkipWithError("no drag");
+            break;
+        }
+        DragEnd();
+    }
+    PerObject(state, state.range(0));
+}
+BENCHMARK_CAPTURE(BM_DragPressAndRelease, chain, kChain)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DragPressAndRelease, star, kStar)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DragPressAndRelease, crossings, kCrossings)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
 // Planning the drag of n selected free points.
 void BM_DragPlanSelected(benchmark::State& state)

@@ -317,11 +317,17 @@ bool InUndoSelection(const SketchObject* o)
     return o->visibility == kVisShown && o->defined;
 }
 
+// Visits the current sketch's chain, with each object's status.
+template <typename Visit>
+void ForEachChained(Visit visit)
+{
+    MotionForEachStep(gCurrentSketch->motion.state, visit);
+}
+
 UndoSizes MeasureUndo(SketchObject* selection)
 {
     UndoSizes sizes = {};
-    for (SketchObject* o = gCurrentSketch->motion.state.chain; o; o = o->detail->motionNext) {
-        const uint8_t status = o->detail->motionStatus;
+    ForEachChained([&](SketchObject* o, uint8_t status) {
         if (IsDriverStatus(status)) {
             ++sizes.drivers;
             sizes.valueBytes += ValuesSize(o);
@@ -331,7 +337,7 @@ UndoSizes MeasureUndo(SketchObject* selection)
             sizes.paramBytes += 4 + 4 * static_cast<uint32_t>(ParamWords(o));
         }
         sizes.values += IsValueStatus(status);
-    }
+    });
     for (SketchObject* o = selection; o; o = o->chain)
         sizes.selected += InUndoSelection(o);
     return sizes;
@@ -340,45 +346,46 @@ UndoSizes MeasureUndo(SketchObject* selection)
 void PushDrivers(uint32_t** cursor, const UndoSizes& sizes)
 {
     UndoPushWord(cursor, kUndoItemDragDrivers, 4 * sizes.drivers);
-    for (SketchObject* o = gCurrentSketch->motion.state.chain; o; o = o->detail->motionNext)
-        if (IsDriverStatus(o->detail->motionStatus))
+    ForEachChained([&](SketchObject* o, uint8_t status) {
+        if (IsDriverStatus(status))
             *(*cursor)++ = o->handle;
+    });
     UndoPushWord(cursor, kUndoItemDragValues, sizes.valueBytes);
     auto* bytes = reinterpret_cast<uint8_t*>(*cursor);
-    for (SketchObject* o = gCurrentSketch->motion.state.chain; o; o = o->detail->motionNext) {
-        if (!IsDriverStatus(o->detail->motionStatus))
-            continue;
+    ForEachChained([&](SketchObject* o, uint8_t status) {
+        if (!IsDriverStatus(status))
+            return;
         const uint32_t length = ValuesSize(o);
         if (length)
             TransferValues(o, bytes, length, true);
         bytes += length;
-    }
+    });
     *cursor += sizes.valueBytes / 4;
 }
 
 void PushParamsAndValues(uint32_t** cursor, const UndoSizes& sizes)
 {
-    for (SketchObject* o = gCurrentSketch->motion.state.chain; o; o = o->detail->motionNext) {
-        if (o->detail->motionStatus != kMotionStatusMovedDepends)
-            continue;
+    ForEachChained([&](SketchObject* o, uint8_t status) {
+        if (status != kMotionStatusMovedDepends)
+            return;
         const uint16_t words = ParamWords(o);
         UndoPushWord(cursor, kUndoItemDragParams, 4 + 4 * static_cast<uint32_t>(words));
         *(*cursor)++ = o->handle;
         if (words)
             std::memcpy(*cursor, ListEntries(o->params), 4 * static_cast<size_t>(words));
         *cursor += words;
-    }
+    });
     if (!sizes.values)
         return;
     UndoPushWord(cursor, kUndoItemDragMotionValues, 12 * (sizes.values + 1));
-    for (SketchObject* o = gCurrentSketch->motion.state.chain; o; o = o->detail->motionNext) {
-        if (!IsValueStatus(o->detail->motionStatus))
-            continue;
+    ForEachChained([&](SketchObject* o, uint8_t status) {
+        if (!IsValueStatus(status))
+            return;
         const double value = ParamGetValue(o);
         *(*cursor)++ = o->handle;
         std::memcpy(*cursor, &value, sizeof value);
         *cursor += 2;
-    }
+    });
     std::memset(*cursor, 0, 12);
     *cursor += 3;
 }

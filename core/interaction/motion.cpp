@@ -148,22 +148,8 @@ void Recompute(MotionState* s)
         SkInvalidateRect(&s->redraw);
         return;
     }
-    // Without memory for the steps, the links.
-    if (s->stepCount == 0) {
-        for (SketchObject* o = s->chain; o; o = o->detail->motionNext)
-            RecomputeStep(s, o, o->detail->motionStatus);
-    }
-    for (uint32_t i = 0; i < s->stepCount; ++i) {
-        if (i + kObjFetchAhead < s->stepCount)
-            ObjFetchRecord(s->steps[i + kObjFetchAhead].object);
-        RecomputeStep(s, s->steps[i].object, s->steps[i].status);
-    }
+    MotionForEachStep(*s, [s](SketchObject* o, uint8_t status) { RecomputeStep(s, o, status); });
     SkInvalidateRect(&s->redraw);
-}
-
-SketchObject* MotionLink(const SketchObject* o)
-{
-    return o->detail->motionNext;
 }
 
 // The chain's steps in order, none without memory for them; and its levels
@@ -173,17 +159,19 @@ void KeepSteps(MotionState* s, uint32_t count)
     s->stepCount = 0;
     s->levels.count = 0;
     if (count > s->stepCapacity) {
-        if (!MemReallocArray(&s->steps, count, false))
+        if (!MemReallocArray(&s->stepObjects, count, false) || !MemReallocArray(&s->stepStatuses, count, false))
             return;
         s->stepCapacity = count;
     }
     bool plain = true;
     for (SketchObject* o = s->chain; o; o = o->detail->motionNext) {
-        s->steps[s->stepCount++] = {.object = o, .status = o->detail->motionStatus};
-        plain = plain && o->detail->motionStatus != kMotionStatusOnDefinedness;
+        const uint8_t status = o->detail->motionStatus;
+        s->stepObjects[s->stepCount] = o;
+        s->stepStatuses[s->stepCount++] = status;
+        plain = plain && status != kMotionStatusOnDefinedness;
     }
     if (plain)
-        WalkLevelsKeep(&s->levels, s->chain, MotionLink, count);
+        WalkLevelsKeep(&s->levels, {s->stepObjects, s->stepCount});
 }
 
 void Unlink(MotionState* s, MotionController* controller)
@@ -310,12 +298,10 @@ void MotionClearChain()
     if (!gCurrentSketch)
         return;
     MotionState* s = StateOf(gCurrentSketch);
-    for (SketchObject* o = s->chain; o;) {
-        SketchObject* next = o->detail->motionNext;
+    MotionForEachStep(*s, [](SketchObject* o, uint8_t) {
         o->detail->motionNext = nullptr;
         o->detail->motionStatus = kMotionStatusUntouched;
-        o = next;
-    }
+    });
     s->chain = nullptr;
     s->stepCount = 0;
     s->levels.count = 0;

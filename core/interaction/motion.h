@@ -21,6 +21,8 @@
 #include "core/base/rect.h"
 #include "core/base/status.h"
 #include "core/model/motion_state.h"
+#include "core/model/object.h"
+#include "core/model/walk.h"
 
 struct Sketch;
 struct SketchObject;
@@ -41,6 +43,27 @@ void MotionUpdateChain();
 void MotionClearChain();
 // The object's motion status (kMotionStatusUntouched .. kMotionStatusValueText).
 int32_t MotionObjectStatus(const SketchObject* object);
+
+// Visits the chain in order with each object's status: from its kept steps,
+// asking for the records ahead, or along the links without memory for them.
+// The visit may unlink the object.
+template <typename Visit>
+void MotionForEachStep(const MotionState& s, Visit visit)
+{
+    if (s.stepCount == 0) {
+        for (SketchObject* o = s.chain; o;) {
+            SketchObject* next = o->detail->motionNext;
+            visit(o, o->detail->motionStatus);
+            o = next;
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < s.stepCount; ++i) {
+        if (i + kObjFetchAhead < s.stepCount)
+            ObjFetchRecord(s.stepObjects[i + kObjFetchAhead]);
+        visit(s.stepObjects[i], s.stepStatuses[i]);
+    }
+}
 
 // Starts the controller and links it into the current sketch's active list;
 // answers a status and sets started when it really started.

@@ -8,14 +8,16 @@ int32_t gRunningMotions = 0;
 void MotionStateInit(MotionState* state)
 {
     *state = MotionState{.chainStale = 1, .structureSeen = 0, .redraw = kRectEmpty, .chain = nullptr,
-                         .steps = nullptr, .stepCount = 0, .stepCapacity = 0, .levels = {}, .active = nullptr, .tickCount = 0,
+                         .stepObjects = nullptr, .stepStatuses = nullptr, .stepCount = 0, .stepCapacity = 0, .levels = {}, .active = nullptr, .tickCount = 0,
                          .paused = 0, .snapWhileDragging = 0, .nesting = 0, .removalPending = 0};
 }
 
 void MotionStateFree(MotionState* state)
 {
-    MemFree(state->steps);
-    state->steps = nullptr;
+    MemFree(state->stepObjects);
+    MemFree(state->stepStatuses);
+    state->stepObjects = nullptr;
+    state->stepStatuses = nullptr;
     state->stepCount = 0;
     state->stepCapacity = 0;
     WalkLevelsFree(&state->levels);

@@ -33,20 +33,16 @@ enum : uint8_t {
     kMotionStatusValueText = 8,      // both 7 and a text-bearing drag driver
 };
 
-// A step of the recompute chain. The chain is kept in order in an array too,
-// so that a tick reads the records ahead of their computes instead of one
-// link after another.
-struct MotionStep {
-    SketchObject* object;
-    uint8_t status;
-};
-
 struct MotionState {
     int32_t chainStale;
     uint32_t structureSeen;  // the sketch's structure counter when the chain was built
     IntRect redraw;
     SketchObject* chain;
-    MotionStep* steps;  // the chain's steps, when there was memory for them
+    // The chain in order and each step's status, when there was memory for
+    // them: a tick reads the records ahead of their computes instead of one
+    // link after another.
+    SketchObject** stepObjects;
+    uint8_t* stepStatuses;
     uint32_t stepCount;
     uint32_t stepCapacity;
     WalkLevels levels;  // the chain by level, when it is large and has no step on definedness

@@ -219,21 +219,18 @@ static bool ComputesSideBySide(const SketchObject* object)
     return c.resultClass != kClassImageOfParent || (object->objClass == kClassPoint && !(c.flags & kRowOnPath));
 }
 
-// The level of each of the n objects linked from first, by list position;
-// stamp marks them.
-static uint32_t* LevelsByPosition(SketchObject* first, ObjLink link, uint32_t n, uint32_t stamp)
+// The level of each of the objects, by list position; stamp marks them.
+static uint32_t* LevelsByPosition(std::span<SketchObject* const> objects, uint32_t stamp)
 {
     uint32_t last = 0;
-    uint32_t i = 0;
-    for (SketchObject* o = first; o && i < n; o = link(o), ++i) {
+    for (SketchObject* o : objects) {
         o->stamp = stamp;
         last = std::max(last, o->order);
     }
     uint32_t* levelAt = nullptr;
     if (!MemReallocArray(&levelAt, last + 1, false))
         return nullptr;
-    i = 0;
-    for (const SketchObject* o = first; o && i < n; o = link(o), ++i) {
+    for (const SketchObject* o : objects) {
         uint32_t level = 0;
         for (const uint32_t handle : ObjParentEntries(o)) {
             const SketchObject* parent = ObjFromHandle(handle);
@@ -245,9 +242,10 @@ static uint32_t* LevelsByPosition(SketchObject* first, ObjLink link, uint32_t n,
     return levelAt;
 }
 
-void WalkLevelsKeep(WalkLevels* plan, SketchObject* first, ObjLink link, uint32_t n)
+void WalkLevelsKeep(WalkLevels* plan, std::span<SketchObject* const> objects)
 {
     plan->count = 0;
+    const auto n = static_cast<uint32_t>(objects.size());
     if (n < kSideBySideLeast || WorkPoolThreads() < 2)
         return;
     if (n > plan->capacity) {
@@ -257,14 +255,13 @@ void WalkLevelsKeep(WalkLevels* plan, SketchObject* first, ObjLink link, uint32_
     }
     Sketch* sketch = gCurrentSketch;
     NumberPositions(sketch);
-    uint32_t* levelAt = LevelsByPosition(first, link, n, ++sketch->visitCounter);
+    uint32_t* levelAt = LevelsByPosition(objects, ++sketch->visitCounter);
     if (!levelAt)
         return;
     // The objects are counted by level, then placed by counting sort.
     WalkLevel* levels = plan->levels;
     uint32_t count = 0;
-    uint32_t i = 0;
-    for (SketchObject* o = first; o && i < n; o = link(o), ++i) {
+    for (const SketchObject* o : objects) {
         const uint32_t level = levelAt[o->order];
         for (; count <= level; ++count)
             levels[count] = {.end = 0, .sideBySide = true};
@@ -279,8 +276,7 @@ void WalkLevelsKeep(WalkLevels* plan, SketchObject* first, ObjLink link, uint32_
         end += std::exchange(levels[level].end, end);
     }
     // Each level's end is its start now, until its objects are placed.
-    i = 0;
-    for (SketchObject* o = first; o && i < n; o = link(o), ++i)
+    for (SketchObject* o : objects)
         plan->objects[levels[levelAt[o->order]].end++] = o;
     MemFree(levelAt);
     plan->count = shared ? count : 0;
@@ -309,7 +305,7 @@ static void CacheKeep(WalkCache* cache, const Sketch* sketch, SketchObject* root
     cache->root = root;
     cache->at = sketch->structureCount;
     cache->count = count;
-    WalkLevelsKeep(&cache->levels, root, ObjChainLink, count + 1);
+    WalkLevelsKeep(&cache->levels, {cache->objects, count + 1});
 }
 
 [[maybe_unused]] static bool CacheMatchesChain(const WalkCache& cache, const SketchObject* root)

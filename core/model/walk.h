@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/base/list.h"
 #include "core/base/rect.h"
@@ -43,9 +44,9 @@ struct WalkLevels {
     WalkLevel* levels;
 };
 
-// Sorts the n objects linked from first through link, in list order, into
-// levels; count 0 where no level is large enough to share, or without memory.
-void WalkLevelsKeep(WalkLevels* plan, SketchObject* first, ObjLink link, uint32_t n);
+// Sorts the objects, in list order, into levels; count 0 where no level is
+// large enough to share, or without memory.
+void WalkLevelsKeep(WalkLevels* plan, std::span<SketchObject* const> objects);
 // Recomputes the plan's objects level by level, the shared levels side by
 // side, unioning their old areas into before and their new ones into after.
 void WalkLevelsRecompute(const WalkLevels& plan, IntRect* before, IntRect* after);
