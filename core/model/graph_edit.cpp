@@ -49,10 +49,11 @@ static bool IsTextLike(const SketchObject* o)
     return o->objClass == kClassText || o->objClass == kClassMeasurement || o->objClass == kClassCalculation;
 }
 
-static int32_t SelectionCount()
+// The number of selected objects, counted up to most.
+static int32_t SelectionCountUpTo(int32_t most)
 {
     int32_t n = 0;
-    for (const SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
+    for (const SketchObject* o = gCurrentSketch->selection; o && n < most; o = o->detail->nextSelected)
         ++n;
     return n;
 }
@@ -128,7 +129,7 @@ static EditChoice ChooseEdit()
     if (!head)
         return {EditKind::kNone, nullptr, nullptr};
     if (!IsTextLike(head)) {
-        const int32_t count = SelectionCount();
+        const int32_t count = SelectionCountUpTo(3);
         EditChoice choice{EditKind::kNone, nullptr, nullptr};
         if (count == 1 && IsPoint(head))
             choice = ChooseSingle(head);
