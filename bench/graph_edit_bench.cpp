@@ -1,6 +1,6 @@
 // Undoing and redoing graph edits on a point shared by n segments: a merge
 // onto another point (every segment is rewired) and a split into n points.
-// Times are per undo-and-redo pair.
+// Times are per undo-and-redo pair, and per split with its undo.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -64,8 +64,10 @@ struct Star {
 void UndoRedoLoop(benchmark::State& state)
 {
     for (auto _ : state) {
-        UndoReplay(true);
-        UndoReplay(false);
+        if (UndoReplay(true) != kStatusOk || UndoReplay(false) != kStatusOk) {
+            state.SkipWithError("the edit was not undone and redone");
+            break;
+        }
     }
 }
 
@@ -75,7 +77,10 @@ void BM_MergeUndoRedo(benchmark::State& state)
     Star star(state.range(0));
     SelAdd(star.centre);
     SelAdd(star.other);
-    MergeCommand(0);
+    if (MergeCommand(0) != kStatusOk) {
+        state.SkipWithError("the points were not merged");
+        return;
+    }
     UndoRedoLoop(state);
 }
 
@@ -83,11 +88,30 @@ void BM_SplitUndoRedo(benchmark::State& state)
 {
     Star star(state.range(0));
     SelAdd(star.centre);
-    SplitCommand(0);
+    if (SplitCommand(0) != kStatusOk) {
+        state.SkipWithError("the point was not split");
+        return;
+    }
     UndoRedoLoop(state);
+}
+
+// The split leaves the new points selected; the centre is selected again for
+// the next.
+void BM_SplitAndUndo(benchmark::State& state)
+{
+    Star star(state.range(0));
+    for (auto _ : state) {
+        SelClear();
+        SelAdd(star.centre);
+        if (SplitCommand(0) != kStatusOk || UndoReplay(true) != kStatusOk) {
+            state.SkipWithError("the split did not run");
+            break;
+        }
+    }
 }
 
 }  // namespace
 
 BENCHMARK(BM_MergeUndoRedo)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitUndoRedo)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplitAndUndo)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

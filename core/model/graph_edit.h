@@ -90,8 +90,6 @@ void FreeReparentedItem(std::span<const ReparentedEntry> reparented);
 void GraphEditInstallUndoItems();
 
 // Helpers the edit modules share.
-// Whether two children fall in one group of the last CountChildGroups with that base.
-bool GraphSameChildGroup(const SketchObject* a, const SketchObject* b, uint32_t base);
 uint16_t GraphCountEntry(ListHandle list, uint32_t entry);
 // Whether an object of the list (parents or children) carries the stamp.
 bool GraphAnyStamped(ListHandle list, uint32_t stamp);

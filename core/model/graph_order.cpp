@@ -299,7 +299,3 @@ int32_t CountChildGroups(SketchObject* point, uint32_t* base)
     return groups;
 }
 
-bool GraphSameChildGroup(const SketchObject* a, const SketchObject* b, uint32_t base)
-{
-    return a && b && (a == b || (a->stamp > base && a->stamp == b->stamp));
-}

@@ -229,29 +229,41 @@ static bool MakeGroupPoints(RealPoint centre, int32_t groups, bool labelShown, S
 }
 
 // Pairs every child, once, with the point that will carry its group: the split
-// point for the first group, then the new points in order.
-static void AssignGroups(SketchObject* point, uint32_t base, SplitPlan* plan)
+// point for the first group, then the new points in order. The stamps of the
+// last CountChildGroups with that base give the groups, and each group's
+// carrier is kept by its stamp's place above the base. A paired child takes a
+// stamp of its own, which tells it apart when the list holds it again. False
+// without memory.
+static bool AssignGroups(SketchObject* point, uint32_t base, SplitPlan* plan)
 {
     uint16_t count = 0;
     ListCount(point->children, &count);
+    auto* carriers = static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * (count + 1u), kMemZero));
+    if (!carriers)
+        return false;
+    const uint32_t paired = ++gCurrentSketch->visitCounter;
     int32_t groups = 0;
+    const auto nextCarrier = [&] {
+        return groups++ == 0 || groups - 2 >= plan->made ? point->handle : plan->points[groups - 2]->handle;
+    };
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* child = ObjFromHandle(ListGet(point->children, i));
-        SplitPair* end = plan->pairs + plan->pairCount;
-        if (!child || std::find_if(plan->pairs, end, [&](const SplitPair& p) { return p.child == child->handle; }) != end)
+        if (!child || child->stamp == paired)
             continue;
-        const SplitPair* same = std::find_if(plan->pairs, end, [&](const SplitPair& p) {
-            return GraphSameChildGroup(ObjFromHandle(p.child), child, base);
-        });
+        // A group's stamp is one of the count taken above the base.
+        const uint32_t slot = child->stamp - base - 1;
         uint32_t carrier = 0;
-        if (same != end)
-            carrier = same->point;
-        else if (groups++ == 0 || groups - 2 >= plan->made)
-            carrier = point->handle;
-        else
-            carrier = plan->points[groups - 2]->handle;
+        if (child->stamp > base && slot < count) {
+            uint32_t& kept = carriers[slot];
+            carrier = kept ? kept : (kept = nextCarrier());
+        } else {
+            carrier = nextCarrier();
+        }
+        child->stamp = paired;
         plan->pairs[plan->pairCount++] = {.child = child->handle, .point = carrier};
     }
+    MemFree(carriers);
+    return true;
 }
 
 static StatusCode SplitPoint(SketchObject* point)
@@ -268,9 +280,9 @@ static StatusCode SplitPoint(SketchObject* point)
     plan.points = static_cast<SketchObject**>(MemAlloc(sizeof(SketchObject*) * static_cast<size_t>(groups), 0));
     plan.pairs = static_cast<SplitPair*>(MemAlloc(sizeof(SplitPair) * childEntries, 0));
     const RealPoint centre = PointPosition(point);
-    if (!plan.points || !plan.pairs || !MakeGroupPoints(centre, groups, LabelIsShown(point), &plan))
+    if (!plan.points || !plan.pairs || !MakeGroupPoints(centre, groups, LabelIsShown(point), &plan) ||
+        !AssignGroups(point, base, &plan))
         return kStatusNoMemory;
-    AssignGroups(point, base, &plan);
     const auto bytes = static_cast<uint32_t>(kSplitPointHeaderBytes + sizeof(SplitPair) * static_cast<size_t>(plan.pairCount));
     uint32_t* cursor = nullptr;
     UndoRecord* record = UndoBegin(

@@ -306,7 +306,7 @@ TEST_F(GraphEditTest, CancelledAnimationJumpsToTheTarget)
 
 // The groups a split would make: each child alone, except that an axis pulls
 // in the children of the point that share its unit point; a child listed
-// twice counts once.
+// twice counts once. A child stamped above the base is in that stamp's group.
 TEST_F(GraphEditTest, ChildGroupsOfAPoint)
 {
     SketchObject* p = PointAt(100, 100);
@@ -314,22 +314,41 @@ TEST_F(GraphEditTest, ChildGroupsOfAPoint)
     SketchObject* b = PointAt(200, 0);
     SketchObject* u = PointAt(130, 100);
     SketchObject* pa = Built(kRowSegment, {p, a});
-    SketchObject* pb = Built(kRowSegment, {p, b});
+    Built(kRowSegment, {p, b});
     uint32_t base = 0;
     EXPECT_EQ(CountChildGroups(p, &base), 2);
-    EXPECT_FALSE(GraphSameChildGroup(pa, pb, base));
     SketchObject* axis = Built(kRowAxisFromUnitPoint, {p, u});
     SketchObject* pu = Built(kRowSegment, {p, u});
     EXPECT_EQ(CountChildGroups(p, &base), 3);
-    EXPECT_TRUE(GraphSameChildGroup(axis, pu, base));
-    EXPECT_FALSE(GraphSameChildGroup(axis, pa, base));
-    EXPECT_TRUE(GraphSameChildGroup(pa, pa, base));
+    EXPECT_GT(axis->stamp, base);
+    EXPECT_EQ(axis->stamp, pu->stamp);
+    EXPECT_LE(pa->stamp, base);
     ASSERT_TRUE(ListAppend(&p->children, pa->handle));
     EXPECT_EQ(CountChildGroups(p, &base), 3) << "a child listed twice";
     ASSERT_TRUE(ListAppend(&p->children, axis->handle));
     EXPECT_EQ(CountChildGroups(p, &base), 3) << "a grouped child listed twice";
     EXPECT_EQ(CountChildGroups(a, &base), 1);
     EXPECT_EQ(CountChildGroups(pa, &base), 0);
+}
+
+// A group stays on one point: the axis and the segment sharing its unit point
+// keep the split point, the other segment moves to the new one.
+TEST_F(GraphEditTest, SplitPointKeepsAGroupTogether)
+{
+    SketchObject* p = PointAt(100, 100);
+    SketchObject* u = PointAt(130, 100);
+    SketchObject* a = PointAt(0, 0);
+    SketchObject* axis = Built(kRowAxisFromUnitPoint, {p, u});
+    SketchObject* pu = Built(kRowSegment, {p, u});
+    SketchObject* pa = Built(kRowSegment, {p, a});
+    const Snapshot before = Take(sketch);
+    ASSERT_EQ(GraphSplit(p, 0), kStatusOk);
+    EXPECT_EQ(ParentsOf(axis)[0], p);
+    EXPECT_EQ(ParentsOf(pu)[0], p);
+    SketchObject* copy = ParentsOf(pa)[0];
+    EXPECT_NE(copy, p);
+    EXPECT_EQ(copy->objClass, kClassPoint);
+    ExpectUndoRedo(before, Take(sketch));
 }
 
 TEST_F(GraphEditTest, SplitPointPlacesCopiesOnACircle)
