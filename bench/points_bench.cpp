@@ -3,7 +3,8 @@
 // intersections, as a drag does. The circles are computed once after the scene
 // is built and are large enough that the line meets every one of them, so every
 // intersection is a real one; the run fails when any point is left undefined.
-// Times are per intersection point.
+// Times are per intersection point. Beside them, making n points on one
+// circle, per point.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -96,5 +97,23 @@ void BM_IntersectionCompute(benchmark::State& state)
 
 }  // namespace
 
+// n points on one circle, made one after another as reading a document makes
+// them: each joins the points' ring after the points on paths before it.
+void BM_PointsOnACircle(benchmark::State& state)
+{
+    int64_t made = 0;
+    for (auto _ : state) {
+        BenchSketch bench;
+        SketchObject* circle = BenchMake(kRowCircleCentrePoint, {BenchFree(500, 350), BenchFree(700, 350)});
+        for (int64_t i = 0; i < state.range(0); ++i)
+            made += BenchMake(kRowPointOnPath, {circle}, BenchRatio(static_cast<double>(i) / static_cast<double>(state.range(0)))) != nullptr;
+    }
+    if (made != state.iterations() * state.range(0))
+        state.SkipWithError("points not made");
+    state.counters["per_point"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_PointsOnACircle)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntersectionsFollowMovingLine)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntersectionCompute)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,8 @@
 #include "core/model/object_list.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/model/classes.h"
 #include "core/model/hooks.h"
 #include "core/model/kinds.h"
@@ -91,28 +94,43 @@ static void RingInsertAfter(SketchObject* at, SketchObject* object)
     at->detail->ringNext = object;
 }
 
+// A late-drawn object goes before the late ones at the ring's end, after the
+// last object that is not (or the head). That place is kept: linking a late
+// object there or an object at the front leaves it, one drawn on top becomes
+// it, and an unlink forgets it, so that reading many points on paths does not
+// walk back over all of those before.
 int32_t ObjLinkLayer(SketchObject* object)
 {
     int32_t ring = ObjLayerCategory(object);
-    SketchObject** head = &gCurrentSketch->rings[ring];
+    Sketch* sketch = gCurrentSketch;
+    SketchObject** head = &sketch->rings[ring];
+    SketchObject*& lateAfter = sketch->lateAfter[ring];
     RingsChanged();
     if (!*head) {
         object->detail->ringPrev = object->detail->ringNext = object;
         *head = object;
+        lateAfter = nullptr;
         return ring;
     }
     SketchObject* last = (*head)->detail->ringPrev;
     if (DrawnOnTop(object)) {
         RingInsertAfter(last, object);
+        lateAfter = object;
     } else if (DrawnLate(object) && DrawnLate(*head)) {
         RingInsertAfter(last, object);
         *head = object;
+        lateAfter = nullptr;
     } else if (DrawnLate(object)) {
-        SketchObject* at = last;
-        while (at != *head && DrawnLate(at))
-            at = at->detail->ringPrev;
-        RingInsertAfter(at, object);
+        if (!lateAfter) {
+            lateAfter = last;
+            while (lateAfter != *head && DrawnLate(lateAfter))
+                lateAfter = lateAfter->detail->ringPrev;
+        }
+        RingInsertAfter(lateAfter, object);
     } else {
+        // The walk that stopped at the old head would go on past it now.
+        if (lateAfter == *head)
+            lateAfter = nullptr;
         RingInsertAfter(last, object);
         *head = object;
     }
@@ -125,6 +143,7 @@ int32_t ObjUnlinkLayer(SketchObject* object)
 {
     Sketch* sketch = gCurrentSketch;
     int32_t ring = ObjLayerCategory(object);
+    std::fill(std::begin(sketch->lateAfter), std::end(sketch->lateAfter), nullptr);
     if (object->detail->ringNext == ObjUnlinked())
         return ring;
     RingsChanged();

@@ -44,6 +44,9 @@ struct Sketch {
     SketchObject* selection;
     SketchObject* rings[kRingCount];
     SketchObject* lastSelectedInRing[kRingCount];
+    // Where each ring's next late-drawn object goes (see object_list.cpp),
+    // null until a link finds it again.
+    SketchObject* lateAfter[kRingCount];
     IntRect dirty;
     IntRect pageRect;
     ListPool* pool;

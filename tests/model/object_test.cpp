@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model/batch.h"
@@ -280,6 +282,38 @@ TEST_F(ObjectGraph, FreePointsGoOnTopMidpointsUnderneath)
     EXPECT_EQ(Ring(sketch, 6), (std::vector<SketchObject*>{s}));
     DeleteObject(m, true, true);
     EXPECT_EQ(Ring(sketch, 10), (std::vector<SketchObject*>{a, b, c, p}));
+}
+
+// Points on paths made in runs, between free points and midpoints and around
+// a deletion: each goes after the last object that is not one, ahead of those
+// made before it.
+TEST_F(ObjectGraph, PointsOnPathsMadeInRunsKeepTheirPlaces)
+{
+    std::vector<std::pair<SketchObject*, std::string>> names;
+    const auto named = [&](SketchObject* o, std::string name) {
+        names.emplace_back(o, std::move(name));
+        return o;
+    };
+    SketchObject* a = named(Point(), "a");
+    SketchObject* s = Make(kRowSegment, {a, named(Point(), "b")});
+    const auto onPath = [&](const char* name) { return named(Make(kRowPointOnPath, {s}), name); };
+    onPath("p1");
+    onPath("p2");
+    named(Make(kRowMidpoint, {s}), "m1");
+    onPath("p3");
+    SketchObject* c = named(Point(), "c");
+    onPath("p4");
+    onPath("p5");
+    DeleteObject(names.back().first, true, true);
+    names.pop_back();
+    onPath("p6");
+    named(Make(kRowMidpoint, {Make(kRowSegment, {a, c})}), "m2");
+    onPath("p7");
+    std::string order;
+    for (const SketchObject* o : Ring(sketch, 10))
+        for (const auto& [object, name] : names)
+            order += object == o ? name + " " : "";
+    EXPECT_EQ(order, "m2 m1 a b p3 p2 p1 c p7 p6 p4 ");
 }
 
 TEST_F(ObjectGraph, RelinkMovesAnObjectWhoseClassChanged)
