@@ -1,5 +1,6 @@
 // Select All, Delete and a construct-from-selection command on large sketches,
-// each creation or deletion with the undo of its one step.
+// each creation or deletion with the undo of its one step; and the deletion of
+// one point that n segments share.
 #include <benchmark/benchmark.h>
 
 #include "bench_sketch.h"
@@ -60,6 +61,27 @@ void BM_DeleteAllAndUndo(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_DeleteAllAndUndo)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+// Deletes the centre of a star of n segments, which takes them out with it,
+// and undoes it.
+void BM_DeleteSharedPointAndUndo(benchmark::State& state)
+{
+    BenchSketch bench;
+    UndoInstallObjectItems();
+    SketchObject* centre = BenchFree(500, 350);
+    for (int64_t i = 0; i < state.range(0); ++i)
+        BenchMake(kRowSegment, {centre, BenchFree(static_cast<double>(i % 1000), 700)});
+    SkRefreshAllObjects(false);
+    for (auto _ : state) {
+        SelClear();
+        SelAdd(centre);
+        if (CmdDeleteSelection() != kStatusOk || UndoReplay(true) != kStatusOk) {
+            state.SkipWithError("delete or undo failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_DeleteSharedPointAndUndo)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // The midpoints of n selected segments as one step, and its undo.
 void BM_MidpointsOfSelectedSegments(benchmark::State& state)
