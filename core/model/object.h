@@ -33,6 +33,7 @@ struct ObjectDetail {
     uint16_t markFlags;  // mark bits 0..5 and 15
     TextStyle style;
     SketchObject* nextSelected;  // kObjUnlinked not selected, null the last selected
+    SketchObject* prevSelected;  // while selected: null for the selection's head
     SketchObject* ringPrev;      // layer ring; kObjUnlinked while not in a ring
     SketchObject* ringNext;
     SketchObject* motionNext;    // the motion engine's recompute chain

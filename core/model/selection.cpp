@@ -28,6 +28,9 @@ int32_t SelAdd(SketchObject* object)
         return 0;
     Sketch* sketch = gCurrentSketch;
     object->detail->nextSelected = sketch->selection;
+    object->detail->prevSelected = nullptr;
+    if (sketch->selection)
+        sketch->selection->detail->prevSelected = object;
     object->selected = 1;
     sketch->selection = object;
     MarkSelectionChanged();
@@ -43,11 +46,15 @@ void SelRemove(SketchObject* object)
     if (!SelIsSelected(object))
         return;
     Sketch* sketch = gCurrentSketch;
-    SketchObject** link = &sketch->selection;
-    while (*link && *link != object)
-        link = &(*link)->detail->nextSelected;
-    if (*link)
-        *link = object->detail->nextSelected;
+    SketchObject* prev = object->detail->prevSelected;
+    SketchObject* next = object->detail->nextSelected;
+    // An object heads the selection it is in; one of another sketch's stays linked there.
+    SketchObject** link = prev ? &prev->detail->nextSelected : &sketch->selection;
+    if (*link == object) {
+        *link = next;
+        if (next)
+            next->detail->prevSelected = prev;
+    }
     object->detail->nextSelected = ObjUnlinked();
     object->selected = 0;
     ObjUnionBounds(&sketch->dirty, object);

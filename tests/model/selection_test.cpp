@@ -84,6 +84,33 @@ TEST_F(Selection, RemoveUnlinksAndKeepsTheRingEntry)
     EXPECT_EQ(sketch->lastSelectedInRing[10], c);
 }
 
+// Removing the newest, a middle one or the oldest keeps the others in order,
+// and the selection takes new objects at its head afterwards.
+TEST_F(Selection, RemovingAnyEntryKeepsTheOthersInOrder)
+{
+    const struct {
+        int removed;
+        std::vector<int> left;
+    } cases[] = {{0, {1, 2, 3}}, {2, {0, 1, 3}}, {3, {0, 1, 2}}};
+    SketchObject* d = Point();
+    SketchObject* objects[] = {d, c, b, a};  // newest first
+    for (const auto& row : cases) {
+        SelClear();
+        for (int i = 3; i >= 0; --i)
+            SelAdd(objects[i]);
+        SelRemove(objects[row.removed]);
+        std::vector<SketchObject*> expected;
+        for (int i : row.left)
+            expected.push_back(objects[i]);
+        EXPECT_EQ(SelectionOrder(sketch), expected) << "removed " << row.removed;
+        SelRemove(objects[row.left.back()]);
+        SelAdd(objects[row.removed]);
+        expected.pop_back();
+        expected.insert(expected.begin(), objects[row.removed]);
+        EXPECT_EQ(SelectionOrder(sketch), expected) << "removed " << row.removed;
+    }
+}
+
 TEST_F(Selection, ClearResetsEveryLinkOnce)
 {
     SelAdd(a);
