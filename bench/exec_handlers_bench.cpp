@@ -3,6 +3,8 @@
 // one point that n segments share.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "bench_sketch.h"
 #include "core/interaction/construct_programs.h"
 #include "core/interaction/exec_handlers.h"
@@ -63,17 +65,21 @@ void BM_DeleteAllAndUndo(benchmark::State& state)
 BENCHMARK(BM_DeleteAllAndUndo)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
 
 // Deletes the centre of a star of n segments, which takes them out with it,
-// and undoes it.
+// and undoes it; with selected:1 the segments were selected before the centre.
 void BM_DeleteSharedPointAndUndo(benchmark::State& state)
 {
     BenchSketch bench;
     UndoInstallObjectItems();
     SketchObject* centre = BenchFree(500, 350);
+    std::vector<SketchObject*> segments;
     for (int64_t i = 0; i < state.range(0); ++i)
-        BenchMake(kRowSegment, {centre, BenchFree(static_cast<double>(i % 1000), 700)});
+        segments.push_back(BenchMake(kRowSegment, {centre, BenchFree(static_cast<double>(i % 1000), 700)}));
     SkRefreshAllObjects(false);
     for (auto _ : state) {
         SelClear();
+        for (SketchObject* segment : segments)
+            if (state.range(1) != 0)
+                SelAdd(segment);
         SelAdd(centre);
         if (CmdDeleteSelection() != kStatusOk || UndoReplay(true) != kStatusOk) {
             state.SkipWithError("delete or undo failed");
@@ -81,7 +87,10 @@ void BM_DeleteSharedPointAndUndo(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_DeleteSharedPointAndUndo)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteSharedPointAndUndo)
+    ->ArgNames({"segments", "selected"})
+    ->ArgsProduct({{1000, 10000, 30000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The midpoints of n selected segments as one step, and its undo.
 void BM_MidpointsOfSelectedSegments(benchmark::State& state)
