@@ -77,9 +77,10 @@ void BM_DeleteSharedPointAndUndo(benchmark::State& state)
     SkRefreshAllObjects(false);
     for (auto _ : state) {
         SelClear();
-        for (SketchObject* segment : segments)
-            if (state.range(1) != 0)
+        if (state.range(1) != 0) {
+            for (SketchObject* segment : segments)
                 SelAdd(segment);
+        }
         SelAdd(centre);
         if (CmdDeleteSelection() != kStatusOk || UndoReplay(true) != kStatusOk) {
             state.SkipWithError("delete or undo failed");

@@ -84,6 +84,19 @@ SketchObject* Dependents(Shape shape, int64_t n)
     return root;
 }
 
+// Plans the drag of the selected root and presses on it.
+bool Press(SketchObject* root)
+{
+    root->chain = nullptr;
+    DragMove* moves = nullptr;
+    DragEntry* order = nullptr;
+    if (!DragPlan(root, kXformDragTranslate, &moves, &order))
+        return false;
+    MemFree(order);
+    const UndoDescriptor undo = {.verb = 21, .name = kUndoNameNone, .hidden = 0, .text = nullptr};
+    return DragBegin({10, 10}, moves, undo, nullptr);
+}
+
 void BM_DragPlan(benchmark::State& state, Shape shape)
 {
     BenchSketch bench;
@@ -110,14 +123,8 @@ void BM_DragStep(benchmark::State& state, Shape shape)
     BenchSketch bench;
     ActivateSketch();
     SketchObject* root = Dependents(shape, state.range(0));
-    root->chain = nullptr;
-    DragMove* moves = nullptr;
-    DragEntry* order = nullptr;
-    DragPlan(root, kXformDragTranslate, &moves, &order);
-    MemFree(order);
     SelAdd(root);
-    const UndoDescriptor undo = {.verb = 21, .name = kUndoNameNone, .hidden = 0, .text = nullptr};
-    if (!DragBegin({10, 10}, moves, undo, nullptr)) {
+    if (!Press(root)) {
         state.SkipWithError("no drag");
         return;
     }
@@ -142,17 +149,8 @@ void BM_DragPressAndRelease(benchmark::State& state, Shape shape)
     ActivateSketch();
     SketchObject* root = Dependents(shape, state.range(0));
     SelAdd(root);
-    const UndoDescriptor undo = {.verb = 21, .name = kUndoNameNone, .hidden = 0, .text = nullptr};
     for (auto _ : state) {
-        root->chain = nullptr;
-        DragMove* moves = nullptr;
-        DragEntry* order = nullptr;
-        if (!DragPlan(root, kXformDragTranslate, &moves, &order)) {
-            state.SkipWithError("no plan");
-            break;
-        }
-        MemFree(order);
-        if (!DragBegin({10, 10}, moves, undo, nullptr)) {
+        if (!Press(root)) {
             state.SkipWithError("no drag");
             break;
         }

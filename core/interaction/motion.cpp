@@ -141,14 +141,13 @@ void Recompute(MotionState* s)
 {
     SkInvalidateRect(&s->redraw);
     s->redraw = kRectEmpty;
-    // The old areas were in the last redraw.
     if (s->levels.count) {
+        // The old areas were in the last redraw.
         IntRect before = kRectEmpty;
         WalkLevelsRecompute(s->levels, &before, &s->redraw);
-        SkInvalidateRect(&s->redraw);
-        return;
+    } else {
+        MotionForEachStep(*s, [s](SketchObject* o, uint8_t status) { RecomputeStep(s, o, status); });
     }
-    MotionForEachStep(*s, [s](SketchObject* o, uint8_t status) { RecomputeStep(s, o, status); });
     SkInvalidateRect(&s->redraw);
 }
 

@@ -117,6 +117,25 @@ protected:
         return DragBegin(press, moves, kDragUndo, nullptr);
     }
 
+    // The construction's point, pressed and dragged one step; null when the
+    // drag does not begin.
+    SketchObject* DraggedOneStep()
+    {
+        SketchObject* p = Construction();
+        if (!Begin(p, {100, 100}))
+            return nullptr;
+        DragTrack({130, 110});
+        MotionTick();
+        return p;
+    }
+
+    // A segment from p to a new free point, made while p is dragged.
+    SketchObject* SegmentFrom(SketchObject* p)
+    {
+        uint16_t status = 0;
+        return CreateObject(kRowSegment, nullptr, Handles({p, Free(0, 0)}), 0, true, true, &status);
+    }
+
     CoreScope core;
 };
 
@@ -210,10 +229,8 @@ TEST_F(DragTest, ALargeDragComputedByLevelGivesWhatAFullRecomputeGives)
 
 TEST_F(DragTest, AStillMouseRecomputesNothing)
 {
-    SketchObject* p = Construction();
-    ASSERT_TRUE(Begin(p, {100, 100}));
-    DragTrack({130, 110});
-    MotionTick();
+    SketchObject* p = DraggedOneStep();
+    ASSERT_NE(p, nullptr);
     const int32_t count = p->recomputeCount;
     MotionTick();
     EXPECT_EQ(p->recomputeCount, count);
@@ -221,10 +238,8 @@ TEST_F(DragTest, AStillMouseRecomputesNothing)
 
 TEST_F(DragTest, StoppingMotionsEndsTheDragAndUnlinksTheChain)
 {
-    SketchObject* p = Construction();
-    ASSERT_TRUE(Begin(p, {100, 100}));
-    DragTrack({130, 110});
-    MotionTick();
+    SketchObject* p = DraggedOneStep();
+    ASSERT_NE(p, nullptr);
     ASSERT_NE(gCurrentSketch->motion.state.chain, nullptr);
     MotionStopAll(0);
     EXPECT_FALSE(DragIsActive(gCurrentSketch));
@@ -234,12 +249,9 @@ TEST_F(DragTest, StoppingMotionsEndsTheDragAndUnlinksTheChain)
 
 TEST_F(DragTest, UndoingADependentsCreationWhileDraggingEndsTheDragFirst)
 {
-    SketchObject* p = Construction();
-    ASSERT_TRUE(Begin(p, {100, 100}));
-    DragTrack({130, 110});
-    MotionTick();
-    uint16_t status = 0;
-    SketchObject* late = CreateObject(kRowSegment, nullptr, Handles({p, Free(0, 0)}), 0, true, true, &status);
+    SketchObject* p = DraggedOneStep();
+    ASSERT_NE(p, nullptr);
+    SketchObject* late = SegmentFrom(p);
     ASSERT_NE(late, nullptr);
     DragTrack({140, 120});
     MotionTick();  // the chain is built again with the new segment in it
@@ -255,12 +267,9 @@ TEST_F(DragTest, UndoingADependentsCreationWhileDraggingEndsTheDragFirst)
 TEST_F(DragTest, TheSelectionAnalysisSeesADependentMadeDuringTheDragMove)
 {
     constexpr int32_t kFlagSomeMoving = 16;
-    SketchObject* p = Construction();
-    ASSERT_TRUE(Begin(p, {100, 100}));
-    DragTrack({130, 110});
-    MotionTick();
-    uint16_t status = 0;
-    SketchObject* late = CreateObject(kRowSegment, nullptr, Handles({p, Free(0, 0)}), 0, true, true, &status);
+    SketchObject* p = DraggedOneStep();
+    ASSERT_NE(p, nullptr);
+    SketchObject* late = SegmentFrom(p);
     ASSERT_NE(late, nullptr);
     SelClear();
     SelAdd(late);
@@ -278,10 +287,8 @@ TEST_F(DragTest, TheSelectionAnalysisSeesADependentMadeDuringTheDragMove)
 
 TEST_F(DragTest, DeletingADependentWhileDraggingEndsTheDragFirst)
 {
-    SketchObject* p = Construction();
-    ASSERT_TRUE(Begin(p, {100, 100}));
-    DragTrack({130, 110});
-    MotionTick();
+    SketchObject* p = DraggedOneStep();
+    ASSERT_NE(p, nullptr);
     SketchObject* last = gCurrentSketch->lastObject;
     ASSERT_NE(last->detail->motionStatus, 0);
     DeleteObject(last, true, true);
