@@ -622,14 +622,35 @@ StatusCode UndoRestoreObject(SketchObject* object)
     return RestoreAfter(object, object->detail->ringNext);
 }
 
-static SketchObject* FirstListedChild(const SketchObject* object)
+// A deletion takes an object's children out oldest first, and each leaves
+// every parent's list (ObjUnlinkFromParents), which finds it from the end.
+// From this many on, the list is kept last to first while its children go, so
+// that each leaves from the end and nothing behind it moves; the order comes
+// back once no listed child is left.
+static constexpr uint16_t kReverseChildrenFrom = 16;
+
+static void ReverseChildren(SketchObject* object)
+{
+    uint16_t count = 0;
+    uint32_t* entries = ListEntriesAndCount(object->children, &count);
+    std::reverse(entries, entries + count);
+    object->childrenReversed = !object->childrenReversed;
+}
+
+// The first listed child in the list's own order, null when none is left.
+static SketchObject* FirstListedChild(SketchObject* object)
 {
     const uint16_t count = ChildCount(object);
-    for (uint16_t i = 0; i < count; ++i) {
-        SketchObject* child = ObjFromHandle(ListGet(object->children, i));
+    if (!object->childrenReversed && count >= kReverseChildrenFrom)
+        ReverseChildren(object);
+    const bool reversed = object->childrenReversed;
+    for (uint16_t k = 0; k < count; ++k) {
+        SketchObject* child = ObjFromHandle(ListGet(object->children, reversed ? static_cast<uint16_t>(count - 1 - k) : k));
         if (child && ObjIsListed(child))
             return child;
     }
+    if (reversed)
+        ReverseChildren(object);
     return nullptr;
 }
 
