@@ -50,8 +50,10 @@ inline constexpr double kSplitFromOffset = 10;
 inline constexpr double kSplitRadius = 15;
 inline constexpr double kSplitFirstAngle = 15 * 0.017453292519943334;
 
-// Order repair. Stamps hold list positions between SkRenumberObjects and the
-// moves that follow it.
+// Order repair. Between SkRenumberObjects and the moves that follow it, each
+// object's stamp and order word together hold its place in the list, which
+// increases along the list (graph_order.cpp); GraphEditFixOrder leaves the
+// stamps holding positions again.
 void SkRenumberObjects();
 void GraphEditFixOrder(SketchObject* object, bool fixSelf, bool alreadyNumbered);
 bool MoveAfterNewestParent(SketchObject* object);

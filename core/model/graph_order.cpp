@@ -2,6 +2,7 @@
 // grouping of a point's children, and the list helpers of the edits.
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <limits>
 
 #include "core/model/constructions.h"
@@ -121,21 +122,101 @@ void GraphRingRestore(SketchObject* object, uint32_t place)
         *head = object;
 }
 
+// ----- Places in the list while its order is repaired
+//
+// SkRenumberObjects numbers the list; a move then gives the object a place
+// between its new neighbours' instead of renumbering every object it passes,
+// which made re-placing many objects cost the list's length each. A place is
+// the stamp above the order word: 64 bits whose stamp half stays below the
+// visit counter, so that the stamps still read as visited by no later walk.
+// Where two neighbours leave no room, the smallest aligned range of places
+// around them that is sparse enough is spread evenly again (list labelling
+// after Bender et al.), so that a move costs a constant amount on average.
+// The moves count as structure changes, so the walk numbers the order words
+// again before it reads them.
+
+static uint64_t PlaceOf(const SketchObject* object)
+{
+    return uint64_t{object->stamp} << 32 | object->order;
+}
+
+static void SetPlace(SketchObject* object, uint64_t place)
+{
+    object->stamp = static_cast<uint32_t>(place >> 32);
+    object->order = static_cast<uint32_t>(place);
+}
+
+static uint64_t PlaceEnd()
+{
+    return uint64_t{gCurrentSketch->visitCounter} << 32;
+}
+
+// A range of places is sparse enough when it holds at most its size over
+// 1.5 to the power of its bits; the whole range is always taken.
+static bool SparseEnough(uint64_t count, uint64_t size, int bits)
+{
+    return static_cast<double>(count) * std::pow(1.5, bits) <= static_cast<double>(size);
+}
+
+// Spreads the places of the objects around the object, just linked after
+// its predecessor, that lie in the smallest sparse enough aligned range.
+static void SpreadAround(SketchObject* object)
+{
+    const uint64_t end = PlaceEnd();
+    const uint64_t at = PlaceOf(object->prev);
+    SketchObject* first = object;
+    SketchObject* last = object;
+    uint64_t count = 1;
+    for (int bits = 1;; ++bits) {
+        const uint64_t size = bits < 63 ? uint64_t{1} << bits : end;
+        const uint64_t base = bits < 63 ? at & ~(size - 1) : 0;
+        const uint64_t top = std::min(end, base + size);
+        while (first->prev && PlaceOf(first->prev) >= base) {
+            first = first->prev;
+            ++count;
+        }
+        while (last->next && PlaceOf(last->next) < top) {
+            last = last->next;
+            ++count;
+        }
+        if (!SparseEnough(count, top - base, bits) && (base > 0 || top < end))
+            continue;
+        const uint64_t step = (top - base) / count;
+        uint64_t place = base;
+        for (SketchObject* o = first;; o = o->next, place += step) {
+            SetPlace(o, place);
+            if (o == last)
+                return;
+        }
+    }
+}
+
+static void PlaceBetweenNeighbours(SketchObject* object)
+{
+    const uint64_t low = PlaceOf(object->prev);
+    const uint64_t high = object->next ? PlaceOf(object->next) : PlaceEnd();
+    if (high - low >= 2)
+        SetPlace(object, low + (high - low) / 2);
+    else
+        SpreadAround(object);
+}
+
+// The order words take the walk's numbering, which they then are.
 void SkRenumberObjects()
 {
     Sketch* sketch = gCurrentSketch;
     uint32_t position = 0;
-    for (SketchObject* o = sketch->firstObject; o; o = o->next)
+    for (SketchObject* o = sketch->firstObject; o; o = o->next) {
         o->stamp = position++;
+        o->order = position;
+    }
     sketch->visitCounter = position;
+    sketch->orderedAt = sketch->structureCount;
 }
 
 void MoveObjectAfter(SketchObject* object, SketchObject* after)
 {
     Sketch* sketch = gCurrentSketch;
-    const uint32_t last = after->stamp;
-    for (SketchObject* o = object->next; o && o != after->next; o = o->next)
-        --o->stamp;
     if (object->prev)
         object->prev->next = object->next;
     else
@@ -148,7 +229,7 @@ void MoveObjectAfter(SketchObject* object, SketchObject* after)
     else
         sketch->lastObject = object;
     after->next = object;
-    object->stamp = last;
+    PlaceBetweenNeighbours(object);
     ++sketch->structureCount;
 }
 
@@ -159,10 +240,10 @@ bool MoveAfterNewestParent(SketchObject* object)
     const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* parent = ObjFromHandle(parents[i]);
-        if (ObjIsListed(parent) && (!newest || parent->stamp > newest->stamp))
+        if (ObjIsListed(parent) && (!newest || PlaceOf(parent) > PlaceOf(newest)))
             newest = parent;
     }
-    if (!newest || newest->stamp < object->stamp)
+    if (!newest || PlaceOf(newest) < PlaceOf(object))
         return false;
     MoveObjectAfter(object, newest);
     return true;
@@ -179,13 +260,17 @@ void FixChildrenOrder(SketchObject* object)
     }
 }
 
+// Moves leave places in the stamps: they are numbered again after any.
 void GraphEditFixOrder(SketchObject* object, bool fixSelf, bool alreadyNumbered)
 {
     if (!alreadyNumbered)
         SkRenumberObjects();
+    const uint32_t structure = gCurrentSketch->structureCount;
     if (fixSelf)
         MoveAfterNewestParent(object);
     FixChildrenOrder(object);
+    if (gCurrentSketch->structureCount != structure)
+        SkRenumberObjects();
 }
 
 static bool ReachesAncestor(const SketchObject* object, const SketchObject* candidate, uint32_t stamp)

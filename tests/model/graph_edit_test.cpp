@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <set>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -279,6 +283,43 @@ TEST_F(GraphEditTest, MergeRepairsTheOrder)
     EXPECT_EQ(Take(sketch).list.front(), a);
 }
 
+// Many children moved after a newer target, each with a child of its own:
+// each goes right after the target as its turn comes, its midpoint right after
+// it, so that they end newest first; undo and redo give both states back.
+TEST_F(GraphEditTest, MergeOntoANewerPointRepairsTheOrderOfManyChildren)
+{
+    constexpr int kSegments = 300;
+    SketchObject* centre = PointAt(0, 0);
+    std::vector<SketchObject*> ends;
+    std::vector<std::pair<SketchObject*, SketchObject*>> built;  // segment and midpoint
+    for (int i = 0; i < kSegments; ++i) {
+        ends.push_back(PointAt(10 + i, 50));
+        SketchObject* s = Built(kRowSegment, {centre, ends.back()});
+        built.emplace_back(s, Built(kRowMidpoint, {s}));
+    }
+    SketchObject* target = PointAt(5, 5);
+    Select({centre, target});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    std::vector<SketchObject*> expected = ends;
+    expected.push_back(target);
+    for (auto b = built.rbegin(); b != built.rend(); ++b)
+        expected.insert(expected.end(), {b->first, b->second});
+    const Snapshot after = Take(sketch);
+    EXPECT_EQ(after.list, expected);
+    for (const auto& [segment, midpoint] : built)
+        EXPECT_EQ(ParentsOf(segment).front(), target);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    expected.insert(expected.begin(), centre);
+    const Snapshot undone = Take(sketch);
+    EXPECT_EQ(undone.list, expected);  // the segments stay where the repair put them
+    for (const auto& [segment, midpoint] : built)
+        EXPECT_EQ(ParentsOf(segment).front(), centre);
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(Take(sketch), after);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(Take(sketch), undone);
+}
+
 TEST_F(GraphEditTest, MergeAnimatesInTwentyFiveFramesOfTwentyMs)
 {
     SketchObject* a = PointAt(0, 0);
@@ -548,6 +589,87 @@ TEST_F(GraphEditTest, FixOrderMovesChildrenAfterTheirNewestParent)
     GraphEditFixOrder(late, false, false);
     EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{a, b, late, ab, mid}));
     EXPECT_GT(sketch->structureCount, structure);
+    uint32_t position = 0;
+    for (SketchObject* o = sketch->firstObject; o; o = o->next)
+        EXPECT_EQ(o->stamp, position++);
+}
+
+// The order repair as moving one object at a time along a plain array gives it.
+struct ArrayOrder {
+    std::vector<SketchObject*> list;
+
+    size_t At(const SketchObject* o) const { return static_cast<size_t>(std::find(list.begin(), list.end(), o) - list.begin()); }
+
+    bool MoveAfterNewestParent(SketchObject* o)
+    {
+        const SketchObject* newest = nullptr;
+        for (SketchObject* parent : ParentsOf(o)) {
+            if (ObjIsListed(parent) && (!newest || At(parent) > At(newest)))
+                newest = parent;
+        }
+        if (!newest || At(newest) < At(o))
+            return false;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(At(o)));
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(At(newest)) + 1, o);
+        return true;
+    }
+
+    void FixChildren(const SketchObject* o)
+    {
+        uint16_t count = 0;
+        ListCount(o->children, &count);
+        for (uint16_t i = 0; i < count; ++i) {
+            SketchObject* child = ObjFromHandle(ListGet(o->children, i));
+            if (ObjIsListed(child) && MoveAfterNewestParent(child))
+                FixChildren(child);
+        }
+    }
+};
+
+// Objects of a random construction rewired onto a point made after them, as
+// a merge rewires them: the repair puts the list in the order that moving
+// them one at a time gives, and numbers the stamps again.
+TEST_F(GraphEditTest, FixOrderOfManyRewiredObjectsMovesThemOneAtATime)
+{
+    std::mt19937 random(88);
+    std::vector<SketchObject*> points = {PointAt(0, 0), PointAt(3, 1)};
+    std::vector<SketchObject*> segments;
+    std::set<std::pair<SketchObject*, SketchObject*>> joined;
+    for (int i = 0; i < 3000; ++i) {
+        const auto pick = [&](const std::vector<SketchObject*>& from) {
+            return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+        };
+        switch (random() % 3) {
+        case 0:
+            points.push_back(PointAt(static_cast<double>(random() % 500), static_cast<double>(random() % 500)));
+            break;
+        case 1: {
+            SketchObject* a = pick(points);
+            SketchObject* b = pick(points);
+            if (a != b && joined.insert({std::min(a, b), std::max(a, b)}).second)
+                segments.push_back(Built(kRowSegment, {a, b}));
+            break;
+        }
+        default:
+            if (!segments.empty())
+                points.push_back(Built(kRowPointOnPath, {pick(segments)}));
+            break;
+        }
+    }
+    SketchObject* late = PointAt(7, 7);
+    for (size_t i = 0; i < segments.size(); i += 2) {
+        SketchObject* s = segments[i];
+        const uint32_t from = ListGet(s->parents, 0);
+        if (ListIndexOf(s->parents, late->handle) >= 0)
+            continue;
+        GraphReplaceParent(s, from, late->handle, 1);
+        ASSERT_TRUE(GraphAddChild(late, s->handle, 1));
+        GraphRemoveChild(ObjFromHandle(from), s->handle, 1);
+    }
+    ArrayOrder expected{Take(sketch).list};
+    expected.FixChildren(late);
+    GraphEditFixOrder(late, false, false);
+    EXPECT_EQ(Take(sketch).list, expected.list);
     uint32_t position = 0;
     for (SketchObject* o = sketch->firstObject; o; o = o->next)
         EXPECT_EQ(o->stamp, position++);
