@@ -847,11 +847,11 @@ StatusCode GraphMergeToPath(SketchObject* point, SketchObject* path)
 
 // ----- The animation
 
+// Every frame walks the same point: the walk the sketch keeps serves them all.
 static void AnimationFrame(SketchObject* point, RealPoint at)
 {
     PlacePoint(point, at);
-    point->chain = nullptr;
-    GraphRecomputeFrom(point);
+    ObjRecomputeDependents(point);
     SkUpdateWithPacing();
     FlushSketchWindow(true);
 }
