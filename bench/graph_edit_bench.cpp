@@ -140,6 +140,31 @@ void BM_MergeAndUndo(benchmark::State& state)
 
 }  // namespace
 
+// Merge Points of a point onto another when each of the n segments from the
+// first has a twin from the second to the same end: every segment maps onto
+// its twin and leaves. Times per merge with its undo.
+void BM_MergeOntoTwins(benchmark::State& state)
+{
+    FakeClockScope clock;
+    Star star(0);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        SketchObject* end = Free(static_cast<double>(i), 100);
+        BenchMake(kRowSegment, {star.centre, end});
+        BenchMake(kRowSegment, {star.other, end});
+    }
+    SkRefreshAllObjects(false);
+    for (auto _ : state) {
+        SelClear();
+        SelAdd(star.centre);
+        SelAdd(star.other);
+        if (MergeCommand(0) != kStatusOk || UndoReplay(true) != kStatusOk) {
+            state.SkipWithError("the merge did not run");
+            break;
+        }
+    }
+    PerObject(state, state.range(0));
+}
+
 BENCHMARK(BM_MergeUndoRedo)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitUndoRedo)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitAndUndo)->Arg(100)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
@@ -147,3 +172,4 @@ BENCHMARK(BM_MergeAndUndo)
     ->ArgNames({"segments", "newer"})
     ->ArgsProduct({{1000, 10000, 65000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeOntoTwins)->ArgName("segments")->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);

@@ -320,6 +320,83 @@ TEST_F(GraphEditTest, MergeOntoANewerPointRepairsTheOrderOfManyChildren)
     EXPECT_EQ(Take(sketch), undone);
 }
 
+std::vector<uint32_t> ChildrenOf(const SketchObject* o)
+{
+    uint16_t count = 0;
+    const uint32_t* entries = ListEntriesAndCount(o->children, &count);
+    return {entries, entries + count};
+}
+
+// Each of many segments from a point has a twin from the other point to the
+// same end, and a midpoint: merging the points maps every segment onto its
+// twin and hands the midpoint to it; undo gives back every object, parent
+// list and child, the same in every round.
+TEST_F(GraphEditTest, MergeOntoTwinsHandsEveryChildToItsTwin)
+{
+    constexpr int kSegments = 40;
+    SketchObject* centre = PointAt(0, 0);
+    SketchObject* other = PointAt(5, 5);
+    std::vector<SketchObject*> mine, twins, midpoints, ends, lone;
+    for (int i = 0; i < kSegments; ++i) {
+        ends.push_back(PointAt(10 + i, 50));
+        mine.push_back(Built(kRowSegment, {centre, ends.back()}));
+        twins.push_back(Built(kRowSegment, {other, ends.back()}));
+        midpoints.push_back(Built(kRowMidpoint, {mine.back()}));
+        if (i % 3 == 0)  // without a twin: kept, and rewired onto the other point
+            lone.push_back(Built(kRowSegment, {centre, PointAt(10 + i, -50)}));
+    }
+    auto childLists = [&] {
+        std::vector<std::vector<uint32_t>> lists;
+        for (SketchObject* o = sketch->firstObject; o; o = o->next)
+            lists.push_back(ChildrenOf(o));
+        return lists;
+    };
+    const Snapshot before = Take(sketch);
+    const auto childrenBefore = childLists();
+    Select({centre, other});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    EXPECT_FALSE(ObjIsListed(centre));
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < kSegments; ++i) {
+        EXPECT_FALSE(ObjIsListed(mine[i])) << i;
+        EXPECT_EQ(ParentsOf(midpoints[i]), std::vector<SketchObject*>{twins[i]}) << i;
+        EXPECT_EQ(ChildrenOf(twins[i]), std::vector<uint32_t>{midpoints[i]->handle}) << i;
+        EXPECT_EQ(ChildrenOf(ends[i]), std::vector<uint32_t>{twins[i]->handle}) << i;
+        expected.push_back(twins[i]->handle);
+    }
+    for (SketchObject* s : lone)
+        expected.push_back(s->handle);
+    EXPECT_EQ(ChildrenOf(other), expected);
+    // The point taken out keeps the kept children in their order.
+    std::vector<uint32_t> kept;
+    for (SketchObject* s : lone)
+        kept.push_back(s->handle);
+    EXPECT_EQ(ChildrenOf(centre), kept);
+    const Snapshot after = Take(sketch);
+    const auto childrenAfter = childLists();
+    std::vector<std::vector<uint32_t>> childrenUndone;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        EXPECT_EQ(Take(sketch), before) << round;
+        auto undone = childLists();
+        ASSERT_EQ(undone.size(), childrenBefore.size());
+        for (size_t i = 0; i < undone.size(); ++i) {
+            std::vector<uint32_t> sorted = undone[i], sortedBefore = childrenBefore[i];
+            std::sort(sorted.begin(), sorted.end());
+            std::sort(sortedBefore.begin(), sortedBefore.end());
+            EXPECT_EQ(sorted, sortedBefore) << round << " object " << i;
+        }
+        if (round > 0) {
+            EXPECT_EQ(undone, childrenUndone);
+        }
+        childrenUndone = undone;
+        ASSERT_EQ(UndoReplay(false), kStatusOk);
+        EXPECT_EQ(Take(sketch), after) << round;
+        EXPECT_EQ(childLists(), childrenAfter) << round;
+        EXPECT_EQ(ChildrenOf(centre), kept) << round;
+    }
+}
+
 TEST_F(GraphEditTest, MergeAnimatesInTwentyFiveFramesOfTwentyMs)
 {
     SketchObject* a = PointAt(0, 0);
