@@ -78,6 +78,11 @@ static void NumberPositions(Sketch* sketch)
     sketch->orderedAt = sketch->structureCount;
 }
 
+void ObjNumberPositions()
+{
+    NumberPositions(gCurrentSketch);
+}
+
 // The walk's queue: the chain from its first object to last, how many objects
 // were appended and whether they came in list order.
 struct WalkQueue {
