@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/base/chunk_array.h"
+#include "core/base/key_index.h"
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/model/classes.h"
@@ -573,6 +574,157 @@ bool ParentsEmitted(const DragPlanEntry* entry)
     return true;
 }
 
+void Emit(DragPlanEntry* entry, DragEntry* order, int32_t* emitted, int32_t* moves)
+{
+    entry->state |= kStateEmitted;
+    order[(*emitted)++] = {.object = entry->object, .mark = entry->flags};
+    *moves += (entry->flags & 0x4e) != 0;
+}
+
+// The parent an entry waits for before it is emitted, null for one it does not.
+const DragPlanEntry* AwaitedParent(const DragPlanEntry* entry, uint32_t parent)
+{
+    const DragPlanEntry* theirs = parent != entry->handle ? EntryOfHandle(parent) : nullptr;
+    return theirs && (theirs->state & kStateInResult) && !(theirs->flags & kDragSelfPlaced) ? theirs : nullptr;
+}
+
+// What ordering by events needs: each result entry by its place in the result
+// list, how many of its parents it still waits for, and the entries waiting
+// for each (ends[i] to ends[i + 1] in waiters); the entries that wait for
+// none, in two heaps of places: those the scan reaches in its present pass
+// and those it finds in the next.
+struct OrderEvents {
+    DragPlanEntry** entries;
+    int32_t* waiting;
+    int32_t* ends;
+    int32_t* waiters;
+    int32_t* thisPass;
+    int32_t* nextPass;
+};
+
+void FreeEvents(OrderEvents* e)
+{
+    for (void* block : {static_cast<void*>(e->entries), static_cast<void*>(e->waiting), static_cast<void*>(e->ends),
+                        static_cast<void*>(e->waiters), static_cast<void*>(e->thisPass),
+                        static_cast<void*>(e->nextPass)})
+        MemFree(block);
+}
+
+template <typename T>
+T* NewArray(size_t count)
+{
+    return static_cast<T*>(MemAlloc(count * sizeof(T) + 1, 0));
+}
+
+// Emits what the scan of OrderByScan emits, in its order, finding each next
+// entry from the parents' emissions instead of passing along the list again;
+// false, with nothing emitted, when memory runs out.
+bool OrderByEvents(Plan* plan, DragEntry* order, int32_t* emitted, int32_t* moves)
+{
+    const auto count = static_cast<size_t>(plan->resultCount);
+    OrderEvents e = {.entries = NewArray<DragPlanEntry*>(count), .waiting = NewArray<int32_t>(count),
+                     .ends = NewArray<int32_t>(count + 1), .waiters = nullptr, .thisPass = NewArray<int32_t>(count),
+                     .nextPass = NewArray<int32_t>(count)};
+    // The places by handle, read only for entries in the result.
+    auto* place = NewArray<int32_t>(static_cast<size_t>(gEntryMarkWords) * 64);
+    if (!e.entries || !e.waiting || !e.ends || !e.thisPass || !e.nextPass || !place) {
+        MemFree(place);
+        FreeEvents(&e);
+        return false;
+    }
+    bool ok = true;
+    size_t edges = 0;
+    int32_t i = 0;
+    for (DragPlanEntry* entry = plan->resultHead; entry; entry = entry->resultNext, ++i) {
+        e.entries[i] = entry;
+        place[entry->handle] = i;
+        e.ends[i] = 0;
+    }
+    for (i = 0; i < plan->resultCount; ++i) {
+        uint16_t parentCount = 0;
+        const uint32_t* parents = ListEntriesAndCount(e.entries[i]->parents, &parentCount);
+        e.waiting[i] = 0;
+        for (uint16_t k = 0; k < parentCount; ++k) {
+            if (const DragPlanEntry* theirs = AwaitedParent(e.entries[i], parents[k])) {
+                ++e.waiting[i];
+                ++e.ends[place[theirs->handle]];
+                ++edges;
+            }
+        }
+    }
+    e.waiters = NewArray<int32_t>(edges);
+    ok = e.waiters != nullptr;
+    // Each parent's count becomes the end of its waiters, then their start as
+    // they are filled in backwards.
+    for (i = 1; ok && i < plan->resultCount; ++i)
+        e.ends[i] += e.ends[i - 1];
+    e.ends[plan->resultCount] = static_cast<int32_t>(edges);
+    for (i = plan->resultCount; ok && i-- > 0;) {
+        uint16_t parentCount = 0;
+        const uint32_t* parents = ListEntriesAndCount(e.entries[i]->parents, &parentCount);
+        for (uint16_t k = parentCount; k-- > 0;) {
+            if (const DragPlanEntry* theirs = AwaitedParent(e.entries[i], parents[k]))
+                e.waiters[--e.ends[place[theirs->handle]]] = i;
+        }
+    }
+    MemFree(place);
+    if (!ok) {
+        FreeEvents(&e);
+        return false;
+    }
+    const auto later = [](int32_t a, int32_t b) { return a > b; };
+    int32_t thisCount = 0;
+    int32_t nextCount = 0;
+    for (i = 0; i < plan->resultCount; ++i)
+        if (e.waiting[i] == 0)
+            e.thisPass[thisCount++] = i;  // in increasing order: already a heap
+    for (;;) {
+        if (thisCount == 0) {
+            std::swap(e.thisPass, e.nextPass);
+            std::swap(thisCount, nextCount);
+            if (thisCount == 0)
+                break;  // everything emitted, or a cycle
+        }
+        std::pop_heap(e.thisPass, e.thisPass + thisCount, later);
+        const int32_t at = e.thisPass[--thisCount];
+        Emit(e.entries[at], order, emitted, moves);
+        for (int32_t w = e.ends[at]; w < e.ends[at + 1]; ++w) {
+            const int32_t child = e.waiters[w];
+            if (--e.waiting[child] != 0)
+                continue;
+            if (child > at) {
+                e.thisPass[thisCount++] = child;
+                std::push_heap(e.thisPass, e.thisPass + thisCount, later);
+            } else {
+                e.nextPass[nextCount++] = child;
+                std::push_heap(e.nextPass, e.nextPass + nextCount, later);
+            }
+        }
+    }
+    FreeEvents(&e);
+    return true;
+}
+
+// Passes along the result list again and again, emitting each entry whose
+// parents are all emitted, until a pass emits none.
+void OrderByScan(Plan* plan, DragEntry* order, int32_t* emitted, int32_t* moves)
+{
+    DragPlanEntry* at = plan->resultHead;
+    int32_t skipped = 0;
+    while (*emitted < plan->resultCount) {
+        if (!at)
+            at = plan->resultHead;
+        DragPlanEntry* next = at->resultNext;
+        if (!(at->state & kStateEmitted) && ParentsEmitted(at)) {
+            Emit(at, order, emitted, moves);
+            skipped = 0;
+        } else if (++skipped > plan->resultCount) {
+            break;  // a cycle, which a sketch never holds: emit the rest as they come
+        }
+        at = next;
+    }
+}
+
 // Emits the result list parents first; the number of moves goes to *moves.
 DragEntry* Order(Plan* plan, int32_t* moves)
 {
@@ -581,28 +733,11 @@ DragEntry* Order(Plan* plan, int32_t* moves)
         return nullptr;
     *moves = 0;
     int32_t emitted = 0;
-    DragPlanEntry* at = plan->resultHead;
-    int32_t skipped = 0;
-    while (emitted < plan->resultCount) {
-        if (!at)
-            at = plan->resultHead;
-        DragPlanEntry* next = at->resultNext;
-        if (!(at->state & kStateEmitted) && ParentsEmitted(at)) {
-            at->state |= kStateEmitted;
-            order[emitted++] = {.object = at->object, .mark = at->flags};
-            *moves += (at->flags & 0x4e) != 0;
-            skipped = 0;
-        } else if (++skipped > plan->resultCount) {
-            break;  // a cycle, which a sketch never holds: emit the rest as they come
-        }
-        at = next;
-    }
+    if (!OrderByEvents(plan, order, &emitted, moves))
+        OrderByScan(plan, order, &emitted, moves);
     for (DragPlanEntry* e = plan->resultHead; e && emitted < plan->resultCount; e = e->resultNext)
-        if (!(e->state & kStateEmitted)) {
-            e->state |= kStateEmitted;
-            order[emitted++] = {.object = e->object, .mark = e->flags};
-            *moves += (e->flags & 0x4e) != 0;
-        }
+        if (!(e->state & kStateEmitted))
+            Emit(e, order, &emitted, moves);
     order[emitted] = {.object = nullptr, .mark = 0};
     return order;
 }
@@ -652,8 +787,49 @@ int32_t Prune(DragMove* moves, int32_t count)
     return kept;
 }
 
+// Finds the source of a move: the latest move made so far whose object is a
+// child of the move's. Mostly the one just made; else the moves made are
+// indexed by object from then on, and the move's children looked up in the
+// index, or the moves passed backwards when the index cannot grow.
+struct SourceFinder {
+    KeyIndex made;  // each object's move plus one
+    int32_t indexed = 0;  // the moves in the index
+    bool failed = false;
+
+    ~SourceFinder() { KeyIndexFree(&made); }
+
+    bool Index(const DragMove* moves, int32_t count)
+    {
+        for (; !failed && indexed < count; ++indexed)
+            failed = !KeyIndexPut(&made, moves[indexed].object->handle, indexed + 1);
+        return !failed;
+    }
+
+    int32_t Find(const DragMove* moves, int32_t count, const SketchObject* object)
+    {
+        int32_t source = count - 1;
+        if (source < 0 || HasParent(moves[source].object, object))
+            return source;
+        if (!Index(moves, count)) {
+            while (source >= 0 && !HasParent(moves[source].object, object))
+                --source;
+            return source;
+        }
+        source = -1;
+        uint16_t children = 0;
+        const uint32_t* handles = ListEntriesAndCount(object->children, &children);
+        for (uint16_t i = 0; i < children; ++i) {
+            const int32_t at = KeyIndexGet(&made, handles[i], 0) - 1;
+            if (at > source && HasParent(moves[at].object, object))
+                source = at;
+        }
+        return source;
+    }
+};
+
 DragMove* BuildMoves(DragEntry* order, int32_t count)
 {
+    SourceFinder sources;
     // Each move is written whole as it is made, the end mark after them.
     auto* moves = static_cast<DragMove*>(MemAlloc((static_cast<size_t>(count) + 1) * sizeof(DragMove), 0));
     if (!moves)
@@ -678,9 +854,7 @@ DragMove* BuildMoves(DragEntry* order, int32_t count)
                 .xform = {}};
         allDrivers = allDrivers && (move.flags & kDragDriver);
         if (!(move.flags & kDragRoot)) {
-            int32_t source = made - 1;
-            while (source >= 0 && !HasParent(moves[source].object, move.object))
-                --source;
+            const int32_t source = sources.Find(moves, made, move.object);
             if (source < 0 || source > INT16_MAX) {
                 MemFree(moves);
                 return nullptr;
