@@ -4,8 +4,14 @@
 
 static uint32_t SlotOf(uint32_t key, uint32_t mask)
 {
-    // Fibonacci hashing spreads consecutive handles over the table.
-    return (key * 2654435769u) & mask;
+    // Mixed so that keys alike in their low bits, or consecutive, spread over
+    // the table (the finish of MurmurHash3).
+    key ^= key >> 16;
+    key *= 0x85ebca6bu;
+    key ^= key >> 13;
+    key *= 0xc2b2ae35u;
+    key ^= key >> 16;
+    return key & mask;
 }
 
 static uint32_t FindSlot(const uint32_t* keys, uint32_t mask, uint32_t key)
