@@ -616,26 +616,6 @@ bool RunQueue(Plan* plan)
     return true;
 }
 
-bool ParentsEmitted(const DragPlanEntry* entry)
-{
-    uint16_t count = 0;
-    const uint32_t* parents = ListEntriesAndCount(entry->parents, &count);
-    for (uint16_t i = 0; i < count; ++i) {
-        const DragPlanEntry* theirs = parents[i] != entry->handle ? EntryOfHandle(parents[i]) : nullptr;
-        if (theirs && (theirs->state & kStateInResult) && !(theirs->flags & kDragSelfPlaced) &&
-            !(theirs->state & kStateEmitted))
-            return false;
-    }
-    return true;
-}
-
-void Emit(DragPlanEntry* entry, DragEntry* order, int32_t* emitted, int32_t* moves)
-{
-    entry->state |= kStateEmitted;
-    order[(*emitted)++] = {.object = entry->object, .mark = entry->flags};
-    *moves += (entry->flags & 0x4e) != 0;
-}
-
 // The parent an entry still waits for before it is emitted, null for one it
 // does not.
 const DragPlanEntry* AwaitedParent(const DragPlanEntry* entry, uint32_t parent)
@@ -645,6 +625,23 @@ const DragPlanEntry* AwaitedParent(const DragPlanEntry* entry, uint32_t parent)
                    !(theirs->state & kStateEmitted)
                ? theirs
                : nullptr;
+}
+
+bool ParentsEmitted(const DragPlanEntry* entry)
+{
+    uint16_t count = 0;
+    const uint32_t* parents = ListEntriesAndCount(entry->parents, &count);
+    for (uint16_t i = 0; i < count; ++i)
+        if (AwaitedParent(entry, parents[i]))
+            return false;
+    return true;
+}
+
+void Emit(DragPlanEntry* entry, DragEntry* order, int32_t* emitted, int32_t* moves)
+{
+    entry->state |= kStateEmitted;
+    order[(*emitted)++] = {.object = entry->object, .mark = entry->flags};
+    *moves += (entry->flags & 0x4e) != 0;
 }
 
 // What ordering by events needs: the entries left by their place among them
