@@ -570,7 +570,10 @@ TEST_F(StreamTest, SafeSaveReplacesTargetKeepingMode)
     StreamHandle h = 0;
     ASSERT_EQ(StreamCreateTempFile(target.c_str(), temp, &h), 0);
     EXPECT_EQ(std::filesystem::path(temp).parent_path(), folder);
-    EXPECT_EQ(std::filesystem::path(temp).filename().string().substr(0, 3), "tmp");
+    // Hidden and named after the target, with mkstemp's six characters.
+    const std::string name = std::filesystem::path(temp).filename().string();
+    EXPECT_EQ(name.substr(0, 9), ".doc.vrk.");
+    EXPECT_EQ(name.size(), 15u);
     ASSERT_EQ(StreamWriteRecord(h, 2, 1, "ok"), 0);
     ASSERT_EQ(StreamClose(h, nullptr), 0);
     ASSERT_EQ(ReplaceFileKeepingAttributes(target.c_str(), temp), 0);

@@ -30,7 +30,7 @@ QByteArray ReadAll(const QString& file)
 // The temporary files a save left behind in the tests' folder.
 QStringList LeftoverTemporaries()
 {
-    return QDir(QFileInfo(ShellTempPath("x")).path()).entryList({"tmp*"}, QDir::Files);
+    return QDir(QFileInfo(ShellTempPath("x")).path()).entryList({".*.vrk.??????"}, QDir::Files | QDir::Hidden);
 }
 
 void MakeReadOnly(const QString& file)
