@@ -51,9 +51,36 @@ StatusCode StreamMapErrno(int error)
     return kStatusFileError;
 }
 
+// The system's error behind the last failure, for the user's message.
+static int gLastError = 0;
+
+int FileLastError()
+{
+    return gLastError;
+}
+
+void FileClearLastError()
+{
+    gLastError = 0;
+}
+
+static StatusCode Failed(int error)
+{
+    gLastError = error;
+    return StreamMapErrno(error);
+}
+
+// The temporary file's calls fail as a locked file, whatever the reason.
+static StatusCode Locked(int error)
+{
+    gLastError = error;
+    return kStatusLocked;
+}
+
 // An invalid argument to an open or a removal means a bad file name.
 static StatusCode MapNameErrno(int error)
 {
+    gLastError = error;
     return error == EINVAL ? kStatusBadFileName : StreamMapErrno(error);
 }
 
@@ -78,7 +105,7 @@ std::FILE* StreamStdioOpenRead(const char* path, StatusCode* status)
     if (!file || fstat(fileno(file), &info) != 0 || !S_ISDIR(info.st_mode))
         return file;
     std::fclose(file);
-    *status = StreamMapErrno(EISDIR);
+    *status = Failed(EISDIR);
     return nullptr;
 }
 
@@ -91,7 +118,7 @@ StatusCode StreamStdioRemove(const char* path)
 StatusCode StreamStdioClose(std::FILE* file)
 {
     errno = 0;
-    return std::fclose(file) == 0 ? kStatusOk : StreamMapErrno(errno);
+    return std::fclose(file) == 0 ? kStatusOk : Failed(errno);
 }
 
 StatusCode StreamStdioWrite(std::FILE* file, const void* data, size_t n)
@@ -99,7 +126,7 @@ StatusCode StreamStdioWrite(std::FILE* file, const void* data, size_t n)
     errno = 0;
     if (n == 0 || std::fwrite(data, 1, n, file) == n)
         return kStatusOk;
-    return StreamMapErrno(errno);
+    return Failed(errno);
 }
 
 StatusCode StreamStdioRead(std::FILE* file, void* buffer, size_t n)
@@ -107,23 +134,23 @@ StatusCode StreamStdioRead(std::FILE* file, void* buffer, size_t n)
     errno = 0;
     if (n == 0 || std::fread(buffer, 1, n, file) == n)
         return kStatusOk;
-    return std::feof(file) ? kStatusEndOfData : StreamMapErrno(errno);
+    return std::feof(file) ? kStatusEndOfData : Failed(errno);
 }
 
 StatusCode StreamStdioSeek(std::FILE* file, int64_t offset, int mode)
 {
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (mode < 0 || mode > 2)
-        return StreamMapErrno(EINVAL);
+        return Failed(EINVAL);
     errno = 0;
-    return fseeko(file, offset, kWhence[mode]) == 0 ? kStatusOk : StreamMapErrno(errno);
+    return fseeko(file, offset, kWhence[mode]) == 0 ? kStatusOk : Failed(errno);
 }
 
 StatusCode StreamStdioTell(std::FILE* file, int64_t* position)
 {
     errno = 0;
     *position = ftello(file);
-    return *position == -1 && errno ? StreamMapErrno(errno) : kStatusOk;
+    return *position == -1 && errno ? Failed(errno) : kStatusOk;
 }
 
 StatusCode StreamStdioSize(std::FILE* file, int64_t* size)
@@ -187,25 +214,26 @@ StatusCode MakeTempFileName(const char* targetPath, std::span<char> outPath, std
     const std::string target = SaveTarget(targetPath);
     // An existing file that may not be written is refused before anything is made.
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        return kStatusLocked;
+        return Locked(errno);
     const std::string prefix = TempPrefix(target);
     if (prefix.size() + kRandom.size() + 1 > outPath.size())
-        return kStatusLocked;
+        return Locked(ENAMETOOLONG);
     char* end = std::copy(prefix.begin(), prefix.end(), outPath.data());
     end = std::copy(kRandom.begin(), kRandom.end(), end);
     *end = '\0';
     const int descriptor = mkostemp(outPath.data(), O_CLOEXEC);
     if (descriptor < 0)
-        return kStatusLocked;
+        return Locked(errno);
     // Held until the file is closed, so that no other save takes it for a
     // crashed one's leftover while it is written.
     flock(descriptor, LOCK_EX | LOCK_NB);
     *outFile = fdopen(descriptor, "wb");
     if (*outFile)
         return kStatusOk;
+    const int error = errno;
     close(descriptor);
     unlink(outPath.data());
-    return kStatusLocked;
+    return Locked(error);
 }
 
 // The mode a new file gets from the process's umask.
@@ -286,9 +314,9 @@ StatusCode ReplaceFileKeepingAttributes(const char* targetPath, const char* temp
     else if (errno == ENOENT)
         mode = DefaultFileMode();
     else
-        return kStatusLocked;
+        return Locked(errno);
     if (!SyncFile(tempPath) || chmod(tempPath, mode) != 0 || std::rename(tempPath, target.c_str()) != 0)
-        return kStatusLocked;
+        return Locked(errno);
     SettleFolder(target);
     return kStatusOk;
 }

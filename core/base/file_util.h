@@ -27,6 +27,10 @@ StatusCode StreamStdioTell(std::FILE* file, int64_t* position);
 // The file's length; the position is left where it was.
 StatusCode StreamStdioSize(std::FILE* file, int64_t* size);
 StatusCode StreamMapErrno(int error);
+// The system's error number behind the last failure of the calls here (0 when
+// none failed since FileClearLastError), so that a message can give the reason.
+int FileLastError();
+void FileClearLastError();
 
 // Creates and opens for writing a new hidden file named after the target
 // (".Name.vrk.XXXXXX") in the target's folder (for a symbolic link, the folder

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/file_util.h"
 #include "core/base/memory.h"
 #include "fail_heap.h"
 
@@ -534,9 +535,12 @@ TEST_F(StreamTest, FullDiskIsReportedAtWriteOrClose)
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     StreamHandle h = 0;
+    FileClearLastError();
     ASSERT_EQ(StreamOpenFileWrite("/dev/full", &h), 0);
     ASSERT_EQ(StreamWrite(h, "abc", 3), 0);
+    EXPECT_EQ(FileLastError(), 0);
     EXPECT_EQ(StreamClose(h, nullptr), kStatusDiskFull);
+    EXPECT_EQ(FileLastError(), ENOSPC) << "the reason, for the user's message";
 
     ASSERT_EQ(StreamOpenFileWrite("/dev/full", &h), 0);
     Bytes large = Pattern(1 << 16);
