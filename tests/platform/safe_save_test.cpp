@@ -7,7 +7,9 @@
 // while they save.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -183,6 +185,22 @@ TEST_F(SafeSaveTest, AFailingWriteKeepsTheOldFileAndRemovesTheTemporary)
     // And with room again the same save goes through.
     EXPECT_EQ(Save(target), kStatusOk);
     EXPECT_NE(Contents(target), old);
+}
+
+// A temporary file that a save still holds (a second copy saving the same
+// document at the same time) is not taken for a leftover.
+TEST_F(SafeSaveTest, ATemporaryFileInUseIsNotRemoved)
+{
+    const fs::path busy = folder / "docs" / ".saved.vrk.Xy12Ab";
+    std::ofstream(busy) << "being written";
+    const int held = open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(Save(target), kStatusOk);
+    EXPECT_TRUE(fs::exists(busy));
+    close(held);
+    EXPECT_EQ(Save(target), kStatusOk);
+    EXPECT_FALSE(fs::exists(busy)) << "once no save holds it";
 }
 
 // A child process saves a large document over the old one and is killed after
