@@ -250,6 +250,7 @@ QMessageBox::StandardButton CVellumoxApp::DoMessageBox(const ShellMessage& messa
     if (m_hook)
         return m_hook(message);
     QMessageBox box(message.icon, message.caption, message.text, message.buttons, m_pMainWnd);
+    box.setInformativeText(message.details);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

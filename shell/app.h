@@ -44,12 +44,13 @@ QString VersionText();
 QStringList AbsoluteFiles(const CAppCommandLineInfo& info);
 
 // What a message box shows and which buttons it offers; the answer is the
-// button chosen.
+// button chosen. The details (what failed and why) go under the text.
 struct ShellMessage {
     QString caption;
     QString text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QString details = {};
 };
 using MessageBoxHook = QMessageBox::StandardButton (*)(const ShellMessage& message);
 

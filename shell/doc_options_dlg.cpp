@@ -413,6 +413,7 @@ void CDocOptionsDlg::OnShow(bool checked)
 {
     if (m_pagesView) {
         m_document->showPageTabs = checked ? 1 : 0;
+        SetDocumentModified(m_document, 1);
         RefreshDocument();
     } else {
         ShowScriptView(checked ? 1 : 0);
@@ -453,6 +454,7 @@ void CDocOptionsDlg::AddBlankPage()
     const Sketch* first = GetPage(m_document, 0);
     if (AddDocumentItem(m_document, &page, kDocSlotPages, first ? first->viewOwner : nullptr) != kStatusOk)
         return;
+    SetDocumentModified(m_document, 1);
     RefreshDocument();
     FillList(DocPageCount(m_document) - 1);
 }

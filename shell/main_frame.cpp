@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "core/base/alert.h"
+#include "core/base/file_util.h"
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/string_lists.h"
@@ -41,6 +42,7 @@
 #include "shell/app.h"
 #include "shell/child_frame.h"
 #include "shell/doc_commands.h"
+#include "shell/message_dialog.h"
 #include "shell/doc_manager.h"
 #include "shell/document.h"
 #include "shell/palette_bars.h"
@@ -406,14 +408,15 @@ static QString UnopenableReason(const QString& path)
 CVellumoxDoc* CMainFrame::OpenDocument(const QString& path)
 {
     auto document = std::make_unique<CVellumoxDoc>();
+    FileClearLastError();
     const StatusCode status = document->OnOpenDocument(path);
     if (document->m_document) {
-        ReportAlert(status, 1);
+        ReportFileAlert(status, path);
         return AddDocument(std::move(document));
     }
     const QString reason = UnopenableReason(path);
     if (reason.isEmpty()) {
-        ReportAlert(status, 1);
+        ReportFileAlert(status, path);
         return nullptr;
     }
     TheApp().DoMessageBox({.caption = "Planimond",
@@ -426,8 +429,9 @@ CVellumoxDoc* CMainFrame::OpenDocument(const QString& path)
 
 bool CMainFrame::SaveDocument(CVellumoxDoc* document, const QString& path)
 {
+    FileClearLastError();
     const StatusCode status = document->OnSaveDocument(path);
-    ReportAlert(status, 1);
+    ReportFileAlert(status, path);
     document->NotifyChanged();
     return !StatusIsFailure(status);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/file_util.h"
 #include "core/base/memory.h"
 #include "fail_heap.h"
 
@@ -534,9 +535,12 @@ TEST_F(StreamTest, FullDiskIsReportedAtWriteOrClose)
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     StreamHandle h = 0;
+    FileClearLastError();
     ASSERT_EQ(StreamOpenFileWrite("/dev/full", &h), 0);
     ASSERT_EQ(StreamWrite(h, "abc", 3), 0);
+    EXPECT_EQ(FileLastError(), 0);
     EXPECT_EQ(StreamClose(h, nullptr), kStatusDiskFull);
+    EXPECT_EQ(FileLastError(), ENOSPC) << "the reason, for the user's message";
 
     ASSERT_EQ(StreamOpenFileWrite("/dev/full", &h), 0);
     Bytes large = Pattern(1 << 16);
@@ -570,7 +574,10 @@ TEST_F(StreamTest, SafeSaveReplacesTargetKeepingMode)
     StreamHandle h = 0;
     ASSERT_EQ(StreamCreateTempFile(target.c_str(), temp, &h), 0);
     EXPECT_EQ(std::filesystem::path(temp).parent_path(), folder);
-    EXPECT_EQ(std::filesystem::path(temp).filename().string().substr(0, 3), "tmp");
+    // Hidden and named after the target, with mkstemp's six characters.
+    const std::string name = std::filesystem::path(temp).filename().string();
+    EXPECT_EQ(name.substr(0, 9), ".doc.vrk.");
+    EXPECT_EQ(name.size(), 15u);
     ASSERT_EQ(StreamWriteRecord(h, 2, 1, "ok"), 0);
     ASSERT_EQ(StreamClose(h, nullptr), 0);
     ASSERT_EQ(ReplaceFileKeepingAttributes(target.c_str(), temp), 0);

@@ -19,7 +19,7 @@ std::unique_ptr<QTemporaryDir> gTempDir;
 
 QMessageBox::StandardButton RecordBox(const ShellMessage& message)
 {
-    gBoxes.push_back({message.caption.toStdString(), message.text.toStdString()});
+    gBoxes.push_back({message.caption.toStdString(), message.text.toStdString(), message.details.toStdString()});
     return message.buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
 }
 

@@ -13,6 +13,7 @@
 struct ShownBox {
     std::string caption;
     std::string text;
+    std::string details;
 };
 
 // The boxes shown since the last ShellBoxesClear.
