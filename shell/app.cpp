@@ -21,12 +21,16 @@
 #include "shell/main_frame.h"
 #include "shell/progress_dialog.h"
 #include "shell/shell_host.h"
+#include "shell/splash.h"
 
 void CAppCommandLineInfo::ParseParam(const std::string& text, bool flag)
 {
     if (flag) {
         options[text] = "TRUE";
         lastOption = text;
+        const QString name = QString::fromStdString(text);
+        if (name.compare("Embedding", Qt::CaseInsensitive) == 0 || name.compare("Automation", Qt::CaseInsensitive) == 0)
+            showSplash = false;
         return;
     }
     if (lastOption.empty()) {
@@ -151,6 +155,7 @@ bool CVellumoxApp::InitInstance(const QStringList& arguments)
     }
     m_bMaximizeMain = info.GetOption("ma", nullptr);
     m_bMaximizeDocs = m_bMaximizeMain || info.GetOption("md", nullptr);
+    SetSplashOption(info.showSplash);
     m_pMainWnd = new CMainFrame;
     ShellRegisterHostServices();
     // The frame's menus are made with it.

@@ -28,6 +28,9 @@ struct CAppCommandLineInfo {
     std::string lastOption;
     bool help = false;
     bool version = false;
+    // The splash and the About window show; a start for embedding or
+    // automation ("Embedding", "Automation", in any case) shows neither.
+    bool showSplash = true;
 
     void ParseParam(const std::string& text, bool flag);
     bool GetOption(const std::string& name, std::string* value) const;

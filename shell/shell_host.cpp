@@ -88,10 +88,8 @@ void ShellRegisterHostServices()
     RegisterConstructionDialogs();
     gHostShell.mainWindow = []() -> QWidget* { return TheApp().m_pMainWnd; };
     gHostShell.setStatusText = [](const char* text) {
-        if (CMainFrame* frame = TheApp().m_pMainWnd) {
-            frame->statusBar()->showMessage(CodePageToQString(text));
-            frame->statusBar()->repaint();
-        }
+        if (CMainFrame* frame = TheApp().m_pMainWnd)
+            frame->SetStatusText(CodePageToQString(text));
     };
     gHostShell.bar = [](HostBar which) -> QWidget* {
         CMainFrame* frame = TheApp().m_pMainWnd;

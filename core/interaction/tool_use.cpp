@@ -141,6 +141,8 @@ void SetPrompt(int32_t code)
         return;
     gRun.prompt = code;
     ++gRun.promptChanges;
+    // A new key makes the status line ask for the new prompt's text.
+    gPromptTip.key = gRun.promptChanges;
     if (code == kPromptNone)
         kCoreHooks.clearStatusTip(1);
     else
