@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -684,6 +686,15 @@ static OldDocWriter ButtonDocument(bool mac)
 
 class OldButtonsTest : public OldDocumentTest {
 protected:
+    // The document also seeds the fuzz corpus.
+    static void WriteSeed(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        const std::filesystem::path folder = std::filesystem::current_path() / "old_document_seeds";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
     // Presses the button and lets the motions run for the given frames.
     static void Press(SketchObject* button, int32_t frames = 0)
     {
@@ -709,7 +720,9 @@ TEST_F(OldButtonsTest, ADocumentWithButtonsOpensWithItsButtonsWorking)
 {
     for (bool mac : {false, true}) {
         SCOPED_TRACE(mac ? "Mac form" : "PC form");
-        const ReadResult r = Read(ButtonDocument(mac).Bytes());
+        const std::vector<uint8_t> bytes = ButtonDocument(mac).Bytes();
+        WriteSeed(mac ? "mac-buttons" : "pc-buttons", bytes);
+        const ReadResult r = Read(bytes);
         EXPECT_EQ(r.status, kStatusOk);
         // The records' seven objects, the eight hidden objects through which
         // the animated point follows the segment, and the presentation.
