@@ -152,6 +152,30 @@ TEST_F(HelpTest, TheProgramInTheBuildFolderFindsThePagesBesideIt)
     MemFree(found);
 }
 
+// Installed, the pages are in the data folder beside the program's folder
+// (share/planimond beside bin); one beside the program comes first.
+TEST_F(HelpTest, AnInstalledProgramFindsThePagesInItsDataFolder)
+{
+    HelpFolderSetSearchRoots({});
+    const QString program = QCoreApplication::applicationDirPath();
+    const QString data = QDir::cleanPath(program + "/../share/planimond/Planimond Help");
+    const QString beside = program + "/Planimond Help";
+    ASSERT_FALSE(QFileInfo::exists(beside));
+    ASSERT_FALSE(QFileInfo::exists(program + "/../share")) << "the test makes and removes it";
+    ASSERT_TRUE(QDir().mkpath(data));
+    char* found = GetHelpFolder();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(CodePageToQString(found), data + '/');
+    MemFree(found);
+    ASSERT_TRUE(QDir().mkpath(beside));
+    found = GetHelpFolder();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(CodePageToQString(found), beside + '/');
+    MemFree(found);
+    QDir(beside).removeRecursively();
+    QDir(QDir::cleanPath(program + "/../share")).removeRecursively();
+}
+
 TEST_F(HelpTest, HelpMenuItemsOpenTheirPages)
 {
     QMenu* help = nullptr;
