@@ -215,6 +215,28 @@ TEST_F(OldDocumentTest, FreePointsOpenAtTheirPositionsInBothForms)
     }
 }
 
+// The old label offsets name the label's centre; ours its top-left corner.
+TEST_F(OldDocumentTest, ALabelIsCentredOnItsStoredOffsets)
+{
+    OldDocWriter w(false);
+    OldHeaderFields h;
+    h.count = 1;
+    w.Header(h);
+    OldRecordFields r;
+    r.labelShown = 1;
+    r.label = "Apex";
+    w.Record(r);
+    w.PointBlock(100, 100, 4, 2);
+    w.TrailerEnd();
+    const ReadResult read = Read(w.Bytes());
+    ASSERT_EQ(read.status, kStatusOk);
+    ASSERT_EQ(read.objects.size(), 1u);
+    const LabelBlock& label = read.objects[0]->detail->label;
+    ASSERT_GT(label.width, 0);
+    EXPECT_EQ(label.offsetX, 4 - label.width / 2);
+    EXPECT_EQ(label.offsetY, 2 - label.height / 2);
+}
+
 TEST_F(OldDocumentTest, RecordCodesGoThroughTheTables)
 {
     struct Case {
