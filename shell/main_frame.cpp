@@ -235,6 +235,11 @@ void CMainFrame::createActions()
     quit->setShortcuts(QKeySequence::keyBindings(QKeySequence::Quit));
     connect(quit, &QAction::triggered, this, [] { MenuRunCommand(CMD_QUIT); });
     addAction(quit);
+    // F1 outside a dialog opens the help's first page.
+    auto* helpKey = new QAction(this);
+    helpKey->setShortcuts(QKeySequence::keyBindings(QKeySequence::HelpContents));
+    connect(helpKey, &QAction::triggered, this, [] { HelpShowTopic(kHelpTopicHome); });
+    addAction(helpKey);
     ApplyMenus(nullptr, true);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [] { ClipUpdatePasteState(); });
     ClipUpdatePasteState();

@@ -711,6 +711,14 @@ void ButtonRescale(GraphicsPort* port, SketchObject* button)
     button->bounds = saved;
 }
 
+void* ButtonNewTemplate(int32_t kind, int32_t options, int32_t time, int32_t x, int32_t y)
+{
+    auto* t = static_cast<ButtonTemplate*>(MemAlloc(sizeof(ButtonTemplate), kMemZero));
+    if (t)
+        *t = {.kind = kind, .options = options, .time = time, .x = x, .y = y, .page = 0, .url = nullptr, .serial = 0};
+    return t;
+}
+
 SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool interactive, bool withUndo)
 {
     IntPoint at{};

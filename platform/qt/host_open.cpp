@@ -2,7 +2,10 @@
 // addresses and the program's own files (documents, help pages, folders)
 // open at once; any other address or local file is opened only after the
 // user agreed, and a local program or launcher is never opened at all. The
-// help folder is looked for beside the program, then in the user's data folder.
+// help folder is looked for beside the program, in the data folder an install
+// puts beside the program's folder, then in the user's data folder.
+#include "platform/qt/host_open.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -23,6 +26,23 @@ namespace {
 
 constexpr std::array<const char*, 3> kOpenSchemes = {"http", "https", "mailto"};
 constexpr const char* kHelpFolderName = "Planimond Help";
+
+QStringList gHelpRoots;
+bool gHelpRootsSet = false;
+
+// The install's data folder, relative to the program's folder (set by the build).
+constexpr const char* kDataFromProgram = PLANIMOND_DATA_FROM_PROGRAM;
+
+QStringList DefaultHelpRoots()
+{
+    QStringList roots;
+    if (QCoreApplication::instance()) {
+        const QString program = QCoreApplication::applicationDirPath();
+        roots << program << QDir::cleanPath(program + '/' + QLatin1String(kDataFromProgram));
+    }
+    roots << QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return roots;
+}
 
 // A path or a file: address as Qt's URL.
 QUrl UrlOf(const QString& text)
@@ -71,11 +91,15 @@ bool OpenWithShell(const char* pathOrAddress)
     return QDesktopServices::openUrl(url);
 }
 
+void HelpFolderSetSearchRoots(const QStringList& roots)
+{
+    gHelpRoots = roots;
+    gHelpRootsSet = !roots.isEmpty();
+}
+
 char* GetHelpFolder()
 {
-    QStringList roots = {QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
-    if (QCoreApplication::instance())
-        roots.prepend(QCoreApplication::applicationDirPath());
+    const QStringList roots = gHelpRootsSet ? gHelpRoots : DefaultHelpRoots();
     for (const QString& root : roots) {
         const QDir folder(root + '/' + QLatin1String(kHelpFolderName));
         if (root.isEmpty() || !folder.exists())
