@@ -1,5 +1,8 @@
 #include "shell/printing.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -13,6 +16,7 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/platform_init.h"
 #include "platform/qt/qt_dc.h"
+#include "shell/document.h"
 
 namespace {
 
@@ -172,7 +176,30 @@ bool PrintSketch(Sketch* sketch, QPrinter* printer, PrintSettings* settings)
     return painter.end() && printed;
 }
 
-bool PrintWithDialog(Sketch* sketch, PrintSettings* settings, QWidget* parent)
+QString PrintPdfFile(const CVellumoxDoc* document)
+{
+    const QString& path = document->GetPathName();
+    if (path.isEmpty())
+        return QDir::home().filePath(document->GetTitle() + ".pdf");
+    const QFileInfo file(path);
+    return file.absoluteDir().filePath(file.completeBaseName() + ".pdf");
+}
+
+bool PrintAsk(QPrinter* printer, const QString& pdfFile, int32_t pages, QWidget* parent)
+{
+    printer->setDocName(QFileInfo(pdfFile).completeBaseName());
+    QPrintDialog dialog(printer, parent);
+    if (pages > 0)
+        dialog.setMinMax(1, pages);
+    // Qt's dialog has no call for the file it proposes; its field is found by
+    // name, and without it the dialog proposes the job's name in a folder of
+    // its own.
+    if (auto* field = dialog.findChild<QLineEdit*>("filename"))
+        field->setText(pdfFile);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool PrintWithDialog(Sketch* sketch, PrintSettings* settings, const QString& pdfFile, QWidget* parent)
 {
     if (!PrintCanPrint(sketch)) {
         ReportAlert(kAlertNothingToPrint, 1);
@@ -181,9 +208,7 @@ bool PrintWithDialog(Sketch* sketch, PrintSettings* settings, QWidget* parent)
     QPrinter& printer = PrintPrinter();
     const int32_t resolution = PrintDeviceResolution(printer);
     const int32_t count = PrintLayoutForDevice(sketch, resolution, PrintPrintableSize(printer, resolution), settings);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, std::max(count, 1));
-    if (dialog.exec() != QDialog::Accepted)
+    if (!PrintAsk(&printer, pdfFile, std::max(count, 1), parent))
         return false;
     return PrintSketch(sketch, &printer, settings);
 }

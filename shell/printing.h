@@ -10,12 +10,14 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
 
 #include "core/model/print_layout.h"
 
+class CVellumoxDoc;
 class QPrinter;
 class QWidget;
 struct Dc;
@@ -65,6 +67,13 @@ QImage PrintRenderPage(Sketch* sketch, const PrintSettings& settings, int32_t pa
 // with the settings, laid out for the printer first. False, with nothing
 // printed, when the sketch has nothing to print or the printer cannot start.
 bool PrintSketch(Sketch* sketch, QPrinter* printer, PrintSettings* settings);
+// The PDF file a job of the document proposes: the document's name with
+// ".pdf", in its folder; an untitled document's title in the home folder.
+QString PrintPdfFile(const CVellumoxDoc* document);
+// The print dialog on the printer for a job of that many pages, named after
+// the PDF file it proposes; true when the user accepted it.
+bool PrintAsk(QPrinter* printer, const QString& pdfFile, int32_t pages, QWidget* parent);
 // The Print command: alert 414 when there is nothing to print, else the print
-// dialog and the job. False when nothing was printed.
-bool PrintWithDialog(Sketch* sketch, PrintSettings* settings, QWidget* parent);
+// dialog, proposing pdfFile for a PDF file, and the job. False when nothing
+// was printed.
+bool PrintWithDialog(Sketch* sketch, PrintSettings* settings, const QString& pdfFile, QWidget* parent);

@@ -1,8 +1,9 @@
 #include "shell/script_print.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include "platform/qt/code_page.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
+#include "shell/app.h"
+#include "shell/main_frame.h"
 #include "shell/printing.h"
 
 namespace {
@@ -210,11 +213,21 @@ bool ScriptPrint(const ScriptPrintJob& job, QPrinter* printer, std::vector<Scrip
     return painter.end() && printed;
 }
 
+QString ScriptPdfFile(const ScriptPrintJob& job)
+{
+    const CMainFrame* frame = TheApp().m_pMainWnd;
+    const CVellumoxDoc* front = frame ? frame->ActiveDocument() : nullptr;
+    const QString frontFile = front ? PrintPdfFile(front) : QDir::home().filePath("print.pdf");
+    if (job.title.empty())
+        return frontFile;
+    const QString name = CodePageToQString(job.title).replace('/', '_');
+    return QFileInfo(frontFile).absoluteDir().filePath(name + ".pdf");
+}
+
 bool ScriptPrintWithDialog(const ScriptPrintJob& job, QWidget* parent)
 {
     QPrinter& printer = PrintPrinter();
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!PrintAsk(&printer, ScriptPdfFile(job), 0, parent))
         return false;
     return ScriptPrint(job, &printer, nullptr);
 }

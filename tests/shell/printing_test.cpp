@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QMenu>
@@ -54,6 +55,13 @@ std::vector<QImage> PdfPages(const QString& pdf, const QString& name)
     for (const QFileInfo& file : files)
         pages.emplace_back(file.filePath());
     return pages;
+}
+
+// The PDF file the print dialog proposes, as its file field shows it.
+QString PdfFileField(QDialog* dialog)
+{
+    auto* field = dialog->findChild<QLineEdit*>("filename");
+    return field ? field->text() : QString();
 }
 
 // Something is drawn within two pixels of (x, y).
@@ -185,24 +193,52 @@ TEST_F(PrintingTest, ThePageRangeAndTheSketchsScaleDecideWhatIsPrinted)
     PrintSettingsInit(&sketch->printSettings);
 }
 
+// File > Print asks the print dialog, which proposes the document's name with
+// ".pdf" in the document's folder (not the file of an earlier job), and
+// prints there.
 TEST_F(PrintingTest, ThePrintCommandAsksThePrintDialogThenPrints)
 {
     CVellumoxDoc* doc = OpenWide();
     ASSERT_NE(doc, nullptr);
-    const QString pdf = ShellTempPath("command.pdf");
-    PdfPrinter(&PrintPrinter(), pdf, QPageSize(QPageSize::A4));
-    bool asked = false;
-    QTimer::singleShot(0, [&asked] {
+    PdfPrinter(&PrintPrinter(), ShellTempPath("earlier.pdf"), QPageSize(QPageSize::A4));
+    QString proposed;
+    QTimer::singleShot(0, [&proposed] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        asked = true;
+        proposed = PdfFileField(dialog);
         SaveScreen(dialog, "print_dialog");
         dialog->accept();
     });
-    ASSERT_TRUE(MenuRunCommand(CMD_PRINT));
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(PdfPages(pdf, "print_command").size(), 2u);
+    QAction* print = CommandItem(CMD_PRINT);
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    EXPECT_EQ(proposed, ShellTempPath("wide.pdf"));
+    EXPECT_EQ(PdfPages(ShellTempPath("wide.pdf"), "print_command").size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(ShellTempPath("earlier.pdf")));
     EXPECT_TRUE(ShellBoxes().empty());
+}
+
+// An untitled document proposes its title in the home folder.
+TEST_F(PrintingTest, AnUntitledDocumentProposesItsTitleInTheHomeFolder)
+{
+    CVellumoxDoc* doc = frame->OnFileNew();
+    ASSERT_NE(doc, nullptr);
+    {
+        SketchScope scope(doc->CurrentPage());
+        BuilderPoint(100, 100);
+    }
+    QString proposed;
+    QTimer::singleShot(0, [&proposed] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        proposed = PdfFileField(dialog);
+        dialog->reject();
+    });
+    QAction* print = CommandItem(CMD_PRINT);
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    EXPECT_EQ(proposed, QDir::home().filePath(doc->GetTitle() + ".pdf"));
+    EXPECT_TRUE(doc->GetTitle().startsWith("Untitled")) << doc->GetTitle().toStdString();
 }
 
 TEST_F(PrintingTest, PageSetupChoosesThePaperOfTheNextJob)
@@ -377,6 +413,7 @@ TEST_F(ScriptPrintTest, TheScriptViewsPrintItemPrintsTheShownToolsScript)
     const QString pdf = ShellTempPath("script_menu.pdf");
     PdfPrinter(&PrintPrinter(), pdf, QPageSize(QPageSize::A4));
     QString dialogTitle;
+    QString proposed;
     QTimer::singleShot(0, [] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
@@ -387,18 +424,22 @@ TEST_F(ScriptPrintTest, TheScriptViewsPrintItemPrintsTheShownToolsScript)
     });
     // The dialog comes up once the menu has gone.
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&poll, &dialogTitle] {
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &dialogTitle, &proposed] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         poll.stop();
         dialogTitle = dialog->windowTitle();
+        proposed = PdfFileField(dialog);
         dialog->accept();
     });
     poll.start(10);
     bar->RunRowMenu(6, bar->m_list->mapToGlobal(QPoint(10, 10)));  // a step
     EXPECT_FALSE(dialogTitle.isEmpty()) << "no print dialog";
-    const std::vector<QImage> printed = PdfPages(pdf, "script_menu_print");
+    // The file is named after the tool, in the front document's folder.
+    EXPECT_EQ(proposed, ShellTempPath("Chain Tool.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    const std::vector<QImage> printed = PdfPages(proposed, "script_menu_print");
 
     QPrinter printer(QPrinter::HighResolution);
     PdfPrinter(&printer, ShellTempPath("script_direct.pdf"), QPageSize(QPageSize::A4));
