@@ -16,6 +16,7 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/platform_init.h"
 #include "platform/qt/qt_dc.h"
+#include "platform/qt/vector_dc.h"
 #include "shell/document.h"
 
 namespace {
@@ -50,10 +51,9 @@ private:
     bool fonts_;
 };
 
-// One page inside a job into dc, which has the printable size.
+// One page inside a job into dc, which has the printable size and blank paper.
 void DrawJobPage(Sketch* sketch, const PrintSettings& settings, int32_t page, Dc* dc)
 {
-    PrintClearPage(dc);
     GraphicsPort port = PortForImage(sketch, dc);
     PrintSettings pageSettings = settings;
     pageSettings.pageNumber = page;
@@ -69,7 +69,10 @@ QSize PrintableOf(const PrintSettings& settings)
 
 void PrintDcFree::operator()(Dc* dc) const
 {
-    QtDcFree(dc);
+    if (IsVectorDc(dc))
+        VectorDcFree(dc);
+    else
+        QtDcFree(dc);
 }
 
 PrintDc PrintPageDc(QSize size)
@@ -81,6 +84,20 @@ void PrintClearPage(Dc* dc)
 {
     DcSetClipRect(dc, nullptr);
     DcFillRect(dc, {0, 0, dc->width, dc->height}, DcSolidBrush(kColorWhite));
+}
+
+PrintDc PrintDeviceDc(QPainter* painter, QSize size)
+{
+    return PrintDc(VectorDcCreate(painter, std::max(size.width(), 1), std::max(size.height(), 1)));
+}
+
+bool PrintBeginPainter(QPainter* painter, QPrinter* printer, int32_t resolution)
+{
+    if (!painter->begin(printer))
+        return false;
+    const double factor = static_cast<double>(printer->resolution()) / resolution;
+    painter->scale(factor, factor);
+    return true;
 }
 
 QPrinter& PrintPrinter()
@@ -142,6 +159,7 @@ QImage PrintRenderPage(Sketch* sketch, const PrintSettings& settings, int32_t pa
     const PrintDc dc = PrintPageDc(PrintableOf(settings));
     if (!dc)
         return {};
+    PrintClearPage(dc.get());
     PrintSettings job = settings;
     PrintJobScope printing(sketch, &job);
     DrawJobPage(sketch, job, page, dc.get());
@@ -157,12 +175,10 @@ bool PrintSketch(Sketch* sketch, QPrinter* printer, PrintSettings* settings)
     const bool range = printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0;
     const int32_t first = range ? std::min(printer->fromPage(), count) : 1;
     const int32_t last = range ? std::clamp(printer->toPage(), first, count) : count;
-    const PrintDc dc = PrintPageDc(PrintableOf(*settings));
     QPainter painter;
-    if (!dc || !painter.begin(printer))
+    const PrintDc dc = PrintDeviceDc(&painter, PrintableOf(*settings));
+    if (!dc || !PrintBeginPainter(&painter, printer, resolution))
         return false;
-    const double factor = static_cast<double>(printer->resolution()) / resolution;
-    painter.scale(factor, factor);
     SketchScope scope(sketch);
     PrintJobScope printing(sketch, settings);
     bool printed = true;
@@ -170,8 +186,8 @@ bool PrintSketch(Sketch* sketch, QPrinter* printer, PrintSettings* settings)
         printed = page == first || printer->newPage();
         if (!printed)
             break;
+        VectorDcNewPage(dc.get());
         DrawJobPage(sketch, *settings, page, dc.get());
-        painter.drawImage(0, 0, *QtDcImage(dc.get()));
     }
     return painter.end() && printed;
 }
