@@ -690,7 +690,8 @@ void CMainFrame::OnEditRedo()
 void CMainFrame::OnFilePrint()
 {
     if (CChildFrame* child = ActiveChild())
-        PrintWithDialog(child->m_pDocument->CurrentPage(), &child->m_pView->m_printSettings, this);
+        PrintWithDialog(child->m_pDocument->CurrentPage(), &child->m_pView->m_printSettings,
+                        PrintPdfFile(child->m_pDocument), this);
 }
 
 void CMainFrame::OnFilePrintPreview()

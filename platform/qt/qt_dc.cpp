@@ -138,23 +138,6 @@ const Rop3Mode* FindRop(const Rop3Mode (&table)[N], uint32_t rop)
     return nullptr;
 }
 
-// GDI's dash lengths in pixels; Qt counts in pen widths, 1 for a cosmetic pen.
-QVector<qreal> DashPattern(int32_t style)
-{
-    switch (style) {
-    case kPenDash:
-        return {18, 6};
-    case kPenDot:
-        return {3, 3};
-    case kPenDashDot:
-        return {9, 6, 3, 6};
-    case kPenDashDotDot:
-        return {9, 3, 3, 3, 3, 3};
-    default:
-        return {};
-    }
-}
-
 QPen ToQPen(const Dc* dc)
 {
     const DcPen& p = dc->state.pen;
@@ -174,9 +157,9 @@ QPen ToQPen(const Dc* dc)
         pen.setWidthF(ratio);
         pen.setCosmetic(true);
     }
-    const QVector<qreal> dashes = DashPattern(p.style);
-    if (!dashes.isEmpty() && width <= 1)
-        pen.setDashPattern(dashes);
+    const std::span<const double> dashes = QtDcDashes(p.style);
+    if (!dashes.empty() && width <= 1)
+        pen.setDashPattern(QVector<qreal>(dashes.begin(), dashes.end()));
     return pen;
 }
 
@@ -812,6 +795,26 @@ Dc* QtDcCreateScaled(int32_t width, int32_t height, double ratio)
     q->dc = {.methods = &kQtDcMethods, .target = q, .log = nullptr, .width = width, .height = height,
              .bitsPixel = 32, .dpi = 96, .state = DcDefaultState()};
     return &q->dc;
+}
+
+std::span<const double> QtDcDashes(int32_t penStyle)
+{
+    static constexpr double kDash[] = {18, 6};
+    static constexpr double kDot[] = {3, 3};
+    static constexpr double kDashDot[] = {9, 6, 3, 6};
+    static constexpr double kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+    switch (penStyle) {
+    case kPenDash:
+        return kDash;
+    case kPenDot:
+        return kDot;
+    case kPenDashDot:
+        return kDashDot;
+    case kPenDashDotDot:
+        return kDashDotDot;
+    default:
+        return {};
+    }
 }
 
 void QtDcFree(Dc* dc)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/dc.h"
 
@@ -21,6 +22,9 @@ Dc* QtDcCreateScaled(int32_t width, int32_t height, double ratio);
 // The ratio a context was made for; 1 for any other context.
 double QtDcRatio(const Dc* dc);
 void QtDcFree(Dc* dc);
+// GDI's dash and gap lengths in pixels for a thin pen of the style, dash
+// first; empty for solid and null pens. Qt counts them in pen widths.
+std::span<const double> QtDcDashes(int32_t penStyle);
 // The image a Qt context draws into, with everything drawn so far in it; null
 // for any other context.
 const QImage* QtDcImage(const Dc* dc);

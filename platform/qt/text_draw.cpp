@@ -26,6 +26,7 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
 #include "platform/qt/symbol_font.h"
+#include "platform/qt/vector_dc.h"
 
 namespace {
 
@@ -139,20 +140,22 @@ void TextDrawLine(Dc* dc, const QFont& font, int32_t x, int32_t y, const QString
     if (dc->log)
         dc->log->push_back("TextOut " + std::to_string(x) + " " + std::to_string(y) + " " +
                            CodePageFromQString(text));
-    QPainter* painter = QtDcPainter(dc);
-    if (!painter)
-        return;
     const DcPoint at = DcLPtoDP(dc, {x, y});
     QFont scaled = font;
     const double scale = DeviceScale(dc);
     if (scale != 1.0)
         scaled.setPixelSize(std::max(1, Round(font.pixelSize() * scale)));
-    const QFontMetrics metrics(scaled, painter->device());
-    if (dc->state.bkMode == kBkOpaque)
-        painter->fillRect(at.x, at.y, metrics.horizontalAdvance(text), metrics.height(), ToQColor(dc->state.bkColor));
-    painter->setFont(scaled);
-    painter->setPen(ToQColor(dc->state.textColor));
-    painter->drawText(at.x, at.y + metrics.ascent(), text);
+    for (QPainter* painter : DcTextPainters(dc)) {
+        if (!painter)
+            continue;
+        const QFontMetrics metrics(scaled, painter->device());
+        if (dc->state.bkMode == kBkOpaque)
+            painter->fillRect(at.x, at.y, metrics.horizontalAdvance(text), metrics.height(),
+                              ToQColor(dc->state.bkColor));
+        painter->setFont(scaled);
+        painter->setPen(ToQColor(dc->state.textColor));
+        painter->drawText(at.x, at.y + metrics.ascent(), text);
+    }
 }
 
 int32_t TextWidth(const QFont& font, const QString& text)
