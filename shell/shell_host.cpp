@@ -6,8 +6,6 @@
 
 #include <QStatusBar>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -124,9 +122,9 @@ void ShellRegisterHostServices()
         return nullptr;
     };
     gHostShell.viewToSketch = [](QWidget* view, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
-        const RealPoint p = static_cast<CVRKView*>(view)->ClientToSketch(QPointF(x, y));
-        *sx = static_cast<int32_t>(std::lround(std::clamp(p.x, -30000.0, 30000.0)));
-        *sy = static_cast<int32_t>(std::lround(std::clamp(p.y, -30000.0, 30000.0)));
+        const IntPoint p = static_cast<CVRKView*>(view)->SketchPixel(QPointF(x, y));
+        *sx = p.x;
+        *sy = p.y;
     };
     // The views draw the whole page on every paint, so every invalidation is whole.
     gHostShell.invalidateViews = [](void* doc, int32_t, int32_t, int32_t) { Doc(doc)->UpdateAllViews(); };

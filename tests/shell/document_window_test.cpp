@@ -1,0 +1,45 @@
+// A document's window as a user works in it: the mouse's place rounded to
+// sketch pixels, the title naming the page, the name Save As proposes, and
+// the scroll bars following an animation that leaves the page.
+#include "scenario_fixture_b.h"
+
+#include <QFileDialog>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+
+#include "core/geometry/point.h"
+
+namespace {
+
+class DocumentWindowTest : public ScenarioTest {
+public:
+    void MouseAt(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) const
+    {
+        QWidget* w = TheView();
+        QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+};
+
+// A drag that ends left of and above the view, on half pixels: the point
+// lands where floor(v + 0.5) puts the mouse, halves going up also below 0.
+TEST_F(DocumentWindowTest, TheMouseRoundsHalfPixelsUpAlsoBelowZero)
+{
+    const RealPoint from = PositionOf(doc, 0);
+    ASSERT_EQ(from.x, 40);
+    ASSERT_EQ(from.y, 50);
+    const QPointF start = QPointF(ClientOf(from));
+    Advance(1000);
+    MouseAt(QEvent::MouseMove, start, Qt::NoButton);
+    MouseAt(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    const QPointF end = start + QPointF(-42.5, -50.5);
+    MouseAt(QEvent::MouseMove, (start + end) / 2, Qt::LeftButton);
+    MouseAt(QEvent::MouseMove, end, Qt::LeftButton);
+    MouseAt(QEvent::MouseButtonRelease, end, Qt::NoButton);
+    const RealPoint to = PositionOf(doc, 0);
+    EXPECT_EQ(to.x, -2);
+    EXPECT_EQ(to.y, 0);
+    Shot("half_pixel_drag");
+}
+
+}  // namespace
