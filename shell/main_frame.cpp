@@ -334,7 +334,7 @@ CVellumoxDoc* CMainFrame::AddDocument(std::unique_ptr<CVellumoxDoc> owned)
     child->m_canClose = [this](CVellumoxDoc* d) { return SaveModified(d); };
     document->m_onChanged = [this, child] {
         child->UpdatePageTabs();
-        child->setWindowTitle(child->m_pDocument->GetTitle() + "[*]");
+        child->setWindowTitle(child->FrameTitle());
         child->setWindowModified(child->m_pDocument->IsModified());
         UpdateCommandStates();
     };

@@ -42,4 +42,30 @@ TEST_F(DocumentWindowTest, TheMouseRoundsHalfPixelsUpAlsoBelowZero)
     Shot("half_pixel_drag");
 }
 
+// The second, unnamed page of a two-page document: the window's title names
+// it after a click on its tab, and keeps naming it after an edit there.
+TEST_F(DocumentWindowTest, TheTitleNamesThePageAfterATabClickAndAfterAnEdit)
+{
+    const QString file = ShellTempPath("Doc.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(file, 2));
+    doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* child = frame->ActiveChild();
+    ASSERT_EQ(child->m_pDocument, doc);
+    child->parentWidget()->resize(500, 360);
+    QApplication::processEvents();
+    EXPECT_EQ(child->windowTitle().toStdString(), "Doc.vrk - 1[*]");
+    QTabBar* tabs = child->m_pTabs;
+    ASSERT_FALSE(tabs->isHidden());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(CurrentPageIndex(doc->m_document), 1);
+    EXPECT_EQ(child->windowTitle().toStdString(), "Doc.vrk - 2[*]");
+    EXPECT_EQ(child->parentWidget()->windowTitle().toStdString(), "Doc.vrk - 2[*]");
+
+    DragIn(ClientOf({40, 50}), ClientOf({70, 90}));
+    ASSERT_TRUE(child->isWindowModified());
+    EXPECT_EQ(child->windowTitle().toStdString(), "Doc.vrk - 2[*]");
+    Shot("title_second_page");
+}
+
 }  // namespace
