@@ -453,7 +453,7 @@ void CMainFrame::OnFileSave()
 void CMainFrame::OnFileSaveAs()
 {
     CVellumoxDoc* document = ActiveDocument();
-    QString path = document ? document->GetPathName() : QString();
+    QString path = document ? document->ProposedSaveName() : QString();
     if (document && CVrkDocManager::DoPromptFileName(this, false, &path))
         SaveDocument(document, path);
 }
@@ -468,8 +468,9 @@ bool CMainFrame::SaveModified(CVellumoxDoc* document)
                                    .buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel};
     switch (TheApp().DoMessageBox(question)) {
     case QMessageBox::Yes: {
-        QString path = document->GetPathName();
-        if ((path.isEmpty() || !document->HasWritableFile()) && !CVrkDocManager::DoPromptFileName(this, false, &path))
+        QString path = document->ProposedSaveName();
+        if ((document->GetPathName().isEmpty() || !document->HasWritableFile()) &&
+            !CVrkDocManager::DoPromptFileName(this, false, &path))
             return false;
         return SaveDocument(document, path);
     }

@@ -68,4 +68,37 @@ TEST_F(DocumentWindowTest, TheTitleNamesThePageAfterATabClickAndAfterAnEdit)
     Shot("title_second_page");
 }
 
+// The name in the Save As dialog's field for the front document; empty when
+// no save dialog came.
+QString ProposedBySaveAs(const DocumentWindowTest& test)
+{
+    QString proposed;
+    const bool shown = test.ChooseWithDialog(CMD_SAVE_AS, [&](QWidget* shown) {
+        auto* dialog = qobject_cast<QFileDialog*>(shown);
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* field = ActiveFileNameField(dialog);
+        ASSERT_NE(field, nullptr);
+        proposed = field->text();
+        dialog->grab().save("screens/save_as_proposal.png");
+        dialog->reject();
+    });
+    EXPECT_TRUE(shown);
+    return proposed;
+}
+
+// A document never saved: Save As proposes its title cut before the first
+// space (or # % ; / \) with the document extension.
+TEST_F(DocumentWindowTest, SaveAsProposesTheTitleCutBeforeItsFirstSpace)
+{
+    ASSERT_TRUE(Choose(CMD_NEW_SKETCH));
+    ASSERT_TRUE(frame->ActiveDocument()->GetTitle().startsWith("Untitled "));
+    EXPECT_EQ(ProposedBySaveAs(*this).toStdString(), "Untitled.vrk");
+
+    CVellumoxDoc* copy = Open(path);  // open already: a copy without a file
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetTitle(), "two_points copy");
+    ASSERT_EQ(frame->ActiveDocument(), copy);
+    EXPECT_EQ(ProposedBySaveAs(*this).toStdString(), "two_points.vrk");
+}
+
 }  // namespace
