@@ -15,12 +15,14 @@
 #include "core/files/html_export.h"
 #include "core/files/links.h"
 #include "core/files/old_document.h"
+#include "core/interaction/buttons.h"
 #include "core/model/document.h"
 #include "core/model/document_host.h"
 #include "core/model/sketch.h"
 #include "core/base/alert.h"
 #include "core/base/file_util.h"
 #include "platform/qt/code_page.h"
+#include "shell/app.h"
 #include "shell/child_frame.h"
 #include "shell/doc_manager.h"
 #include "shell/view.h"
@@ -145,6 +147,7 @@ StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
     char* notice = nullptr;
     status = DocFileRead(stream, &document, &asCopy, this, &notice, false);
     StreamClose(stream, nullptr);
+    m_openNotice = notice ? CodePageToQString(notice) : QString();
     MemFree(notice);
     if (!document)
         return RefineReadFailure(path, StatusIsFailure(status) ? status : kStatusMalformed);
@@ -175,6 +178,33 @@ StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
     m_path.clear();
     SetDocumentModified(m_document, 1);
     return status;
+}
+
+void CVellumoxDoc::ShowOpenNotice()
+{
+    if (m_openNotice.isEmpty())
+        return;
+    const QString text = std::exchange(m_openNotice, QString());
+    TheApp().DoMessageBox(
+        {.caption = "Planimond", .text = text, .icon = QMessageBox::Warning, .buttons = QMessageBox::Ok});
+}
+
+void CVellumoxDoc::ReportOpenStatus(StatusCode status)
+{
+    if (m_openNotice.isEmpty())
+        ReportAlert(status, 1);
+    else if (!m_document)
+        ShowOpenNotice();
+}
+
+void CVellumoxDoc::OnOpenShown()
+{
+    if (Sketch* page = CurrentPage()) {
+        SketchScope scope(page);
+        ButtonPerformSelected();
+    }
+    NotifyChanged();
+    ShowOpenNotice();
 }
 
 // The web page's statuses when the applet is not in the page's folder.

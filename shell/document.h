@@ -34,6 +34,14 @@ public:
     // the document. A file that another open document shows already opens as
     // a copy, with notice 6.
     StatusCode OnOpenDocument(const QString& path);
+    // The open's status as an alert; when the file's newer writer left a text
+    // for it, that text instead: at once for a file that did not open, else
+    // once the document is shown (OnOpenShown).
+    void ReportOpenStatus(StatusCode status);
+    // After the window of a document read from a file is shown: the selected
+    // action buttons of its page are performed, then the newer writer's text
+    // is shown.
+    void OnOpenShown();
     // Writes the whole file through a temporary beside it; a failed save
     // leaves the document modified and the file untouched. Through a symbolic
     // link the link's target is written and the link stays. 19 (locked),
@@ -90,11 +98,14 @@ public:
 
 private:
     void AttachPages();
+    void ShowOpenNotice();
 
     Owner m_viewOwner;
     CVRKView* m_pActiveView = nullptr;
     QString m_path;
     QString m_untitled;
+    // The text a newer writer of the file gave for the open's status, until shown.
+    QString m_openNotice;
     bool m_bHasWritableFile = false;
 };
 

@@ -408,12 +408,14 @@ CVellumoxDoc* CMainFrame::OpenDocument(const QString& path)
     auto document = std::make_unique<CVellumoxDoc>();
     const StatusCode status = document->OnOpenDocument(path);
     if (document->m_document) {
-        ReportAlert(status, 1);
-        return AddDocument(std::move(document));
+        document->ReportOpenStatus(status);
+        CVellumoxDoc* opened = AddDocument(std::move(document));
+        opened->OnOpenShown();
+        return opened;
     }
     const QString reason = UnopenableReason(path);
     if (reason.isEmpty()) {
-        ReportAlert(status, 1);
+        document->ReportOpenStatus(status);
         return nullptr;
     }
     TheApp().DoMessageBox({.caption = "Planimond",

@@ -110,6 +110,7 @@ void ShellRegisterHostServices()
     gHostShell.coreDocument = [](void* doc) { return Doc(doc)->m_document; };
     gHostShell.documentName = [](void* doc, bool path) { return path ? Doc(doc)->GetPathName() : Doc(doc)->GetTitle(); };
     gHostShell.documentReadOnly = [](void* doc) { return IsFileReadOnly(Doc(doc)->GetPathName()); };
+    gHostShell.openDocument = [](const QString& path) { return TheApp().OpenDocumentFile(path) != nullptr; };
     gHostShell.activeView = [](void* doc) -> QWidget* { return ActiveView(doc); };
     gHostShell.activePort = [](void* doc) -> GraphicsPort* {
         CVRKView* view = ActiveView(doc);

@@ -2,7 +2,9 @@
 // addresses and the program's own files (documents, help pages, folders)
 // open at once; any other address or local file is opened only after the
 // user agreed, and a local program or launcher is never opened at all. The
-// help folder is looked for beside the program, then in the user's data folder.
+// program's documents open in this program, in a window of their own. The
+// help folder is looked for beside the program, then in the user's data
+// folder, and the user is asked for it when it is in neither.
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -18,10 +20,12 @@
 #include "core/base/memory.h"
 #include "core/files/links.h"
 #include "platform/qt/code_page.h"
+#include "platform/qt/host_registry.h"
 
 namespace {
 
 constexpr std::array<const char*, 3> kOpenSchemes = {"http", "https", "mailto"};
+constexpr std::array<const char*, 2> kDocumentSuffixes = {"vrk", "vk4"};
 constexpr const char* kHelpFolderName = "Planimond Help";
 
 // A path or a file: address as Qt's URL.
@@ -38,6 +42,26 @@ bool IsProgram(const QUrl& url)
 {
     const QFileInfo info(url.toLocalFile());
     return info.exists() && !info.isDir() && (info.isExecutable() || info.suffix().compare("desktop", Qt::CaseInsensitive) == 0);
+}
+
+// The local file as written: the link resolver joins folders and names
+// without escaping them, so a name with "#" or "%" is taken as it stands
+// when such a file exists, and as the address decodes it otherwise.
+QString LocalPathOf(const QString& text, const QUrl& url)
+{
+    QString literal = text;
+    if (literal.startsWith("file:", Qt::CaseInsensitive))
+        literal = literal.mid(literal.mid(5, 2) == "//" ? 7 : 5);
+    return QFileInfo::exists(literal) ? literal : url.toLocalFile();
+}
+
+bool IsProgramDocument(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    for (const char* known : kDocumentSuffixes)
+        if (suffix.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 // A file: address is the link resolver's (UrlOpen), which has asked about it
@@ -62,9 +86,18 @@ bool OpenWithShell(const char* pathOrAddress)
 {
     if (!pathOrAddress || !*pathOrAddress)
         return false;
-    const QUrl url = UrlOf(CodePageToQString(pathOrAddress));
+    const QString text = CodePageToQString(pathOrAddress);
+    const QUrl url = UrlOf(text);
     if (!url.isValid() || (url.isLocalFile() && IsProgram(url)))
         return false;
+    // A missing document cannot be opened; one that fails to read has had its alert.
+    if (const QString local = url.isLocalFile() ? LocalPathOf(text, url) : QString();
+        IsProgramDocument(local) && gHostShell.openDocument) {
+        if (!QFileInfo(local).isFile())
+            return false;
+        gHostShell.openDocument(local);
+        return true;
+    }
     const bool resolved = UrlIsLocalFile(pathOrAddress);
     if (!OpensWithoutAsking(url, resolved) && !AskAlert(kStatusUrlLocalFile, false, 1))
         return false;
