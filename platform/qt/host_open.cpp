@@ -5,9 +5,11 @@
 // program's documents open in this program, in a window of their own. The
 // help folder is looked for beside the program, then in the user's data
 // folder, and the user is asked for it when it is in neither.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
@@ -18,6 +20,7 @@
 
 #include "core/base/alert.h"
 #include "core/base/memory.h"
+#include "core/base/strings.h"
 #include "core/files/links.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/host_registry.h"
@@ -26,7 +29,11 @@ namespace {
 
 constexpr std::array<const char*, 3> kOpenSchemes = {"http", "https", "mailto"};
 constexpr std::array<const char*, 2> kDocumentSuffixes = {"vrk", "vk4"};
-constexpr const char* kHelpFolderName = "Planimond Help";
+// The prompt for the help folder and its name, with its separator.
+constexpr uint32_t kListInterfaceHelp = 23;
+constexpr uint16_t kEntryLocateHelp = 2;
+constexpr uint16_t kEntryHelpFolder = 3;
+constexpr size_t kFolderPathMax = 4096;
 
 // A path or a file: address as Qt's URL.
 QUrl UrlOf(const QString& text)
@@ -104,20 +111,53 @@ bool OpenWithShell(const char* pathOrAddress)
     return QDesktopServices::openUrl(url);
 }
 
-char* GetHelpFolder()
+namespace {
+
+// The help folder beside the program or in the user's data folder, with its
+// separator; else the one the user shows; empty when there is none.
+std::string FindHelpFolder()
 {
     QStringList roots = {QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
     if (QCoreApplication::instance())
         roots.prepend(QCoreApplication::applicationDirPath());
+    const QString name = CodePageToQString(ListString(kListInterfaceHelp, kEntryHelpFolder));
     for (const QString& root : roots) {
-        const QDir folder(root + '/' + QLatin1String(kHelpFolderName));
-        if (root.isEmpty() || !folder.exists())
-            continue;
-        const std::string path = CodePageFromQString(folder.absolutePath()) + '/';
-        char* copy = static_cast<char*>(MemAlloc(path.size() + 1, 0));
-        if (copy)
-            std::memcpy(copy, path.c_str(), path.size() + 1);
-        return copy;
+        const QDir folder(root + '/' + name);
+        if (!root.isEmpty() && folder.exists())
+            return CodePageFromQString(folder.absolutePath()) + '/';
     }
-    return nullptr;
+    std::array<char, kFolderPathMax> chosen{};
+    const std::string prompt(ListString(kListInterfaceHelp, kEntryLocateHelp));
+    return BrowseForFolder(prompt.c_str(), chosen.data(), chosen.size()) ? std::string(chosen.data()) : std::string();
+}
+
+}  // namespace
+
+char* GetHelpFolder()
+{
+    static std::string found;
+    if (found.empty() || !QFileInfo(CodePageToQString(found)).isDir())
+        found = FindHelpFolder();
+    if (found.empty())
+        return nullptr;
+    char* copy = static_cast<char*>(MemAlloc(found.size() + 1, 0));
+    if (copy)
+        std::memcpy(copy, found.c_str(), found.size() + 1);
+    return copy;
+}
+
+bool BrowseForFolder(const char* prompt, char* path, size_t capacity)
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        QApplication::activeWindow(), CodePageToQString(prompt ? prompt : ""), QCoreApplication::applicationDirPath(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (folder.isEmpty() || capacity == 0)
+        return false;
+    std::string text = CodePageFromQString(QDir(folder).absolutePath());
+    if (text.back() != '/' && text.size() + 2 <= capacity)
+        text += '/';
+    if (text.size() + 1 > capacity)
+        return false;
+    std::memcpy(path, text.c_str(), text.size() + 1);
+    return true;
 }
