@@ -35,10 +35,10 @@ static void ForEachView(void* owner, Visit visit)
 }
 
 static constexpr ViewOwnerMethods kViewOwnerMethods = {
-    // The views repaint whole, so the dirty area is taken care of at once.
+    // The views that repaint do so whole, so the dirty area is taken care of at once.
     .refreshViews =
         [](void* owner, Sketch* sketch, bool clear) {
-            ForEachView(owner, [](CVRKView* v) { v->update(); });
+            static_cast<CVellumoxDoc::Owner*>(owner)->doc->RedrawArea(sketch->dirty);
             if (clear)
                 RectSetEmpty(&sketch->dirty);
         },
@@ -63,7 +63,7 @@ static constexpr ViewOwnerMethods kViewOwnerMethods = {
             CVRKView* view = static_cast<CVellumoxDoc::Owner*>(owner)->doc->GetActiveView();
             return view ? &view->m_port : nullptr;
         },
-    .invalidateViews = [](void* owner) { ForEachView(owner, [](CVRKView* v) { v->update(); }); },
+    .invalidateViews = [](void* owner) { static_cast<CVellumoxDoc::Owner*>(owner)->doc->UpdateAllViews(); },
 };
 
 CVellumoxDoc::CVellumoxDoc() : m_viewOwner{.owner = {.methods = &kViewOwnerMethods}, .doc = this} {}
@@ -308,8 +308,31 @@ Sketch* CVellumoxDoc::CurrentPage() const
 
 void CVellumoxDoc::UpdateAllViews()
 {
+    if (const Sketch* page = CurrentPage())
+        m_paintTickStamp = page->motion.state.tickCount;
     for (CVRKView* view : m_views)
         view->update();
+}
+
+void CVellumoxDoc::RedrawArea(const IntRect& area)
+{
+    const Sketch* page = CurrentPage();
+    // The marks drawn around objects reach past their bounds.
+    static constexpr int kMarkReach = 7;
+    IntRect grown = area;
+    RectInset(&grown, -kMarkReach, -kMarkReach);
+    for (CVRKView* view : m_views) {
+        if (!RectsOverlap(grown, view->VisibleSketchRect()))
+            continue;
+        view->update();
+        if (page)
+            m_paintTickStamp = page->motion.state.tickCount;
+    }
+}
+
+bool CVellumoxDoc::ViewsLagMotion(const Sketch* page) const
+{
+    return page == CurrentPage() && m_paintTickStamp < page->motion.state.tickCount;
 }
 
 CVRKView* CVellumoxDoc::GetActiveView() const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/base/rect.h"
 #include "core/base/status.h"
 #include "platform/qt/graphics_port.h"
 
@@ -79,6 +80,12 @@ public:
     void RecalcViewExtents();
     // After an edit: the frame brings its title and menus up to date.
     void NotifyChanged() const;
+    // The views that show part of the sketch rectangle redraw; they have then
+    // followed the page's motions up to its current tick.
+    void RedrawArea(const IntRect& area);
+    // The page's motions went on while no view had anything of them to
+    // redraw: what moves has left the views, and their extents lag behind.
+    bool ViewsLagMotion(const Sketch* page) const;
 
     std::function<void()> m_onChanged;
 
@@ -107,6 +114,8 @@ private:
     // The text a newer writer of the file gave for the open's status, until shown.
     QString m_openNotice;
     bool m_bHasWritableFile = false;
+    // The current page's motion tick count at the last redraw that showed something.
+    uint32_t m_paintTickStamp = 0;
 };
 
 // Whether the file at path (through links) exists and is read-only: it may not

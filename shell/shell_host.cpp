@@ -156,6 +156,7 @@ void ShellRegisterHostServices()
     };
     gHostShell.syncActiveViewScroll = [](void* doc, bool) { SyncActiveViewScroll(doc); };
     gHostShell.recalcViewExtents = [](void* doc) { Doc(doc)->RecalcViewExtents(); };
+    gHostShell.viewsLagMotion = [](void* doc, const Sketch* sketch) { return Doc(doc)->ViewsLagMotion(sketch); };
     gHostShell.fitViewsToSketch = [](void* doc, Document*) {
         for (CChildFrame* child : Children())
             if (child->m_pDocument == doc)

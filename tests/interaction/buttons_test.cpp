@@ -256,8 +256,9 @@ TEST_F(ButtonTest, LinksResolveBesideTheDocumentAndBesideTheProgram)
         std::memcpy(ButtonData(b)->linkText, c.url, std::strlen(c.url) + 1);
         EXPECT_EQ(ButtonPerform(b), c.status);
         ASSERT_EQ(gFakeShell.opened.size(), c.opened ? 1u : 0u);
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(gFakeShell.opened[0], c.opened);
+        }
     }
     gFakeDocumentHost.documentPath.clear();
     gCurrentDocument = before;
