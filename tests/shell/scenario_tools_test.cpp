@@ -273,6 +273,71 @@ TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
     ToolReleaseCurrent();
 }
 
+// The tools of a document open behind the front one are in a submenu under
+// its title, from which one is chosen with the keys.
+TEST_F(CustomTools, AToolOfAnotherOpenDocumentIsChosenFromItsSubmenu)
+{
+    const QString lessonPath = ShellTempPath("Tool Lesson.vrk");
+    ASSERT_TRUE(ShellWriteToolDocument(lessonPath, "Borrowed"));
+    CVellumoxDoc* lesson = Open(lessonPath);
+    ASSERT_NE(lesson, nullptr);
+    ASSERT_TRUE(ShellWriteTwoPointDocument(ShellTempPath("front.vrk")));
+    CVellumoxDoc* front = Open(ShellTempPath("front.vrk"));
+    ASSERT_NE(front, nullptr);
+    ASSERT_EQ(gFrontDocument, front->m_document);
+    ToolReleaseCurrent();
+
+    QStringList outer;
+    QStringList inner;
+    QString submenuOf;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        if (outer.isEmpty()) {
+            for (QAction* action : popup->actions()) {
+                outer << action->text();
+                if (action->menu())
+                    popup->setActiveAction(action);
+            }
+            if (!popup->activeAction() || !popup->activeAction()->menu()) {
+                timer->stop();
+                timer->deleteLater();
+                QTest::keyClick(popup, Qt::Key_Escape);
+                return;
+            }
+            submenuOf = popup->activeAction()->text();
+            QTest::keyClick(popup, Qt::Key_Return);
+            return;
+        }
+        if (popup->actions().isEmpty() || !inner.isEmpty() || popup->title() != submenuOf)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        for (QAction* action : popup->actions())
+            inner << action->text();
+        popup->setActiveAction(popup->actions().front());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    timer->start(5);
+    OpenCustomToolsMenu();
+    QCoreApplication::processEvents();
+    const std::string shown = outer.join('|').toStdString();
+    EXPECT_TRUE(outer.contains("-- Other Documents --")) << shown;
+    EXPECT_EQ(submenuOf, "Tool Lesson") << shown;
+    EXPECT_EQ(outer.count(submenuOf), 1) << "only the document with tools: " << shown;
+    EXPECT_EQ(inner, QStringList{"Borrowed"});
+    CurrentTool current{};
+    ASSERT_TRUE(ToolGetCurrent(&current));
+    EXPECT_EQ(current.list, lesson->m_document->slots[kDocSlotTools].items);
+    EXPECT_EQ(current.index, 0);
+    EXPECT_EQ(gToolKind, kToolCustom);
+    Shot("tool_of_other_document");
+    ToolReleaseCurrent();
+    ScriptSetTool(nullptr, nullptr);
+}
+
 class Graphing : public ScenarioTest {
 public:
     // Makes the function of the key presses on the Calculator's keypad.
