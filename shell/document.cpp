@@ -15,14 +15,17 @@
 #include "core/files/html_export.h"
 #include "core/files/links.h"
 #include "core/files/old_document.h"
+#include "core/interaction/buttons.h"
 #include "core/model/document.h"
 #include "core/model/document_host.h"
 #include "core/model/sketch.h"
 #include "core/base/alert.h"
 #include "core/base/file_util.h"
 #include "platform/qt/code_page.h"
+#include "shell/app.h"
 #include "shell/child_frame.h"
 #include "shell/doc_manager.h"
+#include "shell/message_dialog.h"
 #include "shell/view.h"
 
 template <typename Visit>
@@ -33,10 +36,10 @@ static void ForEachView(void* owner, Visit visit)
 }
 
 static constexpr ViewOwnerMethods kViewOwnerMethods = {
-    // The views repaint whole, so the dirty area is taken care of at once.
+    // The views that repaint do so whole, so the dirty area is taken care of at once.
     .refreshViews =
         [](void* owner, Sketch* sketch, bool clear) {
-            ForEachView(owner, [](CVRKView* v) { v->update(); });
+            static_cast<CVellumoxDoc::Owner*>(owner)->doc->RedrawArea(sketch->dirty);
             if (clear)
                 RectSetEmpty(&sketch->dirty);
         },
@@ -61,7 +64,7 @@ static constexpr ViewOwnerMethods kViewOwnerMethods = {
             CVRKView* view = static_cast<CVellumoxDoc::Owner*>(owner)->doc->GetActiveView();
             return view ? &view->m_port : nullptr;
         },
-    .invalidateViews = [](void* owner) { ForEachView(owner, [](CVRKView* v) { v->update(); }); },
+    .invalidateViews = [](void* owner) { static_cast<CVellumoxDoc::Owner*>(owner)->doc->UpdateAllViews(); },
 };
 
 CVellumoxDoc::CVellumoxDoc() : m_viewOwner{.owner = {.methods = &kViewOwnerMethods}, .doc = this} {}
@@ -145,6 +148,7 @@ StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
     char* notice = nullptr;
     status = DocFileRead(stream, &document, &asCopy, this, &notice, false);
     StreamClose(stream, nullptr);
+    m_openNotice = notice ? CodePageToQString(notice) : QString();
     MemFree(notice);
     if (!document)
         return RefineReadFailure(path, StatusIsFailure(status) ? status : kStatusMalformed);
@@ -175,6 +179,33 @@ StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
     m_path.clear();
     SetDocumentModified(m_document, 1);
     return status;
+}
+
+void CVellumoxDoc::ShowOpenNotice()
+{
+    if (m_openNotice.isEmpty())
+        return;
+    const QString text = std::exchange(m_openNotice, QString());
+    TheApp().DoMessageBox(
+        {.caption = "Planimond", .text = text, .icon = QMessageBox::Warning, .buttons = QMessageBox::Ok});
+}
+
+void CVellumoxDoc::ReportOpenStatus(StatusCode status, const QString& path)
+{
+    if (m_openNotice.isEmpty())
+        ReportFileAlert(status, path);
+    else if (!m_document)
+        ShowOpenNotice();
+}
+
+void CVellumoxDoc::OnOpenShown()
+{
+    if (Sketch* page = CurrentPage()) {
+        SketchScope scope(page);
+        ButtonPerformSelected();
+    }
+    NotifyChanged();
+    ShowOpenNotice();
 }
 
 // The web page's statuses when the applet is not in the page's folder.
@@ -278,8 +309,31 @@ Sketch* CVellumoxDoc::CurrentPage() const
 
 void CVellumoxDoc::UpdateAllViews()
 {
+    if (const Sketch* page = CurrentPage())
+        m_paintTickStamp = page->motion.state.tickCount;
     for (CVRKView* view : m_views)
         view->update();
+}
+
+void CVellumoxDoc::RedrawArea(const IntRect& area)
+{
+    const Sketch* page = CurrentPage();
+    // The marks drawn around objects reach past their bounds.
+    static constexpr int kMarkReach = 7;
+    IntRect grown = area;
+    RectInset(&grown, -kMarkReach, -kMarkReach);
+    for (CVRKView* view : m_views) {
+        if (!RectsOverlap(grown, view->VisibleSketchRect()))
+            continue;
+        view->update();
+        if (page)
+            m_paintTickStamp = page->motion.state.tickCount;
+    }
+}
+
+bool CVellumoxDoc::ViewsLagMotion(const Sketch* page) const
+{
+    return page == CurrentPage() && m_paintTickStamp < page->motion.state.tickCount;
 }
 
 CVRKView* CVellumoxDoc::GetActiveView() const

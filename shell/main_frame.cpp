@@ -461,7 +461,7 @@ CVellumoxDoc* CMainFrame::AddDocument(std::unique_ptr<CVellumoxDoc> owned)
     child->m_canClose = [this](CVellumoxDoc* d) { return SaveModified(d); };
     document->m_onChanged = [this, child] {
         child->UpdatePageTabs();
-        child->setWindowTitle(child->m_pDocument->GetTitle() + "[*]");
+        child->setWindowTitle(child->FrameTitle());
         child->setWindowModified(child->m_pDocument->IsModified());
         UpdateCommandStates();
     };
@@ -536,12 +536,14 @@ CVellumoxDoc* CMainFrame::OpenDocument(const QString& path)
     FileClearLastError();
     const StatusCode status = document->OnOpenDocument(path);
     if (document->m_document) {
-        ReportFileAlert(status, path);
-        return AddDocument(std::move(document));
+        document->ReportOpenStatus(status, path);
+        CVellumoxDoc* opened = AddDocument(std::move(document));
+        opened->OnOpenShown();
+        return opened;
     }
     const QString reason = UnopenableReason(path);
     if (reason.isEmpty()) {
-        ReportFileAlert(status, path);
+        document->ReportOpenStatus(status, path);
         return nullptr;
     }
     TheApp().DoMessageBox({.caption = "Planimond",
@@ -580,7 +582,7 @@ void CMainFrame::OnFileSave()
 void CMainFrame::OnFileSaveAs()
 {
     CVellumoxDoc* document = ActiveDocument();
-    QString path = document ? document->GetPathName() : QString();
+    QString path = document ? document->ProposedSaveName() : QString();
     if (document && CVrkDocManager::DoPromptFileName(this, false, &path))
         SaveDocument(document, path);
 }
@@ -595,8 +597,9 @@ bool CMainFrame::SaveModified(CVellumoxDoc* document)
                                    .buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel};
     switch (TheApp().DoMessageBox(question)) {
     case QMessageBox::Yes: {
-        QString path = document->GetPathName();
-        if ((path.isEmpty() || !document->HasWritableFile()) && !CVrkDocManager::DoPromptFileName(this, false, &path))
+        QString path = document->ProposedSaveName();
+        if ((document->GetPathName().isEmpty() || !document->HasWritableFile()) &&
+            !CVrkDocManager::DoPromptFileName(this, false, &path))
             return false;
         return SaveDocument(document, path);
     }

@@ -6,8 +6,6 @@
 
 #include <QStatusBar>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -110,6 +108,7 @@ void ShellRegisterHostServices()
     gHostShell.coreDocument = [](void* doc) { return Doc(doc)->m_document; };
     gHostShell.documentName = [](void* doc, bool path) { return path ? Doc(doc)->GetPathName() : Doc(doc)->GetTitle(); };
     gHostShell.documentReadOnly = [](void* doc) { return IsFileReadOnly(Doc(doc)->GetPathName()); };
+    gHostShell.openDocument = [](const QString& path) { return TheApp().OpenDocumentFile(path) != nullptr; };
     gHostShell.activeView = [](void* doc) -> QWidget* { return ActiveView(doc); };
     gHostShell.activePort = [](void* doc) -> GraphicsPort* {
         CVRKView* view = ActiveView(doc);
@@ -122,9 +121,9 @@ void ShellRegisterHostServices()
         return nullptr;
     };
     gHostShell.viewToSketch = [](QWidget* view, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
-        const RealPoint p = static_cast<CVRKView*>(view)->ClientToSketch(QPointF(x, y));
-        *sx = static_cast<int32_t>(std::lround(std::clamp(p.x, -30000.0, 30000.0)));
-        *sy = static_cast<int32_t>(std::lround(std::clamp(p.y, -30000.0, 30000.0)));
+        const IntPoint p = static_cast<CVRKView*>(view)->SketchPixel(QPointF(x, y));
+        *sx = p.x;
+        *sy = p.y;
     };
     // The views draw the whole page on every paint, so every invalidation is whole.
     gHostShell.invalidateViews = [](void* doc, int32_t, int32_t, int32_t) { Doc(doc)->UpdateAllViews(); };
@@ -155,6 +154,7 @@ void ShellRegisterHostServices()
     };
     gHostShell.syncActiveViewScroll = [](void* doc, bool) { SyncActiveViewScroll(doc); };
     gHostShell.recalcViewExtents = [](void* doc) { Doc(doc)->RecalcViewExtents(); };
+    gHostShell.viewsLagMotion = [](void* doc, const Sketch* sketch) { return Doc(doc)->ViewsLagMotion(sketch); };
     gHostShell.fitViewsToSketch = [](void* doc, Document*) {
         for (CChildFrame* child : Children())
             if (child->m_pDocument == doc)

@@ -116,9 +116,7 @@ void CVRKView::resizeEvent(QResizeEvent*)
 
 IntPoint CVRKView::SketchPixel(QPointF point) const
 {
-    const RealPoint p = ClientToSketch(point);
-    const auto pixel = [](double v) { return static_cast<int16_t>(std::clamp(std::lround(v), -30000L, 30000L)); };
-    return {pixel(p.x), pixel(p.y)};
+    return GeomPointToPixel(ClientToSketch(point));
 }
 
 static uint8_t ModifierByte(Qt::KeyboardModifiers modifiers)

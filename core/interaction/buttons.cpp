@@ -21,6 +21,7 @@
 #include "core/interaction/tool_replay.h"
 #include "core/model/constructions.h"
 #include "core/model/document.h"
+#include "core/model/document_host.h"
 #include "core/model/kind_table.h"
 #include "core/model/kinds.h"
 #include "core/model/motion_platform.h"
@@ -363,7 +364,14 @@ StatusCode PerformLinkUrl(SketchObject* b, SketchObject* presenter)
     const bool openerAsks = UrlIsLocalFile(url) && !UrlIsSafeLocalFile(url);
     if (!OpensWithoutAsking(url) && !openerAsks && !AskAlert(kStatusUrlAsk, false, 1))
         return kStatusCancelled;
-    return UrlOpen(nullptr, nullptr, url);
+    // Addresses beside the document or the program resolve against their folders.
+    const auto* document = static_cast<const Document*>(gCurrentDocument);
+    char* documentFolder = document ? GetDocumentPath(document, true) : nullptr;
+    char* programFolder = GetDocumentPath(nullptr, true);
+    const StatusCode status = UrlOpen(documentFolder, programFolder, url);
+    MemFree(documentFolder);
+    MemFree(programFolder);
+    return status;
 }
 
 // ---- Captions

@@ -66,6 +66,10 @@ struct HostShellServices {
     // The title, or with path the path name (empty when it has none).
     QString (*documentName)(void* doc, bool path);
     bool (*documentReadOnly)(void* doc);
+    // Opens one of the program's documents in a new window, as the Open
+    // command does (a copy when it is open already); false when it was not
+    // read, after its alert.
+    bool (*openDocument)(const QString& path);
 
     QWidget* (*activeView)(void* doc);
     GraphicsPort* (*activePort)(void* doc);

@@ -423,7 +423,9 @@ TEST_F(ChildFrameTest, SketchCoordinatesStayWithinThirtyThousand)
     const struct {
         QPointF client;
         int16_t x, y;
-    } kCases[] = {{{40000.4, -40000.6}, 30000, -30000}, {{29999.6, -29999.4}, 30000, -29999}, {{10.5, -0.5}, 11, -1}};
+    } kCases[] = {{{40000.4, -40000.6}, 30000, -30000},
+                  {{29999.6, -29999.4}, 30000, -29999},
+                  {{10.5, -0.5}, 11, 0}};  // halves go up on both sides of 0
     for (const auto& c : kCases) {
         const IntPoint p = view->SketchPixel(c.client);
         EXPECT_EQ(p.x, c.x) << c.client.x();

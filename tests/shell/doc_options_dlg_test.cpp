@@ -2,8 +2,8 @@
 // document's controls, a page renamed in the name edit, pages dragged in the
 // list (onto the gap below themselves and past the last one), a page of
 // another document duplicated and named after it, a blank page added,
-// Cancel putting the pages back, and every change kept with OK marking the
-// document modified.
+// Cancel putting the pages back, a tool copied from another document, and
+// every change kept with OK marking the document modified.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -257,6 +257,61 @@ TEST_F(DocOptionsTest, TheToolsViewOfADocumentWithoutToolsExplainsItself)
     SketchScope scope(doc->CurrentPage());
     EXPECT_TRUE(DocOptRun(doc->m_document, false));
     EXPECT_TRUE(driven);
+}
+
+// Copy Tool offers each other open document's tools in a submenu under the
+// document's title.
+TEST_F(DocOptionsTest, CopyToolTakesAToolFromTheSubmenuOfAnotherDocument)
+{
+    ASSERT_TRUE(ShellWriteToolDocument(ShellTempPath("Tool Lesson.vrk"), "Borrowed"));
+    ASSERT_NE(Open(ShellTempPath("Tool Lesson.vrk")), nullptr);
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    const auto tools = [&] { return static_cast<const ToolList*>(doc->m_document->slots[kDocSlotTools].items); };
+    ASSERT_EQ(tools() ? ToolListCount(tools()) : 0, 0);
+    bool copied = false;
+    Run(doc, [&](CDocOptionsDlg* dialog) {
+        QTest::mouseClick(Control<QAbstractButton>(dialog, 1272), Qt::LeftButton, {}, QPoint(6, 6));
+        ASSERT_FALSE(dialog->PagesView());
+        // The submenu opened and its item chosen with the Return key.
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [&copied, timer] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            if (menu->title() != "Tool Lesson") {
+                QMenu* lesson = FindSubmenu(menu, "Tool Lesson");
+                EXPECT_EQ(FindItem(menu, "Borrowed"), nullptr) << "not in the menu itself";
+                if (!lesson) {
+                    ADD_FAILURE() << "no submenu under the document's title";
+                    timer->stop();
+                    timer->deleteLater();
+                    menu->close();
+                    return;
+                }
+                menu->setActiveAction(lesson->menuAction());
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            QAction* borrowed = FindItem(menu, "Borrowed");
+            EXPECT_NE(borrowed, nullptr);
+            copied = borrowed != nullptr;
+            if (borrowed)
+                menu->setActiveAction(borrowed);
+            QTest::keyClick(menu, borrowed ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        timer->start(5);
+        Control<CPopupMenuButton>(dialog, 1177)->OpenMenu();
+        EXPECT_TRUE(copied);
+        ASSERT_EQ(dialog->List()->count(), 1);
+        EXPECT_EQ(dialog->List()->item(0)->text(), "Borrowed");
+        Screenshot(dialog, "document_options_tool_copied");
+        Press(dialog, kIdOk);
+    });
+    ASSERT_NE(tools(), nullptr);
+    EXPECT_EQ(ToolListCount(tools()), 1);
 }
 
 TEST_F(DocOptionsTest, RemoveAndShowActAtOnceAndCancelPutsThemBack)

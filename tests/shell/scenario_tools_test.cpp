@@ -20,6 +20,7 @@
 #include "core/interaction/buttons.h"
 #include "core/interaction/tool_use.h"
 #include "core/interaction/motion.h"
+#include "core/interaction/property_panes.h"
 #include "core/model/document.h"
 #include "core/interaction/command_host.h"
 #include "core/interaction/script_view.h"
@@ -28,6 +29,9 @@
 #include "core/model/selection.h"
 #include "core/model/tool_list.h"
 #include "shell/calc_dialog.h"
+#include "shell/prop_dlg.h"
+#include "shell/prop_pages.h"
+#include "shell/value_button.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/window_services.h"
 #include "shell/script_view_bar.h"
@@ -269,6 +273,71 @@ TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
     ToolReleaseCurrent();
 }
 
+// The tools of a document open behind the front one are in a submenu under
+// its title, from which one is chosen with the keys.
+TEST_F(CustomTools, AToolOfAnotherOpenDocumentIsChosenFromItsSubmenu)
+{
+    const QString lessonPath = ShellTempPath("Tool Lesson.vrk");
+    ASSERT_TRUE(ShellWriteToolDocument(lessonPath, "Borrowed"));
+    CVellumoxDoc* lesson = Open(lessonPath);
+    ASSERT_NE(lesson, nullptr);
+    ASSERT_TRUE(ShellWriteTwoPointDocument(ShellTempPath("front.vrk")));
+    CVellumoxDoc* front = Open(ShellTempPath("front.vrk"));
+    ASSERT_NE(front, nullptr);
+    ASSERT_EQ(gFrontDocument, front->m_document);
+    ToolReleaseCurrent();
+
+    QStringList outer;
+    QStringList inner;
+    QString submenuOf;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        if (outer.isEmpty()) {
+            for (QAction* action : popup->actions()) {
+                outer << action->text();
+                if (action->menu())
+                    popup->setActiveAction(action);
+            }
+            if (!popup->activeAction() || !popup->activeAction()->menu()) {
+                timer->stop();
+                timer->deleteLater();
+                QTest::keyClick(popup, Qt::Key_Escape);
+                return;
+            }
+            submenuOf = popup->activeAction()->text();
+            QTest::keyClick(popup, Qt::Key_Return);
+            return;
+        }
+        if (popup->actions().isEmpty() || !inner.isEmpty() || popup->title() != submenuOf)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        for (QAction* action : popup->actions())
+            inner << action->text();
+        popup->setActiveAction(popup->actions().front());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    timer->start(5);
+    OpenCustomToolsMenu();
+    QCoreApplication::processEvents();
+    const std::string shown = outer.join('|').toStdString();
+    EXPECT_TRUE(outer.contains("-- Other Documents --")) << shown;
+    EXPECT_EQ(submenuOf, "Tool Lesson") << shown;
+    EXPECT_EQ(outer.count(submenuOf), 1) << "only the document with tools: " << shown;
+    EXPECT_EQ(inner, QStringList{"Borrowed"});
+    CurrentTool current{};
+    ASSERT_TRUE(ToolGetCurrent(&current));
+    EXPECT_EQ(current.list, lesson->m_document->slots[kDocSlotTools].items);
+    EXPECT_EQ(current.index, 0);
+    EXPECT_EQ(gToolKind, kToolCustom);
+    Shot("tool_of_other_document");
+    ToolReleaseCurrent();
+    ScriptSetTool(nullptr, nullptr);
+}
+
 class Graphing : public ScenarioTest {
 public:
     // Makes the function of the key presses on the Calculator's keypad.
@@ -455,6 +524,54 @@ TEST_F(Graphing, AFunctionFromTheCalculatorsKeypadAndItsDerivativeArePlotted)
     ASSERT_NE(slope, nullptr);
     EXPECT_NE(slope, plot);
     Shot("derivative_plotted");
+}
+
+// Edit > Properties on the plot: the Plot page shows the function's variable
+// between the two ends of the domain, each with its sign "less or equal".
+TEST_F(Graphing, ThePlotPageShowsTheVariableBetweenTheDomainsEnds)
+{
+    ASSERT_NE(PlotSquareMinusTwo(), nullptr);
+    SelectByClicks({GraphPoint(1, -1)});
+    ASSERT_TRUE(SelIsSelected(plot));
+    bool seen = false;
+    AnswerDialog(
+        [&](QWidget* shown) {
+            auto* sheet = dynamic_cast<CPropDlg*>(shown);
+            ASSERT_NE(sheet, nullptr);
+            VRKPropPage* page = sheet->PageOfPane(kPanePlot);
+            ASSERT_NE(page, nullptr);
+            sheet->SetActivePage(sheet->Tabs()->indexOf(page));
+            QApplication::processEvents();
+            auto* variable = dynamic_cast<CValueButton*>(FindControlById(page, 1285));
+            QWidget* start = FindControlById(page, 1126);
+            QWidget* end = FindControlById(page, 1127);
+            ASSERT_TRUE(variable && start && end);
+            ASSERT_NE(variable->Value(), nullptr);
+            std::string caption(LayNodeToTemplate(variable->Value(), nullptr, nullptr), '\0');
+            LayNodeToTemplate(variable->Value(), caption.data(), nullptr);
+            EXPECT_EQ(caption, "<H<!A3><T2x  ><T1xx><T2x  ><!A3>>");
+            const auto left = [page](const QWidget* w) { return w->mapTo(page, QPoint(0, 0)).x(); };
+            EXPECT_LT(left(start), left(variable));
+            EXPECT_LT(left(variable), left(end));
+            // The button draws its caption: dark ink on its face.
+            const QImage face = variable->grab().toImage();
+            int ink = 0;
+            for (int y = 0; y < face.height(); ++y)
+                for (int x = 0; x < face.width(); ++x)
+                    ink += qGray(face.pixel(x, y)) < 96;
+            EXPECT_GT(ink, 10);
+            ScreenshotPages(sheet, "scenario_plot_page");
+            seen = true;
+            sheet->reject();
+        },
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* sheet = dynamic_cast<CPropDlg*>(w); sheet && sheet->isVisible())
+                    return static_cast<QWidget*>(sheet);
+            return static_cast<QWidget*>(nullptr);
+        });
+    ASSERT_TRUE(Choose(CMD_PROPERTIES));
+    EXPECT_TRUE(seen);
 }
 
 // The point tool puts a point on the plot, and its coordinates read (x, x^2 - 2).

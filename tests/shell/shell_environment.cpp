@@ -88,3 +88,15 @@ bool ShellWriteTwoPointDocument(const QString& path, int pages)
     FreeDocument(document);
     return status == kStatusOk;
 }
+
+bool ShellWriteToolDocument(const QString& path, const char* toolName)
+{
+    Document* document = nullptr;
+    if (NewDocument(&document, nullptr) != kStatusOk)
+        return false;
+    const bool built = BuilderPage(document, [](Sketch*) { BuilderPoints(1); }) &&
+                       BuilderAddTool(document, BuilderTool(2, toolName));
+    const StatusCode status = built ? DocFileSave(QFile::encodeName(path).constData(), document, false) : kStatusNoMemory;
+    FreeDocument(document);
+    return status == kStatusOk;
+}

@@ -26,3 +26,6 @@ QString ShellTempPath(const char* name);
 // Two free points at (40, 50) and (160, 50) and the segment between them, on
 // pages pages, written to path; false when that failed.
 bool ShellWriteTwoPointDocument(const QString& path, int pages = 1);
+// A page of one point and a custom tool of the name (two point givens, a
+// segment), written to path; false when that failed.
+bool ShellWriteToolDocument(const QString& path, const char* toolName);
