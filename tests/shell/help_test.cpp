@@ -168,6 +168,8 @@ TEST_F(HelpTest, AnInstalledProgramFindsThePagesInItsDataFolder)
     EXPECT_EQ(CodePageToQString(found), data + '/');
     MemFree(found);
     ASSERT_TRUE(QDir().mkpath(beside));
+    // The folder found is kept while it exists: the next start looks afresh.
+    HelpFolderSetSearchRoots({});
     found = GetHelpFolder();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(CodePageToQString(found), beside + '/');
@@ -247,10 +249,12 @@ TEST_F(HelpTest, F1InADialogAndInASheetOpensItsPage)
     }
 }
 
-// Without a help folder a topic reports the resolver's alert and opens nothing.
+// Without a help folder, and none shown when asked for, a topic reports the
+// resolver's alert and opens nothing.
 TEST_F(HelpTest, WithoutAHelpFolderNothingOpens)
 {
     HelpFolderSetSearchRoots({ShellTempPath("no help here")});
+    const FolderChooserAnswer cancel{QString()};
     EXPECT_EQ(HelpShowTopic(kHelpTopicHome), kStatusUrlNoHelpFolder);
     EXPECT_EQ(Shown(), "");
 }

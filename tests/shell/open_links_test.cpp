@@ -16,6 +16,7 @@
 #include "core/base/memory.h"
 #include "core/files/links.h"
 #include "platform/qt/code_page.h"
+#include "platform/qt/host_open.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -50,48 +51,16 @@ TEST_F(ShellTest, ALinkToAnUnsafeLocalFileAsksOnce)
 
 }  // namespace
 
-// Answers the folder chooser whenever one comes while it lives: records its
-// caption and chooses the folder by typing it, or cancels for an empty one.
-class FolderChooserAnswer {
-public:
-    explicit FolderChooserAnswer(QString folder) : m_folder(std::move(folder))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            m_captions.append(dialog->windowTitle());
-            dialog->grab().save("screens/help_folder_chooser.png");
-            QLineEdit* field = m_folder.isEmpty() ? nullptr : ActiveFileNameField(dialog);
-            if (!field) {
-                dialog->reject();
-                return;
-            }
-            RetypeField(field, m_folder);
-            if (QWidget* completion = QApplication::activePopupWidget())
-                completion->hide();
-            QTest::keyClick(field, Qt::Key_Return);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        m_timer.start(5);
-    }
-    const QStringList& Captions() const { return m_captions; }
-
-private:
-    QString m_folder;
-    QTimer m_timer;
-    QStringList m_captions;
-};
-
 constexpr const char* kLocateHelp = "Please locate the folder named Planimond Help.";
 
-// help: addresses resolve in the help folder beside the program; while there
-// is none the user is asked where it is, and Cancel leaves none.
-TEST(HelpFolder, IsFoundBesideTheProgramOrAskedFor)
+// help: addresses resolve in the help folder where the program looks for it;
+// while there is none the user is asked where it is, and Cancel leaves none.
+TEST(HelpFolder, IsFoundWhereTheProgramLooksOrAskedFor)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + "/Planimond Help";
+    const QString root = ShellTempPath("help root");
+    const QString folder = root + "/Planimond Help";
     QDir(folder).removeRecursively();
+    HelpFolderSetSearchRoots({root});
     {
         const FolderChooserAnswer cancel{QString()};
         EXPECT_EQ(GetHelpFolder(), nullptr);
@@ -104,14 +73,15 @@ TEST(HelpFolder, IsFoundBesideTheProgramOrAskedFor)
     EXPECT_EQ(std::string(found), CodePageFromQString(folder) + "/");
     MemFree(found);
     EXPECT_TRUE(none.Captions().isEmpty()) << "found without asking";
-    QDir(folder).removeRecursively();
+    QDir(root).removeRecursively();
+    HelpFolderSetSearchRoots({});
 }
 
-// The Help menu's first topic with no help folder beside the program: the
-// folder the user shows is where the page is looked for, and is kept.
+// The Help menu's first topic with no help folder where the program looks:
+// the folder the user shows is where the page is looked for, and is kept.
 TEST(HelpFolder, TheFolderShownForAHelpTopicIsKept)
 {
-    QDir(QCoreApplication::applicationDirPath() + "/Planimond Help").removeRecursively();
+    HelpFolderSetSearchRoots({ShellTempPath("no help root")});
     const QString shown = ShellTempPath("shown help");
     ASSERT_TRUE(QDir().mkpath(shown));
     QAction* topic = nullptr;
@@ -136,5 +106,6 @@ TEST(HelpFolder, TheFolderShownForAHelpTopicIsKept)
     MemFree(found);
     EXPECT_TRUE(none.Captions().isEmpty());
     QDir(shown).removeRecursively();
+    HelpFolderSetSearchRoots({});
     ShellBoxesClear();
 }
