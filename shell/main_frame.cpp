@@ -208,8 +208,8 @@ static void AddHelpItems(QMenu* help)
     }
 }
 
-// The skeleton the core's menus are built into; the desktop's own close and
-// quit keys stay with the frame where the built accelerators leave them.
+// The skeleton the core's menus are built into; the desktop's own keys stay
+// with the frame where the built accelerators leave them.
 void CMainFrame::createActions()
 {
     for (const char* title : {"&File", "&Edit", "&Display"}) {
@@ -227,14 +227,24 @@ void CMainFrame::createActions()
     MenuSetSkeleton(menuBar());
     MenuSetFrame(this);
     MenuSetIdHandler(RunFrameId);
-    auto* close = new QAction(this);
-    close->setShortcuts(QKeySequence::keyBindings(QKeySequence::Close));
-    connect(close, &QAction::triggered, this, [] { MenuRunCommand(CMD_CLOSE); });
-    addAction(close);
-    auto* quit = new QAction(this);
-    quit->setShortcuts(QKeySequence::keyBindings(QKeySequence::Quit));
-    connect(quit, &QAction::triggered, this, [] { MenuRunCommand(CMD_QUIT); });
-    addAction(quit);
+    // Keys of the desktop beside the menus' own, not shown in them; one that
+    // the built menus' keys claim goes to those (Shift+Ctrl+Z is Undo's Shift
+    // form there, so Redo has Ctrl+Y here).
+    const struct {
+        QList<QKeySequence> keys;
+        int32_t code;
+    } desktopKeys[] = {
+        {QKeySequence::keyBindings(QKeySequence::Close), CMD_CLOSE},
+        {QKeySequence::keyBindings(QKeySequence::Quit), CMD_QUIT},
+        {{QKeySequence(Qt::CTRL | Qt::Key_Y)}, CMD_REDO},
+        {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, CMD_SAVE_AS},
+    };
+    for (const auto& [keys, code] : desktopKeys) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, [code] { MenuRunCommand(code); });
+        addAction(action);
+    }
     ApplyMenus(nullptr, true);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [] { ClipUpdatePasteState(); });
     ClipUpdatePasteState();
