@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/base/version.h"
 #include "core/data/startup.h"
 #include "platform/qt/font_table.h"
 #include "platform/qt/host_idle.h"
@@ -75,7 +76,7 @@ CAppCommandLineInfo ParseCommandLine(const QStringList& arguments)
     CAppCommandLineInfo info;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == "--help") {
+        if (argument == "--help" || argument == "-h") {
             info.help = true;
             continue;
         }
@@ -94,17 +95,17 @@ QString CommandLineUsage()
     return "Usage: planimond [options] [document ...]\n"
            "Opens each document named, or a new one, in the running copy when there is one.\n"
            "Options (after a hyphen or a slash):\n"
-           "  ma         open the main window maximised\n"
-           "  md         open the document windows maximised\n"
-           "  t FOLDER   take custom tools from FOLDER\n"
-           "  pref FILE  keep the preferences in FILE\n"
-           "  --help     show this text and end\n"
-           "  --version  show the version and end\n";
+           "  ma           open the main window maximised\n"
+           "  md           open the document windows maximised\n"
+           "  t FOLDER     take custom tools from FOLDER\n"
+           "  pref FILE    keep the preferences in FILE\n"
+           "  -h, --help   show this text and end\n"
+           "  --version    show the version and end\n";
 }
 
 QString VersionText()
 {
-    return "Planimond 4.0\n";
+    return QString("Planimond %1\n").arg(kProgramVersion);
 }
 
 QStringList AbsoluteFiles(const CAppCommandLineInfo& info)
