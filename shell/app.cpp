@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
 
 #include <algorithm>
@@ -157,6 +158,8 @@ bool CVellumoxApp::InitInstance(const QStringList& arguments)
     m_bMaximizeMain = info.GetOption("ma", nullptr);
     m_bMaximizeDocs = m_bMaximizeMain || info.GetOption("md", nullptr);
     SetSplashOption(info.showSplash);
+    // The main window and the document windows show the program's icon.
+    QApplication::setWindowIcon(QIcon(":/icons/planimond.svg"));
     m_pMainWnd = new CMainFrame;
     ShellRegisterHostServices();
     // The frame's menus are made with it.
