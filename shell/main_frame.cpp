@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -421,8 +422,16 @@ void CMainFrame::readSettings()
 {
     const QSettings settings;
     const QByteArray geometry = settings.value("geometry").toByteArray();
-    if (geometry.isEmpty() || !restoreGeometry(geometry))
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        // The first start: in the middle of the screen, where the splash shows.
         resize(800, 600);
+        if (const QScreen* shown = screen()) {
+            const QRect area = shown->availableGeometry();
+            QRect place = frameGeometry();
+            place.moveCenter(area.center());
+            move(std::max(place.left(), area.left()), std::max(place.top(), area.top()));
+        }
+    }
     // The motion controller starts near the frame's bottom-left corner.
     m_motionDock->move(x() + 43, y() + height() - 45 - m_motionDock->height());
     restoreState(settings.value("windowState").toByteArray());

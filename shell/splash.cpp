@@ -82,8 +82,8 @@ void DrawConstruction(QPainter* painter, bool trueColor)
         painter->drawEllipse(p, 4, 4);
 }
 
-// The centre of the main window once it has a place (shown, or placed from
-// the last run), else of its screen: a first start has no place for it yet.
+// The centre of the main window once it has a place (shown, or placed by its
+// start-up), else of its screen.
 QPoint PlaceCentre(const QWidget* parent)
 {
     if (parent && (parent->isVisible() || parent->testAttribute(Qt::WA_Moved)))

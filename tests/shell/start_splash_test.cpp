@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "core/interaction/command_host.h"
 #include "platform/qt/menus.h"
 #include "shell/app.h"
@@ -106,9 +108,9 @@ TEST_F(StartSplash, AStartUpAlertComesUpWithTheSplashGone)
     EXPECT_EQ(SplashWindow(), nullptr);
 }
 
-// The first start has no place for the main window yet, so the splash sits
-// in the screen's middle; a later one places the window where it was and the
-// splash over it.
+// The first start places the main window in the screen's middle and the
+// splash over it; a later one places the window where it was and the splash
+// over it there.
 TEST_F(StartSplash, TheSplashSitsInTheMiddleOfTheScreenOrOfThePlacedWindow)
 {
     QSettings settings;
@@ -117,7 +119,10 @@ TEST_F(StartSplash, TheSplashSitsInTheMiddleOfTheScreenOrOfThePlacedWindow)
     ASSERT_TRUE(TheApp().InitInstance(Arguments({})));
     ASSERT_NE(SplashWindow(), nullptr);
     const QRect screen = TheApp().m_pMainWnd->screen()->availableGeometry();
-    EXPECT_EQ(SplashWindow()->geometry().center(), screen.center());
+    const QRect first = TheApp().m_pMainWnd->frameGeometry();
+    EXPECT_EQ(SplashWindow()->geometry().center(), first.center());
+    // A window wider than the screen keeps its left edge on it.
+    EXPECT_LE((first.center() - screen.center()).manhattanLength(), std::max(0, first.width() - screen.width()));
 
     TheApp().m_pMainWnd->setGeometry(30, 40, 500, 400);
     settings.setValue("geometry", TheApp().m_pMainWnd->saveGeometry());
