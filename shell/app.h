@@ -20,8 +20,8 @@ class CVellumoxDoc;
 // plain argument is a file to open. A slash word is an option only when it
 // names no existing file or folder and is "ma", "md", "t" or "pref"; any other
 // is an absolute path, so a missing file is reported rather than ignored.
-// "--help" and "--version" are no options: they only ask for the usage or
-// the version, which main prints before anything starts.
+// "--help" (or "-h") and "--version" are no options: they only ask for the
+// usage or the version, which main prints before anything starts.
 struct CAppCommandLineInfo {
     std::map<std::string, std::string> options;
     std::vector<std::string> files;

@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -208,8 +209,8 @@ static void AddHelpItems(QMenu* help)
     }
 }
 
-// The skeleton the core's menus are built into; the desktop's own close and
-// quit keys stay with the frame where the built accelerators leave them.
+// The skeleton the core's menus are built into; the desktop's own keys stay
+// with the frame where the built accelerators leave them.
 void CMainFrame::createActions()
 {
     for (const char* title : {"&File", "&Edit", "&Display"}) {
@@ -227,14 +228,24 @@ void CMainFrame::createActions()
     MenuSetSkeleton(menuBar());
     MenuSetFrame(this);
     MenuSetIdHandler(RunFrameId);
-    auto* close = new QAction(this);
-    close->setShortcuts(QKeySequence::keyBindings(QKeySequence::Close));
-    connect(close, &QAction::triggered, this, [] { MenuRunCommand(CMD_CLOSE); });
-    addAction(close);
-    auto* quit = new QAction(this);
-    quit->setShortcuts(QKeySequence::keyBindings(QKeySequence::Quit));
-    connect(quit, &QAction::triggered, this, [] { MenuRunCommand(CMD_QUIT); });
-    addAction(quit);
+    // Keys of the desktop beside the menus' own, not shown in them; one that
+    // the built menus' keys claim goes to those (Shift+Ctrl+Z is Undo's Shift
+    // form there, so Redo has Ctrl+Y here).
+    const struct {
+        QList<QKeySequence> keys;
+        int32_t code;
+    } desktopKeys[] = {
+        {QKeySequence::keyBindings(QKeySequence::Close), CMD_CLOSE},
+        {QKeySequence::keyBindings(QKeySequence::Quit), CMD_QUIT},
+        {{QKeySequence(Qt::CTRL | Qt::Key_Y)}, CMD_REDO},
+        {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, CMD_SAVE_AS},
+    };
+    for (const auto& [keys, code] : desktopKeys) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, [code] { MenuRunCommand(code); });
+        addAction(action);
+    }
     // F1 outside a dialog opens the help's first page.
     auto* helpKey = new QAction(this);
     helpKey->setShortcuts(QKeySequence::keyBindings(QKeySequence::HelpContents));
@@ -416,8 +427,16 @@ void CMainFrame::readSettings()
 {
     const QSettings settings;
     const QByteArray geometry = settings.value("geometry").toByteArray();
-    if (geometry.isEmpty() || !restoreGeometry(geometry))
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        // The first start: in the middle of the screen, where the splash shows.
         resize(800, 600);
+        if (const QScreen* shown = screen()) {
+            const QRect area = shown->availableGeometry();
+            QRect place = frameGeometry();
+            place.moveCenter(area.center());
+            move(std::max(place.left(), area.left()), std::max(place.top(), area.top()));
+        }
+    }
     // The motion controller starts near the frame's bottom-left corner.
     m_motionDock->move(x() + 43, y() + height() - 45 - m_motionDock->height());
     restoreState(settings.value("windowState").toByteArray());

@@ -69,6 +69,8 @@ TEST(CommandLine, HelpAndVersionAskOnlyForTheirText)
         {{"planimond", "--help"}, true, false, {}},
         {{"planimond", "--version"}, false, true, {}},
         {{"planimond", "a.vrk", "--version"}, false, true, {"a.vrk"}},
+        {{"planimond", "-h"}, true, false, {}},
+        {{"planimond", "-h", "a.vrk"}, true, false, {"a.vrk"}},
         {{"planimond", "-help"}, false, false, {}},  // an option named "help"
         {{"planimond", "a.vrk"}, false, false, {"a.vrk"}},
     };
