@@ -512,6 +512,8 @@ StatusCode CmdTrace(int32_t)
         if (o->traced)
             SkInvalidateObject(o);
     }
+    // A running motion learns which of its objects are traced.
+    MotionMarkStale();
     SetDocumentModified(CurrentDocument(), 1);
     CmdMarkDirty(1);
     return kStatusOk;

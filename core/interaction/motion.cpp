@@ -149,6 +149,12 @@ void Recompute(MotionState* s)
         MotionForEachStep(*s, [s](SketchObject* o, uint8_t status) { RecomputeStep(s, o, status); });
     }
     SkInvalidateRect(&s->redraw);
+    // What moved and is traced leaves its mark at the next screen pass.
+    if (s->tracedInChain)
+        MotionForEachStep(*s, [](SketchObject* o, uint8_t) {
+            if (o->traced)
+                o->tracePending = 1;
+        });
 }
 
 // The chain's steps in order, none without memory for them; and its levels
@@ -304,6 +310,7 @@ void MotionClearChain()
     s->chain = nullptr;
     s->stepCount = 0;
     s->levels.count = 0;
+    s->tracedInChain = 0;
     s->chainStale = 1;
 }
 
@@ -329,6 +336,7 @@ void MotionBuildChain(bool forUndo)
         *tail = o;
         tail = &o->detail->motionNext;
         ++count;
+        s->tracedInChain |= o->traced != 0;
         if (status != kMotionStatusOnDefinedness)
             ObjUnionBounds(&s->redraw, o);
     }

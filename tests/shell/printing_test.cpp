@@ -33,15 +33,7 @@
 
 namespace {
 
-constexpr int kResolution = 144;
-
-void PdfPrinter(QPrinter* printer, const QString& file, const QPageSize& size)
-{
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(file);
-    printer->setResolution(kResolution);
-    printer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-}
+constexpr int kResolution = kPdfResolution;
 
 // The PDF's pages as pictures at the printer's resolution, also kept as
 // screens/<name>-<n>.png.
@@ -116,50 +108,14 @@ protected:
         const QString file = ShellTempPath("wide.vrk");
         return WriteWideDocument(file) ? Open(file) : nullptr;
     }
-    // Where a sketch point lands on page `page` of the layout, in device pixels.
-    static QPoint OnPage(Sketch* sketch, const PrintSettings& settings, int32_t page, RealPoint point)
-    {
-        SketchScope scope(sketch);
-        PrintSketchExtent(settings.largePlotsOff != 0);
-        IntRect area;
-        PrintPageRect(sketch, settings, &area);
-        IntRect rect{};
-        EXPECT_TRUE(PrintLayoutPage(area, settings, page, &rect));
-        const double scale = settings.resolution * settings.scale / (100.0 * gPreferences.screenResolution);
-        return {static_cast<int>(std::lround((point.x - rect.left) * scale)),
-                static_cast<int>(std::lround((point.y - rect.top) * scale))};
-    }
 };
 
-// What a program reading the PDF gets: its text, and its images.
+// What a program reading the PDF gets: its text.
 QString PdfText(const QString& pdf)
 {
     QProcess process;
     process.start("pdftotext", {pdf, "-"});
     return process.waitForFinished() ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
-}
-
-int PdfImageCount(const QString& pdf)
-{
-    QProcess process;
-    process.start("pdfimages", {"-list", pdf});
-    if (!process.waitForFinished())
-        return -1;
-    // Two lines of headings, then one line per image.
-    return static_cast<int>(process.readAllStandardOutput().trimmed().count('\n')) - 1;
-}
-
-// Part of page 1 at a resolution, kept as screens/<name>.png.
-QImage PdfArea(const QString& pdf, int resolution, QRect area, const QString& name)
-{
-    QDir().mkpath("screens");
-    QStringList arguments = {"-r", QString::number(resolution), "-png", "-singlefile", "-f", "1", "-l", "1"};
-    if (!area.isNull())
-        arguments << "-x" << QString::number(area.x()) << "-y" << QString::number(area.y()) << "-W"
-                  << QString::number(area.width()) << "-H" << QString::number(area.height());
-    if (QProcess::execute("pdftoppm", arguments << pdf << "screens/" + name) != 0)
-        return {};
-    return QImage("screens/" + name + ".png").convertToFormat(QImage::Format_RGB32);
 }
 
 bool Yellow(QRgb c)
