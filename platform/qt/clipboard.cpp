@@ -84,8 +84,10 @@ QByteArray ScriptBlock(const uint8_t* header, uint32_t headerBytes, const uint8_
     return block;
 }
 
+// The image goes in Qt's own form too, which a paste in this program reads.
 void PutPicture(QMimeData* data, const QImage& image)
 {
+    data->setImageData(image);
     const QByteArray png = PngBytes(image);
     if (png.isEmpty())
         ClipAlert("Unable to set Clipboard picture dib data");
