@@ -711,8 +711,12 @@ void ButtonRescale(GraphicsPort* port, SketchObject* button)
     button->bounds = saved;
 }
 
-SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool interactive, bool withUndo)
+SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool interactive, bool withUndo,
+                           StatusCode* status)
 {
+    StatusCode unused = kStatusOk;
+    StatusCode& result = status ? *status : unused;
+    result = kStatusOk;
     IntPoint at{};
     PlaceNewTextObject(&at, kPlacementButton);
     ButtonTemplate t{.kind = kind, .options = 0, .time = 0, .x = at.x, .y = at.y, .page = 0, .url = nullptr,
@@ -736,10 +740,13 @@ SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool
             t.page = page ? page->pageId : 0;
         }
     }
-    uint16_t status = 0;
-    SketchObject* b = CreateObject(kRowButton, &t, parents, 0, true, false, &status);
-    if (!b)
+    uint16_t made = 0;
+    const uint32_t failures = gMemFailures;
+    SketchObject* b = CreateObject(kRowButton, &t, parents, 0, true, false, &made);
+    if (!b) {
+        result = gMemFailures != failures ? kStatusNoMemory : kStatusInternal;
         return nullptr;
+    }
     if (kind == kButtonAnimate && count > 0) {
         const std::string_view name = KindNameOf(b, 0, static_cast<size_t>(count));
         int32_t common = -1;
@@ -764,6 +771,7 @@ SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool
             selected = 0;
             previous = 0;
         }
+        const uint32_t before = gMemFailures;
         const bool ok = PropDialogRun(b, PropButtonPane(b), nullptr) != 0;
         SelClear();
         if (!ok) {
@@ -775,10 +783,17 @@ SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool
             SelAdd(b);
         }
         ListFree(&previous);
-        if (!ok)
+        if (!ok) {
+            // A pane that could not be built is no answer of the user's.
+            result = gMemFailures != before ? kStatusNoMemory : kStatusCancelled;
             return nullptr;
+        }
     }
-    return withUndo ? ObjRecordCreateUndo(b, true, status) : b;
+    if (withUndo && !ObjRecordCreateUndo(b, true, made)) {
+        result = kStatusNoMemory;
+        return nullptr;
+    }
+    return b;
 }
 
 void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level)

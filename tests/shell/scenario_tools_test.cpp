@@ -39,6 +39,7 @@
 #include "core/text/tables.h"
 #include "core/text/text_objects.h"
 #include "core/values/analytic.h"
+#include "fail_heap.h"
 #include "scenario_fixture_b.h"
 #include "sheet_fixture.h"
 
@@ -125,6 +126,60 @@ TEST_F(ActionButtons, AHideShowButtonHidesItsTargetAndShowsItAgain)
     // A click beside the face performs nothing.
     ClickAt(FaceOf(button) + QPoint(0, 400));
     EXPECT_EQ(point->visibility, kVisShown);
+}
+
+// From whichever allocation on memory runs out while an Action Buttons item
+// runs, the user gets a button or the memory alert, never silence; Cancel in the new button's
+// pane makes no button and says nothing.
+TEST_F(ActionButtons, AButtonThatCannotBeMadeSaysSoAndACancelledOneSaysNothing)
+{
+    SelectByClicks({kLeftPoint});
+    const int before = ObjectCount();
+    AnswerNextSheetWith(kIdCancel);
+    ASSERT_TRUE(Choose(CMD_BUTTON_ANIMATION));
+    EXPECT_EQ(ObjectCount(), before);
+    EXPECT_TRUE(ShellBoxes().empty());
+
+    for (int32_t code : {CMD_BUTTON_HIDE_SHOW, CMD_BUTTON_ANIMATION}) {
+        SCOPED_TRACE(code);
+        SelectByClicks({kLeftPoint});
+        ShellBoxesClear();
+        int failures = 0;
+        RunWithAllocFailures(
+            [&] {
+                // OK on the pane whenever it shows; the item is refreshed before.
+                QTimer answer;
+                QObject::connect(&answer, &QTimer::timeout, [] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* sheet = dynamic_cast<CVRKPropSheet*>(w); sheet && sheet->isVisible())
+                            QTest::mouseClick(sheet->Button(kIdOk), Qt::LeftButton);
+                });
+                answer.start(5);
+                CommandItem(code)->trigger();
+                QCoreApplication::processEvents();
+            },
+            [&](bool) {
+                // The failures may have spent the memory reserves.
+                MemRetakeReserves();
+                const bool made = ObjectCount() == before + 1;
+                if (made) {
+                    EXPECT_EQ(Last()->objClass, kClassButton);
+                    EXPECT_TRUE(ShellBoxes().empty()) << ShellBoxes().front().text;
+                    EXPECT_TRUE(Choose(CMD_UNDO));
+                } else {
+                    ++failures;
+                    ASSERT_FALSE(ShellBoxes().empty()) << "no button and no alert";
+                    for (const ShownBox& box : ShellBoxes())
+                        EXPECT_EQ(box.text, "There's not enough memory available to complete that operation.");
+                }
+                ASSERT_EQ(ObjectCount(), before);
+                SelectByClicks({kLeftPoint});
+                frame->UpdateCommandStates();
+                ShellBoxesClear();
+            },
+            true);
+        EXPECT_GT(failures, 0);
+    }
 }
 
 TEST_F(ActionButtons, AnAnimationButtonRunsAPointAlongItsCircleUntilPressedAgain)
