@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStatusBar>
 
 #include <cctype>
 #include <cmath>
@@ -21,7 +22,6 @@
 #include "core/interaction/tool_use.h"
 #include "core/interaction/motion.h"
 #include "core/model/document.h"
-#include "core/interaction/command_host.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/kinds.h"
@@ -40,6 +40,7 @@
 #include "core/text/text_objects.h"
 #include "core/values/analytic.h"
 #include "fail_heap.h"
+#include "platform/qt/host_idle.h"
 #include "scenario_fixture_b.h"
 #include "sheet_fixture.h"
 
@@ -320,6 +321,69 @@ TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
     EXPECT_GT(frame->m_scriptViewBar->m_list->count(), 3);
     Shot("custom_tool_script");
     ShowScriptView(0);
+    ScriptSetTool(nullptr, nullptr);
+    ToolReleaseCurrent();
+}
+
+// A tool made from the custom-tools menu is the one in use at once: the
+// toolbox shows it and the status line asks for its first given, so the
+// next click in the sketch is no surprise. So whether the Script View comes
+// up with it or not, and whether another tool was current before.
+TEST_F(CustomTools, ANewToolIsInUseAtOnceAndTheToolboxAndStatusLineSaySo)
+{
+    sNow = previousClock.now();  // the idle tasks' deadlines pass as time goes
+    // The status line once the idle passes have run, as the idle driver runs
+    // them while the event loop waits.
+    const auto statusLine = [this] {
+        for (uint32_t pass = 0; pass < 50 && HostCoreHasWork(); ++pass)
+            HostIdleStep(pass);
+        QCoreApplication::processEvents();
+        return frame->statusBar()->currentMessage();
+    };
+    struct Case {
+        const char* name;
+        bool scriptView;
+        int y;  // of the two clicks on empty paper
+    };
+    for (const Case& c : {Case{"first", false, 120}, Case{"second, with its script", true, 160}}) {
+        SCOPED_TRACE(c.name);
+        const int before = ObjectCount();
+        SelectByClicks({kLeftPoint, kRightPoint, QPoint(100, 50)});
+        ASSERT_TRUE(Button(kIdArrowGroup)->isChecked());
+        QStringList seen;
+        PickFromPopup("Create New Tool", &seen);
+        bool named = false;
+        AnswerDialog([&](QWidget* dialog) {
+            named = true;
+            auto* box = qobject_cast<QAbstractButton*>(FindControlById(dialog, kToolScriptViewId));
+            ASSERT_NE(box, nullptr);
+            if (box->isChecked() != c.scriptView)
+                ::Click(box);
+            QTest::keyClick(FindControlById(dialog, kToolNameId), Qt::Key_Return);
+        });
+        OpenCustomToolsMenu();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(named) << seen.join('|').toStdString();
+        for (const ShownBox& box : ShellBoxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+
+        EXPECT_EQ(gToolKind, kToolCustom);
+        EXPECT_TRUE(Button(kIdToolCustom)->isChecked());
+        EXPECT_FALSE(Button(kIdArrowGroup)->isChecked());
+        EXPECT_EQ(statusLine(), "1. Match Point B...");
+        EXPECT_EQ(IsScriptViewVisible(), c.scriptView);
+        Shot(std::string("new_tool_in_use_") + (c.scriptView ? "script" : "plain"));
+
+        // The click gives the first given and the prompt moves on; the
+        // second completes the tool's segment.
+        ClickAt(QPoint(50, c.y));
+        EXPECT_EQ(statusLine(), "2. Match Point A...");
+        ClickAt(QPoint(190, c.y + 10));
+        ChooseArrow();
+        ASSERT_EQ(ObjectCount(), before + 3);
+        EXPECT_EQ(Last()->objClass, kClassStraight);
+        ShowScriptView(0);
+    }
     ScriptSetTool(nullptr, nullptr);
     ToolReleaseCurrent();
 }
