@@ -388,10 +388,11 @@ std::string_view KindNameOf(const SketchObject* b, size_t from, size_t count)
     return ListString(kListKindNames, static_cast<uint16_t>(3 * kind - (count > 1 ? 2 : 3)));
 }
 
-// ^A for hide, show and move: a single target's shown name, else the kind name.
-std::string_view TargetWord(const SketchObject* b, size_t index, size_t count, bool* named)
+// ^A for hide, show and move: a single target's name, else the kind name;
+// only the kind name when the caption is not to name its targets.
+std::string_view TargetWord(const SketchObject* b, size_t index, size_t count, bool* named, bool nameTargets)
 {
-    if (count == 1) {
+    if (count == 1 && nameTargets) {
         int32_t state = 0;
         const std::string_view label = LabelOf(Parent(b, index), &state);
         if (state > 2 && !label.empty()) {
@@ -451,11 +452,13 @@ bool StoreCaption(SketchObject* b, const char* text, int32_t state)
     return stored;
 }
 
-bool SetCaption(SketchObject* b, int32_t state)
+void DefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level, bool nameTargets);
+
+bool SetCaption(SketchObject* b, int32_t state, bool nameTargets = true)
 {
     char text[kLabelTextMax + 1];
     int32_t level = state;
-    ButtonDefaultCaption(b, text, sizeof text, &level);
+    DefaultCaption(b, text, sizeof text, &level, nameTargets);
     return StoreCaption(b, text, level);
 }
 
@@ -796,7 +799,9 @@ SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool
     return b;
 }
 
-void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level)
+namespace {
+
+void DefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level, bool nameTargets)
 {
     if (capacity <= 0)
         return;
@@ -810,20 +815,20 @@ void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, 
     switch (d->kind) {
     case kButtonHide:
     case kButtonShow:
-        Fill(buffer, capacity, static_cast<uint16_t>(d->kind), TargetWord(button, 0, count, &named), {});
+        Fill(buffer, capacity, static_cast<uint16_t>(d->kind), TargetWord(button, 0, count, &named, nameTargets), {});
         break;
     case kButtonMove:
         if (count == 2) {
             bool second = false;
-            const std::string_view a = TargetWord(button, 0, 1, &named);
-            const std::string_view b = TargetWord(button, 1, 1, &second);
+            const std::string_view a = TargetWord(button, 0, 1, &named, nameTargets);
+            const std::string_view b = TargetWord(button, 1, 1, &second, nameTargets);
             if (named && second) {
                 Fill(buffer, capacity, 4, a, b);
                 break;
             }
             named = false;
         }
-        Fill(buffer, capacity, 3, TargetWord(button, 0, count / 2 ? count / 2 : count, &named), {});
+        Fill(buffer, capacity, 3, TargetWord(button, 0, count / 2 ? count / 2 : count, &named, nameTargets), {});
         break;
     case kButtonLinkPage:
         if (const char* name = PageName(button))
@@ -850,6 +855,13 @@ void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, 
     }
     if (named)
         *level = kLabelNamesTarget;
+}
+
+}  // namespace
+
+void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level)
+{
+    DefaultCaption(button, buffer, capacity, level, true);
 }
 
 StatusCode ButtonPerformAs(SketchObject* button, SketchObject* presenter)
@@ -1008,8 +1020,12 @@ bool ButtonSetShowKind(SketchObject* button, bool show)
     const uint32_t was = d->kind;
     d->kind = kind;
     SkInvalidateObject(button);
-    const bool stored = LabelGetState(button) < kLabelTyped ? SetCaption(button, LabelGetState(button))
-                                                             : SwitchCaptionWord(button, show);
+    // A default caption keeps its form: one that named no target does not
+    // take up a name that the target got since, which the user may never
+    // have seen.
+    const int32_t state = LabelGetState(button);
+    const bool stored = state < kLabelTyped ? SetCaption(button, state, state != kLabelAutomatic)
+                                            : SwitchCaptionWord(button, show);
     if (!stored)
         d->kind = was;
     SkInvalidateObject(button);

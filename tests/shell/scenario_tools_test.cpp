@@ -28,12 +28,15 @@
 #include "core/model/selection.h"
 #include "core/model/tool_list.h"
 #include "shell/calc_dialog.h"
+#include "shell/palette_bars.h"
+#include "shell/popup_button.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/window_services.h"
 #include "shell/script_view_bar.h"
 #include "shell/value_dialogs.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
+#include "core/text/labels.h"
 #include "core/text/layout.h"
 #include "core/text/markup.h"
 #include "core/text/tables.h"
@@ -107,6 +110,54 @@ public:
         return page->motion.state.tickCount - before;
     }
 };
+
+// A Hide/Show button keeps the caption it was made with, only its first
+// word following the presses: a point without a name when the button was made
+// stays "Point" though the Motion Controller, naming the selection, has given
+// it a name since; a point named before gives its name from the start.
+TEST_F(ActionButtons, AHideShowCaptionKeepsItsWordingAcrossPresses)
+{
+    // What the Target button names once it is drawn with the point selected;
+    // the Motion Controller comes up from the Display menu the first time.
+    const auto nameWithTarget = [&](QPoint at) {
+        if (!frame->m_motionBar || !frame->m_motionBar->isVisible())
+            EXPECT_TRUE(Choose(CMD_SHOW_MOTION_CONTROLLER));
+        CPopupMenuButton* target = frame->m_motionBar->TargetButton();
+        SelectByClicks({at});
+        target->grab();
+        return target->text().toStdString();
+    };
+    const auto caption = [](const SketchObject* button) {
+        int32_t length = 0;
+        const char* text = LabelText(button->detail->label, &length);
+        return std::string(text ? text : "", text ? static_cast<size_t>(length) : 0);
+    };
+    struct Case {
+        QPoint at;
+        bool namedFirst;
+        const char* hide;
+        const char* show;
+    };
+    for (const Case& c : {Case{kLeftPoint, false, "Hide Point", "Show Point"}, Case{kRightPoint, true, "Hide B", "Show B"}}) {
+        SCOPED_TRACE(c.hide);
+        if (c.namedFirst)
+            EXPECT_EQ(nameWithTarget(c.at), "Target: Point B");
+        SketchObject* button = MakeButton(CMD_BUTTON_HIDE_SHOW, {c.at});
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(caption(button), c.hide);
+        if (!c.namedFirst)
+            EXPECT_EQ(nameWithTarget(c.at), "Target: Point A");
+        Press(button);
+        EXPECT_EQ(ButtonData(button)->kind, kButtonShow);
+        EXPECT_EQ(caption(button), c.show);
+        Shot(std::string("hide_show_caption_") + (c.namedFirst ? "named" : "unnamed"));
+        Press(button);
+        EXPECT_EQ(ButtonData(button)->kind, kButtonHide);
+        EXPECT_EQ(caption(button), c.hide);
+    }
+    EXPECT_TRUE(Choose(CMD_SHOW_MOTION_CONTROLLER));  // it goes away again
+    EXPECT_FALSE(frame->m_motionBar->isVisible());
+}
 
 TEST_F(ActionButtons, AHideShowButtonHidesItsTargetAndShowsItAgain)
 {
