@@ -19,6 +19,7 @@
 #include "core/geometry/point.h"
 #include "core/interaction/arrow_tool.h"
 #include "core/interaction/buttons.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/tool_use.h"
 #include "core/interaction/motion.h"
 #include "core/model/document.h"
@@ -43,7 +44,6 @@
 #include "core/text/text_objects.h"
 #include "core/values/analytic.h"
 #include "fail_heap.h"
-#include "platform/qt/host_idle.h"
 #include "scenario_fixture_b.h"
 #include "sheet_fixture.h"
 
@@ -120,8 +120,9 @@ TEST_F(ActionButtons, AHideShowCaptionKeepsItsWordingAcrossPresses)
     // What the Target button names once it is drawn with the point selected;
     // the Motion Controller comes up from the Display menu the first time.
     const auto nameWithTarget = [&](QPoint at) {
-        if (!frame->m_motionBar || !frame->m_motionBar->isVisible())
+        if (!frame->m_motionBar || !frame->m_motionBar->isVisible()) {
             EXPECT_TRUE(Choose(CMD_SHOW_MOTION_CONTROLLER));
+        }
         CPopupMenuButton* target = frame->m_motionBar->TargetButton();
         SelectByClicks({at});
         target->grab();
@@ -138,15 +139,18 @@ TEST_F(ActionButtons, AHideShowCaptionKeepsItsWordingAcrossPresses)
         const char* hide;
         const char* show;
     };
-    for (const Case& c : {Case{kLeftPoint, false, "Hide Point", "Show Point"}, Case{kRightPoint, true, "Hide B", "Show B"}}) {
+    for (const Case& c :
+         {Case{kLeftPoint, false, "Hide Point", "Show Point"}, Case{kRightPoint, true, "Hide B", "Show B"}}) {
         SCOPED_TRACE(c.hide);
-        if (c.namedFirst)
+        if (c.namedFirst) {
             EXPECT_EQ(nameWithTarget(c.at), "Target: Point B");
+        }
         SketchObject* button = MakeButton(CMD_BUTTON_HIDE_SHOW, {c.at});
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(caption(button), c.hide);
-        if (!c.namedFirst)
+        if (!c.namedFirst) {
             EXPECT_EQ(nameWithTarget(c.at), "Target: Point A");
+        }
         Press(button);
         EXPECT_EQ(ButtonData(button)->kind, kButtonShow);
         EXPECT_EQ(caption(button), c.show);
@@ -382,13 +386,10 @@ TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
 // up with it or not, and whether another tool was current before.
 TEST_F(CustomTools, ANewToolIsInUseAtOnceAndTheToolboxAndStatusLineSaySo)
 {
-    sNow = previousClock.now();  // the idle tasks' deadlines pass as time goes
-    // The status line once the idle passes have run, as the idle driver runs
-    // them while the event loop waits.
+    // The status line as its idle task shows it, refreshed at once: the
+    // test's clock does not let the idle passes reach it.
     const auto statusLine = [this] {
-        for (uint32_t pass = 0; pass < 50 && HostCoreHasWork(); ++pass)
-            HostIdleStep(pass);
-        QCoreApplication::processEvents();
+        StartOrStopStatusIdleTask(1);
         return frame->statusBar()->currentMessage();
     };
     struct Case {
@@ -409,7 +410,7 @@ TEST_F(CustomTools, ANewToolIsInUseAtOnceAndTheToolboxAndStatusLineSaySo)
             auto* box = qobject_cast<QAbstractButton*>(FindControlById(dialog, kToolScriptViewId));
             ASSERT_NE(box, nullptr);
             if (box->isChecked() != c.scriptView)
-                ::Click(box);
+                ClickIndicator(box);
             QTest::keyClick(FindControlById(dialog, kToolNameId), Qt::Key_Return);
         });
         OpenCustomToolsMenu();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "shell/prop_sheet.h"
+#include "shell_environment.h"
 
 inline void ScreenshotPages(CVRKPropSheet* sheet, const std::string& name)
 {
@@ -25,9 +26,10 @@ inline void ScreenshotPages(CVRKPropSheet* sheet, const std::string& name)
     sheet->Tabs()->setCurrentIndex(shown);
 }
 
+// A click on a check box's own box (on another button, its middle).
 inline void Click(QAbstractButton* button)
 {
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    ClickIndicator(button);
 }
 
 // Once the sheet that the next command opens is up, closes it with the
