@@ -85,8 +85,10 @@ QByteArray ScriptBlock(const uint8_t* header, uint32_t headerBytes, const uint8_
     return block;
 }
 
-void PutPng(QMimeData* data, const QImage& image)
+// The image goes in Qt's own form too, which a paste in this program reads.
+void PutPicture(QMimeData* data, const QImage& image)
 {
+    data->setImageData(image);
     const QByteArray png = PngBytes(image);
     if (png.isEmpty())
         ClipAlert("Unable to set Clipboard picture dib data");
@@ -141,7 +143,7 @@ void PutDrawnPicture(QMimeData* data, const IntRect& rect)
     const QImage image = ClipRenderPicture(rect);
     if (image.isNull())
         return;
-    PutPng(data, image);
+    PutPicture(data, image);
     const QByteArray svg = ClipPictureSvg(rect);
     if (svg.isEmpty())
         ClipAlert("Unable to set Clipboard picture metafile data");
@@ -208,7 +210,7 @@ void PutClipboard(bool makePicture, IntRect* rect, SketchObject* picture, char* 
     if (makePicture && rect)
         PutDrawnPicture(data, *rect);
     else if (const QImage image = picture ? PictureObjectImage(picture) : QImage(); !image.isNull())
-        PutPng(data, image);
+        PutPicture(data, image);
     if (scriptBody)
         data->setData(kMimeScript, ScriptBlock(scriptHeader, scriptHeader ? headerBytes : 0, scriptBody, scriptBytes));
     if (text)

@@ -248,7 +248,7 @@ TEST_F(DocOptionsTest, TheToolsViewOfADocumentWithoutToolsExplainsItself)
         EXPECT_EQ(Control<QAbstractButton>(dialog, 1159)->text(), "Show &Script View");
         Screenshot(dialog, "document_options_tools");
         // Back to the pages.
-        QTest::mouseClick(Control<QAbstractButton>(dialog, 1273), Qt::LeftButton, {}, QPoint(6, 6));
+        ClickIndicator(Control<QAbstractButton>(dialog, 1273));
         EXPECT_TRUE(dialog->PagesView());
         EXPECT_TRUE(dialog->List()->isVisible());
         EXPECT_EQ(Control<QAbstractButton>(dialog, 1177)->text(), "&Add Page");
@@ -323,7 +323,7 @@ TEST_F(DocOptionsTest, RemoveAndShowActAtOnceAndCancelPutsThemBack)
     Sketch* second = GetPage(document, 1);
     const int32_t tabs = document->showPageTabs;
     Run(doc, [&](CDocOptionsDlg* dialog) {
-        QTest::mouseClick(Control<QAbstractButton>(dialog, 1159), Qt::LeftButton, {}, QPoint(6, 6));
+        ClickIndicator(Control<QAbstractButton>(dialog, 1159));
         EXPECT_EQ(document->showPageTabs, tabs ? 0 : 1) << "at once";
         dialog->List()->setCurrentRow(1);
         Press(dialog, 1178);
@@ -392,12 +392,12 @@ TEST_F(DocOptionsTest, EveryChangeToPagesOrToolsMarksTheDocumentModified)
          [](const Document* d, int32_t) { return DocPageCount(d) == 3; }},
         {"switch the page tabs",
          [](CDocOptionsDlg* dialog) {
-             QTest::mouseClick(Control<QAbstractButton>(dialog, 1159), Qt::LeftButton, {}, QPoint(6, 6));
+             ClickIndicator(Control<QAbstractButton>(dialog, 1159));
          },
          [](const Document* d, int32_t tabs) { return d->showPageTabs != tabs; }},
         {"remove the tool",
          [](CDocOptionsDlg* dialog) {
-             QTest::mouseClick(Control<QAbstractButton>(dialog, 1272), Qt::LeftButton, {}, QPoint(6, 6));
+             ClickIndicator(Control<QAbstractButton>(dialog, 1272));
              dialog->List()->setCurrentRow(0);
              Press(dialog, 1178);
          },

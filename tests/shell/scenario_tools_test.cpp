@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStatusBar>
 
 #include <cctype>
 #include <cmath>
@@ -18,11 +19,11 @@
 #include "core/geometry/point.h"
 #include "core/interaction/arrow_tool.h"
 #include "core/interaction/buttons.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/tool_use.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/property_panes.h"
 #include "core/model/document.h"
-#include "core/interaction/command_host.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/kinds.h"
@@ -32,17 +33,21 @@
 #include "shell/prop_dlg.h"
 #include "shell/prop_pages.h"
 #include "shell/value_button.h"
+#include "shell/palette_bars.h"
+#include "shell/popup_button.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/window_services.h"
 #include "shell/script_view_bar.h"
 #include "shell/value_dialogs.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
+#include "core/text/labels.h"
 #include "core/text/layout.h"
 #include "core/text/markup.h"
 #include "core/text/tables.h"
 #include "core/text/text_objects.h"
 #include "core/values/analytic.h"
+#include "fail_heap.h"
 #include "scenario_fixture_b.h"
 #include "sheet_fixture.h"
 
@@ -110,6 +115,58 @@ public:
     }
 };
 
+// A Hide/Show button keeps the caption it was made with, only its first
+// word following the presses: a point without a name when the button was made
+// stays "Point" though the Motion Controller, naming the selection, has given
+// it a name since; a point named before gives its name from the start.
+TEST_F(ActionButtons, AHideShowCaptionKeepsItsWordingAcrossPresses)
+{
+    // What the Target button names once it is drawn with the point selected;
+    // the Motion Controller comes up from the Display menu the first time.
+    const auto nameWithTarget = [&](QPoint at) {
+        if (!frame->m_motionBar || !frame->m_motionBar->isVisible()) {
+            EXPECT_TRUE(Choose(CMD_SHOW_MOTION_CONTROLLER));
+        }
+        CPopupMenuButton* target = frame->m_motionBar->TargetButton();
+        SelectByClicks({at});
+        target->grab();
+        return target->text().toStdString();
+    };
+    const auto caption = [](const SketchObject* button) {
+        int32_t length = 0;
+        const char* text = LabelText(button->detail->label, &length);
+        return std::string(text ? text : "", text ? static_cast<size_t>(length) : 0);
+    };
+    struct Case {
+        QPoint at;
+        bool namedFirst;
+        const char* hide;
+        const char* show;
+    };
+    for (const Case& c :
+         {Case{kLeftPoint, false, "Hide Point", "Show Point"}, Case{kRightPoint, true, "Hide B", "Show B"}}) {
+        SCOPED_TRACE(c.hide);
+        if (c.namedFirst) {
+            EXPECT_EQ(nameWithTarget(c.at), "Target: Point B");
+        }
+        SketchObject* button = MakeButton(CMD_BUTTON_HIDE_SHOW, {c.at});
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(caption(button), c.hide);
+        if (!c.namedFirst) {
+            EXPECT_EQ(nameWithTarget(c.at), "Target: Point A");
+        }
+        Press(button);
+        EXPECT_EQ(ButtonData(button)->kind, kButtonShow);
+        EXPECT_EQ(caption(button), c.show);
+        Shot(std::string("hide_show_caption_") + (c.namedFirst ? "named" : "unnamed"));
+        Press(button);
+        EXPECT_EQ(ButtonData(button)->kind, kButtonHide);
+        EXPECT_EQ(caption(button), c.hide);
+    }
+    EXPECT_TRUE(Choose(CMD_SHOW_MOTION_CONTROLLER));  // it goes away again
+    EXPECT_FALSE(frame->m_motionBar->isVisible());
+}
+
 TEST_F(ActionButtons, AHideShowButtonHidesItsTargetAndShowsItAgain)
 {
     SketchObject* button = MakeButton(CMD_BUTTON_HIDE_SHOW, {kLeftPoint});
@@ -129,6 +186,60 @@ TEST_F(ActionButtons, AHideShowButtonHidesItsTargetAndShowsItAgain)
     // A click beside the face performs nothing.
     ClickAt(FaceOf(button) + QPoint(0, 400));
     EXPECT_EQ(point->visibility, kVisShown);
+}
+
+// From whichever allocation on memory runs out while an Action Buttons item
+// runs, the user gets a button or the memory alert, never silence; Cancel in the new button's
+// pane makes no button and says nothing.
+TEST_F(ActionButtons, AButtonThatCannotBeMadeSaysSoAndACancelledOneSaysNothing)
+{
+    SelectByClicks({kLeftPoint});
+    const int before = ObjectCount();
+    AnswerNextSheetWith(kIdCancel);
+    ASSERT_TRUE(Choose(CMD_BUTTON_ANIMATION));
+    EXPECT_EQ(ObjectCount(), before);
+    EXPECT_TRUE(ShellBoxes().empty());
+
+    for (int32_t code : {CMD_BUTTON_HIDE_SHOW, CMD_BUTTON_ANIMATION}) {
+        SCOPED_TRACE(code);
+        SelectByClicks({kLeftPoint});
+        ShellBoxesClear();
+        int failures = 0;
+        RunWithAllocFailures(
+            [&] {
+                // OK on the pane whenever it shows; the item is refreshed before.
+                QTimer answer;
+                QObject::connect(&answer, &QTimer::timeout, [] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* sheet = dynamic_cast<CVRKPropSheet*>(w); sheet && sheet->isVisible())
+                            QTest::mouseClick(sheet->Button(kIdOk), Qt::LeftButton);
+                });
+                answer.start(5);
+                CommandItem(code)->trigger();
+                QCoreApplication::processEvents();
+            },
+            [&](bool) {
+                // The failures may have spent the memory reserves.
+                MemRetakeReserves();
+                const bool made = ObjectCount() == before + 1;
+                if (made) {
+                    EXPECT_EQ(Last()->objClass, kClassButton);
+                    EXPECT_TRUE(ShellBoxes().empty()) << ShellBoxes().front().text;
+                    EXPECT_TRUE(Choose(CMD_UNDO));
+                } else {
+                    ++failures;
+                    ASSERT_FALSE(ShellBoxes().empty()) << "no button and no alert";
+                    for (const ShownBox& box : ShellBoxes())
+                        EXPECT_EQ(box.text, "There's not enough memory available to complete that operation.");
+                }
+                ASSERT_EQ(ObjectCount(), before);
+                SelectByClicks({kLeftPoint});
+                frame->UpdateCommandStates();
+                ShellBoxesClear();
+            },
+            true);
+        EXPECT_GT(failures, 0);
+    }
 }
 
 TEST_F(ActionButtons, AnAnimationButtonRunsAPointAlongItsCircleUntilPressedAgain)
@@ -336,6 +447,66 @@ TEST_F(CustomTools, AToolOfAnotherOpenDocumentIsChosenFromItsSubmenu)
     Shot("tool_of_other_document");
     ToolReleaseCurrent();
     ScriptSetTool(nullptr, nullptr);
+}
+
+// A tool made from the custom-tools menu is the one in use at once: the
+// toolbox shows it and the status line asks for its first given, so the
+// next click in the sketch is no surprise. So whether the Script View comes
+// up with it or not, and whether another tool was current before.
+TEST_F(CustomTools, ANewToolIsInUseAtOnceAndTheToolboxAndStatusLineSaySo)
+{
+    // The status line as its idle task shows it, refreshed at once: the
+    // test's clock does not let the idle passes reach it.
+    const auto statusLine = [this] {
+        StartOrStopStatusIdleTask(1);
+        return frame->statusBar()->currentMessage();
+    };
+    struct Case {
+        const char* name;
+        bool scriptView;
+        int y;  // of the two clicks on empty paper
+    };
+    for (const Case& c : {Case{"first", false, 120}, Case{"second, with its script", true, 160}}) {
+        SCOPED_TRACE(c.name);
+        const int before = ObjectCount();
+        SelectByClicks({kLeftPoint, kRightPoint, QPoint(100, 50)});
+        ASSERT_TRUE(Button(kIdArrowGroup)->isChecked());
+        QStringList seen;
+        PickFromPopup("Create New Tool", &seen);
+        bool named = false;
+        AnswerDialog([&](QWidget* dialog) {
+            named = true;
+            auto* box = qobject_cast<QAbstractButton*>(FindControlById(dialog, kToolScriptViewId));
+            ASSERT_NE(box, nullptr);
+            if (box->isChecked() != c.scriptView)
+                ClickIndicator(box);
+            QTest::keyClick(FindControlById(dialog, kToolNameId), Qt::Key_Return);
+        });
+        OpenCustomToolsMenu();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(named) << seen.join('|').toStdString();
+        for (const ShownBox& box : ShellBoxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+
+        EXPECT_EQ(gToolKind, kToolCustom);
+        EXPECT_TRUE(Button(kIdToolCustom)->isChecked());
+        EXPECT_FALSE(Button(kIdArrowGroup)->isChecked());
+        EXPECT_EQ(statusLine(), "1. Match Point B...");
+        EXPECT_EQ(IsScriptViewVisible(), c.scriptView);
+        Shot(std::string("new_tool_in_use_") + (c.scriptView ? "script" : "plain"));
+
+        // The click gives the first given and the prompt moves on; the
+        // second completes the tool's segment.
+        ClickAt(QPoint(50, c.y));
+        EXPECT_EQ(statusLine(), "2. Match Point A...");
+        ClickAt(QPoint(190, c.y + 10));
+        ChooseArrow();
+        ASSERT_EQ(ObjectCount(), before + 3);
+        EXPECT_EQ(Last()->objClass, kClassStraight);
+        ShowScriptView(0);
+    }
+    ScriptSetTool(nullptr, nullptr);
+    ToolReleaseCurrent();
 }
 
 class Graphing : public ScenarioTest {

@@ -1,9 +1,13 @@
 // The shell's tests share one application: a QApplication on the offscreen
 // platform and the program's own start-up, with message boxes answered by a
 // hook that records them. Documents are written into a temporary folder.
+// Every widget writes in one font read from a file of the fonts the set-up
+// installs, so that sizes and places do not hang on what else a machine has.
 #pragma once
 
 #include <QString>
+
+class QAbstractButton;
 
 #include <string>
 #include <vector>
@@ -19,6 +23,11 @@ struct ShownBox {
 // The boxes shown since the last ShellBoxesClear.
 const std::vector<ShownBox>& ShellBoxes();
 void ShellBoxesClear();
+
+// A left click where the style draws the indicator of a check box or radio
+// button (elsewhere on other buttons, at the middle): a click beside the box
+// and its text does nothing, and a box may be wider than its text.
+void ClickIndicator(QAbstractButton* button);
 
 // A file in the tests' temporary folder.
 QString ShellTempPath(const char* name);
