@@ -33,11 +33,11 @@ static void ForEachView(void* owner, Visit visit)
 }
 
 static constexpr ViewOwnerMethods kViewOwnerMethods = {
-    // The views repaint whole, so the dirty area is taken care of at once.
+    // With the flag the views repaint the dirty area at once, and it is taken care of.
     .refreshViews =
-        [](void* owner, Sketch* sketch, bool clear) {
-            ForEachView(owner, [](CVRKView* v) { v->update(); });
-            if (clear)
+        [](void* owner, Sketch* sketch, bool now) {
+            ForEachView(owner, [&](CVRKView* v) { v->FlushUpdate(sketch->dirty, now); });
+            if (now)
                 RectSetEmpty(&sketch->dirty);
         },
     .storeViewRect =

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -92,10 +93,23 @@ const QImage* CVRKView::OnDraw(const QRect* area)
     return QtDcImage(m_port.dc);
 }
 
+void CVRKView::FlushUpdate(const IntRect& dirty, bool now)
+{
+    const DcRect area = PortDirtyArea(&m_port, {0, 0, width(), height()}, dirty);
+    if (area.right <= area.left)
+        return;
+    const QRect part(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    if (now && !m_painting)
+        repaint(part);
+    else
+        update(part);
+}
+
 // Only the part the event asks for is drawn and copied.
 void CVRKView::paintEvent(QPaintEvent* event)
 {
     const QRect area = event->rect();
+    const QScopedValueRollback painting(m_painting, true);
     QPainter painter(this);
     if (const QImage* image = OnDraw(&area)) {
         const qreal r = image->devicePixelRatio();
