@@ -299,11 +299,19 @@ void CVellumoxDoc::RecalcViewExtents()
     Sketch* page = CurrentPage();
     if (m_views.empty() || !page)
         return;
-    const CVRKView* first = m_views.front();
     {
         SketchScope scope(page);
         SkComputePageRect(false);
     }
+    FollowPageRect();
+}
+
+void CVellumoxDoc::FollowPageRect()
+{
+    const Sketch* page = CurrentPage();
+    if (m_views.empty() || !page)
+        return;
+    const CVRKView* first = m_views.front();
     const IntRect& r = page->pageRect;
     if (r.left > r.right)
         m_extent = {0, 0, first->width(), first->height()};

@@ -69,6 +69,8 @@ public:
     // The extent the views scroll over: the page's objects 5 pixels out, or
     // the first view's client area for an empty page; every view's bars follow.
     void RecalcViewExtents();
+    // The same from the page rectangle as the last drawing pass left it.
+    void FollowPageRect();
     // After an edit: the frame brings its title and menus up to date.
     void NotifyChanged() const;
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/base/rect.h"
 #include "core/interaction/arrow_tool.h"
@@ -105,11 +106,16 @@ void CVRKView::FlushUpdate(const IntRect& dirty, bool now)
         update(part);
 }
 
-// Only the part the event asks for is drawn and copied.
+// Only the part the event asks for is drawn and copied. A drawing pass that
+// found the page's objects reaching elsewhere (a large selection dragged)
+// brings the scroll bars along at once, with the frame, not when the view
+// timer runs out after it.
 void CVRKView::paintEvent(QPaintEvent* event)
 {
     const QRect area = event->rect();
     const QScopedValueRollback painting(m_painting, true);
+    const Sketch* page = m_pDocument->CurrentPage();
+    const IntRect extent = page ? page->pageRect : kRectEmpty;
     QPainter painter(this);
     if (const QImage* image = OnDraw(&area)) {
         const qreal r = image->devicePixelRatio();
@@ -117,6 +123,9 @@ void CVRKView::paintEvent(QPaintEvent* event)
     } else {
         painter.fillRect(area, Qt::white);
     }
+    painter.end();
+    if (page && std::memcmp(&extent, &page->pageRect, sizeof extent) != 0)
+        m_pDocument->FollowPageRect();
 }
 
 void CVRKView::resizeEvent(QResizeEvent*)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -217,6 +218,28 @@ TEST_F(ShellTest, AMoveAfterTheMouseRestedIsOnScreenWhenItsEventReturns)
     const QPoint middle = view->mapTo(view->window(), QPoint(115, 75));
     EXPECT_EQ(Pixel(window, middle.x(), middle.y()), kSegment);
     Mouse(view, QEvent::MouseButtonRelease, QPoint(70, 100), Qt::NoButton);
+}
+
+// A drag that takes the page's objects beyond the view brings the scroll
+// bars along with its own frame, not half a second after it.
+TEST_F(ShellTest, TheScrollBarsFollowADragBeyondTheViewInItsFrame)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    CVRKView* view = View(doc);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    const QScrollBar* bar = SplitterOfView(view)->HorzBar(0);
+    ASSERT_NE(bar, nullptr);
+    const int before = bar->maximum();
+    Mouse(view, QEvent::MouseButtonPress, QPoint(160, 50), Qt::LeftButton);
+    Mouse(view, QEvent::MouseMove, QPoint(200, 60), Qt::LeftButton);
+    QTest::qWait(50);
+    Mouse(view, QEvent::MouseMove, QPoint(400, 60), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 1).x, 400);
+    // The point's right edge and 5 pixels beyond it can be scrolled to.
+    EXPECT_GE(bar->maximum() + view->width(), 405);
+    EXPECT_GT(bar->maximum(), before);
+    Mouse(view, QEvent::MouseButtonRelease, QPoint(400, 60), Qt::NoButton);
 }
 
 TEST_F(ShellTest, SaveThenReopenKeepsThePositions)
