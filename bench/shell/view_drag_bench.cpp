@@ -16,6 +16,10 @@
 // give how many paints a move brings and when the last of them began. Shape 4
 // is that many free points; with select:1 every object of the page is
 // selected first, through the Select All command, and the drag moves them all.
+//
+// The view has the screen's pixel ratio, which QT_SCALE_FACTOR sets for the
+// offscreen screen (1.25, 1.5, 2 as HiDPI screens have): its buffers have that
+// many pixels per view pixel. The pixel_ratio counter gives it.
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
@@ -271,6 +275,7 @@ void ReportRun(benchmark::State& state, const DragRun& run, int64_t dependents)
     if (run.view) {
         state.counters["view_width"] = run.view->width();
         state.counters["view_height"] = run.view->height();
+        state.counters["pixel_ratio"] = run.view->devicePixelRatioF();
     }
     state.SetLabel(state.range(0) == kFreePoints ? "free points" : kBenchShapeNames[state.range(0)]);
     if (run.error)
