@@ -36,11 +36,11 @@ static void ForEachView(void* owner, Visit visit)
 }
 
 static constexpr ViewOwnerMethods kViewOwnerMethods = {
-    // The views that repaint do so whole, so the dirty area is taken care of at once.
+    // With the flag the views repaint the dirty area at once, and it is taken care of.
     .refreshViews =
-        [](void* owner, Sketch* sketch, bool clear) {
-            static_cast<CVellumoxDoc::Owner*>(owner)->doc->RedrawArea(sketch->dirty);
-            if (clear)
+        [](void* owner, Sketch* sketch, bool now) {
+            static_cast<CVellumoxDoc::Owner*>(owner)->doc->RedrawArea(sketch->dirty, now);
+            if (now)
                 RectSetEmpty(&sketch->dirty);
         },
     .storeViewRect =
@@ -315,7 +315,7 @@ void CVellumoxDoc::UpdateAllViews()
         view->update();
 }
 
-void CVellumoxDoc::RedrawArea(const IntRect& area)
+void CVellumoxDoc::RedrawArea(const IntRect& area, bool now)
 {
     const Sketch* page = CurrentPage();
     // The marks drawn around objects reach past their bounds.
@@ -325,7 +325,7 @@ void CVellumoxDoc::RedrawArea(const IntRect& area)
     for (CVRKView* view : m_views) {
         if (!RectsOverlap(grown, view->VisibleSketchRect()))
             continue;
-        view->update();
+        view->FlushUpdate(area, now);
         if (page)
             m_paintTickStamp = page->motion.state.tickCount;
     }
@@ -353,11 +353,19 @@ void CVellumoxDoc::RecalcViewExtents()
     Sketch* page = CurrentPage();
     if (m_views.empty() || !page)
         return;
-    const CVRKView* first = m_views.front();
     {
         SketchScope scope(page);
         SkComputePageRect(false);
     }
+    FollowPageRect();
+}
+
+void CVellumoxDoc::FollowPageRect()
+{
+    const Sketch* page = CurrentPage();
+    if (m_views.empty() || !page)
+        return;
+    const CVRKView* first = m_views.front();
     const IntRect& r = page->pageRect;
     if (r.left > r.right)
         m_extent = {0, 0, first->width(), first->height()};

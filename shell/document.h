@@ -78,11 +78,13 @@ public:
     // The extent the views scroll over: the page's objects 5 pixels out, or
     // the first view's client area for an empty page; every view's bars follow.
     void RecalcViewExtents();
+    // The same from the page rectangle as the last drawing pass left it.
+    void FollowPageRect();
     // After an edit: the frame brings its title and menus up to date.
     void NotifyChanged() const;
-    // The views that show part of the sketch rectangle redraw; they have then
-    // followed the page's motions up to its current tick.
-    void RedrawArea(const IntRect& area);
+    // The views that show part of the sketch rectangle redraw it, at once with
+    // now; they have then followed the page's motions up to its current tick.
+    void RedrawArea(const IntRect& area, bool now);
     // The page's motions went on while no view had anything of them to
     // redraw: what moves has left the views, and their extents lag behind.
     bool ViewsLagMotion(const Sketch* page) const;

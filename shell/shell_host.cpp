@@ -127,10 +127,13 @@ void ShellRegisterHostServices()
     };
     // The views draw the whole page on every paint, so every invalidation is whole.
     gHostShell.invalidateViews = [](void* doc, int32_t, int32_t, int32_t) { Doc(doc)->UpdateAllViews(); };
-    gHostShell.refreshViews = [](void* doc, int32_t clear) {
-        Doc(doc)->UpdateAllViews();
-        if (clear && Doc(doc)->CurrentPage())
-            RectSetEmpty(&Doc(doc)->CurrentPage()->dirty);
+    gHostShell.refreshViews = [](void* doc, int32_t now) {
+        Sketch* page = Doc(doc)->CurrentPage();
+        if (!page)
+            return 1;
+        ForEachView(doc, [&](CVRKView* v) { v->FlushUpdate(page->dirty, now != 0); });
+        if (now)
+            RectSetEmpty(&page->dirty);
         return 1;
     };
     gHostShell.updateVisibleRect = [](void* doc) {

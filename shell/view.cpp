@@ -5,10 +5,12 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/base/rect.h"
 #include "core/interaction/arrow_tool.h"
@@ -92,10 +94,28 @@ const QImage* CVRKView::OnDraw(const QRect* area)
     return QtDcImage(m_port.dc);
 }
 
-// Only the part the event asks for is drawn and copied.
+void CVRKView::FlushUpdate(const IntRect& dirty, bool now)
+{
+    const DcRect area = PortDirtyArea(&m_port, {0, 0, width(), height()}, dirty);
+    if (area.right <= area.left)
+        return;
+    const QRect part(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    if (now && !m_painting)
+        repaint(part);
+    else
+        update(part);
+}
+
+// Only the part the event asks for is drawn and copied. A drawing pass that
+// found the page's objects reaching elsewhere (a large selection dragged)
+// brings the scroll bars along at once, with the frame, not when the view
+// timer runs out after it.
 void CVRKView::paintEvent(QPaintEvent* event)
 {
     const QRect area = event->rect();
+    const QScopedValueRollback painting(m_painting, true);
+    const Sketch* page = m_pDocument->CurrentPage();
+    const IntRect extent = page ? page->pageRect : kRectEmpty;
     QPainter painter(this);
     if (const QImage* image = OnDraw(&area)) {
         const qreal r = image->devicePixelRatio();
@@ -103,6 +123,9 @@ void CVRKView::paintEvent(QPaintEvent* event)
     } else {
         painter.fillRect(area, Qt::white);
     }
+    painter.end();
+    if (page && std::memcmp(&extent, &page->pageRect, sizeof extent) != 0)
+        m_pDocument->FollowPageRect();
 }
 
 void CVRKView::resizeEvent(QResizeEvent*)

@@ -231,6 +231,7 @@ void DragTrack(IntPoint point)
     if (!gDrag.sketch)
         return;
     gDrag.current = Real(point);
+    SkStartMotion(gDrag.sketch);
     if (!gDrag.axis || !gDrag.axis->defined)
         return;
     const AxisClassData* axis = AxisData(gDrag.axis);

@@ -378,7 +378,7 @@ int32_t MotionTick()
     if (s->nesting == 0 && s->removalPending)
         RemoveStopped(s);
     ++s->tickCount;
-    return moved || s->paused || dragging;
+    return moved || s->paused;
 }
 
 int32_t MotionStart(MotionController* controller, int32_t, bool* started)

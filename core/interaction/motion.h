@@ -28,8 +28,9 @@ struct Sketch;
 struct SketchObject;
 
 
-// One scheduler step of the current sketch: true when something moved, a drag
-// runs, or the sketch is paused (its motion task keeps running).
+// One scheduler step of the current sketch: true when something moved or the
+// sketch is paused (its motion task keeps running). A drag whose mouse has not
+// moved since the last step lets the task end; its next position starts it.
 int32_t MotionTick();
 // Marks the current sketch's recompute chain to be built again.
 void MotionMarkStale();

@@ -89,6 +89,8 @@ bool HostIdleStep(uint32_t idleCount)
         FlushSketchWindow(true);
         FollowMotionWithExtents(idleCount);
     }
+    if (more)
+        HostKickIdleDriver();
     return more;
 }
 

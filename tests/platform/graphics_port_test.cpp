@@ -536,11 +536,11 @@ TEST_F(PortTest, OnARatioTwoScreenTheBuffersHaveTwiceThePixels)
         DcPatBlt(dc, 10, 4, 20, 8, kRopPatInvert);
         DcEllipse(dc, 4, 14, 24, 28);
         if (pass == 0) {
-            EXPECT_NE(image, before) << "nothing drawn";
+            EXPECT_NE(*QtDcImage(dc), before) << "nothing drawn";
         }
     }
     DcSetRop2(dc, kR2CopyPen);
-    EXPECT_EQ(image, before) << "XOR twice is not the picture again";
+    EXPECT_EQ(*QtDcImage(dc), before) << "XOR twice is not the picture again";
 }
 
 }  // namespace
