@@ -61,9 +61,11 @@ public:
         ScenarioTest::TearDown();
     }
 
-    // The status line once the idle passes have run.
+    // The status line once the idle passes have run, after the view timer
+    // that a repaint started has run out: it holds the status task back.
     std::string StatusLine() const
     {
+        Advance(1000);
         for (uint32_t pass = 0; pass < 50 && HostCoreHasWork(); ++pass)
             HostIdleStep(pass);
         QCoreApplication::processEvents();
