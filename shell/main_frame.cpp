@@ -271,7 +271,8 @@ void CMainFrame::createToolBars()
 
     m_pToolLayout = PaletteCopyDefaultLayout();
     PaletteItem* old = nullptr;
-    const StatusCode status = PaletteSetLayout(m_pToolLayout, kPaletteDefaultItems, &old);
+    const auto items = static_cast<uint16_t>(PaletteLayoutSize() / static_cast<int32_t>(sizeof(PaletteItem)));
+    const StatusCode status = PaletteSetLayout(m_pToolLayout, items, &old);
     MemFree(old);
     if (status == kPaletteNothingAvailable || status == kStatusMalformed)
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

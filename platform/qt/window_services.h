@@ -45,8 +45,6 @@ bool HostShowBar(HostBar which, bool show);
 // palette's selection): 0..2 the arrows, 5..7 the straightedges, 3, 4, 9, 10
 // the other top-level tools.
 int32_t HostToolboxVariant();
-// Whether a record is registered for Show/Hide Motion Controller.
-bool HostFindMotionControllerCommand();
 
 // The text palette follows the current text style (the command refresh of
 // its record); its controls are enabled or disabled with it.

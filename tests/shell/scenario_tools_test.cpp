@@ -176,6 +176,27 @@ TEST_F(ActionButtons, AMovementButtonTakesAPointToItsDestination)
     Shot("movement_done");
 }
 
+TEST_F(ActionButtons, AMovementOfPointsDefinedByEachOtherAsksFirst)
+{
+    SelectByClicks({QPoint(100, 50)});  // the segment
+    ASSERT_TRUE(Choose(CMD_MIDPOINT));
+    const QPoint middle(100, 50);
+    Click(kIdToolPoint);
+    const QPoint to[] = {QPoint(60, 150), QPoint(140, 150)};
+    for (const QPoint& at : to)
+        ClickAt(at);
+    SketchObject* button = MakeButton(CMD_BUTTON_MOVEMENT, {kLeftPoint, to[0], middle, to[1]});
+    ASSERT_NE(button, nullptr);
+    ShellBoxesClear();
+    Press(button);  // the box is answered No
+    ASSERT_EQ(ShellBoxes().size(), 1u);
+    EXPECT_EQ(ShellBoxes()[0].caption, "Motion");
+    EXPECT_NE(ShellBoxes()[0].text.find("defined in terms of each other"), std::string::npos);
+    EXPECT_FALSE(ButtonIsRunning(button));
+    Frames(5);
+    EXPECT_NEAR(PositionOf(doc, 0).x, 40, 0.5);
+}
+
 TEST_F(ActionButtons, APresentationPressesItsButtonsTogether)
 {
     SketchObject* hide = MakeButton(CMD_BUTTON_HIDE_SHOW, {QPoint(100, 50)});
@@ -242,8 +263,16 @@ TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
     EXPECT_STREQ(gCurrentToolSketch->name, "Joiner");
     EXPECT_TRUE(Button(kIdToolCustom)->isChecked());
 
-    // Two clicks on empty paper give the two points and their segment.
+    // Two clicks on empty paper give the two points and their segment. After
+    // the first, the script marks the first given matched and the second current.
     ClickAt(QPoint(50, 120));
+    ScriptRow first{};
+    ScriptRow second{};
+    ASSERT_TRUE(ScriptRowDescribe(2, &first));
+    ASSERT_TRUE(ScriptRowDescribe(3, &second));
+    EXPECT_EQ(first.kind, kScriptRowGiven);
+    EXPECT_EQ(first.highlight, 2);
+    EXPECT_EQ(second.highlight, 1);
     ClickAt(QPoint(190, 130));
     ChooseArrow();
     ASSERT_EQ(ObjectCount(), before + 3);
