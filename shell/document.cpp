@@ -25,46 +25,7 @@
 #include "shell/doc_manager.h"
 #include "shell/view.h"
 
-template <typename Visit>
-static void ForEachView(void* owner, Visit visit)
-{
-    for (CVRKView* view : static_cast<CVellumoxDoc::Owner*>(owner)->doc->m_views)
-        visit(view);
-}
-
-static constexpr ViewOwnerMethods kViewOwnerMethods = {
-    // The views repaint whole, so the dirty area is taken care of at once.
-    .refreshViews =
-        [](void* owner, Sketch* sketch, bool clear) {
-            ForEachView(owner, [](CVRKView* v) { v->update(); });
-            if (clear)
-                RectSetEmpty(&sketch->dirty);
-        },
-    .storeViewRect =
-        [](void* owner, Sketch* sketch) {
-            const CVRKView* view = static_cast<CVellumoxDoc::Owner*>(owner)->doc->GetActiveView();
-            if (view)
-                sketch->window = view->VisibleSketchRect();
-            return view != nullptr;
-        },
-    .stepTraceFading =
-        [](void* owner) {
-            ForEachView(owner, [](CVRKView* v) {
-                PortFadeTraces(&v->m_port);
-                v->update();
-            });
-        },
-    .forEachPort = [](void* owner, void (*visit)(GraphicsPort* port, void* data),
-                      void* data) { ForEachView(owner, [&](CVRKView* v) { visit(&v->m_port, data); }); },
-    .currentPort =
-        [](void* owner) -> GraphicsPort* {
-            CVRKView* view = static_cast<CVellumoxDoc::Owner*>(owner)->doc->GetActiveView();
-            return view ? &view->m_port : nullptr;
-        },
-    .invalidateViews = [](void* owner) { ForEachView(owner, [](CVRKView* v) { v->update(); }); },
-};
-
-CVellumoxDoc::CVellumoxDoc() : m_viewOwner{.owner = {.methods = &kViewOwnerMethods}, .doc = this} {}
+CVellumoxDoc::CVellumoxDoc() = default;
 
 CVellumoxDoc::~CVellumoxDoc()
 {
@@ -74,7 +35,7 @@ CVellumoxDoc::~CVellumoxDoc()
 void CVellumoxDoc::AttachPages()
 {
     for (int32_t i = 0; i < DocPageCount(m_document); ++i)
-        GetPage(m_document, i)->viewOwner = &m_viewOwner;
+        GetPage(m_document, i)->viewOwner = this;
 }
 
 StatusCode CVellumoxDoc::OnNewDocument()
@@ -83,7 +44,7 @@ StatusCode CVellumoxDoc::OnNewDocument()
     StatusCode status = NewDocument(&document, this);
     Sketch* page = nullptr;
     if (status == kStatusOk)
-        status = AddDocumentItem(document, &page, kDocSlotPages, &m_viewOwner);
+        status = AddDocumentItem(document, &page, kDocSlotPages, this);
     if (status != kStatusOk) {
         FreeDocument(document);
         return status;

@@ -63,17 +63,6 @@ void ForEachView(void* doc, Visit visit)
         visit(view);
 }
 
-void* DocumentOfSketch(const Sketch* sketch)
-{
-    for (CChildFrame* child : Children()) {
-        const Document* document = child->m_pDocument->m_document;
-        for (int32_t i = 0; document && i < DocPageCount(document); ++i)
-            if (GetPage(document, i) == sketch)
-                return child->m_pDocument;
-    }
-    return nullptr;
-}
-
 void UpdateTextPalette(bool enabled)
 {
     CMainFrame* frame = TheApp().m_pMainWnd;
@@ -106,7 +95,6 @@ void ShellRegisterHostServices()
     };
     gHostShell.documentCount = [] { return static_cast<int32_t>(Children().size()); };
     gHostShell.document = [](int32_t index) -> void* { return Children().value(index)->m_pDocument; };
-    gHostShell.documentOfSketch = DocumentOfSketch;
     gHostShell.coreDocument = [](void* doc) { return Doc(doc)->m_document; };
     gHostShell.documentName = [](void* doc, bool path) { return path ? Doc(doc)->GetPathName() : Doc(doc)->GetTitle(); };
     gHostShell.documentReadOnly = [](void* doc) { return IsFileReadOnly(Doc(doc)->GetPathName()); };
@@ -136,8 +124,10 @@ void ShellRegisterHostServices()
     };
     gHostShell.updateVisibleRect = [](void* doc) {
         CVRKView* view = ActiveView(doc);
-        if (view && Doc(doc)->CurrentPage())
-            Doc(doc)->CurrentPage()->window = view->VisibleSketchRect();
+        if (!view || !Doc(doc)->CurrentPage())
+            return false;
+        Doc(doc)->CurrentPage()->window = view->VisibleSketchRect();
+        return true;
     };
     gHostShell.stepTraceFading = [](void* doc) {
         ForEachView(doc, [](CVRKView* v) {

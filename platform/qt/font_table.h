@@ -86,7 +86,10 @@ void FontTableAddFamily(const FontFamilyInfo& family);
 bool BuildFontTable();
 // The default font (entry 0's face found again among the sorted entries) and
 // the math symbol font: the preferences' face when installed, else the
-// program's, else none. Always true.
+// program's, else none. A preferences' face that cannot draw the symbols asks
+// whether to choose another (Yes takes the program's and opens the
+// Preferences); with no symbol font at all the Preferences open with an alert
+// once a sketch is in front. Always true.
 bool ChooseStartupFonts();
 void FontTableTerm();
 

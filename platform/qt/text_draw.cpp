@@ -26,6 +26,7 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
 #include "platform/qt/symbol_font.h"
+#include "platform/qt/window_services.h"
 
 namespace {
 
@@ -610,9 +611,7 @@ void GdiSetCaretDc(GraphicsPort* port)
 
 StatusCode GdiBeginCaret(GraphicsPort** port)
 {
-    auto* owner = gCurrentSketch ? static_cast<ViewOwner*>(gCurrentSketch->viewOwner) : nullptr;
-    *port = owner && owner->methods->currentPort ? owner->methods->currentPort(owner) : nullptr;
-    if (!*port)
+    if (!GetCurrentSketchPort(port))
         return kStatusInternal;  // the sketch has no view
     gCaretPort = *port;
     return kStatusOk;
