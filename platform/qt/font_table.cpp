@@ -195,11 +195,9 @@ bool BuildFontTable()
 // Asked when the preferences name a font that cannot draw the symbols.
 constexpr StatusCode kAlertSymbolFontInvalid = 140;
 
-// Symbols are drawn as Unicode characters, so a family that writes Greek
-// serves as the math symbol font as well as one of the symbol character set.
-static bool DrawsSymbols(const FontEntry& entry)
+bool FontDrawsSymbols(const FontEntry& entry)
 {
-    return (entry.flags & kFontSymbol) ||
+    return entry.charSet == kCharSetSymbol ||
            QFontDatabase::writingSystems(CodePageToQString(entry.faceName)).contains(QFontDatabase::Greek);
 }
 
@@ -214,7 +212,7 @@ bool ChooseStartupFonts()
         const FontEntry& entry = gFontTable[i];
         if (gPreferences.symbolFont[0] && strcasecmp(entry.faceName, gPreferences.symbolFont) == 0)
             named = static_cast<int32_t>(i);
-        if (std::strcmp(entry.faceName, kSymbolFaceName) == 0 && DrawsSymbols(entry))
+        if (std::strcmp(entry.faceName, kSymbolFaceName) == 0 && FontDrawsSymbols(entry))
             fallback = static_cast<int32_t>(i);
         if (entry.faceName == defaultFace) {
             gFontTable[0] = entry;
@@ -222,7 +220,7 @@ bool ChooseStartupFonts()
         }
     }
     gSymbolFontNumber = named ? named : fallback;
-    if (named && !DrawsSymbols(gFontTable[static_cast<size_t>(named)])) {
+    if (named && !FontDrawsSymbols(gFontTable[static_cast<size_t>(named)])) {
         if (AskAlert(kAlertSymbolFontInvalid, false, 0)) {
             gSymbolFontNumber = fallback ? fallback : named;
             PrefScheduleRefresh(false);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -14,6 +15,7 @@
 
 #include "core/files/preferences.h"
 #include "platform/qt/font_table.h"
+#include "platform/qt/host_idle.h"
 #include "platform/qt/host_services.h"
 #include "shell/pref_dlg.h"
 #include "shell_fixture.h"
@@ -83,8 +85,11 @@ public:
             sheet->reject();
         });
         timer->start(10);
-        // The idle steps the program's driver would run.
-        for (uint32_t pass = 0; pass < 8 && page < 0; ++pass)
+        // The idle steps the program's driver would run; tasks of other
+        // levels (the views' extent timer) may hold the level back a while.
+        QElapsedTimer clock;
+        clock.start();
+        for (uint32_t pass = 0; page < 0 && HostCoreHasWork() && clock.elapsed() < 5000; ++pass)
             HostIdleStep(pass);
         return page;
     }
