@@ -14,6 +14,7 @@
 #include "core/base/rect.h"
 #include "core/model/document.h"
 #include "core/model/sketch.h"
+#include "core/model/sketch_view.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/host_registry.h"
@@ -129,11 +130,16 @@ void ShellRegisterHostServices()
         Doc(doc)->CurrentPage()->window = view->VisibleSketchRect();
         return true;
     };
+    // Once no view has fading steps left, the page's traces are over.
     gHostShell.stepTraceFading = [](void* doc) {
-        ForEachView(doc, [](CVRKView* v) {
+        bool fading = false;
+        ForEachView(doc, [&fading](CVRKView* v) {
             PortFadeTraces(&v->m_port);
             v->update();
+            fading = fading || v->m_port.fadeStepsLeft > 0;
         });
+        if (!fading && Doc(doc)->CurrentPage())
+            SkResetView(Doc(doc)->CurrentPage());
     };
     gHostShell.releaseViewBuffers = [](void* doc, Sketch*, int32_t mode, GraphicsPort* port) {
         bool freed = false;

@@ -114,6 +114,12 @@ void CVRKView::resizeEvent(QResizeEvent*)
     Sketch* page = m_pDocument->CurrentPage();
     if (page && m_pDocument->GetActiveView() == this)
         page->window = VisibleSketchRect();
+    // The buffers are made anew at the new size.
+    MakeWindowDc();
+    if (page && m_port.windowDc) {
+        SketchScope scope(page);
+        BeginViewDrawing(&m_port);
+    }
     update();
 }
 

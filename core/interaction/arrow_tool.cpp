@@ -162,7 +162,7 @@ static void BeginMarquee(bool extend)
     RectSetEmpty(&gArrow.marquee);
     gArrow.savedSelection = 0;
     uint16_t count = 0;
-    if (reserveMissing || !SelToList(&count, &gArrow.savedSelection, 1))
+    if (reserveMissing || !FeedbackAlwaysTrue() || !SelToList(&count, &gArrow.savedSelection, 1))
         return;
     gArrow.state = kArrowMarquee;
     SkListenerAdd(&gArrow.listener, DrawMarquee, gCurrentSketch, nullptr);

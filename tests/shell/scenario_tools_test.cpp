@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/rect.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
 #include "core/interaction/arrow_tool.h"
@@ -21,13 +22,16 @@
 #include "core/interaction/tool_use.h"
 #include "core/interaction/motion.h"
 #include "core/model/document.h"
+#include "core/model/draw.h"
 #include "core/interaction/command_host.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/kinds.h"
+#include "core/model/motion_tick.h"
 #include "core/model/selection.h"
 #include "core/model/tool_list.h"
 #include "shell/calc_dialog.h"
+#include "platform/qt/host_idle.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/window_services.h"
 #include "shell/script_view_bar.h"
@@ -174,6 +178,37 @@ TEST_F(ActionButtons, AMovementButtonTakesAPointToItsDestination)
     EXPECT_NEAR(PositionOf(doc, 0).x, 160, 0.5);
     EXPECT_NEAR(PositionOf(doc, 0).y, 50, 0.5);
     Shot("movement_done");
+}
+
+// The marks of a traced point fade away frame by frame; then the page has no
+// traces left to erase.
+TEST_F(ActionButtons, TheMarksOfATracedPointFadeAwayAndLeaveNothingToErase)
+{
+    Sketch* page = doc->CurrentPage();
+    page->prefs.traceFading = 15;  // the fastest fading the Preferences offer
+    SelectByClicks({kLeftPoint});
+    ASSERT_TRUE(Choose(CMD_TRACE));
+    QApplication::processEvents();  // the view paints: its buffers exist
+    {
+        // The marks the point leaves where it stands.
+        SketchScope scope(page);
+        SkTraceObject(&TheView()->m_port, Object(doc, 0));
+        SkStartMotion(page);
+    }
+    ASSERT_FALSE(RectIsEmpty(page->traceRect));
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(CommandItem(CMD_ERASE_TRACES)->isEnabled());
+    // The program's idle steps, a frame's time apart, each painted as the
+    // window system asks.
+    for (uint32_t i = 0; i < 2000 && !RectIsEmpty(page->traceRect); ++i) {
+        Advance(40);
+        HostIdleStep(i);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(RectIsEmpty(page->traceRect)) << "the marks have faded";
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(CommandItem(CMD_ERASE_TRACES)->isEnabled());
+    Shot("traces_faded");
 }
 
 TEST_F(ActionButtons, AMovementOfPointsDefinedByEachOtherAsksFirst)
