@@ -28,46 +28,7 @@
 #include "shell/message_dialog.h"
 #include "shell/view.h"
 
-template <typename Visit>
-static void ForEachView(void* owner, Visit visit)
-{
-    for (CVRKView* view : static_cast<CVellumoxDoc::Owner*>(owner)->doc->m_views)
-        visit(view);
-}
-
-static constexpr ViewOwnerMethods kViewOwnerMethods = {
-    // With the flag the views repaint the dirty area at once, and it is taken care of.
-    .refreshViews =
-        [](void* owner, Sketch* sketch, bool now) {
-            static_cast<CVellumoxDoc::Owner*>(owner)->doc->RedrawArea(sketch->dirty, now);
-            if (now)
-                RectSetEmpty(&sketch->dirty);
-        },
-    .storeViewRect =
-        [](void* owner, Sketch* sketch) {
-            const CVRKView* view = static_cast<CVellumoxDoc::Owner*>(owner)->doc->GetActiveView();
-            if (view)
-                sketch->window = view->VisibleSketchRect();
-            return view != nullptr;
-        },
-    .stepTraceFading =
-        [](void* owner) {
-            ForEachView(owner, [](CVRKView* v) {
-                PortFadeTraces(&v->m_port);
-                v->update();
-            });
-        },
-    .forEachPort = [](void* owner, void (*visit)(GraphicsPort* port, void* data),
-                      void* data) { ForEachView(owner, [&](CVRKView* v) { visit(&v->m_port, data); }); },
-    .currentPort =
-        [](void* owner) -> GraphicsPort* {
-            CVRKView* view = static_cast<CVellumoxDoc::Owner*>(owner)->doc->GetActiveView();
-            return view ? &view->m_port : nullptr;
-        },
-    .invalidateViews = [](void* owner) { static_cast<CVellumoxDoc::Owner*>(owner)->doc->UpdateAllViews(); },
-};
-
-CVellumoxDoc::CVellumoxDoc() : m_viewOwner{.owner = {.methods = &kViewOwnerMethods}, .doc = this} {}
+CVellumoxDoc::CVellumoxDoc() = default;
 
 CVellumoxDoc::~CVellumoxDoc()
 {
@@ -77,7 +38,7 @@ CVellumoxDoc::~CVellumoxDoc()
 void CVellumoxDoc::AttachPages()
 {
     for (int32_t i = 0; i < DocPageCount(m_document); ++i)
-        GetPage(m_document, i)->viewOwner = &m_viewOwner;
+        GetPage(m_document, i)->viewOwner = this;
 }
 
 StatusCode CVellumoxDoc::OnNewDocument()
@@ -86,7 +47,7 @@ StatusCode CVellumoxDoc::OnNewDocument()
     StatusCode status = NewDocument(&document, this);
     Sketch* page = nullptr;
     if (status == kStatusOk)
-        status = AddDocumentItem(document, &page, kDocSlotPages, &m_viewOwner);
+        status = AddDocumentItem(document, &page, kDocSlotPages, this);
     if (status != kStatusOk) {
         FreeDocument(document);
         return status;

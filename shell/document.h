@@ -1,6 +1,6 @@
 // The shell's document: one core Document with its pages, the file it came
 // from and the views that show it. Every page's viewOwner points at the
-// document's ViewOwner, through which the core asks the views to redraw.
+// document, through which the host services reach the views.
 #pragma once
 
 #include <QString>
@@ -91,12 +91,6 @@ public:
 
     std::function<void()> m_onChanged;
 
-    // What the core holds in Sketch::viewOwner: the methods, then the way back.
-    struct Owner {
-        ViewOwner owner;
-        CVellumoxDoc* doc;
-    };
-
     Document* m_document = nullptr;
     std::vector<CVRKView*> m_views;
     // Device pixels (left, top, right, bottom).
@@ -109,7 +103,6 @@ private:
     void AttachPages();
     void ShowOpenNotice();
 
-    Owner m_viewOwner;
     CVRKView* m_pActiveView = nullptr;
     QString m_path;
     QString m_untitled;

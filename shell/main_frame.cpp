@@ -49,6 +49,7 @@
 #include "core/interaction/motion.h"
 #include "core/interaction/palette.h"
 #include "core/interaction/selection_analysis.h"
+#include "core/interaction/status_tips.h"
 #include "core/interaction/tool_menu.h"
 #include "core/model/motion_platform.h"
 #include "core/model/motion_state.h"
@@ -282,7 +283,8 @@ void CMainFrame::createToolBars()
 
     m_pToolLayout = PaletteCopyDefaultLayout();
     PaletteItem* old = nullptr;
-    const StatusCode status = PaletteSetLayout(m_pToolLayout, kPaletteDefaultItems, &old);
+    const auto items = static_cast<uint16_t>(PaletteLayoutSize() / static_cast<int32_t>(sizeof(PaletteItem)));
+    const StatusCode status = PaletteSetLayout(m_pToolLayout, items, &old);
     MemFree(old);
     if (status == kPaletteNothingAvailable || status == kStatusMalformed)
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -663,6 +665,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::OnActivated(QMdiSubWindow* window)
 {
+    // Once the last window has gone no tip is left: the status line says "Ready".
+    if (!window)
+        QTimer::singleShot(0, this, [this] {
+            if (!Children().isEmpty())
+                return;
+            TipClearProvider(1);
+            SetStatusText(tr("Ready"));
+        });
     auto* child = window ? dynamic_cast<CChildFrame*>(window->widget()) : nullptr;
     if (child && child->m_pDocument->CurrentPage()) {
         SketchScope scope(child->m_pDocument->CurrentPage());
@@ -935,11 +945,29 @@ bool CMainFrame::OnNavigationKey(QObject* watched, const QKeyEvent& key)
     return true;
 }
 
+// F1 over an item of an open menu of the frame closes the menus and opens
+// the menus' help page.
+bool CMainFrame::OnMenuHelpKey(QObject* watched, const QKeyEvent& key)
+{
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (key.key() != Qt::Key_F1 || !menu || !OwnsMenu(menu) || !menu->activeAction())
+        return false;
+    QWidget* closed = nullptr;
+    for (QWidget* popup = QApplication::activePopupWidget(); popup && popup != closed;
+         popup = QApplication::activePopupWidget()) {
+        popup->close();
+        closed = popup;
+    }
+    HelpShowTopic(kHelpTopicMenus);
+    return true;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        return OnNavigationKey(watched, *static_cast<QKeyEvent*>(event));
+        return OnMenuHelpKey(watched, *static_cast<const QKeyEvent*>(event)) ||
+               OnNavigationKey(watched, *static_cast<QKeyEvent*>(event));
     case QEvent::ApplicationStateChange:
         if (watched == qApp)
             OnActivateApp(static_cast<QApplicationStateChangeEvent*>(event)->applicationState() ==

@@ -137,6 +137,7 @@ private:
     void SetMenuPrompts(QMenu* menu) const;
     void ShowStatusTextAgain();
     bool OnNavigationKey(QObject* watched, const QKeyEvent& key);
+    bool OnMenuHelpKey(QObject* watched, const QKeyEvent& key);
 
     QMdiArea* m_mdiArea;
     PaletteItem* m_pToolLayout = nullptr;

@@ -102,14 +102,22 @@ void CMessageDlg::reject()
     done(kMessageCancel);
 }
 
+namespace {
+
+// While an alert is up the idle step flushes drawing but runs no task.
+struct ModalAlertUp {
+    explicit ModalAlertUp(bool up) : saved(gModalAlert) { gModalAlert = up ? 1 : saved; }
+    ~ModalAlertUp() { gModalAlert = saved; }
+    ModalAlertUp(const ModalAlertUp&) = delete;
+    ModalAlertUp& operator=(const ModalAlertUp&) = delete;
+    int32_t saved;
+};
+
+}  // namespace
+
 int32_t CMessageDlg::DoModal()
 {
-    // While the alert is up the idle step flushes drawing but runs no task.
-    struct ModalAlertUp {
-        int32_t saved = gModalAlert;
-        ModalAlertUp() { gModalAlert = 1; }
-        ~ModalAlertUp() { gModalAlert = saved; }
-    } up;
+    ModalAlertUp up(true);
     return exec();
 }
 
@@ -181,8 +189,9 @@ static QMessageBox::StandardButtons ButtonsFor(int32_t buttons)
     return QMessageBox::Ok;
 }
 
-bool AskYesNo(const char* caption, const char* text, int32_t buttons, StatusCode, int32_t)
+bool AskYesNo(const char* caption, const char* text, int32_t buttons, StatusCode, int32_t keepRunning)
 {
+    ModalAlertUp up(keepRunning == 0);
     const QMessageBox::StandardButton answer = TheApp().DoMessageBox(
         {.caption = CodePageToQString(caption),
          .text = CodePageToQString(text),

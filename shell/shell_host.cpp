@@ -12,6 +12,7 @@
 #include "core/base/rect.h"
 #include "core/model/document.h"
 #include "core/model/sketch.h"
+#include "core/model/sketch_view.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/host_registry.h"
@@ -61,17 +62,6 @@ void ForEachView(void* doc, Visit visit)
         visit(view);
 }
 
-void* DocumentOfSketch(const Sketch* sketch)
-{
-    for (CChildFrame* child : Children()) {
-        const Document* document = child->m_pDocument->m_document;
-        for (int32_t i = 0; document && i < DocPageCount(document); ++i)
-            if (GetPage(document, i) == sketch)
-                return child->m_pDocument;
-    }
-    return nullptr;
-}
-
 void UpdateTextPalette(bool enabled)
 {
     CMainFrame* frame = TheApp().m_pMainWnd;
@@ -104,7 +94,6 @@ void ShellRegisterHostServices()
     };
     gHostShell.documentCount = [] { return static_cast<int32_t>(Children().size()); };
     gHostShell.document = [](int32_t index) -> void* { return Children().value(index)->m_pDocument; };
-    gHostShell.documentOfSketch = DocumentOfSketch;
     gHostShell.coreDocument = [](void* doc) { return Doc(doc)->m_document; };
     gHostShell.documentName = [](void* doc, bool path) { return path ? Doc(doc)->GetPathName() : Doc(doc)->GetTitle(); };
     gHostShell.documentReadOnly = [](void* doc) { return IsFileReadOnly(Doc(doc)->GetPathName()); };
@@ -131,21 +120,28 @@ void ShellRegisterHostServices()
         Sketch* page = Doc(doc)->CurrentPage();
         if (!page)
             return 1;
-        ForEachView(doc, [&](CVRKView* v) { v->FlushUpdate(page->dirty, now != 0); });
+        Doc(doc)->RedrawArea(page->dirty, now != 0);
         if (now)
             RectSetEmpty(&page->dirty);
         return 1;
     };
     gHostShell.updateVisibleRect = [](void* doc) {
         CVRKView* view = ActiveView(doc);
-        if (view && Doc(doc)->CurrentPage())
-            Doc(doc)->CurrentPage()->window = view->VisibleSketchRect();
+        if (!view || !Doc(doc)->CurrentPage())
+            return false;
+        Doc(doc)->CurrentPage()->window = view->VisibleSketchRect();
+        return true;
     };
+    // Once no view has fading steps left, the page's traces are over.
     gHostShell.stepTraceFading = [](void* doc) {
-        ForEachView(doc, [](CVRKView* v) {
+        bool fading = false;
+        ForEachView(doc, [&fading](CVRKView* v) {
             PortFadeTraces(&v->m_port);
             v->update();
+            fading = fading || v->m_port.fadeStepsLeft > 0;
         });
+        if (!fading && Doc(doc)->CurrentPage())
+            SkResetView(Doc(doc)->CurrentPage());
     };
     gHostShell.releaseViewBuffers = [](void* doc, Sketch*, int32_t mode, GraphicsPort* port) {
         bool freed = false;

@@ -1,6 +1,7 @@
 #include "shell/view.h"
 
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/base/rect.h"
 #include "core/interaction/arrow_tool.h"
@@ -45,6 +47,7 @@ CVRKView::CVRKView(CVellumoxDoc* document, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // Moves without a button give the hover feedback and the tools' tracking.
     setMouseTracking(true);
+    setAttribute(Qt::WA_InputMethodEnabled);
     m_pDocument->m_views.push_back(this);
 }
 
@@ -134,6 +137,12 @@ void CVRKView::resizeEvent(QResizeEvent*)
     Sketch* page = m_pDocument->CurrentPage();
     if (page && m_pDocument->GetActiveView() == this)
         page->window = VisibleSketchRect();
+    // The buffers are made anew at the new size.
+    MakeWindowDc();
+    if (page && m_port.windowDc) {
+        SketchScope scope(page);
+        BeginViewDrawing(&m_port);
+    }
     update();
 }
 
@@ -271,6 +280,19 @@ void CVRKView::keyPressEvent(QKeyEvent* event)
     }
     ArrowResetPoint();
     HoverAtCursor(event->modifiers());
+    AfterEvent();
+}
+
+// What an input method composed (an accented letter, a word) goes into an
+// open caption as one string.
+void CVRKView::inputMethodEvent(QInputMethodEvent* event)
+{
+    std::string text = CodePageFromQString(event->commitString());
+    std::erase_if(text, [](char c) { return static_cast<uint8_t>(c) < ' '; });
+    event->accept();
+    if (text.empty() || !KeyInsertText(text.c_str()))
+        return;
+    ArrowResetPoint();
     AfterEvent();
 }
 

@@ -64,6 +64,7 @@ protected:
     // With the toolbox shown a notch steps its tool; else the splitter scrolls.
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:

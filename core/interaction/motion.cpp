@@ -21,9 +21,6 @@ namespace {
 
 constexpr int32_t kBucketMotionBar = 8;
 constexpr int32_t kBucketMotionMenu = 7;
-constexpr int32_t kTextStop = 121;
-constexpr int32_t kTextStopAllSketches = 149;
-constexpr int32_t kExecStopAllSketches = 44;
 constexpr int32_t kStopAll = 0;
 
 MotionState* StateOf(Sketch* sketch)
@@ -616,21 +613,6 @@ MotionController* MotionBuildForObjects(SketchObject* chain)
     }
     MemFree(all);
     return made;
-}
-
-int32_t CmdUpdateMotion(int32_t, int32_t parameter, int32_t* text, int32_t*, int32_t* execIndex, int32_t*)
-{
-    *text = (parameter >> 8) & 0xFF;
-    *execIndex = parameter & 0xFF;
-    const bool stop = *text == kTextStop;
-    if (stop && gCmdShiftMode) {
-        *text = kTextStopAllSketches;
-        *execIndex = kExecStopAllSketches;
-        return gRunningMotions > 0;
-    }
-    const bool animating = (gModeFlags & kModeAnimating) != 0;
-    const bool paused = (gModeFlags & kModePaused) != 0;
-    return animating && (!paused || stop);
 }
 
 int32_t MotionObjectStatus(const SketchObject* object)

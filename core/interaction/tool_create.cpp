@@ -363,19 +363,6 @@ void ToolListMoved(const ToolList* from, ToolList* to)
         gCurrent.list = to;
 }
 
-void ToolCurrentEntryRemoved(const ToolList* list, int32_t index, bool* wasCurrent)
-{
-    *wasCurrent = false;
-    if (gCurrent.list != list)
-        return;
-    if (gCurrent.index == index) {
-        *wasCurrent = true;
-        ToolReleaseCurrent();
-    } else if (gCurrent.index > index) {
-        --gCurrent.index;
-    }
-}
-
 bool ToolForgetList(ToolList* list)
 {
     if (!list || gCurrent.list != list)

@@ -144,9 +144,7 @@ static SketchObject* ReuseIdentical(SketchObject* found, bool reversed, const Cr
     return found;
 }
 
-// Appends the object to each parent's children; on failure (memory) the list
-// is freed and the object has no parents.
-static bool AttachParents(SketchObject* object, ListHandle parents)
+bool ObjSetParents(SketchObject* object, ListHandle parents)
 {
     ++gCurrentSketch->structureCount;
     uint16_t count = 0;
@@ -177,9 +175,9 @@ static SketchObject* BuildObject(int32_t objClass, int32_t (*hook)(SketchObject*
                                  void* extra, ListHandle* parents, ListHandle* params, LabelBlock** label, bool insert)
 {
     SketchObject* object = ObjNew(objClass, record);
-    bool linked = object && AttachParents(object, *parents);
+    bool linked = object && ObjSetParents(object, *parents);
     if (object)
-        *parents = 0;  // AttachParents has taken the list over
+        *parents = 0;  // ObjSetParents has taken the list over
     if (!linked) {
         if (object)
             ObjFreeRecord(object);
@@ -243,15 +241,6 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
         return nullptr;
     }
     return recordUndo ? ObjRecordCreateUndo(object, insert, *status) : object;
-}
-
-bool ObjSetParents(SketchObject* object, ListHandle parents)
-{
-    if (ObjCheckParents(object, parents) == kStatusOk)
-        return AttachParents(object, parents);
-    ListFree(&parents);
-    object->parents = 0;
-    return false;
 }
 
 // Every copy of the object leaves its parents' lists at once, so taking the

@@ -221,8 +221,8 @@ StatusCode ObjCheckRecord(const CreationRecord& record, ListHandle parents);
 // parent kinds of the rows that choose them.
 StatusCode ObjCheckParents(const SketchObject* object, ListHandle parents);
 
-// Takes over the list; on failure (the list does not pass ObjCheckParents, or
-// memory) it is freed and the object has no parents.
+// Takes over the list and appends the object to each parent's children; on
+// failure (memory) the list is freed and the object has no parents.
 bool ObjSetParents(SketchObject* object, ListHandle parents);
 void ObjUnlinkFromParents(SketchObject* object);
 void ObjDefaultStyle(SketchObject* object);

@@ -56,7 +56,7 @@ bool IsOpen(const void* doc)
 
 void* DocumentOf(const Sketch* sketch)
 {
-    return sketch && gHostShell.documentOfSketch ? gHostShell.documentOfSketch(sketch) : nullptr;
+    return sketch ? sketch->viewOwner : nullptr;
 }
 
 // Keeps its place in the list until the deadline has passed; a document
@@ -172,9 +172,7 @@ int32_t CheckPageChange(Document*, int32_t)
 
 void RedrawAfterChange(int32_t)
 {
-    void* doc = DocumentOf(gCurrentSketch);
-    if (doc && gHostShell.invalidateViews)
-        gHostShell.invalidateViews(doc, 0, 0, 0);
+    HostInvalidateCurrentViews();
     if (gCurrentSketch && gCurrentSketch == gFrontSketch)
         CmdMarkDirty(kBucketSketchShown);
 }

@@ -23,6 +23,7 @@
 #include "platform/colors.h"
 #include "platform/fade.h"
 #include "platform/qt/qt_dc.h"
+#include "platform/qt/window_services.h"
 
 namespace {
 
@@ -49,11 +50,6 @@ struct LowMemoryWarning {
     Tick last;
 };
 LowMemoryWarning gLowMemory = {};
-
-ViewOwner* OwnerOf(const Sketch* sketch)
-{
-    return sketch ? static_cast<ViewOwner*>(sketch->viewOwner) : nullptr;
-}
 
 int32_t FadeStepsAfterTrace()
 {
@@ -131,20 +127,12 @@ struct ReclaimPass {
     bool freed;
 };
 
-void ReclaimPort(GraphicsPort* port, void* data)
-{
-    auto* r = static_cast<ReclaimPass*>(data);
-    if (r->pass == 1)
-        r->freed |= PortReleaseBuffers(port, true);
-    else if (port->windowDc != r->requester->dc)
-        r->freed |= PortReleaseBuffers(port, false);
-}
-
+// Pass 1 takes every view's trace buffer, pass 2 both buffers of the views
+// that do not draw on the requester's window.
 void ReclaimSketch(Document*, Sketch* page, void* data)
 {
-    ViewOwner* owner = OwnerOf(page);
-    if (owner && owner->methods->forEachPort)
-        owner->methods->forEachPort(owner, ReclaimPort, data);
+    auto* r = static_cast<ReclaimPass*>(data);
+    r->freed |= HostReleaseViewBuffers(page, r->pass == 1 ? kReleaseTracesOnly : kReleaseOtherWindows, r->requester);
 }
 
 bool Overlaps(const IntRect& a, const IntRect& b)
@@ -571,16 +559,14 @@ void PortScroll(Sketch* sketch, GraphicsPort* port, int32_t dx, int32_t dy)
 void FlushSketchWindow(bool flag)
 {
     Sketch* sketch = gCurrentSketch;
-    ViewOwner* owner = OwnerOf(sketch);
-    if (!sketch || gPrintMode || RectIsEmpty(sketch->dirty) || !owner)
+    if (!sketch || gPrintMode || RectIsEmpty(sketch->dirty) || !sketch->viewOwner)
         return;
-    owner->methods->refreshViews(owner, sketch, flag);
+    HostRefreshDocViews(sketch->viewOwner, flag);
 }
 
 bool HostRefreshViewRect(Sketch* sketch)
 {
-    ViewOwner* owner = OwnerOf(sketch);
-    return owner && owner->methods->storeViewRect(owner, sketch);
+    return sketch && HostUpdateVisibleRect(sketch->viewOwner);
 }
 
 void PortTraceObject(GraphicsPort* port, SketchObject* object)
@@ -643,9 +629,8 @@ bool PortFadeTraces(GraphicsPort* port)
 
 void PortFadeTracesStep()
 {
-    ViewOwner* owner = OwnerOf(gCurrentSketch);
-    if (owner && owner->methods->stepTraceFading)
-        owner->methods->stepTraceFading(owner);
+    if (gCurrentSketch)
+        HostStepTraceFading(gCurrentSketch->viewOwner);
 }
 
 bool PortFadeRectDIB(Dc* dc, int32_t bitsPerPixel, DcRect rect, ColorRef background)
@@ -732,13 +717,11 @@ void ChooseHighlightColor(Sketch* sketch, GraphicsPort* port)
 
 void ApplyHighlightColor(int32_t kind)
 {
-    ViewOwner* owner = OwnerOf(gCurrentSketch);
-    GraphicsPort* port = owner && owner->methods->currentPort ? owner->methods->currentPort(owner) : nullptr;
-    if (!port || (kind != 6 && kind != 7))
+    GraphicsPort* port = nullptr;
+    if ((kind != 6 && kind != 7) || !GetCurrentSketchPort(&port))
         return;
     if (kind == 7 && port->traceDc)
         RedrawAfterChange(0);
     ChooseHighlightColor(gCurrentSketch, port);
-    if (owner->methods->invalidateViews)
-        owner->methods->invalidateViews(owner);
+    HostInvalidateDocViews(gCurrentSketch->viewOwner, 0, 0);
 }

@@ -53,25 +53,6 @@ struct GraphicsPort {
     ColorRef highlightColor;
 };
 
-// What the shell's document does for the views of a sketch; Sketch::viewOwner
-// points at one.
-struct ViewOwnerMethods {
-    // Redraws the sketch's dirty area into each view's back buffer and copies it
-    // to the window; the flag is passed on from FlushSketchWindow.
-    void (*refreshViews)(void* owner, Sketch* sketch, bool flag);
-    // Stores the active view's visible client area as the sketch's window.
-    bool (*storeViewRect)(void* owner, Sketch* sketch);
-    // One fade step (PortFadeTraces) in every view, each invalidated after it.
-    void (*stepTraceFading)(void* owner);
-    void (*forEachPort)(void* owner, void (*visit)(GraphicsPort* port, void* data), void* data);
-    // The port of the current view; null when there is none.
-    GraphicsPort* (*currentPort)(void* owner);
-    void (*invalidateViews)(void* owner);
-};
-struct ViewOwner {
-    const ViewOwnerMethods* methods;
-};
-
 // How buffers are made: Qt images by default. Returns the previous methods.
 struct PortBufferMethods {
     Dc* (*create)(const Dc* compatible, int32_t width, int32_t height);

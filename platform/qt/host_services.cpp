@@ -66,9 +66,9 @@ void TrackShift()
 // After 256 idle calls of a run: the view extents follow the moving objects.
 void FollowMotionWithExtents(uint32_t idleCount)
 {
-    if ((idleCount & 0xFF) != kIdleCountViewCheck || !gHostShell.documentOfSketch || !gHostShell.viewsLagMotion)
+    if ((idleCount & 0xFF) != kIdleCountViewCheck || !gCurrentSketch || !gHostShell.viewsLagMotion)
         return;
-    void* doc = gHostShell.documentOfSketch(gCurrentSketch);
+    void* doc = gCurrentSketch->viewOwner;
     if (doc && gHostShell.viewsLagMotion(doc, gCurrentSketch))
         SkUpdateViewRect(false);
 }

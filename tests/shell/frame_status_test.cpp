@@ -286,4 +286,24 @@ TEST_F(FrameStatusTest, AnotherDocumentInFrontTakesTheSelectionOffTheStatusLine)
     EXPECT_EQ(StatusLine(), "Selected: 2 Points");
 }
 
+TEST_F(FrameStatusTest, ClosingTheLastDocumentLeavesTheIdleTextOnTheStatusLine)
+{
+    SelectByClicks({ClientOf(kPointA), ClientOf(kPointB)});
+    HoverAt(kEmpty);
+    ASSERT_EQ(StatusLine(), "Selected: 2 Points");
+    QCursor::setPos(frame->statusBar()->mapToGlobal(frame->statusBar()->rect().center()));
+    for (int i = 0; i < 4 && !frame->Children().isEmpty(); ++i)
+        ASSERT_TRUE(Choose(CMD_CLOSE));
+    ASSERT_TRUE(frame->Children().isEmpty());
+    EXPECT_EQ(StatusLine(), "Ready");
+    Shot("last_document_closed_status");
+    // A document opened again shows its tip once more.
+    doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    TheView()->resize(kViewWidth, kViewHeight);
+    SelectByClicks({ClientOf(kPointA), ClientOf(kPointB)});
+    HoverAt(kEmpty);
+    EXPECT_EQ(StatusLine(), "Selected: 2 Points");
+}
+
 }  // namespace

@@ -223,6 +223,28 @@ TEST_F(HelpTest, F1InTheMainWindowOpensTheFirstPage)
     EXPECT_EQ(Shown(), "hHome.htm");
 }
 
+TEST_F(HelpTest, F1OverAnItemOfAnOpenMenuOpensTheMenusPage)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    QMenu* edit = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->text() == "&Edit")
+            edit = a->menu();
+    ASSERT_NE(edit, nullptr);
+    edit->popup(frame->mapToGlobal(QPoint(20, 40)));
+    ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->isVisible(); }));
+    QAction* item = nullptr;
+    for (QAction* a : edit->actions())
+        if (!a->isSeparator() && a->isEnabled() && !item)
+            item = a;
+    ASSERT_NE(item, nullptr);
+    edit->setActiveAction(item);
+    QTest::keyClick(edit, Qt::Key_F1);
+    EXPECT_EQ(Shown(), "hMenu.htm");
+    EXPECT_FALSE(edit->isVisible());
+}
+
 TEST_F(HelpTest, F1InADialogAndInASheetOpensItsPage)
 {
     ASSERT_NE(Open(path), nullptr);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/rect.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
 #include "core/interaction/arrow_tool.h"
@@ -24,9 +25,11 @@
 #include "core/interaction/motion.h"
 #include "core/interaction/property_panes.h"
 #include "core/model/document.h"
+#include "core/model/draw.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/kinds.h"
+#include "core/model/motion_tick.h"
 #include "core/model/selection.h"
 #include "core/model/tool_list.h"
 #include "shell/calc_dialog.h"
@@ -35,6 +38,7 @@
 #include "shell/value_button.h"
 #include "shell/palette_bars.h"
 #include "shell/popup_button.h"
+#include "platform/qt/host_idle.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/window_services.h"
 #include "shell/script_view_bar.h"
@@ -291,6 +295,58 @@ TEST_F(ActionButtons, AMovementButtonTakesAPointToItsDestination)
     Shot("movement_done");
 }
 
+// The marks of a traced point fade away frame by frame; then the page has no
+// traces left to erase.
+TEST_F(ActionButtons, TheMarksOfATracedPointFadeAwayAndLeaveNothingToErase)
+{
+    Sketch* page = doc->CurrentPage();
+    page->prefs.traceFading = 15;  // the fastest fading the Preferences offer
+    SelectByClicks({kLeftPoint});
+    ASSERT_TRUE(Choose(CMD_TRACE));
+    QApplication::processEvents();  // the view paints: its buffers exist
+    {
+        // The marks the point leaves where it stands.
+        SketchScope scope(page);
+        SkTraceObject(&TheView()->m_port, Object(doc, 0));
+        SkStartMotion(page);
+    }
+    ASSERT_FALSE(RectIsEmpty(page->traceRect));
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(CommandItem(CMD_ERASE_TRACES)->isEnabled());
+    // The program's idle steps, a frame's time apart, each painted as the
+    // window system asks.
+    for (uint32_t i = 0; i < 2000 && !RectIsEmpty(page->traceRect); ++i) {
+        Advance(40);
+        HostIdleStep(i);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(RectIsEmpty(page->traceRect)) << "the marks have faded";
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(CommandItem(CMD_ERASE_TRACES)->isEnabled());
+    Shot("traces_faded");
+}
+
+TEST_F(ActionButtons, AMovementOfPointsDefinedByEachOtherAsksFirst)
+{
+    SelectByClicks({QPoint(100, 50)});  // the segment
+    ASSERT_TRUE(Choose(CMD_MIDPOINT));
+    const QPoint middle(100, 50);
+    Click(kIdToolPoint);
+    const QPoint to[] = {QPoint(60, 150), QPoint(140, 150)};
+    for (const QPoint& at : to)
+        ClickAt(at);
+    SketchObject* button = MakeButton(CMD_BUTTON_MOVEMENT, {kLeftPoint, to[0], middle, to[1]});
+    ASSERT_NE(button, nullptr);
+    ShellBoxesClear();
+    Press(button);  // the box is answered No
+    ASSERT_EQ(ShellBoxes().size(), 1u);
+    EXPECT_EQ(ShellBoxes()[0].caption, "Motion");
+    EXPECT_NE(ShellBoxes()[0].text.find("defined in terms of each other"), std::string::npos);
+    EXPECT_FALSE(ButtonIsRunning(button));
+    Frames(5);
+    EXPECT_NEAR(PositionOf(doc, 0).x, 40, 0.5);
+}
+
 TEST_F(ActionButtons, APresentationPressesItsButtonsTogether)
 {
     SketchObject* hide = MakeButton(CMD_BUTTON_HIDE_SHOW, {QPoint(100, 50)});
@@ -357,8 +413,16 @@ TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
     EXPECT_STREQ(gCurrentToolSketch->name, "Joiner");
     EXPECT_TRUE(Button(kIdToolCustom)->isChecked());
 
-    // Two clicks on empty paper give the two points and their segment.
+    // Two clicks on empty paper give the two points and their segment. After
+    // the first, the script marks the first given matched and the second current.
     ClickAt(QPoint(50, 120));
+    ScriptRow first{};
+    ScriptRow second{};
+    ASSERT_TRUE(ScriptRowDescribe(2, &first));
+    ASSERT_TRUE(ScriptRowDescribe(3, &second));
+    EXPECT_EQ(first.kind, kScriptRowGiven);
+    EXPECT_EQ(first.highlight, 2);
+    EXPECT_EQ(second.highlight, 1);
     ClickAt(QPoint(190, 130));
     ChooseArrow();
     ASSERT_EQ(ObjectCount(), before + 3);

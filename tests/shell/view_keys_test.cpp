@@ -2,6 +2,7 @@
 // arrow keys nudge the selection and Delete takes it away.
 #include "scenario_fixture_b.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include <string>
@@ -46,6 +47,24 @@ TEST_F(ViewKeysTest, TypedCharactersGoIntoANewCaption)
     SketchObject* caption = NewestOfClass(kClassText);
     ASSERT_NE(caption, nullptr);
     EXPECT_NE(Markup(caption).find("Side a"), std::string::npos) << Markup(caption);
+}
+
+TEST_F(ViewKeysTest, WhatAnInputMethodComposesGoesIntoTheCaptionWhole)
+{
+    Click(kIdToolText);
+    const QPoint at(60, 60);
+    ClickAt(at);
+    MouseIn(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    MouseIn(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    ASSERT_NE(doc->CurrentPage()->textEditor, nullptr);
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8("caf\u00e9 +"));
+    QCoreApplication::sendEvent(TheView(), &composed);
+    ClickAt(QPoint(kViewWidth - 4, kViewHeight - 4));
+    SketchObject* caption = NewestOfClass(kClassText);
+    ASSERT_NE(caption, nullptr);
+    // The + is text here, not the step command; the accented letter is one byte.
+    EXPECT_NE(Markup(caption).find("caf\xe9 +"), std::string::npos) << Markup(caption);
 }
 
 TEST_F(ViewKeysTest, ArrowKeysNudgeTheSelectionAndDeleteRemovesIt)
