@@ -1,5 +1,6 @@
 // The + and - keys pressed in the view step the selected parameters, of
-// every unit.
+// every unit, and a traced point that a parameter drives leaves its marks as
+// it goes.
 #include <QDir>
 #include <QTest>
 
@@ -76,6 +77,51 @@ TEST_F(ParamStepKeys, PlusAndMinusStepAParameterOfEveryUnit)
         QTest::keyClick(View(doc), Qt::Key_Minus);
         EXPECT_NEAR(Value(parameter), 10 + c.increment, 1e-9);
     }
+}
+
+TEST_F(ParamStepKeys, APointTranslatedByAParameterLeavesItsTraceAsPlusStepsIt)
+{
+    Page()->prefs.distanceUnit = 1;  // cm: each + moves the image a centimetre
+    Page()->prefs.angleUnit = 1;
+    SketchObject* parameter = NewParameter(kParamDistanceId, "1");
+    ASSERT_NE(parameter, nullptr);
+
+    // A translated by the parameter, down and to the right.
+    const IntRect box = ObjOuterBoxOrBounds(parameter);
+    const QPoint onParameter((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    Select({A()});
+    WhenShown<CTranslateDlg>([this, onParameter](CTranslateDlg* dialog) {
+        ClickSketch(onParameter);
+        ASSERT_TRUE(Control<QAbstractButton>(dialog, kXfMarkFirst)->isChecked());
+        Type(dialog, kXfAngle, "-30");
+        Click(dialog, kIdOk);
+    });
+    ASSERT_TRUE(RunCommand(CMD_TRANSLATE));
+    SketchObject* image = ObjectsOfClass(kClassPoint).back();
+    ASSERT_NE(image, A());
+    Select({image});
+    ASSERT_TRUE(RunCommand(CMD_TRACE));
+    ASSERT_TRUE(image->traced);
+
+    // Each press is drawn before the next, as the event loop does between keys.
+    Select({parameter});
+    const RealPoint start = Position(image);
+    std::vector<RealPoint> reached;
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(View(doc), Qt::Key_Plus);
+        QApplication::processEvents();
+        reached.push_back(Position(image));
+    }
+    ASSERT_GT(reached.back().x - start.x, 80);  // three centimetres on
+    Select({});
+    const QImage screen = Screen("param_step_traces");
+    const QRgb background = screen.pixel(2, kViewHeight - 2) & 0xFFFFFF;
+    ASSERT_NE(screen.pixel(ClientPixel(reached.back())) & 0xFFFFFF, background);
+    // The places the point passed through keep its marks.
+    for (size_t i = 0; i + 1 < reached.size(); ++i)
+        EXPECT_NE(screen.pixel(ClientPixel(reached[i])) & 0xFFFFFF, background)
+            << "press " << i << " at " << reached[i].x << ", " << reached[i].y;
+    EXPECT_FALSE(RectIsEmpty(Page()->traceRect));
 }
 
 }  // namespace
