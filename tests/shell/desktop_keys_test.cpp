@@ -59,12 +59,17 @@ TEST_F(DesktopKeys, RedoAnswersCtrlYBesideCtrlRAndShiftCtrlZStaysWithUndo)
     Press(doc, Qt::CTRL | Qt::Key_R);
     EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, moved.x);
 
-    // Shift+Ctrl+Z is Undo's Shift form among the menus' keys: it undoes.
+    // Shift+Ctrl+Z is Undo's Shift form among the menus' keys: it undoes
+    // every step, and Ctrl+Y redoes them one by one.
     const RealPoint other = PositionOf(doc, 1);
     Drag(View(doc), QPoint(160, 50), QPoint(150, 100));
     const RealPoint otherMoved = PositionOf(doc, 1);
     ASSERT_NE(otherMoved.y, other.y);
     Press(doc, Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 1).y, other.y);
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, start.x);
+    Press(doc, Qt::CTRL | Qt::Key_Y);
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, moved.x);
     EXPECT_DOUBLE_EQ(PositionOf(doc, 1).y, other.y);
     Press(doc, Qt::CTRL | Qt::Key_Y);
     EXPECT_DOUBLE_EQ(PositionOf(doc, 1).y, otherMoved.y);
