@@ -39,26 +39,21 @@ void ExpectNear(RealPoint actual, RealPoint expected)
     EXPECT_NEAR(actual.y, expected.y, 1.0);
 }
 
-class FrameStatusTest : public ScenarioTest {
+class FrameStatusTest : public ShownFrameTest {
 public:
     // The test's clock goes on from the real one or from where the test
     // before left it, whichever is later, so that the deadlines of idle tasks
     // that earlier tests left pass as it advances.
     void SetUp() override
     {
-        ScenarioTest::SetUp();
+        ShownFrameTest::SetUp();
         sNow = std::max(previousClock.now(), sLeftAt);
-        frame->resize(900, 700);
-        frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
         TheView()->resize(kViewWidth, kViewHeight);
     }
     void TearDown() override
     {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
         sLeftAt = sNow;
-        ScenarioTest::TearDown();
+        ShownFrameTest::TearDown();
     }
 
     // The status line once the idle passes have run, after the view timer

@@ -13,22 +13,8 @@
 
 namespace {
 
-class RecentAndDroppedTest : public ScenarioTest {
+class RecentAndDroppedTest : public ShownFrameTest {
 public:
-    void SetUp() override
-    {
-        ScenarioTest::SetUp();
-        frame->resize(900, 700);
-        frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    }
-    void TearDown() override
-    {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-        ScenarioTest::TearDown();
-    }
-
     QMenu* FileMenu() const { return frame->menuBar()->actions().front()->menu(); }
     // The File menu, opened from the bar.
     QMenu* OpenFileMenu() const

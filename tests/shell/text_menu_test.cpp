@@ -13,22 +13,8 @@
 
 namespace {
 
-class TextMenuTest : public ScenarioTest {
+class TextMenuTest : public ShownFrameTest {
 public:
-    void SetUp() override
-    {
-        ScenarioTest::SetUp();
-        frame->resize(900, 700);
-        frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    }
-    void TearDown() override
-    {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-        ScenarioTest::TearDown();
-    }
-
     // The two points with their labels shown, selected.
     void SelectLabels() const
     {

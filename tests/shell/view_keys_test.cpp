@@ -30,16 +30,21 @@ public:
         QCoreApplication::postEvent(TheView(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
         QTest::keyPress(TheView(), key);
     }
+    // The text tool's double click on the paper opens the editor of a new caption.
+    bool OpenNewCaption() const
+    {
+        Click(kIdToolText);
+        const QPoint at(60, 60);
+        ClickAt(at);
+        MouseIn(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+        MouseIn(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        return doc->CurrentPage()->textEditor != nullptr;
+    }
 };
 
 TEST_F(ViewKeysTest, TypedCharactersGoIntoANewCaption)
 {
-    Click(kIdToolText);
-    const QPoint at(60, 60);
-    ClickAt(at);
-    MouseIn(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-    MouseIn(QEvent::MouseButtonRelease, at, Qt::NoButton);
-    ASSERT_NE(doc->CurrentPage()->textEditor, nullptr);
+    ASSERT_TRUE(OpenNewCaption());
     QTest::keyClicks(TheView(), "Side a");
     Shot("caption_typed");
     ClickAt(QPoint(kViewWidth - 4, kViewHeight - 4));  // outside the box: the edit ends
@@ -51,12 +56,7 @@ TEST_F(ViewKeysTest, TypedCharactersGoIntoANewCaption)
 
 TEST_F(ViewKeysTest, WhatAnInputMethodComposesGoesIntoTheCaptionWhole)
 {
-    Click(kIdToolText);
-    const QPoint at(60, 60);
-    ClickAt(at);
-    MouseIn(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-    MouseIn(QEvent::MouseButtonRelease, at, Qt::NoButton);
-    ASSERT_NE(doc->CurrentPage()->textEditor, nullptr);
+    ASSERT_TRUE(OpenNewCaption());
     QInputMethodEvent composed;
     composed.setCommitString(QString::fromUtf8("caf\u00e9 +"));
     QCoreApplication::sendEvent(TheView(), &composed);
