@@ -264,8 +264,13 @@ StatusCode ApplyMerge(bool undo, std::span<const MergeEntry> entries, std::span<
         ApplyForward(entries, reparented);
     SketchObject* chain = ChainOf(entries, !undo);
     SkRenumberObjects();
-    for (SketchObject* o = chain; o; o = o->chain)
+    for (SketchObject* o = chain; o; o = o->chain) {
+        // A merged object put back after a predecessor that later edits moved
+        // may stand before its own parents.
+        if (undo)
+            MoveAfterNewestParent(o);
         FixChildrenOrder(o);
+    }
     for (SketchObject* o = chain; o; o = o->chain)
         kCoreHooks.updatePolygonKindsBelow(o);
     GraphRecomputeFrom(chain);

@@ -1,0 +1,244 @@
+// Edits as a user makes them, with Undo, Redo and the release of the history:
+// clicks and drags of the arrow tool, Split/Merge, Delete and Select All from
+// their menu items, and the page as the writer gives it before and after.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/geometry/point.h"
+#include "core/interaction/arrow_tool.h"
+#include "core/interaction/drag.h"
+#include "core/interaction/motion.h"
+#include "core/model/graph_edit.h"
+#include "core/model/kinds.h"
+#include "doc_builder.h"
+#include "exec_fixture.h"
+#include "fake_clock.h"
+#include "fake_motion_platform.h"
+
+namespace {
+
+class EditHistory : public ExecTest {
+protected:
+    void SetUp() override
+    {
+        ExecTest::SetUp();
+        FakeMotionPlatformReset();
+        sketch->window = {0, 0, 600, 400};
+        ArrowResetPoint();
+    }
+
+    void TearDown() override
+    {
+        ArrowSketchClosing(sketch);
+        DragEnd();
+        ExecTest::TearDown();
+    }
+
+    static IntPoint At(RealPoint p)
+    {
+        return {static_cast<int16_t>(std::lround(p.x)), static_cast<int16_t>(std::lround(p.y))};
+    }
+
+    // A click of the arrow tool on the point; with extend, Shift adds it to the selection.
+    static void Click(SketchObject* point, bool extend = false) { ClickAt(PointPosition(point), extend); }
+
+    static void ClickAt(RealPoint p, bool extend)
+    {
+        const MouseMods mods = extend ? kMouseShift : 0;
+        const IntPoint at = At(p);
+        ArrowMouseMove(mods, at, true);
+        ArrowMouseDown(mods, at);
+        ArrowMouseUp(mods, at);
+    }
+
+    // A press on the point, a move by (dx, dy) and the release there.
+    static void DragBy(SketchObject* point, int dx, int dy)
+    {
+        const IntPoint from = At(PointPosition(point));
+        const IntPoint to = {static_cast<int16_t>(from.x + dx), static_cast<int16_t>(from.y + dy)};
+        ArrowMouseMove(0, from, true);
+        ArrowMouseDown(0, from);
+        ArrowMouseMove(0, to, true);
+        MotionTick();
+        ArrowMouseUp(0, to);
+    }
+
+    // The page as a save writes it, without the selection: an undo selects
+    // what it puts back.
+    static std::vector<uint8_t> Page()
+    {
+        const std::vector<SketchObject*> selected = SelectionOldestFirst();
+        SelClear();
+        StatusCode status = 0;
+        std::vector<uint8_t> bytes = BuilderWriteSketch(gCurrentSketch, true, false, &status);
+        EXPECT_EQ(status, kStatusOk);
+        for (SketchObject* o : selected)
+            SelAdd(o);
+        return bytes;
+    }
+
+    // The objects of the page read back from what a save writes.
+    static int32_t ObjectsReadBack()
+    {
+        const std::vector<uint8_t> bytes = Page();
+        StreamHandle stream = 0;
+        EXPECT_EQ(StreamOpenMemoryCopy(bytes.data(), bytes.size(), &stream), kStatusOk);
+        Sketch* read = nullptr;
+        const SaveOptions values = {.context = kContextPage, .sectionLevel = 4, .formatLevel = 4};
+        EXPECT_EQ(SkFileRead(stream, &read, nullptr, nullptr, false, values, nullptr), kStatusOk);
+        StreamFreeMemory(stream);
+        if (!read)
+            return -1;
+        int32_t count = 0;
+        {
+            SketchScope scope(read);
+            count = ObjectCount();
+        }
+        SkFree(read);
+        return count;
+    }
+
+    // Every listed object stands after all of its parents.
+    static testing::AssertionResult ParentsFirst()
+    {
+        SkRenumberObjects();
+        for (const SketchObject* o = gCurrentSketch->firstObject; o; o = o->next) {
+            for (const uint32_t handle : ObjParentEntries(o)) {
+                const SketchObject* parent = ObjFromHandle(handle);
+                if (!ObjIsListed(parent) || parent->stamp > o->stamp)
+                    return testing::AssertionFailure() << "object " << o->handle << " before its parent " << handle;
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
+    // Split/Merge as its menu item runs it, on what the clicks selected.
+    static StatusCode SplitMerge(std::initializer_list<SketchObject*> clicked)
+    {
+        Select({});
+        bool extend = false;
+        for (SketchObject* o : clicked) {
+            Click(o, extend);
+            extend = true;
+        }
+        return Run(CMD_SPLIT_MERGE);
+    }
+
+    static StatusCode Delete(SketchObject* point)
+    {
+        Select({});
+        Click(point);
+        return Run(CMD_DELETE);
+    }
+
+    // A merge animates its point on this clock.
+    FakeClockScope clock;
+};
+
+TEST_F(EditHistory, DeleteThenUndoGivesBackThePageByteForByte)
+{
+    struct Case {
+        const char* name;
+        bool all;
+    };
+    for (const Case& c : {Case{"a point with dependents, early in the list", false}, Case{"Select All", true}}) {
+        SCOPED_TRACE(c.name);
+        UndoDropHistory(sketch, 0);
+        SketchObject* a = Free(100, 100);
+        SketchObject* b = Free(200, 120);
+        SketchObject* ab = Make(kRowSegment, {a, b});
+        SketchObject* c1 = Free(300, 200);
+        Make(kRowMidpoint, {ab});
+        Make(kRowCircleCentrePoint, {c1, b});
+        const std::vector<uint8_t> before = Page();
+        if (c.all) {
+            Select({});
+            ASSERT_EQ(Run(CMD_SELECT_ALL), kStatusOk);
+        } else {
+            Click(a);
+        }
+        ASSERT_EQ(Run(CMD_DELETE), kStatusOk);
+        const std::vector<uint8_t> deleted = Page();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
+            EXPECT_EQ(Page(), before) << "undo " << round;
+            ASSERT_EQ(Run(CMD_REDO), kStatusOk);
+            EXPECT_EQ(Page(), deleted) << "redo " << round;
+        }
+        ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
+        Select({});
+        ASSERT_EQ(Run(CMD_SELECT_ALL), kStatusOk);
+        ASSERT_EQ(Run(CMD_DELETE), kStatusOk);
+        EXPECT_EQ(sketch->firstObject, nullptr);
+    }
+}
+
+// A point merged onto a segment, then split from it, both undone and redone:
+// the split's step must hold the lists the point has at the redo, not those it
+// gave back at the undo, which the undone merge freed. Releasing the history,
+// as closing the page does, then frees every list once.
+TEST_F(EditHistory, SplitFromAfterMergeToPathFreesEachListOnceWhenTheHistoryGoes)
+{
+    SketchObject* a = Free(100, 100);
+    SketchObject* b = Free(300, 100);
+    SketchObject* ab = Make(kRowSegment, {a, b});
+    SketchObject* p = Free(200, 160);
+    Make(kRowSegment, {p, Free(250, 250)});
+    DragBy(p, 10, 0);
+    Select({});
+    Click(p);
+    ClickAt({150, 100}, true);  // on the segment
+    ASSERT_TRUE(SelIsSelected(ab));
+    ASSERT_EQ(Run(CMD_SPLIT_MERGE), kStatusOk);
+    ASSERT_EQ(p->row, kRowPointOnPath);
+    ASSERT_EQ(SplitMerge({p}), kStatusOk);
+    ASSERT_EQ(p->row, 0);
+    for (const int32_t code : {CMD_UNDO, CMD_UNDO, CMD_REDO, CMD_REDO})
+        ASSERT_EQ(Run(code), kStatusOk);
+    ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
+    EXPECT_EQ(p->row, kRowPointOnPath);
+    EXPECT_EQ(ObjParentEntries(p).size(), 1u);
+    EXPECT_EQ(ObjParent(p, 0), ab);
+    ASSERT_EQ(Run(CMD_REDO), kStatusOk);
+    EXPECT_EQ(p->row, 0);
+    UndoDropHistory(sketch, 0);
+    EXPECT_EQ(p->parents, 0u);
+    EXPECT_EQ(p->params, 0u);
+    ASSERT_EQ(Run(CMD_UNDO), -1);  // nothing left to undo
+}
+
+// Undoing deletions made after a merge, and then the merge, brings the merged
+// point back before the objects built on it again, so a save keeps them all.
+TEST_F(EditHistory, UndoingAMergeAfterLaterDeletionsKeepsParentsFirst)
+{
+    SketchObject* x = Free(40, 300);
+    SketchObject* y = Free(80, 300);
+    SketchObject* z = Free(120, 300);
+    SketchObject* p = Free(100, 100);
+    SketchObject* r = Free(200, 60);
+    SketchObject* pr = Make(kRowSegment, {p, r});
+    Make(kRowMidpoint, {pr});
+    SketchObject* w = Free(160, 300);
+    SketchObject* v = Free(200, 300);
+    SketchObject* q = Free(300, 150);
+    Make(kRowSegment, {q, r});
+    const int32_t objects = ObjectCount();
+    ASSERT_EQ(ObjectsReadBack(), objects);
+    ASSERT_EQ(Delete(x), kStatusOk);
+    ASSERT_EQ(Delete(y), kStatusOk);
+    ASSERT_EQ(SplitMerge({p, q}), kStatusOk);
+    ASSERT_FALSE(ObjIsListed(p));
+    ASSERT_EQ(Delete(z), kStatusOk);
+    ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
+    ASSERT_EQ(Delete(w), kStatusOk);
+    ASSERT_EQ(Delete(v), kStatusOk);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
+    ASSERT_TRUE(ObjIsListed(p));
+    EXPECT_TRUE(ParentsFirst());
+    EXPECT_EQ(ObjectsReadBack(), objects - 2);
+}
+
+}  // namespace
