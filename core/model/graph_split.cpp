@@ -8,7 +8,8 @@
 // sketch, so the step owns them until it is first applied.
 //
 // Item 7: the point, its former row, kind, parent list and parameter list.
-// While the split is in effect the step owns the two lists.
+// While the split is in effect the step owns the two lists; an undo hands
+// them to the point and every application takes the point's lists back.
 #include <algorithm>
 #include <cstddef>
 #include <cmath>
@@ -350,8 +351,16 @@ StatusCode ApplySplitFrom(bool undo, const UndoItem& item)
         point->params = saved.params;
         GraphRingRestore(point, saved.ringPlace);
     } else {
-        const uint32_t place = GraphRingPlace(point);
-        std::memcpy(&item.data[offsetof(SplitFromItem, ringPlace) / 4], &place, sizeof place);
+        // The step takes the lists the point holds now: those it gave back at
+        // an undo may have gone since with their owner (an undone merge onto
+        // a path frees them), and were freed twice when the step was.
+        saved = {.point = saved.point,
+                 .row = point->row,
+                 .kind = point->kind,
+                 .parents = point->parents,
+                 .params = point->params,
+                 .ringPlace = GraphRingPlace(point)};
+        std::memcpy(item.data, &saved, sizeof saved);
         ObjUnlinkFromParents(point);
         point->row = 0;
         point->kind = kKindPoint;
