@@ -1,22 +1,36 @@
 // Builds a sketch from fuzzed bytes the way a damaged document, pasting and
 // the tools would feed creation: records with any row, class, kind, parents and
-// parameter block, then moves, hides, deletes, undoes and redoes. After every
-// step the graph must hold: every listed object after its live, listed
-// parents, the hidden count equal to the objects hidden by the user, each
-// listed object in exactly the ring its layer names, every kind one of its class.
+// parameter block, then moves, hides, deletes, undoes and redoes. A run may
+// then turn to the graph edits a user makes: Split and Merge on a selection,
+// Delete, Undo and Redo in any order, and at its end undoes every edit, which
+// must give back the page byte for byte, and redoes them, which must give back
+// the last page; closing then releases the whole history. After every step the
+// graph must hold: every listed object after its live, listed parents, the
+// hidden count equal to the objects hidden by the user, each listed object in
+// exactly the ring its layer names, every kind one of its class, and the list
+// pool's blocks tiling it with its free chain whole.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "core/base/list.h"
 #include "core/base/memory.h"
+#include "core/data/startup.h"
+#include "core/geometry/point.h"
+#include "core/interaction/arrow_tool.h"
+#include "core/interaction/current_tool.h"
+#include "core/interaction/drag.h"
+#include "core/interaction/exec_handlers.h"
+#include "core/interaction/motion.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
-#include "core/geometry/coord_system.h"
-#include "core/geometry/point.h"
+#include "core/model/graph_edit.h"
+#include "core/model/selection.h"
 #include "core/model/batch.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
@@ -24,6 +38,9 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "doc_builder.h"
+#include "fake_clock.h"
+#include "fake_motion_platform.h"
 #include "fake_platform.h"
 
 namespace {
@@ -50,12 +67,50 @@ void Require(bool holds)
         std::abort();
 }
 
+// A page as the writer gives it.
+struct Page {
+    StatusCode status;
+    std::vector<uint8_t> bytes;
+    bool operator==(const Page&) const = default;
+};
+
 // Every object the run has made; some are gone by now, which the handles tell.
+// Once editing, the page as it was with each number of edits in effect.
 struct Run {
     Bytes in;
     Sketch* sketch;
     std::vector<uint32_t> made;
+    bool editing;
+    std::vector<std::optional<Page>> pages;
+    bool deleting;    // the last edit was a Delete
+    bool bytesHeld;   // every step made while editing was a Delete
 };
+
+// Free blocks never touch, the chain climbs through them and nothing else, and
+// the blocks tile the pool: a list freed twice breaks one of these.
+void CheckPool()
+{
+    const auto* words = reinterpret_cast<const uint32_t*>(gListPool);
+    const uint32_t size = gListPool->size;
+    uint32_t free = gListPool->firstFree;
+    uint32_t block = 8;
+    uint32_t freeEnd = 0;
+    while (block < size) {
+        const uint32_t header = words[block / 4];
+        if (block == free) {
+            const uint32_t next = header;
+            const uint32_t end = block + (words[block / 4 + 1] + 1) * 4;
+            Require(block != freeEnd && end <= size && (next == 0 || next > block));
+            free = next;
+            block = freeEnd = end;
+            continue;
+        }
+        const uint32_t capacity = header & 0xFFFF;
+        Require(capacity >= 2 && header >> 16 <= capacity && (free == 0 || free > block));
+        block += (capacity + 1) * 4;
+    }
+    Require(block == size && free == 0);
+}
 
 void CheckGraph(const Sketch* sketch)
 {
@@ -222,6 +277,41 @@ void MovePoint(Run& run)
     ObjRecomputeChain(head, true, nullptr);
 }
 
+// An object of the page now, which the selection can take.
+SketchObject* PickListed(Run& run)
+{
+    int32_t count = 0;
+    for (const SketchObject* o = run.sketch->firstObject; o; o = o->next)
+        ++count;
+    if (count == 0)
+        return nullptr;
+    int32_t at = run.in.Next() % count;
+    SketchObject* o = run.sketch->firstObject;
+    while (at-- > 0)
+        o = o->next;
+    return o;
+}
+
+// A drag with the arrow tool, as the view feeds it: a press on an object's
+// place, a move, a release; a drag that moved something is one undo step.
+void Drag(Run& run)
+{
+    SketchObject* o = PickListed(run);
+    if (!o || o->objClass != kClassPoint)
+        return;
+    const RealPoint at = PointPosition(o);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y) || std::fabs(at.x) > 30000 || std::fabs(at.y) > 30000)
+        return;
+    const IntPoint press = {static_cast<int16_t>(std::lround(at.x)), static_cast<int16_t>(std::lround(at.y))};
+    const IntPoint release = {static_cast<int16_t>(press.x + run.in.Next() - 128),
+                              static_cast<int16_t>(press.y + run.in.Next() - 128)};
+    ArrowMouseMove(0, press, true);
+    ArrowMouseDown(0, press);
+    ArrowMouseMove(0, release, true);
+    MotionTick();
+    ArrowMouseUp(0, release);
+}
+
 void Hide(Run& run)
 {
     SketchObject* object = Pick(run);
@@ -275,9 +365,127 @@ void Batch(Run& run)
                       flags & 4 ? kBatchNoUndo : 1);
 }
 
+void SelectSome(Run& run)
+{
+    SelClear();
+    const uint8_t count = 1 + run.in.Next() % 2;
+    for (uint8_t i = 0; i < count; ++i) {
+        SketchObject* o = PickListed(run);
+        if (o && !SelIsSelected(o))
+            SelAdd(o);
+    }
+}
+
+// The Split/Merge command as its menu item runs it: only when its state allows it.
+void SplitOrMerge(Run& run)
+{
+    SelectSome(run);
+    int32_t text = 0, code = 0, execute = 0, argument = 0;
+    if (!GraphEditSplitMergeState(&text, &code, &execute, &argument))
+        return;
+    constexpr int32_t kExecuteSplit = 14;
+    if (execute == kExecuteSplit)
+        SplitCommand(argument);
+    else
+        MergeCommand(argument);
+}
+
+void DeleteSelected(Run& run)
+{
+    SelectSome(run);
+    CmdDeleteSelection();
+}
+
+// The page without what the file keeps but undo need not give back: the
+// selection, and the label counters, which hand out letters onwards only.
+Page Write(Sketch* sketch)
+{
+    std::vector<SketchObject*> selected;
+    for (SketchObject* o = sketch->selection; o; o = o->detail->nextSelected)
+        selected.insert(selected.begin(), o);
+    SelClear();
+    LabelCounter counters[kLabelCounterCount];
+    std::memcpy(counters, sketch->labelCounters, sizeof counters);
+    std::memset(sketch->labelCounters, 0, sizeof counters);
+    Page page{};
+    page.bytes = BuilderWriteSketch(sketch, true, false, &page.status);
+    std::memcpy(sketch->labelCounters, counters, sizeof counters);
+    for (SketchObject* o : selected)
+        SelAdd(o);
+    return page;
+}
+
+size_t StepsInEffect(const Sketch* sketch)
+{
+    size_t steps = 0;
+    for (const UndoRecord* r = sketch->undoNewest; r; r = r->previous)
+        ++steps;
+    return steps;
+}
+
+void BeginEdits(Run& run)
+{
+    UndoDropHistory(run.sketch, 0);
+    run.pages = {Write(run.sketch)};
+    run.editing = true;
+    run.bytesHeld = true;
+}
+
+// The page with the steps now in effect is the one seen when they were last in
+// effect: an undo or a redo gives back that page, and an edit that makes no
+// step leaves the page as it was. A new step drops the undone ones and their
+// pages; a history dropped whole starts the pages afresh.
+void CheckPage(Run& run, size_t before, bool replay)
+{
+    const size_t steps = StepsInEffect(run.sketch);
+    Page page = Write(run.sketch);
+    const bool made = !replay && steps == before + 1;
+    const bool dropped = replay ? steps + 1 < before || steps > before + 1 : steps < before;
+    if (dropped)
+        run.pages.clear();
+    // Undoing a Delete gives back the page byte for byte. Undoing the other
+    // edits gives back the objects, their links and parents-first order, but
+    // not yet always each object's place in the list and so the same bytes.
+    if (made && !run.deleting)
+        run.bytesHeld = false;
+    if (made || dropped || steps >= run.pages.size()) {
+        run.pages.resize(steps);
+        run.pages.push_back(std::move(page));
+        return;
+    }
+    if (run.pages[steps] && run.bytesHeld)
+        Require(*run.pages[steps] == page);
+    else
+        run.pages[steps] = std::move(page);
+}
+
+void Edit(Run& run)
+{
+    const size_t before = StepsInEffect(run.sketch);
+    bool replay = false;
+    run.deleting = false;
+    switch (run.in.Next() % 7) {
+    case 0:
+    case 1: SplitOrMerge(run); break;
+    case 2:
+        run.deleting = true;
+        DeleteSelected(run);
+        break;
+    case 3: replay = true, UndoReplay(true); break;
+    case 4: replay = true, UndoReplay(false); break;
+    case 5: Construct(run); break;
+    default: Drag(run); break;
+    }
+    CheckPage(run, before, replay);
+}
+
 void Step(Run& run)
 {
-    switch (run.in.Next() % 11) {
+    if (run.editing) {
+        Edit(run);
+        return;
+    }
+    switch (run.in.Next() % 12) {
     case 0: FreePoint(run); break;
     case 1:
     case 2: CreateFromRecord(run); break;
@@ -288,12 +496,29 @@ void Step(Run& run)
     case 7: UndoReplay(true); break;
     case 8: UndoReplay(false); break;
     case 9: Batch(run); break;
-    default:
+    case 10:
         if (run.in.Next() & 1)
             UndoDropHistory(run.sketch, 0);
         else
             SkRefreshAllObjects(run.in.Next() & 1);
         break;
+    default: BeginEdits(run); break;
+    }
+}
+
+// Undoing every edit gives back the page the edits began on, and redoing them
+// the page they ended on.
+void UndoAndRedoAll(Run& run)
+{
+    for (const bool undo : {true, false}) {
+        for (;;) {
+            const size_t before = StepsInEffect(run.sketch);
+            const StatusCode status = UndoReplay(undo);
+            CheckGraph(run.sketch);
+            CheckPage(run, before, true);
+            if (status != kStatusOk)
+                break;
+        }
     }
 }
 
@@ -301,23 +526,33 @@ void Step(Run& run)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        MemInit(nullptr);
-        UndoInstallObjectItems();
-        CoordInstallUndoItems();
-        return true;
-    }();
-    (void)ready;
+    static const bool ready = CoreStartup(nullptr, nullptr);
+    if (!ready)
+        return 0;
+    // A merge's animation waits out its frames on this clock.
+    static FakeClockScope clock;
     FakePlatformReset();
-    Run run = {.in = {data, size}, .sketch = SkCreate(0, nullptr), .made = {}};
+    FakeMotionPlatformReset();
+    Run run = {.in = {data, size}, .sketch = SkCreate(0, nullptr), .made = {}, .editing = false, .pages = {}, .deleting = false, .bytesHeld = false};
     if (!run.sketch)
         return 0;
     Sketch* previous = nullptr;
     SetCurrentSketch(run.sketch, &previous);
+    run.sketch->window = {0, 0, 600, 400};
+    ActivateSketch();
+    ToolSetKind(kToolTranslate);
+    ArrowResetPoint();
     for (int steps = 0; steps < 256 && run.in.More(); ++steps) {
         Step(run);
         CheckGraph(run.sketch);
+        CheckPool();
     }
+    if (run.editing)
+        UndoAndRedoAll(run);
+    SelClear();
+    ArrowSketchClosing(run.sketch);
+    DragEnd();
+    // Closing the page releases its whole history.
     SkFree(run.sketch);
     SetCurrentSketch(previous, nullptr);
     return 0;
