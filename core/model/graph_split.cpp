@@ -10,6 +10,7 @@
 // Item 7: the point, its former row, kind, parent list and parameter list.
 // While the split is in effect the step owns the two lists; an undo hands
 // them to the point and every application takes the point's lists back.
+// Item 32 follows it with the point's position before the split.
 #include <algorithm>
 #include <cstddef>
 #include <cmath>
@@ -333,7 +334,7 @@ static bool AttachToParents(SketchObject* point, ListHandle parents)
     return true;
 }
 
-StatusCode ApplySplitFrom(bool undo, const UndoItem& item)
+StatusCode ApplySplitFrom(bool undo, const UndoItem& item, uint32_t* position)
 {
     SplitFromItem saved;
     std::memcpy(&saved, item.data, sizeof saved);
@@ -344,6 +345,12 @@ StatusCode ApplySplitFrom(bool undo, const UndoItem& item)
         return kStatusNoMemory;
     ++gCurrentSketch->structureCount;
     SkInvalidateObject(point);
+    // Parents that leave it undefined do not place it: it goes back where it
+    // was, set while it is still free.
+    if (undo && position) {
+        const RealPoint at = ReadPosition(position);
+        PointSetPosition(point, at.x, at.y, point->defined, nullptr, false);
+    }
     if (undo) {
         point->row = static_cast<int16_t>(saved.row);
         point->kind = static_cast<int16_t>(saved.kind);
@@ -367,6 +374,8 @@ StatusCode ApplySplitFrom(bool undo, const UndoItem& item)
         point->parents = 0;
         point->params = 0;
         const RealPoint at = PointPosition(point);
+        if (position)
+            WritePosition(position, at);
         PointSetPosition(point, OffsetCoordinate(at.x), OffsetCoordinate(at.y), 1, nullptr, true);
     }
     if (!undo)
@@ -438,7 +447,7 @@ static StatusCode SplitFrom(SketchObject* point)
     uint32_t* cursor = nullptr;
     UndoRecord* record = UndoBegin(
         {.verb = kUndoVerbSplitFrom, .name = ParentKindName(point), .hidden = 0, .text = nullptr},
-        doomed ? 2 : 1, kSplitFromBytes + 4 * static_cast<uint32_t>(doomed), &cursor);
+        doomed ? 3 : 2, kSplitFromBytes + sizeof(RealPoint) + 4 * static_cast<uint32_t>(doomed), &cursor);
     if (!record)
         return kStatusNoMemory;
     if (doomed)
@@ -451,6 +460,8 @@ static StatusCode SplitFrom(SketchObject* point)
                                  .params = point->params,
                                  .ringPlace = 0};
     std::memcpy(cursor, &saved, sizeof saved);
+    cursor += kSplitFromBytes / 4;
+    UndoPushWord(&cursor, kUndoItemFormerPosition, sizeof(RealPoint));  // each application fills it
     return UndoCommit(record, true);
 }
 

@@ -1,25 +1,30 @@
 // Builds a sketch from fuzzed bytes the way a damaged document, pasting and
 // the tools would feed creation: records with any row, class, kind, parents and
 // parameter block, then moves, hides, deletes, undoes and redoes. A run may
-// then turn to the graph edits a user makes: Split and Merge on a selection,
-// Delete, Undo and Redo in any order, and at its end undoes every edit, which
-// must give back the page byte for byte, and redoes them, which must give back
-// the last page; closing then releases the whole history. After every step the
-// graph must hold: every listed object after its live, listed parents, the
-// hidden count equal to the objects hidden by the user, each listed object in
-// exactly the ring its layer names, every kind one of its class, and the list
-// pool's blocks tiling it with its free chain whole.
+// then turn to the edits a user makes: Split and Merge on a selection, Delete,
+// constructions, drags, Undo and Redo in any order. Each undo and redo must
+// give back, byte for byte, the page seen when the same steps were last in
+// effect (save for a name handed out meanwhile, which stays handed out), and
+// at its end the run undoes every edit and redoes them all, which must give
+// back the first page and the last; closing then releases the whole history.
+// After every step the graph must hold: every listed object after its live,
+// listed parents, the hidden count equal to the objects hidden by the user,
+// each listed object in exactly the ring its layer names, every kind one of
+// its class, and the list pool's blocks tiling it with its free chain whole.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "core/base/list.h"
 #include "core/base/memory.h"
+#include "core/base/stream.h"
 #include "core/data/startup.h"
 #include "core/geometry/point.h"
 #include "core/interaction/arrow_tool.h"
@@ -38,6 +43,8 @@
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
+#include "core/text/font_records.h"
+#include "core/text/labels.h"
 #include "doc_builder.h"
 #include "fake_clock.h"
 #include "fake_motion_platform.h"
@@ -82,8 +89,6 @@ struct Run {
     std::vector<uint32_t> made;
     bool editing;
     std::vector<std::optional<Page>> pages;
-    bool deleting;    // the last edit was a Delete
-    bool bytesHeld;   // every step made while editing was a Delete
 };
 
 // Free blocks never touch, the chain climbs through them and nothing else, and
@@ -428,7 +433,60 @@ void BeginEdits(Run& run)
     UndoDropHistory(run.sketch, 0);
     run.pages = {Write(run.sketch)};
     run.editing = true;
-    run.bytesHeld = true;
+}
+
+// One record of a written page: its id and body.
+struct Record {
+    uint32_t id;
+    std::span<const uint8_t> body;
+    bool operator==(const Record& other) const
+    {
+        return id == other.id && std::equal(body.begin(), body.end(), other.body.begin(), other.body.end());
+    }
+};
+
+std::vector<Record> Records(const std::vector<uint8_t>& bytes)
+{
+    std::vector<Record> records;
+    for (size_t at = 0; at + kRecordHeaderSize <= bytes.size();) {
+        const uint32_t length = StreamGetU32(&bytes[at]);
+        Require(length <= bytes.size() - at - kRecordHeaderSize);
+        records.push_back({StreamGetU32(&bytes[at + 4]), {&bytes[at + kRecordHeaderSize], length}});
+        at += kRecordHeaderSize + length;
+    }
+    return records;
+}
+
+// The label record of an object whose label a text asked a letter for (hidden,
+// automatic), which no edit takes back, like the counters that hand them out.
+constexpr uint32_t kRecordLabel = 2005;
+bool HandedOutName(const Record& r)
+{
+    return r.id == kRecordLabel && r.body.size() >= 4 && StreamGetU16(r.body.data()) == kLabelAutomatic &&
+           StreamGetU16(r.body.data() + 2) == 0;
+}
+
+// The page now is the page seen before, or that page with names handed out
+// meanwhile: their label records, each with the style index record that follows it.
+bool SamePage(const Page& before, const Page& now)
+{
+    if (before.status != now.status)
+        return false;
+    const std::vector<Record> old = Records(before.bytes);
+    const std::vector<Record> current = Records(now.bytes);
+    size_t i = 0;
+    for (size_t j = 0; j < current.size(); ++j) {
+        if (i < old.size() && old[i] == current[j]) {
+            ++i;
+            continue;
+        }
+        if (!HandedOutName(current[j]) || (i < old.size() && old[i].id == kRecordLabel))
+            return false;
+        if (j + 1 < current.size() && current[j + 1].id == kRecordStyleIndex &&
+            (i >= old.size() || old[i].id != kRecordStyleIndex))
+            ++j;
+    }
+    return i == old.size();
 }
 
 // The page with the steps now in effect is the one seen when they were last in
@@ -443,34 +501,24 @@ void CheckPage(Run& run, size_t before, bool replay)
     const bool dropped = replay ? steps + 1 < before || steps > before + 1 : steps < before;
     if (dropped)
         run.pages.clear();
-    // Undoing a Delete gives back the page byte for byte. Undoing the other
-    // edits gives back the objects, their links and parents-first order, but
-    // not yet always each object's place in the list and so the same bytes.
-    if (made && !run.deleting)
-        run.bytesHeld = false;
     if (made || dropped || steps >= run.pages.size()) {
         run.pages.resize(steps);
         run.pages.push_back(std::move(page));
         return;
     }
-    if (run.pages[steps] && run.bytesHeld)
-        Require(*run.pages[steps] == page);
-    else
-        run.pages[steps] = std::move(page);
+    if (run.pages[steps])
+        Require(SamePage(*run.pages[steps], page));
+    run.pages[steps] = std::move(page);
 }
 
 void Edit(Run& run)
 {
     const size_t before = StepsInEffect(run.sketch);
     bool replay = false;
-    run.deleting = false;
     switch (run.in.Next() % 7) {
     case 0:
     case 1: SplitOrMerge(run); break;
-    case 2:
-        run.deleting = true;
-        DeleteSelected(run);
-        break;
+    case 2: DeleteSelected(run); break;
     case 3: replay = true, UndoReplay(true); break;
     case 4: replay = true, UndoReplay(false); break;
     case 5: Construct(run); break;
@@ -533,7 +581,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FakeClockScope clock;
     FakePlatformReset();
     FakeMotionPlatformReset();
-    Run run = {.in = {data, size}, .sketch = SkCreate(0, nullptr), .made = {}, .editing = false, .pages = {}, .deleting = false, .bytesHeld = false};
+    Run run = {.in = {data, size}, .sketch = SkCreate(0, nullptr), .made = {}, .editing = false, .pages = {}};
     if (!run.sketch)
         return 0;
     Sketch* previous = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "core/geometry/point.h"
@@ -163,7 +164,7 @@ TEST_F(EditHistory, DeleteThenUndoGivesBackThePageByteForByte)
         const std::vector<uint8_t> deleted = Page();
         for (int round = 0; round < 2; ++round) {
             ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
-            EXPECT_EQ(Page(), before) << "undo " << round;
+            EXPECT_TRUE(Page() == before) << "undo " << round;
             ASSERT_EQ(Run(CMD_REDO), kStatusOk);
             EXPECT_EQ(Page(), deleted) << "redo " << round;
         }
@@ -239,6 +240,92 @@ TEST_F(EditHistory, UndoingAMergeAfterLaterDeletionsKeepsParentsFirst)
     ASSERT_TRUE(ObjIsListed(p));
     EXPECT_TRUE(ParentsFirst());
     EXPECT_EQ(ObjectsReadBack(), objects - 2);
+}
+
+
+// Undoing a graph edit or a drag gives back the page byte for byte: objects
+// an edit moved after a new parent go back to their places in the list, a
+// point merged onto a path gets its kind back, and a point dragged along its
+// path its parameter. Redoing gives the edited page again.
+TEST_F(EditHistory, UndoingAnEditGivesBackThePageByteForByte)
+{
+    struct Figure {
+        std::vector<SketchObject*> clicked;  // for Split/Merge; empty: a drag of moved
+        std::vector<RealPoint> clickedAt;    // then clicks on these places
+        SketchObject* moved;
+    };
+    struct Case {
+        const char* name;
+        std::function<Figure(EditHistory&)> build;
+    };
+    const Case cases[] = {
+        {"a point merged onto a point made after it: its segment and the midpoint move after the target",
+         [](EditHistory& t) {
+             SketchObject* p = t.Free(100, 100);
+             SketchObject* pr = t.Make(kRowSegment, {p, t.Free(300, 300)});
+             t.Make(kRowMidpoint, {pr});
+             SketchObject* q = t.Free(180, 60);
+             return Figure{{p, q}, {}, nullptr};
+         }},
+        {"a point merged onto a segment made after it, the point moving after the segment",
+         [](EditHistory& t) {
+             SketchObject* p = t.Free(100, 100);
+             t.Make(kRowSegment, {p, t.Free(40, 300)});
+             t.Make(kRowSegment, {t.Free(50, 200), t.Free(250, 200)});
+             return Figure{{p}, {{150, 200}}, nullptr};
+         }},
+        {"a point of a kind of its own merged onto a segment",
+         [](EditHistory& t) {
+             SketchObject* p = t.Free(100, 100);
+             p->kind = kKindOriginPoint;
+             t.Make(kRowSegment, {t.Free(50, 200), t.Free(250, 200)});
+             return Figure{{p}, {{150, 200}}, nullptr};
+         }},
+        {"a point shared by two segments split in two",
+         [](EditHistory& t) {
+             SketchObject* p = t.Free(200, 200);
+             t.Make(kRowSegment, {p, t.Free(100, 300)});
+             t.Make(kRowSegment, {p, t.Free(300, 300)});
+             return Figure{{p}, {}, nullptr};
+         }},
+        {"a point on a segment dragged along it",
+         [](EditHistory& t) {
+             SketchObject* s = t.Make(kRowSegment, {t.Free(50, 100), t.Free(350, 160)});
+             SketchObject* on = t.Make(kRowPointOnPath, {s}, Reals({0.3}));
+             SkRefreshAllObjects(false);
+             return Figure{{}, {}, on};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Figure figure = c.build(*this);
+        const std::vector<uint8_t> before = Page();
+        if (figure.moved) {
+            DragBy(figure.moved, 37, 21);
+        } else {
+            Select({});
+            bool extend = false;
+            for (SketchObject* o : figure.clicked) {
+                Click(o, extend);
+                extend = true;
+            }
+            for (RealPoint at : figure.clickedAt)
+                ClickAt(at, true);
+            ASSERT_EQ(Run(CMD_SPLIT_MERGE), kStatusOk);
+        }
+        const std::vector<uint8_t> edited = Page();
+        ASSERT_TRUE(edited != before);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
+            EXPECT_TRUE(Page() == before) << "undo " << round;
+            ASSERT_EQ(Run(CMD_REDO), kStatusOk);
+            EXPECT_TRUE(Page() == edited) << "redo " << round;
+        }
+        Select({});
+        ASSERT_EQ(Run(CMD_SELECT_ALL), kStatusOk);
+        ASSERT_EQ(Run(CMD_DELETE), kStatusOk);
+        UndoDropHistory(sketch, 0);
+    }
 }
 
 }  // namespace
