@@ -472,11 +472,20 @@ static uint16_t ChildCount(const SketchObject* object)
     return count;
 }
 
+// Whether a name in the derived state still derives from the parents. One
+// that no longer does (its object changed, or the state came with a record)
+// is left as it is: made again, it would take a letter and keep the state.
+static bool NameStillDerives(const SketchObject* object, int32_t state)
+{
+    return state == kLabelDerived ? DerivedNameApplies(object, false)
+                                  : state == kLabelDerivedImage && DerivesImageName(object);
+}
+
 static bool HasDerivedChild(const SketchObject* object)
 {
     for (uint16_t i = 0; i < ChildCount(object); ++i) {
         const SketchObject* child = Child(object, i);
-        if (child && (child->detail->label.state == kLabelDerived || child->detail->label.state == kLabelDerivedImage))
+        if (child && NameStillDerives(child, child->detail->label.state))
             return true;
     }
     return false;
@@ -489,7 +498,7 @@ static void RenameChildren(SketchObject* object)
         if (!child)
             continue;
         const int32_t state = child->detail->label.state;
-        if (state == kLabelDerived || state == kLabelDerivedImage) {
+        if (NameStillDerives(child, state)) {
             child->detail->label.state = kLabelProvisional;
             LabelMake(child, kLabelDerived, nullptr, true, false);
             child->detail->label.state = state;
@@ -506,9 +515,7 @@ void LabelRederive(SketchObject* object)
 {
     LabelBlock& label = object->detail->label;
     const int32_t state = label.state;
-    const bool derives = state == kLabelDerived ? DerivedNameApplies(object, false)
-                                                : state == kLabelDerivedImage && DerivesImageName(object);
-    if (!derives)
+    if (!NameStillDerives(object, state))
         return;
     label.state = kLabelProvisional;
     LabelMake(object, state, nullptr, false, false);
