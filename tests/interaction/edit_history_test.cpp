@@ -243,6 +243,62 @@ TEST_F(EditHistory, UndoingAMergeAfterLaterDeletionsKeepsParentsFirst)
 }
 
 
+// Merging re-derives the kinds of the polygons built on the merged point:
+// merging two vertices of a quadrilateral makes it and its image triangles,
+// a triangle moved along a vector from the merged point stays a triangle;
+// undo gives each the kind it had.
+TEST_F(EditHistory, MergingAPointKeepsTheKindsOfThePolygonsBuiltOnIt)
+{
+    struct Case {
+        const char* name;
+        int32_t row;       // of the image: its first parent is the polygon, then the given points
+        int32_t points;
+        bool vertex;       // merge the last vertex onto the one before, else the image's first point onto a spare one
+        int32_t vertices;
+        int32_t merged;    // the kind of both polygons while the merge holds
+    };
+    const Case cases[] = {
+        {"two vertices of a quadrilateral", kRowTranslateByVector, 2, true, 4, kKindTriangle},
+        {"the start of the vector a triangle moves along", kRowTranslateByVector, 2, false, 3, kKindTriangle},
+        {"a point of the angle a triangle moves at by a fixed distance", 26, 3, false, 3, kKindTriangle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RealPoint corners[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+        std::vector<SketchObject*> points;
+        for (int32_t i = 0; i < c.vertices; ++i)
+            points.push_back(Free(corners[i].x, corners[i].y));
+        ListHandle parents = 0;
+        for (SketchObject* p : points)
+            ASSERT_TRUE(ListAppend(&parents, p->handle));
+        SketchObject* polygon = CreateFromRow(kRowPolygon, parents);
+        SketchObject* from = Free(300, 300);
+        ListHandle imageParents = 0;
+        ASSERT_TRUE(ListAppend(&imageParents, polygon->handle));
+        ASSERT_TRUE(ListAppend(&imageParents, from->handle));
+        for (int32_t i = 1; i < c.points; ++i)
+            ASSERT_TRUE(ListAppend(&imageParents, Free(300 + 40 * i, 320 - 60 * (i - 1))->handle));
+        SketchObject* image = CreateFromRow(c.row, imageParents, nullptr, c.points > 2 ? Reals({50}) : 0);
+        ASSERT_NE(image, nullptr);
+        SketchObject* spare = Free(400, 60);
+        SkRefreshAllObjects(false);
+        const int32_t kind = polygon->kind;
+        ASSERT_EQ(image->kind, kind);
+        if (c.vertex)
+            ASSERT_EQ(SplitMerge({points[c.vertices - 1], points[c.vertices - 2]}), kStatusOk);
+        else
+            ASSERT_EQ(SplitMerge({from, spare}), kStatusOk);
+        EXPECT_EQ(polygon->kind, c.merged);
+        EXPECT_EQ(image->kind, c.merged);
+        ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
+        EXPECT_EQ(polygon->kind, kind);
+        EXPECT_EQ(image->kind, kind);
+        Select({});
+        ASSERT_EQ(Run(CMD_SELECT_ALL), kStatusOk);
+        ASSERT_EQ(Run(CMD_DELETE), kStatusOk);
+    }
+}
+
 // Undoing a graph edit or a drag gives back the page byte for byte: objects
 // an edit moved after a new parent go back to their places in the list, a
 // point merged onto a path gets its kind back, and a point dragged along its
