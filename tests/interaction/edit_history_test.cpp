@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/geometry/loci.h"
 #include "core/geometry/point.h"
 #include "core/interaction/arrow_tool.h"
 #include "core/interaction/drag.h"
@@ -210,27 +211,31 @@ TEST_F(EditHistory, SplitFromAfterMergeToPathFreesEachListOnceWhenTheHistoryGoes
     ASSERT_EQ(Run(CMD_UNDO), -1);  // nothing left to undo
 }
 
-// Undoing deletions made after a merge, and then the merge, brings the merged
-// point back before the objects built on it again, so a save keeps them all.
+// Undoing deletions made after a merge, and then the merge, brings back the
+// locus the merge took away (its path would have come to follow its driver)
+// after all of its parents: the path moved after the point it was merged onto.
+// A save then keeps every object.
 TEST_F(EditHistory, UndoingAMergeAfterLaterDeletionsKeepsParentsFirst)
 {
     SketchObject* x = Free(40, 300);
     SketchObject* y = Free(80, 300);
+    SketchObject* driver = Free(100, 100);
+    SketchObject* p = Free(100, 200);
+    SketchObject* path = Make(kRowSegment, {p, Free(200, 200)});
     SketchObject* z = Free(120, 300);
-    SketchObject* p = Free(100, 100);
-    SketchObject* r = Free(200, 60);
-    SketchObject* pr = Make(kRowSegment, {p, r});
-    Make(kRowMidpoint, {pr});
+    SketchObject* traced = Make(kRowMidpoint, {Make(kRowSegment, {driver, Free(300, 100)})});
+    bool existed = true;
+    SketchObject* locus = LocusCreate(traced, driver, path, &existed);
+    ASSERT_NE(locus, nullptr);
     SketchObject* w = Free(160, 300);
     SketchObject* v = Free(200, 300);
-    SketchObject* q = Free(300, 150);
-    Make(kRowSegment, {q, r});
     const int32_t objects = ObjectCount();
     ASSERT_EQ(ObjectsReadBack(), objects);
     ASSERT_EQ(Delete(x), kStatusOk);
     ASSERT_EQ(Delete(y), kStatusOk);
-    ASSERT_EQ(SplitMerge({p, q}), kStatusOk);
+    ASSERT_EQ(SplitMerge({p, traced}), kStatusOk);
     ASSERT_FALSE(ObjIsListed(p));
+    ASSERT_FALSE(ObjIsListed(locus));
     ASSERT_EQ(Delete(z), kStatusOk);
     ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
     ASSERT_EQ(Delete(w), kStatusOk);
@@ -238,15 +243,15 @@ TEST_F(EditHistory, UndoingAMergeAfterLaterDeletionsKeepsParentsFirst)
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
     ASSERT_TRUE(ObjIsListed(p));
+    ASSERT_TRUE(ObjIsListed(locus));
     EXPECT_TRUE(ParentsFirst());
     EXPECT_EQ(ObjectsReadBack(), objects - 2);
 }
 
-
 // Merging re-derives the kinds of the polygons built on the merged point:
 // merging two vertices of a quadrilateral makes it and its image triangles,
-// a triangle moved along a vector from the merged point stays a triangle;
-// undo gives each the kind it had.
+// a triangle moved along a vector from the merged point, or at an angle one
+// of whose points is merged, stays a triangle; undo gives each the kind it had.
 TEST_F(EditHistory, MergingAPointKeepsTheKindsOfThePolygonsBuiltOnIt)
 {
     struct Case {
