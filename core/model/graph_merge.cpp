@@ -798,6 +798,9 @@ static StatusCode PutOnPath(SketchObject* point, SketchObject* path, RealPoint p
     RealPoint nearest{};
     row->nearestParam(path, position, &nearest, nullptr, &param);
     std::memcpy(ListEntries(params), &param, sizeof(uint32_t) * words);
+    // Where the animation ended, which a redo does not play: a point the
+    // path leaves undefined stays there.
+    PlacePoint(point, nearest);
     SkInvalidateObject(point);
     point->parents = parents;
     point->params = params;
