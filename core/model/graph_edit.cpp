@@ -267,7 +267,7 @@ static void ReleaseSplitPoint(const UndoItem& item, bool redoSide)
 
 static StatusCode ReplaySplitFrom(const UndoItem& item, const uint32_t* following, bool undo)
 {
-    return ApplySplitFrom(undo, item, GraphFindItem(following, kUndoItemFormerPosition, sizeof(RealPoint)));
+    return ApplySplitFrom(undo, item, GraphFindItem(following, kUndoItemFormerPosition, kSplitFromPlacesBytes));
 }
 
 static void ReleaseSplitFrom(const UndoItem& item, bool redoSide)

@@ -124,8 +124,10 @@ void MergeAnimate(SketchObject* point, RealPoint target);
 
 // Item appliers; all or nothing, 100 when memory runs out.
 StatusCode ApplySplitPoint(bool undo, const UndoItem& item);
-// position is the data of the step's item 32, the point's position before the split.
-StatusCode ApplySplitFrom(bool undo, const UndoItem& item, uint32_t* position);
+// positions is the data of the step's item 32: the point's position before
+// the split, and the free one the first application gave it.
+inline constexpr uint32_t kSplitFromPlacesBytes = 2 * sizeof(RealPoint);
+StatusCode ApplySplitFrom(bool undo, const UndoItem& item, uint32_t* positions);
 // places is the step's item 31 (or null), which an application notes its moves in.
 StatusCode ApplyMerge(bool undo, std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented,
                       uint32_t* places);

@@ -10,10 +10,12 @@
 // Item 7: the point, its former row, kind, parent list and parameter list.
 // While the split is in effect the step owns the two lists; an undo hands
 // them to the point and every application takes the point's lists back.
-// Item 32 follows it with the point's position before the split.
+// Item 32 follows it with the point's position before the split and the one
+// the first application gave it.
 #include <algorithm>
 #include <cstddef>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "core/base/alert.h"
@@ -334,7 +336,7 @@ static bool AttachToParents(SketchObject* point, ListHandle parents)
     return true;
 }
 
-StatusCode ApplySplitFrom(bool undo, const UndoItem& item, uint32_t* position)
+StatusCode ApplySplitFrom(bool undo, const UndoItem& item, uint32_t* positions)
 {
     SplitFromItem saved;
     std::memcpy(&saved, item.data, sizeof saved);
@@ -347,8 +349,8 @@ StatusCode ApplySplitFrom(bool undo, const UndoItem& item, uint32_t* position)
     SkInvalidateObject(point);
     // Parents that leave it undefined do not place it: it goes back where it
     // was, set while it is still free.
-    if (undo && position) {
-        const RealPoint at = ReadPosition(position);
+    if (undo && positions) {
+        const RealPoint at = ReadPosition(positions);
         PointSetPosition(point, at.x, at.y, point->defined, nullptr, false);
     }
     if (undo) {
@@ -374,9 +376,19 @@ StatusCode ApplySplitFrom(bool undo, const UndoItem& item, uint32_t* position)
         point->parents = 0;
         point->params = 0;
         const RealPoint at = PointPosition(point);
-        if (position)
-            WritePosition(position, at);
-        PointSetPosition(point, OffsetCoordinate(at.x), OffsetCoordinate(at.y), 1, nullptr, true);
+        RealPoint to = {.x = OffsetCoordinate(at.x), .y = OffsetCoordinate(at.y)};
+        if (positions) {
+            // Parents that leave the point undefined leave it where it was last
+            // placed, which need not be where it was the first time: a redo
+            // puts it where the first application did.
+            WritePosition(positions, at);
+            const RealPoint first = ReadPosition(positions + sizeof(RealPoint) / 4);
+            if (std::isnan(first.x))
+                WritePosition(positions + sizeof(RealPoint) / 4, to);
+            else
+                to = first;
+        }
+        PointSetPosition(point, to.x, to.y, 1, nullptr, true);
     }
     if (!undo)
         ObjRelinkLayer(point);
@@ -447,7 +459,7 @@ static StatusCode SplitFrom(SketchObject* point)
     uint32_t* cursor = nullptr;
     UndoRecord* record = UndoBegin(
         {.verb = kUndoVerbSplitFrom, .name = ParentKindName(point), .hidden = 0, .text = nullptr},
-        doomed ? 3 : 2, kSplitFromBytes + sizeof(RealPoint) + 4 * static_cast<uint32_t>(doomed), &cursor);
+        doomed ? 3 : 2, kSplitFromBytes + kSplitFromPlacesBytes + 4 * static_cast<uint32_t>(doomed), &cursor);
     if (!record)
         return kStatusNoMemory;
     if (doomed)
@@ -461,7 +473,10 @@ static StatusCode SplitFrom(SketchObject* point)
                                  .ringPlace = 0};
     std::memcpy(cursor, &saved, sizeof saved);
     cursor += kSplitFromBytes / 4;
-    UndoPushWord(&cursor, kUndoItemFormerPosition, sizeof(RealPoint));  // each application fills it
+    UndoPushWord(&cursor, kUndoItemFormerPosition, kSplitFromPlacesBytes);
+    const double unset = std::numeric_limits<double>::quiet_NaN();
+    WritePosition(cursor, PointPosition(point));  // each application sets it again
+    WritePosition(cursor + sizeof(RealPoint) / 4, {.x = unset, .y = unset});  // the first sets it
     return UndoCommit(record, true);
 }
 

@@ -67,7 +67,7 @@ enum : uint32_t {
     kUndoItemFlipped = 27,
     // Tags 28 to 30 frame a step.
     kUndoItemListPlaces = 31,     // where a graph edit's moves took objects from
-    kUndoItemFormerPosition = 32, // a split point's position before the split
+    kUndoItemFormerPosition = 32, // a split point's positions before and after the split
     kUndoItemTypeCount = 32,
 };
 
