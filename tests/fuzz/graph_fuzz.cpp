@@ -497,10 +497,14 @@ void CheckPage(Run& run, size_t before, bool replay)
 {
     const size_t steps = StepsInEffect(run.sketch);
     Page page = Write(run.sketch);
-    const bool made = !replay && steps == before + 1;
+    // A gesture may make more than one step (a press on a crossing makes the
+    // intersection, then drags it): the pages between are not known.
+    const bool made = !replay && steps > before;
     const bool dropped = replay ? steps + 1 < before || steps > before + 1 : steps < before;
     if (dropped)
         run.pages.clear();
+    if (made)
+        run.pages.resize(before + 1);
     if (made || dropped || steps >= run.pages.size()) {
         run.pages.resize(steps);
         run.pages.push_back(std::move(page));
