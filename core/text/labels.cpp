@@ -511,11 +511,34 @@ static void RenameChildren(SketchObject* object)
     }
 }
 
+// Whether the parents a derived name joins are all named at the level the
+// derivation asks of them, so that making it again hands out no letter.
+static bool ParentsNamed(SketchObject* object)
+{
+    if (IsFunctionPlot(object) || IsButton(object))
+        return true;
+    int32_t first = 0;
+    int32_t last = 0;
+    LabelNameRange(object, &first, &last, nullptr);
+    const bool image = IsTransformation(object);
+    for (int32_t i = std::max(first, 0); i <= last; ++i) {
+        const SketchObject* parent = ObjParent(object, static_cast<uint16_t>(i));
+        if (!parent)
+            continue;
+        const int32_t asked = image && !IsTransformation(parent) ? kLabelAutomatic : kLabelDerived;
+        if (parent->detail->label.state < asked)
+            return false;
+    }
+    return true;
+}
+
 void LabelRederive(SketchObject* object)
 {
     LabelBlock& label = object->detail->label;
     const int32_t state = label.state;
-    if (!NameStillDerives(object, state))
+    // A parent that has no name yet (a merge put it there) would get a letter
+    // no text asked for: the name stays as it was.
+    if (!NameStillDerives(object, state) || !ParentsNamed(object))
         return;
     label.state = kLabelProvisional;
     LabelMake(object, state, nullptr, false, false);

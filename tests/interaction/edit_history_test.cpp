@@ -14,6 +14,7 @@
 #include "core/interaction/motion.h"
 #include "core/model/graph_edit.h"
 #include "core/model/kinds.h"
+#include "core/text/labels.h"
 #include "doc_builder.h"
 #include "exec_fixture.h"
 #include "fake_clock.h"
@@ -302,6 +303,30 @@ TEST_F(EditHistory, MergingAPointKeepsTheKindsOfThePolygonsBuiltOnIt)
         ASSERT_EQ(Run(CMD_SELECT_ALL), kStatusOk);
         ASSERT_EQ(Run(CMD_DELETE), kStatusOk);
     }
+}
+
+// A segment named from its ends (a measurement of its length asked for the
+// name), one end merged onto an unnamed point: deleting that point and
+// undoing gives back the page as it was, without a letter for the point.
+TEST_F(EditHistory, UndoingADeletionAfterAMergeHandsOutNoName)
+{
+    SketchObject* a = Free(100, 100);
+    SketchObject* b = Free(200, 100);
+    SketchObject* ab = Make(kRowSegment, {a, b});
+    SketchObject* length = Make(kRowLength, {ab});
+    ASSERT_EQ(LabelGetState(ab), kLabelDerived);
+    Select({length});
+    ASSERT_EQ(Run(CMD_DELETE), kStatusOk);
+    SketchObject* c = Free(300, 200);
+    ASSERT_EQ(SplitMerge({b, c}), kStatusOk);
+    ASSERT_EQ(ObjParent(ab, 1), c);
+    const int32_t state = LabelGetState(c);
+    const std::vector<uint8_t> merged = Page();
+    ASSERT_EQ(Delete(c), kStatusOk);
+    ASSERT_FALSE(ObjIsListed(ab));
+    ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
+    EXPECT_EQ(LabelGetState(c), state);
+    EXPECT_TRUE(Page() == merged);
 }
 
 // Undoing a graph edit or a drag gives back the page byte for byte: objects
