@@ -265,13 +265,30 @@ bool MoveAfterNewestParent(SketchObject* object)
     return true;
 }
 
-void FixChildrenOrder(SketchObject* object)
+// The listed child standing last before the place below, or null.
+static SketchObject* LastChildBefore(const SketchObject* object, uint32_t below)
 {
     uint16_t count = 0;
-    ListCount(object->children, &count);
+    const uint32_t* children = ListEntriesAndCount(object->children, &count);
+    SketchObject* last = nullptr;
     for (uint16_t i = 0; i < count; ++i) {
-        SketchObject* child = ObjFromHandle(ListGet(object->children, i));
-        if (ObjIsListed(child) && MoveAfterNewestParent(child))
+        SketchObject* child = ObjFromHandle(children[i]);
+        if (ObjIsListed(child) && child->stamp < below && (!last || child->stamp > last->stamp))
+            last = child;
+    }
+    return last;
+}
+
+// The children go last first, each right after its newest parent, so the
+// moved ones keep the order they had in the list, whatever the order of the
+// children list (which an undone deletion appends to). A move shifts only
+// objects after the moved one's old place, so those still to go keep theirs.
+void FixChildrenOrder(SketchObject* object)
+{
+    uint32_t below = std::numeric_limits<uint32_t>::max();
+    while (SketchObject* child = LastChildBefore(object, below)) {
+        below = child->stamp;
+        if (MoveAfterNewestParent(child))
             FixChildrenOrder(child);
     }
 }

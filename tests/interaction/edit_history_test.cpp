@@ -329,6 +329,32 @@ TEST_F(EditHistory, UndoingADeletionAfterAMergeHandsOutNoName)
     EXPECT_TRUE(Page() == merged);
 }
 
+// A redo orders what the merge moves as the first application did, although
+// an undone deletion in between put one of the point's segments last among
+// its children.
+TEST_F(EditHistory, RedoingAMergeAfterAnUndoneDeletionGivesTheSamePage)
+{
+    SketchObject* p = Free(100, 100);
+    SketchObject* end = Free(40, 300);
+    Make(kRowSegment, {p, end});
+    Make(kRowSegment, {p, Free(200, 300)});
+    Make(kRowSegment, {Free(50, 350), Free(250, 350)});
+    Select({});
+    Click(p);
+    ClickAt({150, 350}, true);  // on the last segment
+    ASSERT_EQ(Run(CMD_SPLIT_MERGE), kStatusOk);
+    ASSERT_EQ(p->row, kRowPointOnPath);
+    const std::vector<uint8_t> merged = Page();
+    Select({});
+    const RealPoint on = PointPosition(p);
+    const RealPoint far = PointPosition(end);
+    ClickAt({(on.x + far.x) / 2, (on.y + far.y) / 2}, false);  // on the first segment of the point
+    ASSERT_EQ(Run(CMD_DELETE), kStatusOk);
+    for (const int32_t code : {CMD_UNDO, CMD_UNDO, CMD_REDO})
+        ASSERT_EQ(Run(code), kStatusOk);
+    EXPECT_TRUE(Page() == merged);
+}
+
 // Undoing a graph edit or a drag gives back the page byte for byte: objects
 // an edit moved after a new parent go back to their places in the list, a
 // point merged onto a path gets its kind back, and a point dragged along its
