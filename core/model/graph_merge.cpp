@@ -283,8 +283,11 @@ StatusCode ApplyMerge(bool undo, std::span<const MergeEntry> entries, std::span<
             FixChildrenOrder(o);
         }
     }
-    for (SketchObject* o = chain; o; o = o->chain)
+    // Names derived from the point, and texts that show them, follow it.
+    for (SketchObject* o = chain; o; o = o->chain) {
         kCoreHooks.updatePolygonKindsBelow(o);
+        kCoreHooks.propagateRename(o);
+    }
     GraphRecomputeFrom(chain);
     return kStatusOk;
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/geometry/loci.h"
@@ -15,6 +16,8 @@
 #include "core/model/graph_edit.h"
 #include "core/model/kinds.h"
 #include "core/text/labels.h"
+#include "core/text/markup.h"
+#include "core/text/tables.h"
 #include "doc_builder.h"
 #include "exec_fixture.h"
 #include "fake_clock.h"
@@ -353,6 +356,34 @@ TEST_F(EditHistory, RedoingAMergeAfterAnUndoneDeletionGivesTheSamePage)
     for (const int32_t code : {CMD_UNDO, CMD_UNDO, CMD_REDO})
         ASSERT_EQ(Run(code), kStatusOk);
     EXPECT_TRUE(Page() == merged);
+}
+
+// A table headed by a distance from a point shows, once the point is merged
+// onto another, the other's name, and after the undo the point's again.
+TEST_F(EditHistory, MergingAPointRenamesTheTextsThatShowIt)
+{
+    SketchObject* b = Free(100, 100);
+    SketchObject* distance = Make(kRowDistance, {b, Free(200, 100)});
+    SketchObject* table = Make(kRowMeasureTable, {distance});
+    const auto heading = [table] {
+        const LayoutNode* node = TableCellAt(table, 1, 1)->node;
+        LayWriteOptions plain{.fontMap = nullptr, .nodeWriter = nullptr, .flags = kLayWritePlain};
+        std::string text(node ? LayNodeToTemplate(node, nullptr, &plain) : 0, '\0');
+        if (node)
+            LayNodeToTemplate(node, text.data(), &plain);
+        return text;
+    };
+    const std::string before = heading();
+    ASSERT_NE(before.find(GetObjectLabel(b, kLabelProvisional, nullptr)), std::string::npos) << before;
+    SketchObject* c = Free(300, 200);
+    ASSERT_EQ(SplitMerge({b, c}), kStatusOk);
+    const std::string merged = heading();
+    EXPECT_NE(merged, before);
+    EXPECT_NE(merged.find(GetObjectLabel(c, kLabelProvisional, nullptr)), std::string::npos) << merged;
+    ASSERT_EQ(Run(CMD_UNDO), kStatusOk);
+    EXPECT_EQ(heading(), before);
+    ASSERT_EQ(Run(CMD_REDO), kStatusOk);
+    EXPECT_EQ(heading(), merged);
 }
 
 // Undoing a graph edit or a drag gives back the page byte for byte: objects
