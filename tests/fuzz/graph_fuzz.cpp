@@ -266,8 +266,12 @@ void FreePoint(Run& run)
 {
     uint16_t status = 0;
     SketchObject* point = CreateObject(0, nullptr, 0, 0, true, run.in.Next() & 1, &status);
-    if (point)
-        PointSetPosition(point, run.in.Next() * 2.0 - 256, run.in.Next() * 2.0 - 256, 1, nullptr, false);
+    if (point) {
+        // One statement each: the order of arguments is the compiler's.
+        const double x = run.in.Next() * 2.0 - 256;
+        const double y = run.in.Next() * 2.0 - 256;
+        PointSetPosition(point, x, y, 1, nullptr, false);
+    }
     Keep(run, point, status);
 }
 
@@ -276,7 +280,9 @@ void MovePoint(Run& run)
     SketchObject* point = Pick(run);
     if (!ObjIsListed(point) || point->objClass != kClassPoint || point->row != 0)
         return;
-    PointSetPosition(point, run.in.Next() * 3.0 - 384, run.in.Next() * 3.0 - 384, 1, nullptr, false);
+    const double x = run.in.Next() * 3.0 - 384;
+    const double y = run.in.Next() * 3.0 - 384;
+    PointSetPosition(point, x, y, 1, nullptr, false);
     SketchObject* head = point;
     ObjCollectDependents(&head, true);
     ObjRecomputeChain(head, true, nullptr);
