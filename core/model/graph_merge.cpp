@@ -37,7 +37,7 @@
 #include "core/model/walk.h"
 
 inline constexpr uint16_t kNoOrientationParent = 65535;
-inline constexpr uint32_t kMergeToBytes = 32;
+inline constexpr uint32_t kMergeToBytes = 64;
 inline constexpr uint16_t kLocusPath = 1;
 inline constexpr uint16_t kLocusDriver = 2;
 
@@ -684,7 +684,13 @@ struct MergeToItem {
     uint32_t path;
     RealPoint position;
     uint32_t ringPlace;  // where the free point stood in its ring
-    int32_t kind;        // the free point's kind (a point tools made may have its own)
+    int16_t kind;        // the free point's kind (a point tools made may have its own)
+    int16_t placed;      // set once applied: a redo takes the place below again
+    // Where the first application put the point on the path. A path that is
+    // undefined projects from what it kept of its last defined state, which
+    // later edits change; a redo must not project again.
+    RealPoint nearest;
+    PathParam param;
 };
 static_assert(sizeof(MergeToItem) == kMergeToBytes);
 
@@ -781,9 +787,9 @@ StatusCode GraphMergePoints(SketchObject* point, SketchObject* target)
 // ----- Merging onto a path
 
 // The point becomes a point on the path where the position projects onto it:
-// the one it had before the animation, so that a redo finds the place the
-// merge found.
-static StatusCode PutOnPath(SketchObject* point, SketchObject* path, RealPoint position)
+// the one it had before the animation. A redo takes the place the first
+// application found.
+static StatusCode PutOnPath(SketchObject* point, SketchObject* path, MergeToItem* saved)
 {
     const PathInterface* row = PathInterfaceOf(path->kind);
     if (!row || !row->nearestParam)
@@ -797,13 +803,16 @@ static StatusCode PutOnPath(SketchObject* point, SketchObject* path, RealPoint p
         return kStatusNoMemory;
     }
     ListEntries(parents)[0] = path->handle;
-    PathParam param{};
-    RealPoint nearest{};
-    row->nearestParam(path, position, &nearest, nullptr, &param);
-    std::memcpy(ListEntries(params), &param, sizeof(uint32_t) * words);
+    if (!saved->placed) {
+        saved->param = {};
+        saved->nearest = {};
+        row->nearestParam(path, saved->position, &saved->nearest, nullptr, &saved->param);
+        saved->placed = 1;
+    }
+    std::memcpy(ListEntries(params), &saved->param, sizeof(uint32_t) * words);
     // Where the animation ended, which a redo does not play: a point the
     // path leaves undefined stays there.
-    PlacePoint(point, nearest);
+    PlacePoint(point, saved->nearest);
     SkInvalidateObject(point);
     point->parents = parents;
     point->params = params;
@@ -826,13 +835,13 @@ StatusCode ApplyMergeTo(bool undo, const UndoItem& item, uint32_t* places)
         ListFree(&point->parents);
         ListFree(&point->params);
         point->row = 0;
-        point->kind = static_cast<int16_t>(saved.kind);
+        point->kind = saved.kind;
         PlacePoint(point, saved.position);
         GraphRingRestore(point, saved.ringPlace);
     } else {
         saved.ringPlace = GraphRingPlace(point);
         saved.kind = point->kind;
-        if (StatusCode status = PutOnPath(point, path, saved.position); status != kStatusOk)
+        if (StatusCode status = PutOnPath(point, path, &saved); status != kStatusOk)
             return status;
         std::memcpy(item.data, &saved, sizeof saved);
         ObjRelinkLayer(point);
@@ -859,7 +868,8 @@ StatusCode GraphMergeToPath(SketchObject* point, SketchObject* path)
         return kStatusInternal;
     kCoreHooks.stopMotionOf(point, 1, 1);
     const MergeToItem saved = {
-        .point = point->handle, .path = path->handle, .position = PointPosition(point), .ringPlace = 0, .kind = point->kind};
+        .point = point->handle, .path = path->handle, .position = PointPosition(point), .ringPlace = 0,
+        .kind = point->kind, .placed = 0, .nearest = {}, .param = {}};
     RealPoint nearest{};
     row->nearestParam(path, saved.position, &nearest, nullptr, nullptr);
     MergeAnimate(point, nearest);

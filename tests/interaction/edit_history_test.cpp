@@ -358,6 +358,31 @@ TEST_F(EditHistory, RedoingAMergeAfterAnUndoneDeletionGivesTheSamePage)
     EXPECT_TRUE(Page() == merged);
 }
 
+// A path left undefined keeps what its last defined state gave it, and a
+// later drag that defines it for a while changes that: a redone merge onto
+// it puts the point where the merge put it, not where the path now projects.
+TEST_F(EditHistory, RedoingAMergeOntoAnUndefinedPathGivesTheSamePage)
+{
+    SketchObject* d = Free(300, 100);
+    SketchObject* first = Make(kRowSegment, {Free(100, 100), Free(300, 300)});
+    SketchObject* second = Make(kRowSegment, {Free(100, 300), d});
+    SketchObject* crossing = Make(kRowIntersectStraights, {first, second});
+    SketchObject* path = Make(kRowSegment, {crossing, Free(400, 200)});
+    SketchObject* p = Free(300, 150);
+    DragBy(d, -150, 150);  // the segments no longer cross
+    ASSERT_EQ(path->defined, 0);
+    Select({p, path});
+    ASSERT_EQ(Run(CMD_SPLIT_MERGE), kStatusOk);
+    ASSERT_EQ(p->row, kRowPointOnPath);
+    const std::vector<uint8_t> merged = Page();
+    DragBy(d, 150, -110);  // they cross elsewhere
+    ASSERT_EQ(path->defined, 1);
+    for (const int32_t code : {CMD_UNDO, CMD_UNDO, CMD_REDO})
+        ASSERT_EQ(Run(code), kStatusOk);
+    EXPECT_EQ(path->defined, 0);
+    EXPECT_TRUE(Page() == merged);
+}
+
 // A table headed by a distance from a point shows, once the point is merged
 // onto another, the other's name, and after the undo the point's again.
 TEST_F(EditHistory, MergingAPointRenamesTheTextsThatShowIt)
