@@ -2,8 +2,10 @@
 // grouping of a point's children, and the list helpers of the edits.
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <limits>
 
+#include "core/base/memory.h"
 #include "core/model/constructions.h"
 #include "core/model/graph_edit.h"
 #include "core/model/handles.h"
@@ -130,9 +132,104 @@ void SkRenumberObjects()
     sketch->visitCounter = position;
 }
 
+// ----- Notes of the moves an edit makes
+
+// The log of the edit being applied, or null.
+static ListPlaces* gListPlaces = nullptr;
+
+ListPlacesScope::ListPlacesScope(uint32_t* item) : m_item(item), m_outer(gListPlaces)
+{
+    if (!item)
+        return;
+    std::memcpy(&m_places, item, sizeof m_places);
+    m_places.count = 0;
+    m_places.lost = 0;
+    gListPlaces = &m_places;
+}
+
+ListPlacesScope::~ListPlacesScope()
+{
+    if (!m_item)
+        return;
+    std::memcpy(m_item, &m_places, sizeof m_places);
+    gListPlaces = m_outer;
+}
+
+static void NotePlace(const SketchObject* object)
+{
+    ListPlaces* log = gListPlaces;
+    if (!log || log->lost)
+        return;
+    if (log->count == log->capacity) {
+        const uint32_t capacity = std::max<uint32_t>(16, 2 * log->capacity);
+        if (capacity <= log->capacity || !MemReallocArray(&log->places, capacity, false)) {
+            log->lost = 1;
+            return;
+        }
+        log->capacity = capacity;
+    }
+    log->places[log->count++] = {.object = object->handle, .predecessor = object->prev ? object->prev->handle : 0};
+}
+
+uint32_t* GraphFindItem(const uint32_t* cursor, uint32_t type, uint32_t length)
+{
+    UndoItem item{};
+    while (UndoNextItem(&cursor, &item)) {
+        if (item.type == type && item.length == length)
+            return item.data;
+    }
+    return nullptr;
+}
+
+// Moves a listed object to just after another (null: to the head).
+static void PlaceAfter(SketchObject* object, SketchObject* after)
+{
+    Sketch* sketch = gCurrentSketch;
+    if (object->prev == after || object == after)
+        return;
+    (object->prev ? object->prev->next : sketch->firstObject) = object->next;
+    (object->next ? object->next->prev : sketch->lastObject) = object->prev;
+    SketchObject* next = after ? after->next : sketch->firstObject;
+    object->prev = after;
+    object->next = next;
+    (after ? after->next : sketch->firstObject) = object;
+    (next ? next->prev : sketch->lastObject) = object;
+    ++sketch->structureCount;
+}
+
+void GraphRestoreListPlaces(uint32_t* item)
+{
+    ListPlaces log;
+    std::memcpy(&log, item, sizeof log);
+    for (uint32_t i = log.count; !log.lost && i-- > 0;) {
+        SketchObject* object = ObjFromHandle(log.places[i].object);
+        SketchObject* after = log.places[i].predecessor ? ObjFromHandle(log.places[i].predecessor) : nullptr;
+        if (ObjIsListed(object) && (!log.places[i].predecessor || ObjIsListed(after)))
+            PlaceAfter(object, after);
+    }
+    // A history not replayed exactly may leave a put-back object before a parent.
+    SkRenumberObjects();
+    for (uint32_t i = 0; !log.lost && i < log.count; ++i) {
+        SketchObject* object = ObjFromHandle(log.places[i].object);
+        if (ObjIsListed(object) && MoveAfterNewestParent(object))
+            FixChildrenOrder(object);
+    }
+    log.count = 0;
+    log.lost = 0;
+    std::memcpy(item, &log, sizeof log);
+}
+
+void GraphFreeListPlaces(const uint32_t* item)
+{
+    ListPlaces log;
+    std::memcpy(&log, item, sizeof log);
+    MemFree(log.places);
+}
+
 void MoveObjectAfter(SketchObject* object, SketchObject* after)
 {
     Sketch* sketch = gCurrentSketch;
+    NotePlace(object);
     const uint32_t last = after->stamp;
     for (SketchObject* o = object->next; o && o != after->next; o = o->next)
         --o->stamp;
@@ -168,13 +265,30 @@ bool MoveAfterNewestParent(SketchObject* object)
     return true;
 }
 
-void FixChildrenOrder(SketchObject* object)
+// The listed child standing last before the place below, or null.
+static SketchObject* LastChildBefore(const SketchObject* object, uint32_t below)
 {
     uint16_t count = 0;
-    ListCount(object->children, &count);
+    const uint32_t* children = ListEntriesAndCount(object->children, &count);
+    SketchObject* last = nullptr;
     for (uint16_t i = 0; i < count; ++i) {
-        SketchObject* child = ObjFromHandle(ListGet(object->children, i));
-        if (ObjIsListed(child) && MoveAfterNewestParent(child))
+        SketchObject* child = ObjFromHandle(children[i]);
+        if (ObjIsListed(child) && child->stamp < below && (!last || child->stamp > last->stamp))
+            last = child;
+    }
+    return last;
+}
+
+// The children go last first, each right after its newest parent, so the
+// moved ones keep the order they had in the list, whatever the order of the
+// children list (which an undone deletion appends to). A move shifts only
+// objects after the moved one's old place, so those still to go keep theirs.
+void FixChildrenOrder(SketchObject* object)
+{
+    uint32_t below = std::numeric_limits<uint32_t>::max();
+    while (SketchObject* child = LastChildBefore(object, below)) {
+        below = child->stamp;
+        if (MoveAfterNewestParent(child))
             FixChildrenOrder(child);
     }
 }

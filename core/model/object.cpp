@@ -129,6 +129,14 @@ static void ReleaseInputs(ListHandle* parents, ListHandle* params, LabelBlock* l
 }
 
 // Reuses an identical object: the passed lists and label go, a hidden one is shown.
+// The state the last reused object had before its creation showed it.
+static int32_t gShownFrom = kVisHiddenByUser;
+
+int32_t ObjReusedShownFrom()
+{
+    return gShownFrom;
+}
+
 static SketchObject* ReuseIdentical(SketchObject* found, bool reversed, const CreationRecord& record,
                                     int32_t (*hook)(SketchObject*, void*), void* extra, ListHandle* parents,
                                     ListHandle* params, LabelBlock* label, uint16_t* status)
@@ -137,6 +145,7 @@ static SketchObject* ReuseIdentical(SketchObject* found, bool reversed, const Cr
     *status = reversed ? kCreateReused | kCreateReversed : kCreateReused;
     if (record.visibility == kVisShown && found->visibility != kVisShown) {
         *status |= kCreateShown;
+        gShownFrom = found->visibility;
         SetObjectHidden(found, kVisShown, false);
     }
     if (hook && extra)
@@ -304,7 +313,7 @@ SketchObject* ObjRecordCreateUndo(SketchObject* object, bool listed, uint16_t st
     UndoPushWord(&cursor, type, entryBytes);
     *cursor++ = object->handle;
     if (shown)
-        *cursor++ = kVisHiddenByUser;  // what the reused object is taken back to
+        *cursor++ = static_cast<uint32_t>(gShownFrom);  // what the reused object is taken back to
     if (selected) {
         UndoPushWord(&cursor, kUndoItemSelection, 4 * static_cast<uint32_t>(selected));
         int32_t i = selected;

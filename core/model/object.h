@@ -227,6 +227,9 @@ bool ObjSetParents(SketchObject* object, ListHandle parents);
 void ObjUnlinkFromParents(SketchObject* object);
 void ObjDefaultStyle(SketchObject* object);
 SketchObject* ObjRecordCreateUndo(SketchObject* object, bool listed, uint16_t status);
+// The visibility the object that the last creation reused and showed had
+// (hidden by the user, or by the program), which undoing the show gives back.
+int32_t ObjReusedShownFrom();
 
 // An existing object that the construction would duplicate, or null.
 SketchObject* ObjFindIdentical(int32_t rule, ListHandle parents, ListHandle params, int32_t row,

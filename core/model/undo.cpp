@@ -19,6 +19,7 @@
 #include "core/base/strings.h"
 #include "core/base/text.h"
 #include "core/model/constructions.h"
+#include "core/model/graph_edit.h"
 #include "core/model/hooks.h"
 #include "core/model/handles.h"
 #include "core/model/host_calls.h"
@@ -619,7 +620,9 @@ static StatusCode RestoreAfter(SketchObject* object, SketchObject* after)
 
 StatusCode UndoRestoreObject(SketchObject* object)
 {
-    return RestoreAfter(object, object->detail->ringNext);
+    SketchObject* after = object->detail->ringNext;
+    // A predecessor that is not back in the list could not take it: the end can.
+    return RestoreAfter(object, after && !ObjIsListed(after) ? ObjUnlinked() : after);
 }
 
 static SketchObject* FirstListedChild(const SketchObject* object)
@@ -757,13 +760,15 @@ static void TakeOutObjects(const UndoItem& item, bool lastFirst, int32_t event)
     }
 }
 
-// Appends the objects at the end of the object list and selects them; on
-// failure the ones already back are taken out again.
+// Puts the objects back, in the reverse of the order they were taken out, each
+// after the predecessor it had then (which is back already), so that the list
+// is as it was; selects them. On failure the ones already back are taken out
+// again.
 static StatusCode PutBackObjects(const UndoItem& item, bool lastFirst)
 {
     for (uint32_t k = 0; k < ItemCount(item); ++k) {
         SketchObject* object = ItemObject(item, Nth(item, k, lastFirst));
-        if (!object || ObjIsListed(object) || RestoreAfter(object, ObjUnlinked()) == kStatusOk)
+        if (!object || ObjIsListed(object) || UndoRestoreObject(object) == kStatusOk)
             continue;
         while (k-- > 0) {
             SketchObject* back = ItemObject(item, Nth(item, k, lastFirst));
@@ -771,6 +776,13 @@ static StatusCode PutBackObjects(const UndoItem& item, bool lastFirst)
                 ObjTakeOut(back, kMarkEventTakenOut);
         }
         return kStatusNoMemory;
+    }
+    // A history replayed exactly leaves nothing to move; one that is not (an
+    // edit whose undo left objects elsewhere) must still put parents first.
+    SkRenumberObjects();
+    for (uint32_t k = 0; k < ItemCount(item); ++k) {
+        if (SketchObject* object = ItemObject(item, Nth(item, k, lastFirst)))
+            MoveAfterNewestParent(object);
     }
     for (uint32_t k = 0; k < ItemCount(item); ++k)
         SelectIfShown(ItemObject(item, Nth(item, k, lastFirst)));
