@@ -30,10 +30,11 @@ static void BM_FontTableBuildForSave(benchmark::State& state)
         const size_t style = i % distinct;
         objects[i]->detail->style.size = static_cast<int16_t>(8 + style % 100);
         objects[i]->detail->style.red = static_cast<int16_t>(1 + style / 100);
+        if (i > 0)
+            objects[i - 1]->next = objects[i];
     }
-    std::vector<uint16_t> indices(count);
     for (auto _ : state) {
-        FontTableBuildForSave(objects, indices);
+        FontTableBuildForSave(objects.front());
         FontTableFree();
     }
     for (SketchObject* o : objects)

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/base/memory.h"
-#include "core/interaction/clipboard_commands.h"
 #include "core/data/startup.h"
+#include "core/files/preferences.h"
 
 // One start of the core and its shut-down, with no preferences file.
 static void BM_CoreStartupShutdown(benchmark::State& state)
@@ -24,7 +24,7 @@ static void BM_CountedColorsReadWrite(benchmark::State& state)
     stored[1] = stored[2] = stored[3] = 0;
     std::vector<uint8_t> out(stored.size());
     for (auto _ : state) {
-        uint32_t* list = nullptr;
+        CustomColorTable* list = nullptr;
         CountedArrayRead(stored, &list);
         benchmark::DoNotOptimize(CountedArrayWrite(list, out));
         MemFree(list);

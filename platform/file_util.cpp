@@ -1,10 +1,13 @@
 // File services on the C library and POSIX. The temporary file of a save is
-// made with mkstemp in the target's folder and handed on open, so no other
-// process can slip a file in under its name; its bytes reach the disk before
-// rename replaces the target atomically, so the old file stays whole until the
-// new one is. A target that is a symbolic link is saved through: the temporary
-// file goes beside the file the link names, which is replaced, and the link
-// stays.
+// made with mkstemp in the target's folder, hidden and named after the target
+// (".Name.vrk.XXXXXX"), and handed on open, so no other process can slip a
+// file in under its name; its bytes reach the disk before rename replaces the
+// target atomically, and the folder is synced after it, so the old file stays
+// whole until the new one is. A save killed part way leaves its temporary
+// file; the next save of the same target removes it, but never one that a
+// save still holds (each holds a lock on its own while it writes). A target
+// that is a symbolic link is saved through: the temporary file goes beside the
+// file the link names, which is replaced, and the link stays.
 #include "core/base/file_util.h"
 
 #include <bit>
@@ -19,7 +22,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,9 +51,36 @@ StatusCode StreamMapErrno(int error)
     return kStatusFileError;
 }
 
+// The system's error behind the last failure, for the user's message.
+static int gLastError = 0;
+
+int FileLastError()
+{
+    return gLastError;
+}
+
+void FileClearLastError()
+{
+    gLastError = 0;
+}
+
+static StatusCode Failed(int error)
+{
+    gLastError = error;
+    return StreamMapErrno(error);
+}
+
+// The temporary file's calls fail as a locked file, whatever the reason.
+static StatusCode Locked(int error)
+{
+    gLastError = error;
+    return kStatusLocked;
+}
+
 // An invalid argument to an open or a removal means a bad file name.
 static StatusCode MapNameErrno(int error)
 {
+    gLastError = error;
     return error == EINVAL ? kStatusBadFileName : StreamMapErrno(error);
 }
 
@@ -73,7 +105,7 @@ std::FILE* StreamStdioOpenRead(const char* path, StatusCode* status)
     if (!file || fstat(fileno(file), &info) != 0 || !S_ISDIR(info.st_mode))
         return file;
     std::fclose(file);
-    *status = StreamMapErrno(EISDIR);
+    *status = Failed(EISDIR);
     return nullptr;
 }
 
@@ -86,7 +118,7 @@ StatusCode StreamStdioRemove(const char* path)
 StatusCode StreamStdioClose(std::FILE* file)
 {
     errno = 0;
-    return std::fclose(file) == 0 ? kStatusOk : StreamMapErrno(errno);
+    return std::fclose(file) == 0 ? kStatusOk : Failed(errno);
 }
 
 StatusCode StreamStdioWrite(std::FILE* file, const void* data, size_t n)
@@ -94,7 +126,7 @@ StatusCode StreamStdioWrite(std::FILE* file, const void* data, size_t n)
     errno = 0;
     if (n == 0 || std::fwrite(data, 1, n, file) == n)
         return kStatusOk;
-    return StreamMapErrno(errno);
+    return Failed(errno);
 }
 
 StatusCode StreamStdioRead(std::FILE* file, void* buffer, size_t n)
@@ -102,23 +134,23 @@ StatusCode StreamStdioRead(std::FILE* file, void* buffer, size_t n)
     errno = 0;
     if (n == 0 || std::fread(buffer, 1, n, file) == n)
         return kStatusOk;
-    return std::feof(file) ? kStatusEndOfData : StreamMapErrno(errno);
+    return std::feof(file) ? kStatusEndOfData : Failed(errno);
 }
 
 StatusCode StreamStdioSeek(std::FILE* file, int64_t offset, int mode)
 {
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (mode < 0 || mode > 2)
-        return StreamMapErrno(EINVAL);
+        return Failed(EINVAL);
     errno = 0;
-    return fseeko(file, offset, kWhence[mode]) == 0 ? kStatusOk : StreamMapErrno(errno);
+    return fseeko(file, offset, kWhence[mode]) == 0 ? kStatusOk : Failed(errno);
 }
 
 StatusCode StreamStdioTell(std::FILE* file, int64_t* position)
 {
     errno = 0;
     *position = ftello(file);
-    return *position == -1 && errno ? StreamMapErrno(errno) : kStatusOk;
+    return *position == -1 && errno ? Failed(errno) : kStatusOk;
 }
 
 StatusCode StreamStdioSize(std::FILE* file, int64_t* size)
@@ -159,29 +191,49 @@ static std::string SaveTarget(const char* path)
     return link[0] == '/' ? std::string(link) : std::string(FolderOf(path)) + link;
 }
 
+// The start of the names of the target's temporary files: its folder, a dot,
+// its file name (cut so that the whole name fits a folder entry) and a dot;
+// mkstemp's six characters follow.
+static std::string TempPrefix(std::string_view target)
+{
+    static constexpr size_t kRandomPart = 6;
+    const std::string_view folder = FolderOf(target);
+    std::string_view name = target.substr(folder.size());
+    name = name.substr(0, std::min<size_t>(name.size(), NAME_MAX - kRandomPart - 2));
+    std::string prefix(folder);
+    prefix += '.';
+    prefix += name;
+    prefix += '.';
+    return prefix;
+}
+
 StatusCode MakeTempFileName(const char* targetPath, std::span<char> outPath, std::FILE** outFile)
 {
-    static constexpr std::string_view kPattern = "tmpXXXXXX";
+    static constexpr std::string_view kRandom = "XXXXXX";
     *outFile = nullptr;
     const std::string target = SaveTarget(targetPath);
     // An existing file that may not be written is refused before anything is made.
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        return kStatusLocked;
-    std::string_view folder = FolderOf(target);
-    if (folder.size() + kPattern.size() + 1 > outPath.size())
-        return kStatusLocked;
-    char* end = std::copy(folder.begin(), folder.end(), outPath.data());
-    end = std::copy(kPattern.begin(), kPattern.end(), end);
+        return Locked(errno);
+    const std::string prefix = TempPrefix(target);
+    if (prefix.size() + kRandom.size() + 1 > outPath.size())
+        return Locked(ENAMETOOLONG);
+    char* end = std::copy(prefix.begin(), prefix.end(), outPath.data());
+    end = std::copy(kRandom.begin(), kRandom.end(), end);
     *end = '\0';
-    int descriptor = mkstemp(outPath.data());
+    const int descriptor = mkostemp(outPath.data(), O_CLOEXEC);
     if (descriptor < 0)
-        return kStatusLocked;
+        return Locked(errno);
+    // Held until the file is closed, so that no other save takes it for a
+    // crashed one's leftover while it is written.
+    flock(descriptor, LOCK_EX | LOCK_NB);
     *outFile = fdopen(descriptor, "wb");
     if (*outFile)
         return kStatusOk;
+    const int error = errno;
     close(descriptor);
     unlink(outPath.data());
-    return kStatusLocked;
+    return Locked(error);
 }
 
 // The mode a new file gets from the process's umask.
@@ -202,6 +254,56 @@ static bool SyncFile(const char* path)
     return close(descriptor) == 0 && synced;
 }
 
+// A name mkstemp made from the prefix: six letters or digits after it.
+static bool IsTempName(std::string_view name, std::string_view prefix)
+{
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
+        return false;
+    return std::ranges::all_of(name.substr(prefix.size()), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
+// Removes the temporary files that saves of the target which never finished
+// left in the folder: plain files of its temporary name that no save holds.
+static void RemoveLeftovers(int folder, std::string_view prefix)
+{
+    const int listing = dup(folder);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (!entries) {
+        if (listing >= 0)
+            close(listing);
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        if (!IsTempName(entry->d_name, prefix))
+            continue;
+        const int file = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (file < 0)
+            continue;
+        if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && flock(file, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(folder, entry->d_name, 0);
+        close(file);
+    }
+    closedir(entries);
+}
+
+// After the rename: leftovers of earlier saves go, and the folder's entries
+// reach the disk, so that a power loss keeps the old file or the new one.
+static void SettleFolder(const std::string& target)
+{
+    const std::string prefix = TempPrefix(target);
+    const std::string_view folder = FolderOf(target);
+    const std::string folderPath = folder.empty() ? std::string(".") : std::string(folder);
+    const int descriptor = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    RemoveLeftovers(descriptor, std::string_view(prefix).substr(folder.size()));
+    fsync(descriptor);
+    close(descriptor);
+}
+
 StatusCode ReplaceFileKeepingAttributes(const char* targetPath, const char* tempPath)
 {
     const std::string target = SaveTarget(targetPath);
@@ -212,9 +314,10 @@ StatusCode ReplaceFileKeepingAttributes(const char* targetPath, const char* temp
     else if (errno == ENOENT)
         mode = DefaultFileMode();
     else
-        return kStatusLocked;
+        return Locked(errno);
     if (!SyncFile(tempPath) || chmod(tempPath, mode) != 0 || std::rename(tempPath, target.c_str()) != 0)
-        return kStatusLocked;
+        return Locked(errno);
+    SettleFolder(target);
     return kStatusOk;
 }
 

@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-run
 (
   cd "$root"
-  source scripts/setup.sh
+  source scripts/setup.sh run
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLANIMOND_TESTS=OFF -DPLANIMOND_BENCH=OFF </dev/null >/dev/null
   cmake --build "$build" -j "${PLANIMOND_JOBS:-$(nproc)}" --target planimond </dev/null
 )

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source scripts/setup.sh
+source scripts/setup.sh test
 
 scripts/check-layers.sh
 

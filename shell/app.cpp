@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
 
+#include "core/base/version.h"
 #include "core/data/startup.h"
 #include "platform/qt/font_table.h"
 #include "platform/qt/host_idle.h"
@@ -21,12 +23,16 @@
 #include "shell/main_frame.h"
 #include "shell/progress_dialog.h"
 #include "shell/shell_host.h"
+#include "shell/splash.h"
 
 void CAppCommandLineInfo::ParseParam(const std::string& text, bool flag)
 {
     if (flag) {
         options[text] = "TRUE";
         lastOption = text;
+        const QString name = QString::fromStdString(text);
+        if (name.compare("Embedding", Qt::CaseInsensitive) == 0 || name.compare("Automation", Qt::CaseInsensitive) == 0)
+            showSplash = false;
         return;
     }
     if (lastOption.empty()) {
@@ -71,7 +77,7 @@ CAppCommandLineInfo ParseCommandLine(const QStringList& arguments)
     CAppCommandLineInfo info;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == "--help") {
+        if (argument == "--help" || argument == "-h") {
             info.help = true;
             continue;
         }
@@ -90,17 +96,17 @@ QString CommandLineUsage()
     return "Usage: planimond [options] [document ...]\n"
            "Opens each document named, or a new one, in the running copy when there is one.\n"
            "Options (after a hyphen or a slash):\n"
-           "  ma         open the main window maximised\n"
-           "  md         open the document windows maximised\n"
-           "  t FOLDER   take custom tools from FOLDER\n"
-           "  pref FILE  keep the preferences in FILE\n"
-           "  --help     show this text and end\n"
-           "  --version  show the version and end\n";
+           "  ma           open the main window maximised\n"
+           "  md           open the document windows maximised\n"
+           "  t FOLDER     take custom tools from FOLDER\n"
+           "  pref FILE    keep the preferences in FILE\n"
+           "  -h, --help   show this text and end\n"
+           "  --version    show the version and end\n";
 }
 
 QString VersionText()
 {
-    return "Planimond 4.0\n";
+    return QString("Planimond %1\n").arg(kProgramVersion);
 }
 
 QStringList AbsoluteFiles(const CAppCommandLineInfo& info)
@@ -151,6 +157,9 @@ bool CVellumoxApp::InitInstance(const QStringList& arguments)
     }
     m_bMaximizeMain = info.GetOption("ma", nullptr);
     m_bMaximizeDocs = m_bMaximizeMain || info.GetOption("md", nullptr);
+    SetSplashOption(info.showSplash);
+    // The main window and the document windows show the program's icon.
+    QApplication::setWindowIcon(QIcon(":/icons/planimond.svg"));
     m_pMainWnd = new CMainFrame;
     ShellRegisterHostServices();
     // The frame's menus are made with it.
@@ -250,6 +259,7 @@ QMessageBox::StandardButton CVellumoxApp::DoMessageBox(const ShellMessage& messa
     if (m_hook)
         return m_hook(message);
     QMessageBox box(message.icon, message.caption, message.text, message.buttons, m_pMainWnd);
+    box.setInformativeText(message.details);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

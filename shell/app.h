@@ -20,14 +20,17 @@ class CVellumoxDoc;
 // plain argument is a file to open. A slash word is an option only when it
 // names no existing file or folder and is "ma", "md", "t" or "pref"; any other
 // is an absolute path, so a missing file is reported rather than ignored.
-// "--help" and "--version" are no options: they only ask for the usage or
-// the version, which main prints before anything starts.
+// "--help" (or "-h") and "--version" are no options: they only ask for the
+// usage or the version, which main prints before anything starts.
 struct CAppCommandLineInfo {
     std::map<std::string, std::string> options;
     std::vector<std::string> files;
     std::string lastOption;
     bool help = false;
     bool version = false;
+    // The splash and the About window show; a start for embedding or
+    // automation ("Embedding", "Automation", in any case) shows neither.
+    bool showSplash = true;
 
     void ParseParam(const std::string& text, bool flag);
     bool GetOption(const std::string& name, std::string* value) const;
@@ -44,12 +47,13 @@ QString VersionText();
 QStringList AbsoluteFiles(const CAppCommandLineInfo& info);
 
 // What a message box shows and which buttons it offers; the answer is the
-// button chosen.
+// button chosen. The details (what failed and why) go under the text.
 struct ShellMessage {
     QString caption;
     QString text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QString details = {};
 };
 using MessageBoxHook = QMessageBox::StandardButton (*)(const ShellMessage& message);
 

@@ -55,39 +55,42 @@ QString PageTabText(const char* name, int index)
 // ---- Scrolling a view
 
 // The marks of traced objects stay at their places on the page: the trace
-// buffer's pixels move by (dx, dy), and what comes into view is background.
-static void ScrollTraces(GraphicsPort* port, Sketch* page, int dx, int dy)
+// buffer's pixels move by (dx, dy). The back buffer is drawn anew with each
+// paint, so it needs no shift.
+static void ShiftTraces(GraphicsPort* port, int dx, int dy)
 {
     const QImage* traces = QtDcImage(port->traceDc);
     QPainter* painter = QtDcPainter(port->traceDc);
     if (!traces || !painter || RectIsEmpty(port->traceRect))
         return;
     const QImage before = traces->copy();
-    SketchScope scope(page);
-    const ColorRef background = PortBackgroundColor();
     painter->save();
     painter->resetTransform();
     painter->setClipping(false);
     painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->fillRect(before.rect(), QColor(ColorRed(background), ColorGreen(background), ColorBlue(background)));
     painter->drawImage(dx, dy, before);
     painter->restore();
 }
 
-// Moves the view's scroll origin; the active view's visible area becomes its
-// page's window rectangle.
+// Moves the view's scroll origin; what comes into view is background (the
+// port's own scroll) and the active view's visible area becomes its page's
+// window rectangle.
 static void MoveOrigin(CVRKView* view, int x, int y)
 {
     x = std::clamp(x, -kScrollLimit, kScrollLimit);
     y = std::clamp(y, -kScrollLimit, kScrollLimit);
     if (view->m_port.scrollX == x && view->m_port.scrollY == y)
         return;
-    ScrollTraces(&view->m_port, view->m_pDocument->CurrentPage(), view->m_port.scrollX - x,
-                 view->m_port.scrollY - y);
+    const int dx = view->m_port.scrollX - x;
+    const int dy = view->m_port.scrollY - y;
+    Sketch* page = view->m_pDocument->CurrentPage();
+    ShiftTraces(&view->m_port, dx, dy);
+    // Before the origin moves, while the buffers still map as they were drawn.
+    if (page)
+        PortScroll(page, &view->m_port, dx, dy);
     view->m_port.scrollX = static_cast<int16_t>(x);
     view->m_port.scrollY = static_cast<int16_t>(y);
     view->update();
-    Sketch* page = view->m_pDocument->CurrentPage();
     if (page && view->m_pDocument->GetActiveView() == view)
         page->window = view->VisibleSketchRect();
 }

@@ -242,7 +242,9 @@ void CToolboxHold::OpenChooser()
     }
     if (id == kIdToolCustom) {
         const QPoint menuAt = orientation == CToolPopout::kDown ? rect.bottomLeft() : rect.topRight();
+        m_frame.m_bToolMenuOpen = true;
         TrackCustomToolMenu(menuAt.x(), menuAt.y(), &m_frame);
+        m_frame.m_bToolMenuOpen = false;
         // A tool made or chosen there renames the Script View and the menus' items.
         m_frame.UpdateCommandStates();
         m_frame.activateWindow();

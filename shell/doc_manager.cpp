@@ -194,4 +194,11 @@ void AddRecentFile(const QString& path)
     QSettings().setValue(kRecentKey, files);
 }
 
+void RemoveRecentFile(const QString& path)
+{
+    QStringList files = RecentFiles();
+    if (files.removeAll(QFileInfo(path).absoluteFilePath()) > 0)
+        QSettings().setValue(kRecentKey, files);
+}
+
 }  // namespace CVrkDocManager

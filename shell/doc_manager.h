@@ -44,5 +44,7 @@ inline constexpr int kRecentFileCount = 4;
 QStringList RecentFiles();
 // Puts a file's absolute path at the front; an empty path adds nothing.
 void AddRecentFile(const QString& path);
+// Takes a file out of the list (one that could not be opened from it).
+void RemoveRecentFile(const QString& path);
 
 }  // namespace CVrkDocManager

@@ -29,6 +29,7 @@
 #include "core/model/tool_list.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/host_services.h"
+#include "platform/qt/small_services.h"
 #include "platform/qt/window_services.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
@@ -413,6 +414,7 @@ void CDocOptionsDlg::OnShow(bool checked)
 {
     if (m_pagesView) {
         m_document->showPageTabs = checked ? 1 : 0;
+        SetDocumentModified(m_document, 1);
         RefreshDocument();
     } else {
         ShowScriptView(checked ? 1 : 0);
@@ -453,6 +455,7 @@ void CDocOptionsDlg::AddBlankPage()
     const Sketch* first = GetPage(m_document, 0);
     if (AddDocumentItem(m_document, &page, kDocSlotPages, first ? first->viewOwner : nullptr) != kStatusOk)
         return;
+    SetDocumentModified(m_document, 1);
     RefreshDocument();
     FillList(DocPageCount(m_document) - 1);
 }
@@ -537,12 +540,7 @@ void CDocOptionsDlg::CopyToolMenu()
     ToolMenu record{.mode = kToolMenuCopyFrom, .entries = nullptr, .count = 0, .capacity = 0};
     if (!ToolMenuBuild(&menu, &record, m_document))
         return;
-    for (QAction* action : menu.actions()) {
-        char text[kToolMenuNameMax + 1] = {};
-        const ToolMenuEntry* entry = action->isSeparator() ? nullptr : ToolMenuFind(&record, action->data().toInt());
-        if (entry && ToolMenuItemText(&record, entry->id, text, sizeof text))
-            action->setText(DoubledAmpersands(CodePageToQString(text)));
-    }
+    LabelToolMenu(&menu, record);
     const auto* tools = static_cast<const ToolList*>(m_document->slots[kDocSlotTools].items);
     const int32_t before = tools ? ToolListCount(tools) : 0;
     const QAction* chosen = menu.exec(button->mapToGlobal(QPoint(0, 0)));

@@ -15,56 +15,20 @@
 #include "core/files/html_export.h"
 #include "core/files/links.h"
 #include "core/files/old_document.h"
+#include "core/interaction/buttons.h"
 #include "core/model/document.h"
 #include "core/model/document_host.h"
 #include "core/model/sketch.h"
 #include "core/base/alert.h"
 #include "core/base/file_util.h"
 #include "platform/qt/code_page.h"
+#include "shell/app.h"
 #include "shell/child_frame.h"
 #include "shell/doc_manager.h"
+#include "shell/message_dialog.h"
 #include "shell/view.h"
 
-template <typename Visit>
-static void ForEachView(void* owner, Visit visit)
-{
-    for (CVRKView* view : static_cast<CVellumoxDoc::Owner*>(owner)->doc->m_views)
-        visit(view);
-}
-
-static constexpr ViewOwnerMethods kViewOwnerMethods = {
-    // The views repaint whole, so the dirty area is taken care of at once.
-    .refreshViews =
-        [](void* owner, Sketch* sketch, bool clear) {
-            ForEachView(owner, [](CVRKView* v) { v->update(); });
-            if (clear)
-                RectSetEmpty(&sketch->dirty);
-        },
-    .storeViewRect =
-        [](void* owner, Sketch* sketch) {
-            const CVRKView* view = static_cast<CVellumoxDoc::Owner*>(owner)->doc->GetActiveView();
-            if (view)
-                sketch->window = view->VisibleSketchRect();
-            return view != nullptr;
-        },
-    .stepTraceFading =
-        [](void* owner) {
-            ForEachView(owner, [](CVRKView* v) {
-                PortFadeTraces(&v->m_port);
-                v->update();
-            });
-        },
-    .forEachPort = [](void* owner, void (*visit)(GraphicsPort* port, void* data),
-                      void* data) { ForEachView(owner, [&](CVRKView* v) { visit(&v->m_port, data); }); },
-    .currentPort =
-        [](void* owner) -> GraphicsPort* {
-            CVRKView* view = static_cast<CVellumoxDoc::Owner*>(owner)->doc->GetActiveView();
-            return view ? &view->m_port : nullptr;
-        },
-    .invalidateViews = [](void* owner) { ForEachView(owner, [](CVRKView* v) { v->update(); }); },
-};
-
-CVellumoxDoc::CVellumoxDoc() : m_viewOwner{.owner = {.methods = &kViewOwnerMethods}, .doc = this} {}
+CVellumoxDoc::CVellumoxDoc() = default;
 
 CVellumoxDoc::~CVellumoxDoc()
 {
@@ -74,7 +38,7 @@ CVellumoxDoc::~CVellumoxDoc()
 void CVellumoxDoc::AttachPages()
 {
     for (int32_t i = 0; i < DocPageCount(m_document); ++i)
-        GetPage(m_document, i)->viewOwner = &m_viewOwner;
+        GetPage(m_document, i)->viewOwner = this;
 }
 
 StatusCode CVellumoxDoc::OnNewDocument()
@@ -83,7 +47,7 @@ StatusCode CVellumoxDoc::OnNewDocument()
     StatusCode status = NewDocument(&document, this);
     Sketch* page = nullptr;
     if (status == kStatusOk)
-        status = AddDocumentItem(document, &page, kDocSlotPages, &m_viewOwner);
+        status = AddDocumentItem(document, &page, kDocSlotPages, this);
     if (status != kStatusOk) {
         FreeDocument(document);
         return status;
@@ -145,6 +109,7 @@ StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
     char* notice = nullptr;
     status = DocFileRead(stream, &document, &asCopy, this, &notice, false);
     StreamClose(stream, nullptr);
+    m_openNotice = notice ? CodePageToQString(notice) : QString();
     MemFree(notice);
     if (!document)
         return RefineReadFailure(path, StatusIsFailure(status) ? status : kStatusMalformed);
@@ -175,6 +140,33 @@ StatusCode CVellumoxDoc::OnOpenDocument(const QString& path)
     m_path.clear();
     SetDocumentModified(m_document, 1);
     return status;
+}
+
+void CVellumoxDoc::ShowOpenNotice()
+{
+    if (m_openNotice.isEmpty())
+        return;
+    const QString text = std::exchange(m_openNotice, QString());
+    TheApp().DoMessageBox(
+        {.caption = "Planimond", .text = text, .icon = QMessageBox::Warning, .buttons = QMessageBox::Ok});
+}
+
+void CVellumoxDoc::ReportOpenStatus(StatusCode status, const QString& path)
+{
+    if (m_openNotice.isEmpty())
+        ReportFileAlert(status, path);
+    else if (!m_document)
+        ShowOpenNotice();
+}
+
+void CVellumoxDoc::OnOpenShown()
+{
+    if (Sketch* page = CurrentPage()) {
+        SketchScope scope(page);
+        ButtonPerformSelected();
+    }
+    NotifyChanged();
+    ShowOpenNotice();
 }
 
 // The web page's statuses when the applet is not in the page's folder.
@@ -278,8 +270,31 @@ Sketch* CVellumoxDoc::CurrentPage() const
 
 void CVellumoxDoc::UpdateAllViews()
 {
+    if (const Sketch* page = CurrentPage())
+        m_paintTickStamp = page->motion.state.tickCount;
     for (CVRKView* view : m_views)
         view->update();
+}
+
+void CVellumoxDoc::RedrawArea(const IntRect& area, bool now)
+{
+    const Sketch* page = CurrentPage();
+    // The marks drawn around objects reach past their bounds.
+    static constexpr int kMarkReach = 7;
+    IntRect grown = area;
+    RectInset(&grown, -kMarkReach, -kMarkReach);
+    for (CVRKView* view : m_views) {
+        if (!RectsOverlap(grown, view->VisibleSketchRect()))
+            continue;
+        view->FlushUpdate(area, now);
+        if (page)
+            m_paintTickStamp = page->motion.state.tickCount;
+    }
+}
+
+bool CVellumoxDoc::ViewsLagMotion(const Sketch* page) const
+{
+    return page == CurrentPage() && m_paintTickStamp < page->motion.state.tickCount;
 }
 
 CVRKView* CVellumoxDoc::GetActiveView() const
@@ -299,11 +314,19 @@ void CVellumoxDoc::RecalcViewExtents()
     Sketch* page = CurrentPage();
     if (m_views.empty() || !page)
         return;
-    const CVRKView* first = m_views.front();
     {
         SketchScope scope(page);
         SkComputePageRect(false);
     }
+    FollowPageRect();
+}
+
+void CVellumoxDoc::FollowPageRect()
+{
+    const Sketch* page = CurrentPage();
+    if (m_views.empty() || !page)
+        return;
+    const CVRKView* first = m_views.front();
     const IntRect& r = page->pageRect;
     if (r.left > r.right)
         m_extent = {0, 0, first->width(), first->height()};

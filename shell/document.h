@@ -1,6 +1,6 @@
 // The shell's document: one core Document with its pages, the file it came
 // from and the views that show it. Every page's viewOwner points at the
-// document's ViewOwner, through which the core asks the views to redraw.
+// document, through which the host services reach the views.
 #pragma once
 
 #include <QString>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/base/rect.h"
 #include "core/base/status.h"
 #include "platform/qt/graphics_port.h"
 
@@ -34,6 +35,14 @@ public:
     // the document. A file that another open document shows already opens as
     // a copy, with notice 6.
     StatusCode OnOpenDocument(const QString& path);
+    // The open's status as an alert; when the file's newer writer left a text
+    // for it, that text instead: at once for a file that did not open, else
+    // once the document is shown (OnOpenShown).
+    void ReportOpenStatus(StatusCode status, const QString& path);
+    // After the window of a document read from a file is shown: the selected
+    // action buttons of its page are performed, then the newer writer's text
+    // is shown.
+    void OnOpenShown();
     // Writes the whole file through a temporary beside it; a failed save
     // leaves the document modified and the file untouched. Through a symbolic
     // link the link's target is written and the link stays. 19 (locked),
@@ -69,16 +78,18 @@ public:
     // The extent the views scroll over: the page's objects 5 pixels out, or
     // the first view's client area for an empty page; every view's bars follow.
     void RecalcViewExtents();
+    // The same from the page rectangle as the last drawing pass left it.
+    void FollowPageRect();
     // After an edit: the frame brings its title and menus up to date.
     void NotifyChanged() const;
+    // The views that show part of the sketch rectangle redraw it, at once with
+    // now; they have then followed the page's motions up to its current tick.
+    void RedrawArea(const IntRect& area, bool now);
+    // The page's motions went on while no view had anything of them to
+    // redraw: what moves has left the views, and their extents lag behind.
+    bool ViewsLagMotion(const Sketch* page) const;
 
     std::function<void()> m_onChanged;
-
-    // What the core holds in Sketch::viewOwner: the methods, then the way back.
-    struct Owner {
-        ViewOwner owner;
-        CVellumoxDoc* doc;
-    };
 
     Document* m_document = nullptr;
     std::vector<CVRKView*> m_views;
@@ -90,12 +101,16 @@ public:
 
 private:
     void AttachPages();
+    void ShowOpenNotice();
 
-    Owner m_viewOwner;
     CVRKView* m_pActiveView = nullptr;
     QString m_path;
     QString m_untitled;
+    // The text a newer writer of the file gave for the open's status, until shown.
+    QString m_openNotice;
     bool m_bHasWritableFile = false;
+    // The current page's motion tick count at the last redraw that showed something.
+    uint32_t m_paintTickStamp = 0;
 };
 
 // Whether the file at path (through links) exists and is read-only: it may not

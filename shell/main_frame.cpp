@@ -1,15 +1,28 @@
 #include "shell/main_frame.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QCursor>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -21,31 +34,43 @@
 #include <memory>
 
 #include "core/base/alert.h"
+#include "core/base/file_util.h"
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/string_lists.h"
 #include "core/model/document.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
+#include "core/interaction/arrow_tool.h"
 #include "core/interaction/command_host.h"
 #include "core/interaction/commands.h"
+#include "core/interaction/current_tool.h"
 #include "core/interaction/help_topics.h"
+#include "core/interaction/motion.h"
 #include "core/interaction/palette.h"
 #include "core/interaction/selection_analysis.h"
+#include "core/interaction/status_tips.h"
+#include "core/interaction/tool_menu.h"
+#include "core/model/motion_platform.h"
+#include "core/model/motion_state.h"
 #include "core/text/text_edit.h"
 #include "platform/qt/clipboard.h"
+#include "platform/qt/font_table.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/host_idle.h"
 #include "platform/qt/host_registry.h"
+#include "platform/qt/host_services.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
 #include "shell/doc_commands.h"
+#include "shell/message_dialog.h"
 #include "shell/doc_manager.h"
 #include "shell/document.h"
 #include "shell/palette_bars.h"
 #include "shell/print_preview.h"
 #include "shell/printing.h"
+#include "shell/resource_strings.h"
 #include "shell/script_view_bar.h"
 #include "shell/splash.h"
 #include "shell/text_palette.h"
@@ -55,6 +80,17 @@
 static constexpr uint32_t kFrameFirstHelpId = 0xB000;
 static constexpr uint32_t kFrameHelpCount = 64;
 static constexpr int32_t kCommandBuckets = 16;
+// The recent files carry the framework's ids from 57616.
+static constexpr uint32_t kFrameFirstRecentId = 57616;
+static constexpr uint32_t kFrameRecentIdCount = 16;
+// The custom-tools menu's items as prompts know them: its three fixed
+// commands, then its tools (and headers), from 1280.
+static constexpr uint32_t kFrameFirstToolMenuId = 1280;
+static constexpr uint32_t kFrameLastToolMenuId = 1379;
+static constexpr uint16_t kHelpPromptEntry = 1;
+// Every mode but custom-tool use (animating, paused, text editing) survives
+// the opening of a menu and the program's losing the focus.
+static constexpr uint32_t kModesKeptByMenus = kModeAnimating | kModePaused | kModeTextEditing;
 
 CMainFrame::CMainFrame() : m_mdiArea(new QMdiArea(this))
 {
@@ -69,6 +105,8 @@ CMainFrame::CMainFrame() : m_mdiArea(new QMdiArea(this))
     readSettings();
     m_nTimer.start(1000, this);
     setWindowTitle("Planimond");
+    setAcceptDrops(true);
+    qApp->installEventFilter(this);
     UpdateCommandStates();
     ShowSplash(this, false);
 }
@@ -129,10 +167,20 @@ static void RunFrameId(uint32_t id)
     case kMenuArcSegmentId:
         DocArcSegmentCommand();
         return;
+    case kMenuIncreaseSizeId:
+    case kMenuDecreaseSizeId:
+        DocTextStyleCommand(static_cast<int32_t>(id));
+        frame->UpdateCommandStates();
+        return;
     default:
         break;
     }
-    if (id >= kMenuFirstColorId && id < kMenuFirstColorId + kMenuColorCount) {
+    if (id >= static_cast<uint32_t>(kIdFirstFont) && id < static_cast<uint32_t>(kIdLastFont)) {
+        DocFontCommand(static_cast<int32_t>(id));
+        frame->UpdateCommandStates();
+    } else if (id >= kFrameFirstRecentId && id < kFrameFirstRecentId + kFrameRecentIdCount) {
+        frame->OnOpenRecentFile(static_cast<int>(id - kFrameFirstRecentId));
+    } else if (id >= kMenuFirstColorId && id < kMenuFirstColorId + kMenuColorCount) {
         TextEditSetColor(static_cast<int32_t>(MenuCustomColor(static_cast<int32_t>(id - kMenuFirstColorId))),
                          CmdShiftFormsActive());
         frame->UpdateCommandStates();
@@ -157,33 +205,54 @@ static void AddHelpItems(QMenu* help)
             help->addSeparator();
             continue;
         }
-        help->addAction(CodePageToQString(label.data()), help, [i] { MenuRunId(kFrameFirstHelpId + i); });
+        const uint32_t id = kFrameFirstHelpId + i;
+        help->addAction(CodePageToQString(label.data()), help, [id] { MenuRunId(id); })->setData(id);
     }
 }
 
-// The skeleton the core's menus are built into; the desktop's own close and
-// quit keys stay with the frame where the built accelerators leave them.
+// The skeleton the core's menus are built into; the desktop's own keys stay
+// with the frame where the built accelerators leave them.
 void CMainFrame::createActions()
 {
-    for (const char* title : {"&File", "&Edit", "&Display"})
-        menuBar()->addMenu(tr(title))->addSeparator();
+    for (const char* title : {"&File", "&Edit", "&Display"}) {
+        QMenu* menu = menuBar()->addMenu(tr(title));
+        menu->addSeparator();
+        if (!m_fileMenu)
+            m_fileMenu = menu;
+    }
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     AddHelpItems(help);
     if (!help->isEmpty())
         help->addSeparator();
-    help->addAction(tr("&About Planimond..."), this, [] { MenuRunId(kFrameCommandAbout); });
+    QAction* about = help->addAction(tr("&About Planimond..."), this, [] { MenuRunId(kFrameCommandAbout); });
+    about->setData(kFrameCommandAbout);
     MenuSetSkeleton(menuBar());
     MenuSetFrame(this);
     MenuSetIdHandler(RunFrameId);
-    auto* close = new QAction(this);
-    close->setShortcuts(QKeySequence::keyBindings(QKeySequence::Close));
-    connect(close, &QAction::triggered, this, [] { MenuRunCommand(CMD_CLOSE); });
-    addAction(close);
-    auto* quit = new QAction(this);
-    quit->setShortcuts(QKeySequence::keyBindings(QKeySequence::Quit));
-    connect(quit, &QAction::triggered, this, [] { MenuRunCommand(CMD_QUIT); });
-    addAction(quit);
-    DocApplyMenus(nullptr, true);
+    // Keys of the desktop beside the menus' own, not shown in them; one that
+    // the built menus' keys claim goes to those (Shift+Ctrl+Z is Undo's Shift
+    // form there, so Redo has Ctrl+Y here).
+    const struct {
+        QList<QKeySequence> keys;
+        int32_t code;
+    } desktopKeys[] = {
+        {QKeySequence::keyBindings(QKeySequence::Close), CMD_CLOSE},
+        {QKeySequence::keyBindings(QKeySequence::Quit), CMD_QUIT},
+        {{QKeySequence(Qt::CTRL | Qt::Key_Y)}, CMD_REDO},
+        {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, CMD_SAVE_AS},
+    };
+    for (const auto& [keys, code] : desktopKeys) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, [code] { MenuRunCommand(code); });
+        addAction(action);
+    }
+    // F1 outside a dialog opens the help's first page.
+    auto* helpKey = new QAction(this);
+    helpKey->setShortcuts(QKeySequence::keyBindings(QKeySequence::HelpContents));
+    connect(helpKey, &QAction::triggered, this, [] { HelpShowTopic(kHelpTopicHome); });
+    addAction(helpKey);
+    ApplyMenus(nullptr, true);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [] { ClipUpdatePasteState(); });
     ClipUpdatePasteState();
 }
@@ -214,7 +283,8 @@ void CMainFrame::createToolBars()
 
     m_pToolLayout = PaletteCopyDefaultLayout();
     PaletteItem* old = nullptr;
-    const StatusCode status = PaletteSetLayout(m_pToolLayout, kPaletteDefaultItems, &old);
+    const auto items = static_cast<uint16_t>(PaletteLayoutSize() / static_cast<int32_t>(sizeof(PaletteItem)));
+    const StatusCode status = PaletteSetLayout(m_pToolLayout, items, &old);
     MemFree(old);
     if (status == kPaletteNothingAvailable || status == kStatusMalformed)
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -258,6 +328,76 @@ void CMainFrame::createStatusBar()
     statusBar()->showMessage(tr("Ready"));
 }
 
+void CMainFrame::SetStatusText(const QString& text)
+{
+    m_statusText = text;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu && OwnsMenu(menu))
+        return;
+    statusBar()->showMessage(text);
+    statusBar()->repaint();
+}
+
+// Once the frame's last menu has closed (and has sent its empty prompt), the
+// core's tip is shown again.
+void CMainFrame::ShowStatusTextAgain()
+{
+    QTimer::singleShot(0, this, [this] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if ((!menu || !OwnsMenu(menu)) && !m_statusText.isEmpty())
+            statusBar()->showMessage(m_statusText);
+    });
+}
+
+QString CMainFrame::GetMessageString(uint32_t id)
+{
+    uint16_t slot = 0;
+    if (MenuIdToSlot(id, &slot)) {
+        const int32_t code = CmdRecordCode(slot);
+        return code < 0 ? QString()
+                        : CodePageToQString(ListString(kListStatusTexts, static_cast<uint16_t>(code)));
+    }
+    if (id >= kFrameFirstHelpId && id < kFrameFirstHelpId + kFrameHelpCount)
+        return CodePageToQString(ListString(kListHelpFolder, kHelpPromptEntry));
+    if (id >= kFrameFirstToolMenuId && id <= kFrameLastToolMenuId)
+        return ResourceQString(kStrToolMenuPrompts + static_cast<int32_t>(std::min(id - kFrameFirstToolMenuId, 3u)));
+    if (id >= kFrameFirstRecentId && id < kFrameFirstRecentId + kFrameRecentIdCount) {
+        const QStringList files = CVrkDocManager::RecentFiles();
+        const auto index = static_cast<qsizetype>(id - kFrameFirstRecentId);
+        return index < files.size() ? tr("Opens %1").arg(QDir::toNativeSeparators(files[index])) : QString();
+    }
+    if (id == kFrameCommandAbout)
+        return tr("Shows the program's version and credits");
+    return {};
+}
+
+// A menu of the frame: one of its bar or its popups (the tool menu), or a
+// context menu of its own while no dialog is up.
+bool CMainFrame::OwnsMenu(const QMenu* menu) const
+{
+    if (!menu->parentWidget())
+        return !QApplication::activeModalWidget();
+    for (const QWidget* w = menu->parentWidget(); w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
+// Each item's prompt becomes its status tip, by its id; the tool menu's items
+// count from that menu's first id.
+void CMainFrame::SetMenuPrompts(QMenu* menu) const
+{
+    const bool toolMenu = m_bToolMenuOpen && menu->parentWidget() == this;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->menu())
+            continue;
+        uint32_t id = action->data().toUInt();
+        if (toolMenu)
+            id = kFrameFirstToolMenuId + id - kToolMenuFirstId;
+        action->setStatusTip(GetMessageString(id));
+    }
+}
+
 // Once the mouse has left the menus' items, the status bar says "Ready" again.
 bool CMainFrame::event(QEvent* event)
 {
@@ -289,8 +429,16 @@ void CMainFrame::readSettings()
 {
     const QSettings settings;
     const QByteArray geometry = settings.value("geometry").toByteArray();
-    if (geometry.isEmpty() || !restoreGeometry(geometry))
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        // The first start: in the middle of the screen, where the splash shows.
         resize(800, 600);
+        if (const QScreen* shown = screen()) {
+            const QRect area = shown->availableGeometry();
+            QRect place = frameGeometry();
+            place.moveCenter(area.center());
+            move(std::max(place.left(), area.left()), std::max(place.top(), area.top()));
+        }
+    }
     // The motion controller starts near the frame's bottom-left corner.
     m_motionDock->move(x() + 43, y() + height() - 45 - m_motionDock->height());
     restoreState(settings.value("windowState").toByteArray());
@@ -334,7 +482,7 @@ CVellumoxDoc* CMainFrame::AddDocument(std::unique_ptr<CVellumoxDoc> owned)
     child->m_canClose = [this](CVellumoxDoc* d) { return SaveModified(d); };
     document->m_onChanged = [this, child] {
         child->UpdatePageTabs();
-        child->setWindowTitle(child->m_pDocument->GetTitle() + "[*]");
+        child->setWindowTitle(child->FrameTitle());
         child->setWindowModified(child->m_pDocument->IsModified());
         UpdateCommandStates();
     };
@@ -406,14 +554,17 @@ static QString UnopenableReason(const QString& path)
 CVellumoxDoc* CMainFrame::OpenDocument(const QString& path)
 {
     auto document = std::make_unique<CVellumoxDoc>();
+    FileClearLastError();
     const StatusCode status = document->OnOpenDocument(path);
     if (document->m_document) {
-        ReportAlert(status, 1);
-        return AddDocument(std::move(document));
+        document->ReportOpenStatus(status, path);
+        CVellumoxDoc* opened = AddDocument(std::move(document));
+        opened->OnOpenShown();
+        return opened;
     }
     const QString reason = UnopenableReason(path);
     if (reason.isEmpty()) {
-        ReportAlert(status, 1);
+        document->ReportOpenStatus(status, path);
         return nullptr;
     }
     TheApp().DoMessageBox({.caption = "Planimond",
@@ -426,17 +577,16 @@ CVellumoxDoc* CMainFrame::OpenDocument(const QString& path)
 
 bool CMainFrame::SaveDocument(CVellumoxDoc* document, const QString& path)
 {
+    FileClearLastError();
     const StatusCode status = document->OnSaveDocument(path);
-    ReportAlert(status, 1);
+    ReportFileAlert(status, path);
     document->NotifyChanged();
     return !StatusIsFailure(status);
 }
 
 void CMainFrame::OnFileOpen()
 {
-    QString path;
-    if (CVrkDocManager::DoPromptFileName(this, true, &path))
-        OpenDocument(path);
+    CVrkDocManager::OnFileOpen(this);
 }
 
 void CMainFrame::OnFileSave()
@@ -453,7 +603,7 @@ void CMainFrame::OnFileSave()
 void CMainFrame::OnFileSaveAs()
 {
     CVellumoxDoc* document = ActiveDocument();
-    QString path = document ? document->GetPathName() : QString();
+    QString path = document ? document->ProposedSaveName() : QString();
     if (document && CVrkDocManager::DoPromptFileName(this, false, &path))
         SaveDocument(document, path);
 }
@@ -468,8 +618,9 @@ bool CMainFrame::SaveModified(CVellumoxDoc* document)
                                    .buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel};
     switch (TheApp().DoMessageBox(question)) {
     case QMessageBox::Yes: {
-        QString path = document->GetPathName();
-        if ((path.isEmpty() || !document->HasWritableFile()) && !CVrkDocManager::DoPromptFileName(this, false, &path))
+        QString path = document->ProposedSaveName();
+        if ((document->GetPathName().isEmpty() || !document->HasWritableFile()) &&
+            !CVrkDocManager::DoPromptFileName(this, false, &path))
             return false;
         return SaveDocument(document, path);
     }
@@ -514,12 +665,27 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::OnActivated(QMdiSubWindow* window)
 {
+    // Once the last window has gone no tip is left: the status line says "Ready".
+    if (!window)
+        QTimer::singleShot(0, this, [this] {
+            if (!Children().isEmpty())
+                return;
+            TipClearProvider(1);
+            SetStatusText(tr("Ready"));
+        });
     auto* child = window ? dynamic_cast<CChildFrame*>(window->widget()) : nullptr;
     if (child && child->m_pDocument->CurrentPage()) {
         SketchScope scope(child->m_pDocument->CurrentPage());
-        if (gFrontSketch != gCurrentSketch)
+        const bool changed = gFrontSketch != gCurrentSketch;
+        if (changed)
             ActivateSketch();
-        DocApplyMenus(child->m_pDocument->m_document, false);
+        ApplyMenus(child->m_pDocument->m_document, false);
+        // The status line's tip was worked out for the sketch that was in
+        // front: the arrow's tip starts again from this one's selection.
+        if (changed && gToolKind >= kToolTranslate && gToolKind <= kToolDilate) {
+            CmdAnalyzeSelection();
+            CmdShowSelectionTip();
+        }
     }
     UpdateCommandStates();
 }
@@ -556,7 +722,8 @@ void CMainFrame::OnEditRedo()
 void CMainFrame::OnFilePrint()
 {
     if (CChildFrame* child = ActiveChild())
-        PrintWithDialog(child->m_pDocument->CurrentPage(), &child->m_pView->m_printSettings, this);
+        PrintWithDialog(child->m_pDocument->CurrentPage(), &child->m_pView->m_printSettings,
+                        PrintPdfFile(child->m_pDocument), this);
 }
 
 void CMainFrame::OnFilePrintPreview()
@@ -578,4 +745,288 @@ void CMainFrame::UpdateCommandStates()
         m_textPalette->Refresh();
     if (m_scriptViewBar)
         m_scriptViewBar->Refresh();
+}
+
+// ---- Menus
+
+void CMainFrame::ApplyMenus(Document* document, bool force)
+{
+    RemoveRecentFileItems();
+    DocApplyMenus(document, force);
+    WatchMenus();
+    UpdateRecentFileItems();
+}
+
+// Connected once per menu: the bar's menus end the tools' run as they open,
+// the File menu lists the recent files, the Text popup marks its font.
+void CMainFrame::WatchMenus()
+{
+    for (QAction* top : menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu || menu->property("frameWatches").toBool())
+            continue;
+        menu->setProperty("frameWatches", true);
+        connect(menu, &QMenu::aboutToShow, this, [this] { OnInitMenu(); });
+        if (menu == m_fileMenu)
+            connect(menu, &QMenu::aboutToShow, this, [this] { UpdateRecentFileItems(); });
+    }
+    QMenu* fonts = TextPopup();
+    if (fonts && !fonts->property("frameWatches").toBool()) {
+        fonts->setProperty("frameWatches", true);
+        connect(fonts, &QMenu::aboutToShow, this, [this, fonts] { OnInitFontsMenu(fonts); });
+    }
+}
+
+// The popup that holds Increase Size and the fonts; null when the menus
+// have none.
+QMenu* CMainFrame::TextPopup() const
+{
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        const QList<QAction*> items = menu->actions();
+        if (!items.isEmpty() && items.front()->data().toUInt() == kMenuIncreaseSizeId)
+            return menu;
+    }
+    return nullptr;
+}
+
+void CMainFrame::RemoveRecentFileItems()
+{
+    for (const QPointer<QAction>& item : m_recentItems)
+        delete item.data();
+    m_recentItems.clear();
+}
+
+// The recent files, numbered, and a separator, just before Quit (or at the
+// File menu's end when it has no Quit).
+void CMainFrame::UpdateRecentFileItems()
+{
+    RemoveRecentFileItems();
+    const QStringList files = CVrkDocManager::RecentFiles();
+    if (!m_fileMenu || files.isEmpty())
+        return;
+    uint16_t record = 0;
+    QAction* quit = CmdFindRecord(CMD_QUIT, &record) ? MenuItemOfRecord(record) : nullptr;
+    if (quit && !m_fileMenu->actions().contains(quit))
+        quit = nullptr;
+    auto add = [this, quit](QAction* item) {
+        item->setProperty(kMenuShellItemProperty, true);
+        m_fileMenu->insertAction(quit, item);
+        m_recentItems.append(item);
+    };
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString name = QFileInfo(files[i]).fileName().replace('&', "&&");
+        auto* item = new QAction(tr("&%1 %2").arg(i + 1).arg(name), m_fileMenu);
+        const uint32_t id = kFrameFirstRecentId + static_cast<uint32_t>(i);
+        item->setData(id);
+        connect(item, &QAction::triggered, this, [id] { MenuRunId(id); });
+        add(item);
+    }
+    if (quit) {
+        auto* separator = new QAction(m_fileMenu);
+        separator->setSeparator(true);
+        add(separator);
+    }
+}
+
+void CMainFrame::OnOpenRecentFile(int index)
+{
+    const QStringList files = CVrkDocManager::RecentFiles();
+    if (index < 0 || index >= files.size())
+        return;
+    if (!TheApp().OpenDocumentFile(files[index]))
+        CVrkDocManager::RemoveRecentFile(files[index]);
+}
+
+void CMainFrame::OnInitMenu()
+{
+    const bool toolRun = gModeFlags & kModeCustomTool;
+    MotionEndModesExcept(kModesKeptByMenus);
+    if (!gFrontSketch)
+        return;
+    SketchScope front(gFrontSketch);
+    // What the tool was showing goes from the window at once.
+    if (toolRun)
+        FlushSketchWindow(true);
+    CmdSetShiftMode(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+    CmdFlush();
+    // The Text popup follows the text-style command's last state.
+    uint16_t record = 0;
+    int32_t text = 0, state = 0, enabled = 0;
+    uint32_t argument = 0;
+    QMenu* fonts = TextPopup();
+    if (fonts && CmdFindRecord(CMD_TEXT_STYLE, &record) && CmdRecordState(record, &text, &state, &enabled, &argument))
+        fonts->menuAction()->setEnabled(enabled != 0);
+}
+
+void CMainFrame::OnInitFontsMenu(QMenu* fonts)
+{
+    TextStyle style{};
+    bool hasStyle = false;
+    if (gFrontSketch && fonts->menuAction()->isEnabled()) {
+        SketchScope front(gFrontSketch);
+        hasStyle = TextEditGetStyle(&style) != 0;
+    }
+    const auto font = static_cast<size_t>(std::max<int16_t>(style.font, 0));
+    const bool known = hasStyle && font >= 1 && font <= gFontTable.size();
+    const QString current = known ? CodePageToQString(gFontTable[font - 1].faceName) : QString();
+    for (QAction* item : fonts->actions()) {
+        const auto id = static_cast<int32_t>(item->data().toUInt());
+        if (id == kIdStyleLarger || id == kIdStyleSmaller) {
+            bool checked = false;
+            item->setEnabled(DocTextStyleState(id, &checked));
+        } else if (id >= kIdFirstFont && id < kIdLastFont) {
+            // Only the mark shows, as on the other items that take one.
+            const bool mark = known && QString(item->text()).replace("&&", "&") == current;
+            item->setCheckable(mark);
+            item->setChecked(mark);
+        }
+    }
+}
+
+// ---- Leaving and coming back to the program
+
+CVRKView* CMainFrame::ActiveView() const
+{
+    CVellumoxDoc* document = ActiveDocument();
+    if (!document || document->m_views.empty())
+        return nullptr;
+    CVRKView* view = document->GetActiveView();
+    return view ? view : document->m_views.front();
+}
+
+// Coming back: a move lets the view under the pointer show its feedback.
+// Leaving: the tools' run ends, and a press still in progress is finished
+// where the pointer is, as a release there would.
+void CMainFrame::OnActivateApp(bool active)
+{
+    CVRKView* view = gFrontSketch ? ActiveView() : nullptr;
+    const QPointF at = view ? QPointF(view->mapFromGlobal(QCursor::pos())) : QPointF();
+    if (active) {
+        if (!view)
+            return;
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, QGuiApplication::mouseButtons(),
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        return;
+    }
+    MotionEndModesExcept(kModesKeptByMenus);
+    bool pressed = false;
+    ArrowGetState(&pressed);
+    if (!pressed || !view)
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+}
+
+// ---- Keys, menus and the program's state, wherever they happen
+
+// A navigation key pressed while the focus is in the frame but not in the
+// sketch (which takes its keys itself) nor in a field or list that uses them.
+bool CMainFrame::OnNavigationKey(QObject* watched, const QKeyEvent& key)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget != (QApplication::focusWidget() ? QApplication::focusWidget() : this) ||
+        QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    // The frame's own window, or a palette floating beside it.
+    const QWidget* window = widget->window();
+    const bool palette = qobject_cast<const QDockWidget*>(window) || qobject_cast<const QToolBar*>(window);
+    const bool ours = window == this || (window->parentWidget() == this && palette);
+    if (!ours || dynamic_cast<CVRKView*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+        qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+        qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget) ||
+        qobject_cast<QAbstractItemView*>(widget))
+        return false;
+    const int32_t virtualKey = NavigationVirtualKey(key.key());
+    if (!virtualKey || !HandleNavigationKey(virtualKey))
+        return false;
+    HostIdleStep(0);
+    return true;
+}
+
+// F1 over an item of an open menu of the frame closes the menus and opens
+// the menus' help page.
+bool CMainFrame::OnMenuHelpKey(QObject* watched, const QKeyEvent& key)
+{
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (key.key() != Qt::Key_F1 || !menu || !OwnsMenu(menu) || !menu->activeAction())
+        return false;
+    QWidget* closed = nullptr;
+    for (QWidget* popup = QApplication::activePopupWidget(); popup && popup != closed;
+         popup = QApplication::activePopupWidget()) {
+        popup->close();
+        closed = popup;
+    }
+    HelpShowTopic(kHelpTopicMenus);
+    return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return OnMenuHelpKey(watched, *static_cast<const QKeyEvent*>(event)) ||
+               OnNavigationKey(watched, *static_cast<QKeyEvent*>(event));
+    case QEvent::ApplicationStateChange:
+        if (watched == qApp)
+            OnActivateApp(static_cast<QApplicationStateChangeEvent*>(event)->applicationState() ==
+                          Qt::ApplicationActive);
+        return false;
+    case QEvent::Show:
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && OwnsMenu(menu))
+            SetMenuPrompts(menu);
+        return false;
+    case QEvent::Hide:
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && OwnsMenu(menu))
+            ShowStatusTextAgain();
+        return false;
+    case QEvent::StatusTip:
+        // A menu that no bar opened keeps its prompts to itself: they come here.
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && OwnsMenu(menu)) {
+            event->accept();
+            return QApplication::sendEvent(this, event);
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---- Dropped files
+
+// Files only: each opens as File > Open opens it, and one that is no
+// document of the program gets the reader's alert.
+static QStringList DroppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    return files;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    activateWindow();
+    for (const QString& file : files)
+        TheApp().OpenDocumentFile(file);
 }

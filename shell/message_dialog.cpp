@@ -1,11 +1,18 @@
 #include "shell/message_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "core/base/alert.h"
+#include "core/base/file_util.h"
 #include "core/base/host.h"
 #include "core/base/strings.h"
 #include "platform/qt/code_page.h"
@@ -17,21 +24,39 @@ namespace {
 
 constexpr int kTextWidth = 320;
 
+// The details of the alert being shown, set around ReportAlert.
+QString gAlertDetails;
+
+QLabel* MessageLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFixedWidth(kTextWidth);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
 }  // namespace
 
 CMessageDlg::CMessageDlg(QWidget* owner, const QString& caption, const QString& message, int32_t buttons,
-                         int32_t helpTopic)
-    : QDialog(owner), m_text(new QLabel(message)), m_helpTopic(helpTopic)
+                         int32_t helpTopic, const QString& details)
+    : QDialog(owner), m_text(MessageLabel(message)), m_helpTopic(helpTopic)
 {
     setWindowTitle(caption);
     m_text->setObjectName(QString::number(kMessageTextId));
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setFixedWidth(kTextWidth);
-    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
+    if (!details.isEmpty()) {
+        // A path can be long and is worth copying.
+        m_details = MessageLabel(details);
+        m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QFont small = m_details->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        m_details->setFont(small);
+        layout->addWidget(m_details);
+    }
     auto* row = new QHBoxLayout;
     layout->addLayout(row);
     // Help at the left, Cancel or No in the middle, OK or Yes at the right; a
@@ -77,14 +102,22 @@ void CMessageDlg::reject()
     done(kMessageCancel);
 }
 
+namespace {
+
+// While an alert is up the idle step flushes drawing but runs no task.
+struct ModalAlertUp {
+    explicit ModalAlertUp(bool up) : saved(gModalAlert) { gModalAlert = up ? 1 : saved; }
+    ~ModalAlertUp() { gModalAlert = saved; }
+    ModalAlertUp(const ModalAlertUp&) = delete;
+    ModalAlertUp& operator=(const ModalAlertUp&) = delete;
+    int32_t saved;
+};
+
+}  // namespace
+
 int32_t CMessageDlg::DoModal()
 {
-    // While the alert is up the idle step flushes drawing but runs no task.
-    struct ModalAlertUp {
-        int32_t saved = gModalAlert;
-        ModalAlertUp() { gModalAlert = 1; }
-        ~ModalAlertUp() { gModalAlert = saved; }
-    } up;
+    ModalAlertUp up(true);
     return exec();
 }
 
@@ -100,13 +133,50 @@ void ShowAlert(const char* caption, const char* text, StatusCode, int32_t helpTo
         app.DoMessageBox({.caption = title,
                           .text = message,
                           .icon = iconKind == kAlertNote ? QMessageBox::Information : QMessageBox::Warning,
-                          .buttons = QMessageBox::Ok});
+                          .buttons = QMessageBox::Ok,
+                          .details = gAlertDetails});
         return;
     }
     QWidget* owner = QApplication::activeModalWidget();
     CMessageDlg dialog(owner ? owner : app.m_pMainWnd, title, message, iconKind ? kMessageOk : kMessageCancel,
-                       helpTopic);
+                       helpTopic, gAlertDetails);
     dialog.DoModal();
+}
+
+// The system's reason when the file system refused: the error the file layer
+// met, else the one the status stands for. Problems of the document's content
+// have none.
+static QString FileFailureReason(StatusCode status)
+{
+    static constexpr struct {
+        StatusCode status;
+        int error;
+    } kStatusErrors[] = {
+        {kStatusLocked, EACCES},      {kStatusNotFound, ENOENT},    {kStatusDiskFull, ENOSPC},
+        {kStatusTooManyFiles, EMFILE}, {kStatusFileExists, EEXIST}, {kStatusBadFileName, EINVAL},
+    };
+    if (status < kStatusLocked || status > kStatusBadFileName)
+        return {};
+    int error = FileLastError();
+    for (const auto& row : kStatusErrors)
+        if (!error && row.status == status)
+            error = row.error;
+    return error ? QString::fromLocal8Bit(std::strerror(error)) : QString();
+}
+
+void ReportFileAlert(StatusCode status, const QString& path)
+{
+    if (!StatusIsFailure(status) || status == kStatusCancelled) {
+        ReportAlert(status, 1);
+        return;
+    }
+    QString details = QCoreApplication::translate("CMessageDlg", "File: %1").arg(QDir::toNativeSeparators(path));
+    const QString reason = FileFailureReason(status);
+    if (!reason.isEmpty())
+        details += '\n' + QCoreApplication::translate("CMessageDlg", "Reason: %1").arg(reason);
+    const QString saved = std::exchange(gAlertDetails, details);
+    ReportAlert(status, 1);
+    gAlertDetails = saved;
 }
 
 static QMessageBox::StandardButtons ButtonsFor(int32_t buttons)
@@ -119,8 +189,9 @@ static QMessageBox::StandardButtons ButtonsFor(int32_t buttons)
     return QMessageBox::Ok;
 }
 
-bool AskYesNo(const char* caption, const char* text, int32_t buttons, StatusCode, int32_t)
+bool AskYesNo(const char* caption, const char* text, int32_t buttons, StatusCode, int32_t keepRunning)
 {
+    ModalAlertUp up(keepRunning == 0);
     const QMessageBox::StandardButton answer = TheApp().DoMessageBox(
         {.caption = CodePageToQString(caption),
          .text = CodePageToQString(text),

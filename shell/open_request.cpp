@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -85,4 +86,26 @@ QByteArray MakeOpenRequest(const QStringList& paths)
         out.append(bytes);
     }
     return out;
+}
+
+OpenRequestParse OpenRequestFeed(OpenRequestReader* reader, QByteArrayView chunk)
+{
+    if (reader->bad)
+        return OpenRequestParse::kBad;
+    // Never more than one byte past the longest request, however much is sent.
+    const qsizetype room = kOpenRequestMaxBytes + 1 - reader->received.size();
+    reader->received.append(chunk.first(std::min(chunk.size(), room)));
+    QStringList paths;
+    const OpenRequestParse verdict = ParseOpenRequest(reader->received, &paths);
+    reader->bad = verdict == OpenRequestParse::kBad;
+    return verdict;
+}
+
+OpenRequestParse OpenRequestFinish(const OpenRequestReader& reader, QStringList* paths)
+{
+    paths->clear();
+    if (reader.bad)
+        return OpenRequestParse::kBad;
+    const OpenRequestParse verdict = ParseOpenRequest(reader.received, paths);
+    return verdict == OpenRequestParse::kComplete ? verdict : OpenRequestParse::kBad;
 }

@@ -3,7 +3,9 @@
 //   "PMOP", a count (32-bit little-endian), then per file its length (32-bit
 //   little-endian) and its absolute path in UTF-8.
 // Every count and length is checked against the limits below and against the
-// bytes received before it is used.
+// bytes received before it is used. A request is judged on all the bytes the
+// sender sent before it closed the connection, however they were split on the
+// way: exactly one message, nothing before or after it.
 #pragma once
 
 #include <QByteArray>
@@ -28,3 +30,16 @@ enum class OpenRequestParse {
 OpenRequestParse ParseOpenRequest(QByteArrayView data, QStringList* paths);
 // The request for these absolute paths; empty when one breaks a limit.
 QByteArray MakeOpenRequest(const QStringList& paths);
+
+// The bytes of one connection as they arrive.
+struct OpenRequestReader {
+    QByteArray received;
+    bool bad = false;
+};
+// Takes the next bytes: kBad (for good) once they cannot be a request's start,
+// kComplete while they make a whole message so far (the sender may be told so;
+// more bytes will make it bad), else kIncomplete.
+OpenRequestParse OpenRequestFeed(OpenRequestReader* reader, QByteArrayView chunk);
+// The verdict once the sender has closed: kComplete, with *paths, only when
+// everything received is one message.
+OpenRequestParse OpenRequestFinish(const OpenRequestReader& reader, QStringList* paths);

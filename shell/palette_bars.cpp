@@ -34,6 +34,7 @@
 #include "core/text/layout_editor.h"
 #include "core/text/text_edit.h"
 #include "platform/qt/code_page.h"
+#include "platform/qt/menus.h"
 #include "platform/qt/small_services.h"
 #include "shell/app.h"
 #include "shell/dialog_base.h"
@@ -485,39 +486,34 @@ LayoutEditor* FrontEditor()
     return gFrontSketch ? gFrontSketch->textEditor : nullptr;
 }
 
-// The symbols of the popup: their code in the symbol character set and how
-// the menu shows them.
-struct SymbolItem {
-    int32_t code;
-    const char* face;
-};
-constexpr std::array<SymbolItem, 31> kSymbols = {{
-    {0x61, "\u03B1"}, {0x62, "\u03B2"}, {0x67, "\u03B3"}, {0x64, "\u03B4"}, {0x65, "\u03B5"}, {0x71, "\u03B8"},
-    {0x6C, "\u03BB"}, {0x6D, "\u03BC"}, {0x70, "\u03C0"}, {0x72, "\u03C1"}, {0x73, "\u03C3"}, {0x74, "\u03C4"},
-    {0x66, "\u03C6"}, {0x77, "\u03C9"}, {0x44, "\u0394"}, {0x53, "\u03A3"}, {0x57, "\u03A9"}, {0xA3, "\u2264"},
-    {0xB3, "\u2265"}, {0xB9, "\u2260"}, {0xBB, "\u2248"}, {0x40, "\u2245"}, {0x5E, "\u22A5"}, {0x7E, "\u223C"},
-    {0xB1, "\u00B1"}, {0xB4, "\u00D7"}, {0xB8, "\u00F7"}, {0xD7, "\u00B7"}, {0xA5, "\u221E"}, {0xAE, "\u2192"},
-    {0xAB, "\u2194"},
-}};
+// The symbols of the popup by their code in the symbol character set.
+constexpr std::array<int32_t, 31> kSymbolCodes = {0x61, 0x62, 0x67, 0x64, 0x65, 0x71, 0x6C, 0x6D, 0x70, 0x72, 0x73,
+                                                  0x74, 0x66, 0x77, 0x44, 0x53, 0x57, 0xA3, 0xB3, 0xB9, 0xBB, 0x40,
+                                                  0x5E, 0x7E, 0xB1, 0xB4, 0xB8, 0xD7, 0xA5, 0xAE, 0xAB};
 
 }  // namespace
 
+// The symbol items of the menus, laid out in columns of eight: each cell
+// shows its item and choosing it closes the popup.
 int32_t TrackSymbolPopup(QPoint at, QWidget* parent)
 {
     constexpr int32_t kColumnHeight = 8;
     QMenu popup(parent);
+    QMenu items;
     auto* grid = new QWidget(&popup);
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(0);
     int32_t chosen = 0;
-    for (size_t i = 0; i < kSymbols.size(); ++i) {
+    for (size_t i = 0; i < kSymbolCodes.size(); ++i) {
+        const int32_t code = kSymbolCodes[i];
+        QAction* item = MenuAppendSymbolItem(&items, code);
         auto* cell = new QToolButton(grid);
-        cell->setText(QString::fromUtf8(kSymbols[i].face));
-        cell->setFixedSize(20, 20);
+        cell->setDefaultAction(item);
+        cell->setIconSize(QSize(20, 20));
+        cell->setFixedSize(22, 22);
         cell->setAutoRaise(true);
-        const int32_t code = kSymbols[i].code;
-        QObject::connect(cell, &QToolButton::clicked, &popup, [&popup, &chosen, code] {
+        QObject::connect(item, &QAction::triggered, &popup, [&popup, &chosen, code] {
             chosen = code;
             popup.close();
         });

@@ -324,7 +324,7 @@ void PrefSystemPage::FillFontCombo(QComboBox* combo, const char* stored)
         const FontEntry& font = gFontTable[i];
         const int at = combo->count();
         combo->addItem(CodePageToQString(font.faceName));
-        const bool symbol = font.charSet == kCharSetSymbol;
+        const bool symbol = FontDrawsSymbols(font);
         if (symbol && symbolNamed < 0 && std::strcmp(font.faceName, kSymbolFace) == 0)
             symbolNamed = at;
         if (storedAt < 0 && stored && std::strcmp(font.faceName, stored) == 0)

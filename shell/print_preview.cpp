@@ -425,6 +425,7 @@ void CVrkPreview::OnPrint()
     close();
     QTimer::singleShot(0, owner, [view, owner] {
         if (view)
-            PrintWithDialog(view->m_pDocument->CurrentPage(), &view->m_printSettings, owner);
+            PrintWithDialog(view->m_pDocument->CurrentPage(), &view->m_printSettings, PrintPdfFile(view->m_pDocument),
+                            owner);
     });
 }

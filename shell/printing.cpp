@@ -1,5 +1,8 @@
 #include "shell/printing.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -13,6 +16,8 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/platform_init.h"
 #include "platform/qt/qt_dc.h"
+#include "platform/qt/vector_dc.h"
+#include "shell/document.h"
 
 namespace {
 
@@ -46,10 +51,9 @@ private:
     bool fonts_;
 };
 
-// One page inside a job into dc, which has the printable size.
+// One page inside a job into dc, which has the printable size and blank paper.
 void DrawJobPage(Sketch* sketch, const PrintSettings& settings, int32_t page, Dc* dc)
 {
-    PrintClearPage(dc);
     GraphicsPort port = PortForImage(sketch, dc);
     PrintSettings pageSettings = settings;
     pageSettings.pageNumber = page;
@@ -65,7 +69,10 @@ QSize PrintableOf(const PrintSettings& settings)
 
 void PrintDcFree::operator()(Dc* dc) const
 {
-    QtDcFree(dc);
+    if (IsVectorDc(dc))
+        VectorDcFree(dc);
+    else
+        QtDcFree(dc);
 }
 
 PrintDc PrintPageDc(QSize size)
@@ -77,6 +84,20 @@ void PrintClearPage(Dc* dc)
 {
     DcSetClipRect(dc, nullptr);
     DcFillRect(dc, {0, 0, dc->width, dc->height}, DcSolidBrush(kColorWhite));
+}
+
+PrintDc PrintDeviceDc(QPainter* painter, QSize size)
+{
+    return PrintDc(VectorDcCreate(painter, std::max(size.width(), 1), std::max(size.height(), 1)));
+}
+
+bool PrintBeginPainter(QPainter* painter, QPrinter* printer, int32_t resolution)
+{
+    if (!painter->begin(printer))
+        return false;
+    const double factor = static_cast<double>(printer->resolution()) / resolution;
+    painter->scale(factor, factor);
+    return true;
 }
 
 QPrinter& PrintPrinter()
@@ -138,6 +159,7 @@ QImage PrintRenderPage(Sketch* sketch, const PrintSettings& settings, int32_t pa
     const PrintDc dc = PrintPageDc(PrintableOf(settings));
     if (!dc)
         return {};
+    PrintClearPage(dc.get());
     PrintSettings job = settings;
     PrintJobScope printing(sketch, &job);
     DrawJobPage(sketch, job, page, dc.get());
@@ -153,12 +175,10 @@ bool PrintSketch(Sketch* sketch, QPrinter* printer, PrintSettings* settings)
     const bool range = printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0;
     const int32_t first = range ? std::min(printer->fromPage(), count) : 1;
     const int32_t last = range ? std::clamp(printer->toPage(), first, count) : count;
-    const PrintDc dc = PrintPageDc(PrintableOf(*settings));
     QPainter painter;
-    if (!dc || !painter.begin(printer))
+    const PrintDc dc = PrintDeviceDc(&painter, PrintableOf(*settings));
+    if (!dc || !PrintBeginPainter(&painter, printer, resolution))
         return false;
-    const double factor = static_cast<double>(printer->resolution()) / resolution;
-    painter.scale(factor, factor);
     SketchScope scope(sketch);
     PrintJobScope printing(sketch, settings);
     bool printed = true;
@@ -166,13 +186,36 @@ bool PrintSketch(Sketch* sketch, QPrinter* printer, PrintSettings* settings)
         printed = page == first || printer->newPage();
         if (!printed)
             break;
+        VectorDcNewPage(dc.get());
         DrawJobPage(sketch, *settings, page, dc.get());
-        painter.drawImage(0, 0, *QtDcImage(dc.get()));
     }
     return painter.end() && printed;
 }
 
-bool PrintWithDialog(Sketch* sketch, PrintSettings* settings, QWidget* parent)
+QString PrintPdfFile(const CVellumoxDoc* document)
+{
+    const QString& path = document->GetPathName();
+    if (path.isEmpty())
+        return QDir::home().filePath(document->GetTitle() + ".pdf");
+    const QFileInfo file(path);
+    return file.absoluteDir().filePath(file.completeBaseName() + ".pdf");
+}
+
+bool PrintAsk(QPrinter* printer, const QString& pdfFile, int32_t pages, QWidget* parent)
+{
+    printer->setDocName(QFileInfo(pdfFile).completeBaseName());
+    QPrintDialog dialog(printer, parent);
+    if (pages > 0)
+        dialog.setMinMax(1, pages);
+    // Qt's dialog has no call for the file it proposes; its field is found by
+    // name, and without it the dialog proposes the job's name in a folder of
+    // its own.
+    if (auto* field = dialog.findChild<QLineEdit*>("filename"))
+        field->setText(pdfFile);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool PrintWithDialog(Sketch* sketch, PrintSettings* settings, const QString& pdfFile, QWidget* parent)
 {
     if (!PrintCanPrint(sketch)) {
         ReportAlert(kAlertNothingToPrint, 1);
@@ -181,9 +224,7 @@ bool PrintWithDialog(Sketch* sketch, PrintSettings* settings, QWidget* parent)
     QPrinter& printer = PrintPrinter();
     const int32_t resolution = PrintDeviceResolution(printer);
     const int32_t count = PrintLayoutForDevice(sketch, resolution, PrintPrintableSize(printer, resolution), settings);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, std::max(count, 1));
-    if (dialog.exec() != QDialog::Accepted)
+    if (!PrintAsk(&printer, pdfFile, std::max(count, 1), parent))
         return false;
     return PrintSketch(sketch, &printer, settings);
 }

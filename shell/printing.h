@@ -1,7 +1,9 @@
 // Printing a sketch on paper or into a PDF file through QPrinter. The core's
 // print layout cuts the sketch into pages on the printer's page set-up; each
-// page is drawn through the Dc into an image at the device's resolution (the
-// raster modes exist only on images) and the image is put on the page.
+// page is drawn through the Dc straight onto the printer at the device's
+// resolution, as shapes and text (vector_dc.h), and only what a raster mode
+// makes of the pixels beneath goes as an image. The preview draws its pages
+// into images, for the screen.
 //
 // A job or a preview works on a PrintSettings record of its own, filled from
 // the device and from the sketch's own settings (scale, fit to page, large
@@ -10,18 +12,23 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
 
 #include "core/model/print_layout.h"
 
+class CVellumoxDoc;
+class QPainter;
 class QPrinter;
 class QWidget;
 struct Dc;
 struct Sketch;
 
-// Renders are kept to this resolution: a finer printer gets the image scaled.
+// Pages are drawn for this resolution at most (the page's image beside the
+// shapes too): on a finer printer they are scaled, the shapes and text as
+// sharp as the printer makes them.
 inline constexpr int32_t kPrintMaxResolution = 300;
 // The preview's scale limits, in percent.
 inline constexpr int32_t kPrintScaleMin = 1;
@@ -45,8 +52,9 @@ int32_t PrintLayoutForDevice(Sketch* sketch, int32_t resolution, QSize printable
 int32_t PrintDeviceResolution(const QPrinter& printer);
 QSize PrintPrintableSize(const QPrinter& printer, int32_t resolution);
 
-// The image a job draws its pages into, one after the other: made once, since
-// fresh memory of a page's size costs more than drawing the page.
+// The context a page is drawn through: an image of the page (for the
+// preview), or the printer's painter (for a job, page after page). Made once
+// per job, since fresh memory of a page's size costs more than drawing it.
 struct PrintDcFree {
     void operator()(Dc* dc) const;
 };
@@ -55,6 +63,12 @@ using PrintDc = std::unique_ptr<Dc, PrintDcFree>;
 PrintDc PrintPageDc(QSize size);
 // White paper again, without clipping.
 void PrintClearPage(Dc* dc);
+// A context of the printable size on the painter, which is begun later
+// (PrintBeginPainter) and outlives it; null without memory.
+PrintDc PrintDeviceDc(QPainter* painter, QSize size);
+// Begins the painter on the printer, mapping device units of the resolution
+// onto the printer's own; false when the printer cannot start.
+bool PrintBeginPainter(QPainter* painter, QPrinter* printer, int32_t resolution);
 
 // Page `page` (from 1) of the layout drawn through the Dc on white paper, in an
 // image of the printable size; a null image when the page does not exist or
@@ -65,6 +79,13 @@ QImage PrintRenderPage(Sketch* sketch, const PrintSettings& settings, int32_t pa
 // with the settings, laid out for the printer first. False, with nothing
 // printed, when the sketch has nothing to print or the printer cannot start.
 bool PrintSketch(Sketch* sketch, QPrinter* printer, PrintSettings* settings);
+// The PDF file a job of the document proposes: the document's name with
+// ".pdf", in its folder; an untitled document's title in the home folder.
+QString PrintPdfFile(const CVellumoxDoc* document);
+// The print dialog on the printer for a job of that many pages, named after
+// the PDF file it proposes; true when the user accepted it.
+bool PrintAsk(QPrinter* printer, const QString& pdfFile, int32_t pages, QWidget* parent);
 // The Print command: alert 414 when there is nothing to print, else the print
-// dialog and the job. False when nothing was printed.
-bool PrintWithDialog(Sketch* sketch, PrintSettings* settings, QWidget* parent);
+// dialog, proposing pdfFile for a PDF file, and the job. False when nothing
+// was printed.
+bool PrintWithDialog(Sketch* sketch, PrintSettings* settings, const QString& pdfFile, QWidget* parent);

@@ -23,6 +23,7 @@
 
 #include "core/base/list.h"
 #include "core/base/strings.h"
+#include "core/geometry/transform_dialogs.h"
 #include "core/interaction/pick.h"
 #include "core/interaction/property_panes.h"
 #include "core/model/handles.h"
@@ -416,11 +417,13 @@ constexpr PageControlSpec kLocusControls[] = {
     {PageCtl::kEndGroup, 0, nullptr},
 };
 
+// XformDefaultParam's caption of a plotted function's domain.
+constexpr int32_t kPlotDomainCaption = 7;
+
 constexpr PageControlSpec kFunctionPlotControls[] = {
-    {PageCtl::kValue, 1285, nullptr},
     {PageCtl::kLabel, 1284, nullptr},
     {PageCtl::kNumber, 1126, nullptr, true},
-    {PageCtl::kLabel, 0, "<= x <=", true},
+    {PageCtl::kValue, 1285, nullptr, true},
     {PageCtl::kNumber, 1127, nullptr, true},
     {PageCtl::kLabel, 0, "Number of Samples:"},
     {PageCtl::kNumber, 1075, "01234567890+-*", true},
@@ -436,10 +439,13 @@ constexpr PageControlSpec kFunctionPlotControls[] = {
 PropLocusPage::PropLocusPage(ControlField* fields, SketchObject* object)
     : PropPage(kPanePlot, fields, object), m_function((fields[2].flags & kFieldEnabled) != 0)
 {
-    if (m_function)
-        PageBuildControls(this, kFunctionPlotControls);
-    else
+    if (!m_function) {
         PageBuildControls(this, kLocusControls);
+        return;
+    }
+    PageBuildControls(this, kFunctionPlotControls);
+    // The domain's edits on either side of the function's variable.
+    PageItem<CValueButton>(this, 1285)->SetValue(XformDefaultParam(kPlotDomainCaption, Fields()));
 }
 
 bool PropLocusPage::ExchangeFields(bool save)

@@ -167,9 +167,10 @@ private:
     void ShowPageText();
     void ShowButtonText();
     void SetAddressMode(bool address);
-
-    int32_t m_page = 0;
-    int32_t m_button = 0;
+    // The chosen page (1-based, 0 missing) and button (0 none) live in the
+    // pane's fields 1 and 2.
+    int32_t& LinkPage() const { return Field(1).value.whole; }
+    int32_t& LinkButton() const { return Field(2).value.whole; }
 };
 
 class PropPresentButtonPage : public PropPage {

@@ -212,14 +212,15 @@ void PropLinkButtonPage::SetAddressMode(bool address)
 bool PropLinkButtonPage::ExchangeFields(bool save)
 {
     if (save) {
+        // The choosers are menus, not fields: what they chose is kept.
+        const int32_t page = LinkPage();
+        const int32_t button = LinkButton();
         const bool ok = PropPage::ExchangeFields(true);
-        Field(1).value.whole = m_page;
-        Field(2).value.whole = m_button;
+        LinkPage() = page;
+        LinkButton() = button;
         return ok;
     }
     const bool ok = PropPage::ExchangeFields(false);
-    m_page = Field(1).value.whole;
-    m_button = Field(2).value.whole;
     ShowPageText();
     ShowButtonText();
     SetAddressMode(Field(0).value.whole == 1);
@@ -228,30 +229,29 @@ bool PropLinkButtonPage::ExchangeFields(bool save)
 
 void PropLinkButtonPage::ShowPageText()
 {
-    PageSetText(this, 1213, Shown(PageText(m_page)));
+    PageSetText(this, 1213, Shown(PageText(LinkPage())));
 }
 
 void PropLinkButtonPage::ShowButtonText()
 {
-    Sketch* page = GetPage(LinkDocument(), m_page - 1);
+    Sketch* page = GetPage(LinkDocument(), LinkPage() - 1);
     const std::vector<SketchObject*> buttons = LinkableButtons(page);
-    const bool chosen = m_button >= 1 && m_button <= static_cast<int32_t>(buttons.size());
-    PageSetText(this, 1214, chosen ? Shown(ButtonText(page, buttons[static_cast<size_t>(m_button - 1)])) : "(None)");
+    const bool chosen = LinkButton() >= 1 && LinkButton() <= static_cast<int32_t>(buttons.size());
+    PageSetText(this, 1214, chosen ? Shown(ButtonText(page, buttons[static_cast<size_t>(LinkButton() - 1)])) : "(None)");
 }
 
 void PropLinkButtonPage::ChoosePage(int32_t pageNumber)
 {
-    if (pageNumber == kLinkNone || pageNumber == m_page)
+    if (pageNumber == kLinkNone)
         return;
-    m_page = pageNumber;
-    m_button = 0;
+    PropLinkChoosePage(Fields(), pageNumber);
     ShowPageText();
     ShowButtonText();
 }
 
 void PropLinkButtonPage::ChooseButton(int32_t position)
 {
-    m_button = position == kLinkNone ? 0 : position;
+    LinkButton() = position == kLinkNone ? 0 : position;
     ShowButtonText();
 }
 
@@ -260,13 +260,13 @@ void PropLinkButtonPage::OpenPageMenu()
     Document* document = LinkDocument();
     const int32_t current = CurrentPageIndex(document) + 1;
     QMenu menu(this);
-    if (m_page == 0)
+    if (LinkPage() == 0)
         menu.addAction("(Missing)")->setEnabled(false);
     for (int32_t number = 1; number <= DocPageCount(document); ++number)
         if (number != current)
             menu.addAction(DoubledAmpersands(PageText(number)))->setData(number);
     PageShownScope shown;
-    PageShownScope::Show(m_page);
+    PageShownScope::Show(LinkPage());
     connect(&menu, &QMenu::hovered, this, [](QAction* item) {
         if (item->data().isValid())
             PageShownScope::Show(item->data().toInt());
@@ -279,14 +279,14 @@ void PropLinkButtonPage::OpenPageMenu()
 
 void PropLinkButtonPage::OpenButtonMenu()
 {
-    Sketch* page = GetPage(LinkDocument(), m_page - 1);
+    Sketch* page = GetPage(LinkDocument(), LinkPage() - 1);
     QMenu menu(this);
     menu.addAction("(None)")->setData(kLinkNone);
     const std::vector<SketchObject*> buttons = LinkableButtons(page);
     for (size_t i = 0; i < buttons.size(); ++i)
         menu.addAction(DoubledAmpersands(ButtonText(page, buttons[i])))->setData(static_cast<int>(i + 1));
     PageShownScope shown;
-    PageShownScope::Show(m_page);
+    PageShownScope::Show(LinkPage());
     // The highlighted button is marked on its page while the menu is open.
     auto mark = [page](SketchObject* button) {
         SketchScope scope(page);

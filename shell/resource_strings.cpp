@@ -23,6 +23,10 @@ constexpr std::array kResourceStrings = {
     ResourceRow{kStrCloseRectangular, ")"},
     ResourceRow{kStrCloseRadians, "rad )"},
     ResourceRow{kStrCloseDegrees, "\xB0 )"},
+    ResourceRow{kStrToolMenuPrompts, "Makes a new custom tool from the selected objects"},
+    ResourceRow{kStrToolMenuPrompts + 1, "Names, orders and copies this document's custom tools"},
+    ResourceRow{kStrToolMenuPrompts + 2, "Shows or hides the script of the current custom tool"},
+    ResourceRow{kStrToolMenuPrompts + 3, "Uses this custom tool"},
     ResourceRow{kStrEnterValidNumber, "You must enter a valid number."},
     ResourceRow{kStrMarkCenter, "You must mark a center before clicking OK."},
     ResourceRow{kStrCalcHowTo, "\nCreate an expression using the keypad\nor keyboard and pop-up menus,\nor insert existing values and "

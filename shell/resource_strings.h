@@ -15,6 +15,7 @@ enum : int32_t {
     kStrCloseRectangular = 1371,
     kStrCloseRadians = 1372,
     kStrCloseDegrees = 1373,
+    kStrToolMenuPrompts = 1379,    // 1379..1382: Create, Options, Script View, a tool
     kStrEnterValidNumber = 36888,
     kStrMarkCenter = 36890,
     kStrCalcHowTo = 36904,

@@ -1,8 +1,9 @@
 #include "shell/script_print.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include "core/text/text_platform.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/graphics_port.h"
-#include "platform/qt/qt_dc.h"
+#include "platform/qt/vector_dc.h"
+#include "shell/app.h"
+#include "shell/main_frame.h"
 #include "shell/printing.h"
 
 namespace {
@@ -56,15 +59,16 @@ QString BodyFace()
 }
 
 // Draws text in the band from y between the margins (word-wrapped when asked)
-// and answers the height it takes; measures only without a painter.
-int32_t DrawBand(QPainter* painter, const QFont& font, const std::string& text, bool wrap, int32_t y,
-                 const PageMetrics& page)
+// and answers the height it takes.
+int32_t DrawBand(Dc* dc, const QFont& font, const std::string& text, bool wrap, int32_t y, const PageMetrics& page)
 {
     const QRect band(page.Margin(), y, page.width - 2 * page.Margin(), page.resolution);
     const int flags = Qt::AlignLeft | Qt::AlignTop | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
     const QString shown = CodePageToQString(text);
     const QRect used = QFontMetrics(font).boundingRect(band, flags, shown);
-    if (painter) {
+    for (QPainter* painter : DcTextPainters(dc)) {
+        if (!painter)
+            continue;
         painter->setFont(font);
         painter->setPen(Qt::black);
         painter->drawText(band.adjusted(0, 0, 0, used.height()), flags, shown);
@@ -170,16 +174,15 @@ int32_t ScriptPrintPage(const ScriptPrintJob& job, int32_t page, int32_t firstRo
 {
     const PageMetrics metrics = {.resolution = resolution, .width = dc->width, .height = dc->height};
     PageSetupScope printing(resolution, dc->width, dc->height);
-    QPainter* painter = QtDcPainter(dc);
     int32_t y = metrics.Margin();
     if (!job.title.empty()) {
         const QFont title = PointFont("Arial", QFont::SansSerif, page == 1 ? 14 : 10, QFont::Bold, metrics);
-        y += DrawBand(painter, title, job.title, false, y, metrics);
+        y += DrawBand(dc, title, job.title, false, y, metrics);
     }
     if (page == 1 && !job.comment.empty()) {
         y += metrics.Points(10);
         const QFont body = PointFont(BodyFace(), QFont::Serif, 10, QFont::Normal, metrics);
-        y += DrawBand(painter, body, job.comment, true, y, metrics);
+        y += DrawBand(dc, body, job.comment, true, y, metrics);
     }
     return PlaceRows(job, firstRow, y, metrics, dc);
 }
@@ -188,21 +191,18 @@ bool ScriptPrint(const ScriptPrintJob& job, QPrinter* printer, std::vector<Scrip
 {
     const int32_t resolution = PrintDeviceResolution(*printer);
     const QSize printable = PrintPrintableSize(*printer, resolution);
-    const PrintDc dc = printable.isEmpty() ? nullptr : PrintPageDc(printable);
     QPainter painter;
-    if (!dc || !painter.begin(printer))
+    const PrintDc dc = printable.isEmpty() ? nullptr : PrintDeviceDc(&painter, printable);
+    if (!dc || !PrintBeginPainter(&painter, printer, resolution))
         return false;
-    const double factor = static_cast<double>(printer->resolution()) / resolution;
-    painter.scale(factor, factor);
     bool printed = true;
     int32_t row = 1;
     for (int32_t page = 1; printed && (page == 1 || row <= job.lastRow); ++page) {
         printed = page == 1 || printer->newPage();
         if (!printed)
             break;
-        PrintClearPage(dc.get());
+        VectorDcNewPage(dc.get());
         const int32_t next = ScriptPrintPage(job, page, row, resolution, dc.get());
-        painter.drawImage(0, 0, *QtDcImage(dc.get()));
         if (pages)
             pages->push_back({.first = row, .end = next});
         row = next;
@@ -210,11 +210,21 @@ bool ScriptPrint(const ScriptPrintJob& job, QPrinter* printer, std::vector<Scrip
     return painter.end() && printed;
 }
 
+QString ScriptPdfFile(const ScriptPrintJob& job)
+{
+    const CMainFrame* frame = TheApp().m_pMainWnd;
+    const CVellumoxDoc* front = frame ? frame->ActiveDocument() : nullptr;
+    const QString frontFile = front ? PrintPdfFile(front) : QDir::home().filePath("print.pdf");
+    if (job.title.empty())
+        return frontFile;
+    const QString name = CodePageToQString(job.title).replace('/', '_');
+    return QFileInfo(frontFile).absoluteDir().filePath(name + ".pdf");
+}
+
 bool ScriptPrintWithDialog(const ScriptPrintJob& job, QWidget* parent)
 {
     QPrinter& printer = PrintPrinter();
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!PrintAsk(&printer, ScriptPdfFile(job), 0, parent))
         return false;
     return ScriptPrint(job, &printer, nullptr);
 }

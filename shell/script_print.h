@@ -9,6 +9,8 @@
 // and cut at the bottom margin, so that every job ends.
 #pragma once
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -42,5 +44,8 @@ int32_t ScriptPrintPage(const ScriptPrintJob& job, int32_t page, int32_t firstRo
 // Prints every page of the job; the rows of each page go into pages when it is
 // given. False when the printer could not start or a page could not be made.
 bool ScriptPrint(const ScriptPrintJob& job, QPrinter* printer, std::vector<ScriptPageRows>* pages);
+// The PDF file a script's job proposes: named after its title, in the folder
+// of the front document's own PDF file (that file itself without a title).
+QString ScriptPdfFile(const ScriptPrintJob& job);
 // The script's Print command: the print dialog, then the job.
 bool ScriptPrintWithDialog(const ScriptPrintJob& job, QWidget* parent);

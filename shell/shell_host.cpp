@@ -6,14 +6,13 @@
 
 #include <QStatusBar>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "core/base/rect.h"
 #include "core/model/document.h"
 #include "core/model/sketch.h"
+#include "core/model/sketch_view.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/host_registry.h"
@@ -63,17 +62,6 @@ void ForEachView(void* doc, Visit visit)
         visit(view);
 }
 
-void* DocumentOfSketch(const Sketch* sketch)
-{
-    for (CChildFrame* child : Children()) {
-        const Document* document = child->m_pDocument->m_document;
-        for (int32_t i = 0; document && i < DocPageCount(document); ++i)
-            if (GetPage(document, i) == sketch)
-                return child->m_pDocument;
-    }
-    return nullptr;
-}
-
 void UpdateTextPalette(bool enabled)
 {
     CMainFrame* frame = TheApp().m_pMainWnd;
@@ -88,10 +76,8 @@ void ShellRegisterHostServices()
     RegisterConstructionDialogs();
     gHostShell.mainWindow = []() -> QWidget* { return TheApp().m_pMainWnd; };
     gHostShell.setStatusText = [](const char* text) {
-        if (CMainFrame* frame = TheApp().m_pMainWnd) {
-            frame->statusBar()->showMessage(CodePageToQString(text));
-            frame->statusBar()->repaint();
-        }
+        if (CMainFrame* frame = TheApp().m_pMainWnd)
+            frame->SetStatusText(CodePageToQString(text));
     };
     gHostShell.bar = [](HostBar which) -> QWidget* {
         CMainFrame* frame = TheApp().m_pMainWnd;
@@ -108,10 +94,10 @@ void ShellRegisterHostServices()
     };
     gHostShell.documentCount = [] { return static_cast<int32_t>(Children().size()); };
     gHostShell.document = [](int32_t index) -> void* { return Children().value(index)->m_pDocument; };
-    gHostShell.documentOfSketch = DocumentOfSketch;
     gHostShell.coreDocument = [](void* doc) { return Doc(doc)->m_document; };
     gHostShell.documentName = [](void* doc, bool path) { return path ? Doc(doc)->GetPathName() : Doc(doc)->GetTitle(); };
     gHostShell.documentReadOnly = [](void* doc) { return IsFileReadOnly(Doc(doc)->GetPathName()); };
+    gHostShell.openDocument = [](const QString& path) { return TheApp().OpenDocumentFile(path) != nullptr; };
     gHostShell.activeView = [](void* doc) -> QWidget* { return ActiveView(doc); };
     gHostShell.activePort = [](void* doc) -> GraphicsPort* {
         CVRKView* view = ActiveView(doc);
@@ -124,28 +110,38 @@ void ShellRegisterHostServices()
         return nullptr;
     };
     gHostShell.viewToSketch = [](QWidget* view, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
-        const RealPoint p = static_cast<CVRKView*>(view)->ClientToSketch(QPointF(x, y));
-        *sx = static_cast<int32_t>(std::lround(std::clamp(p.x, -30000.0, 30000.0)));
-        *sy = static_cast<int32_t>(std::lround(std::clamp(p.y, -30000.0, 30000.0)));
+        const IntPoint p = static_cast<CVRKView*>(view)->SketchPixel(QPointF(x, y));
+        *sx = p.x;
+        *sy = p.y;
     };
     // The views draw the whole page on every paint, so every invalidation is whole.
     gHostShell.invalidateViews = [](void* doc, int32_t, int32_t, int32_t) { Doc(doc)->UpdateAllViews(); };
-    gHostShell.refreshViews = [](void* doc, int32_t clear) {
-        Doc(doc)->UpdateAllViews();
-        if (clear && Doc(doc)->CurrentPage())
-            RectSetEmpty(&Doc(doc)->CurrentPage()->dirty);
+    gHostShell.refreshViews = [](void* doc, int32_t now) {
+        Sketch* page = Doc(doc)->CurrentPage();
+        if (!page)
+            return 1;
+        Doc(doc)->RedrawArea(page->dirty, now != 0);
+        if (now)
+            RectSetEmpty(&page->dirty);
         return 1;
     };
     gHostShell.updateVisibleRect = [](void* doc) {
         CVRKView* view = ActiveView(doc);
-        if (view && Doc(doc)->CurrentPage())
-            Doc(doc)->CurrentPage()->window = view->VisibleSketchRect();
+        if (!view || !Doc(doc)->CurrentPage())
+            return false;
+        Doc(doc)->CurrentPage()->window = view->VisibleSketchRect();
+        return true;
     };
+    // Once no view has fading steps left, the page's traces are over.
     gHostShell.stepTraceFading = [](void* doc) {
-        ForEachView(doc, [](CVRKView* v) {
+        bool fading = false;
+        ForEachView(doc, [&fading](CVRKView* v) {
             PortFadeTraces(&v->m_port);
             v->update();
+            fading = fading || v->m_port.fadeStepsLeft > 0;
         });
+        if (!fading && Doc(doc)->CurrentPage())
+            SkResetView(Doc(doc)->CurrentPage());
     };
     gHostShell.releaseViewBuffers = [](void* doc, Sketch*, int32_t mode, GraphicsPort* port) {
         bool freed = false;
@@ -157,6 +153,7 @@ void ShellRegisterHostServices()
     };
     gHostShell.syncActiveViewScroll = [](void* doc, bool) { SyncActiveViewScroll(doc); };
     gHostShell.recalcViewExtents = [](void* doc) { Doc(doc)->RecalcViewExtents(); };
+    gHostShell.viewsLagMotion = [](void* doc, const Sketch* sketch) { return Doc(doc)->ViewsLagMotion(sketch); };
     gHostShell.fitViewsToSketch = [](void* doc, Document*) {
         for (CChildFrame* child : Children())
             if (child->m_pDocument == doc)

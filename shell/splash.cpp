@@ -1,6 +1,7 @@
 #include "shell/splash.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,8 +18,16 @@ namespace {
 bool gShowSplash = true;
 CSplashWnd* gSplash = nullptr;
 
+// A dialog coming up, an alert among them: it must not lie behind the window.
+bool IsDialogShown(const QObject* watched, const QEvent* event)
+{
+    return event->type() == QEvent::Show && qobject_cast<const QDialog*>(watched) &&
+           static_cast<const QWidget*>(watched)->isWindow();
+}
+
 // Sees every press in the program while a window is open: the window goes,
-// and the press goes on unless it was the window's own.
+// and the press goes on unless it was the window's own. A dialog that shows
+// sends the window away too.
 class SplashFilter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -29,6 +38,8 @@ protected:
         case QEvent::KeyPress:
             break;
         default:
+            if (gSplash && IsDialogShown(watched, event))
+                CloseSplash();
             return false;
         }
         CSplashWnd* splash = gSplash;
@@ -71,6 +82,16 @@ void DrawConstruction(QPainter* painter, bool trueColor)
         painter->drawEllipse(p, 4, 4);
 }
 
+// The centre of the main window once it has a place (shown, or placed by its
+// start-up), else of its screen.
+QPoint PlaceCentre(const QWidget* parent)
+{
+    if (parent && (parent->isVisible() || parent->testAttribute(Qt::WA_Moved)))
+        return parent->frameGeometry().center();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().center() : QPoint();
+}
+
 }  // namespace
 
 QImage SplashPicture(bool trueColor)
@@ -105,8 +126,7 @@ CSplashWnd::CSplashWnd(QWidget* parent, bool about)
     setFixedSize(m_picture.size());
     setCursor(Qt::ArrowCursor);
     setWindowTitle(tr("Welcome"));
-    if (parent)
-        move(parent->frameGeometry().center() - rect().center());
+    move(PlaceCentre(parent) - rect().center());
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CSplashWnd::OnTimer);
     m_timer.start(about ? kAboutDelayMs : kSplashDelayMs);

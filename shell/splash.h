@@ -1,10 +1,12 @@
 // The start-up splash and the About window: one borderless window the size of
-// its picture, centred over the main window, with the core's credits drawn
-// over the picture's right part. The splash goes after 15 seconds; the About
-// window starts scrolling the credits after 6 seconds, one pixel every 30 ms,
-// block after block. Either goes at the first press of a mouse button or a
-// key anywhere in the program; the press still reaches the window it was
-// meant for unless that was this one. One window at a time.
+// its picture, centred over the main window (over the screen while the main
+// window has no place yet), with the core's credits drawn over the picture's
+// right part. The splash goes after 15 seconds; the About window starts
+// scrolling the credits after 6 seconds, one pixel every 30 ms, block after
+// block. Either goes at the first press of a mouse button or a key anywhere
+// in the program, the press still reaching the window it was meant for unless
+// that was this one, and when a dialog (an alert) comes up, so that nothing
+// lies behind it. One window at a time.
 #pragma once
 
 #include <QImage>

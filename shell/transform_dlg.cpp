@@ -238,7 +238,7 @@ bool CTransformDlg::ReadEdit(SmartEdit* edit, bool markedChosen, double* value) 
 
 bool CTransformDlg::ShowParam(CValueButton* button, int32_t type)
 {
-    return button->SetValue(XformDefaultParam(type, static_cast<XformDialogState*>(Record())));
+    return button->SetValue(XformDefaultParam(type, Fields()));
 }
 
 bool CTransformDlg::RequireCenter()

@@ -16,6 +16,7 @@ public:
 
     // Takes the node (may be null), freeing the one held; whether it has one now.
     bool SetValue(LayoutNode* node);
+    const LayoutNode* Value() const { return m_node; }
     // The smaller-size level the last drawing used.
     int LastLevel() const { return m_lastLevel; }
 

@@ -1,14 +1,18 @@
 #include "shell/view.h"
 
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "core/base/rect.h"
 #include "core/interaction/arrow_tool.h"
@@ -43,6 +47,7 @@ CVRKView::CVRKView(CVellumoxDoc* document, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // Moves without a button give the hover feedback and the tools' tracking.
     setMouseTracking(true);
+    setAttribute(Qt::WA_InputMethodEnabled);
     m_pDocument->m_views.push_back(this);
 }
 
@@ -92,10 +97,28 @@ const QImage* CVRKView::OnDraw(const QRect* area)
     return QtDcImage(m_port.dc);
 }
 
-// Only the part the event asks for is drawn and copied.
+void CVRKView::FlushUpdate(const IntRect& dirty, bool now)
+{
+    const DcRect area = PortDirtyArea(&m_port, {0, 0, width(), height()}, dirty);
+    if (area.right <= area.left)
+        return;
+    const QRect part(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    if (now && !m_painting)
+        repaint(part);
+    else
+        update(part);
+}
+
+// Only the part the event asks for is drawn and copied. A drawing pass that
+// found the page's objects reaching elsewhere (a large selection dragged)
+// brings the scroll bars along at once, with the frame, not when the view
+// timer runs out after it.
 void CVRKView::paintEvent(QPaintEvent* event)
 {
     const QRect area = event->rect();
+    const QScopedValueRollback painting(m_painting, true);
+    const Sketch* page = m_pDocument->CurrentPage();
+    const IntRect extent = page ? page->pageRect : kRectEmpty;
     QPainter painter(this);
     if (const QImage* image = OnDraw(&area)) {
         const qreal r = image->devicePixelRatio();
@@ -103,6 +126,9 @@ void CVRKView::paintEvent(QPaintEvent* event)
     } else {
         painter.fillRect(area, Qt::white);
     }
+    painter.end();
+    if (page && std::memcmp(&extent, &page->pageRect, sizeof extent) != 0)
+        m_pDocument->FollowPageRect();
 }
 
 void CVRKView::resizeEvent(QResizeEvent*)
@@ -111,14 +137,18 @@ void CVRKView::resizeEvent(QResizeEvent*)
     Sketch* page = m_pDocument->CurrentPage();
     if (page && m_pDocument->GetActiveView() == this)
         page->window = VisibleSketchRect();
+    // The buffers are made anew at the new size.
+    MakeWindowDc();
+    if (page && m_port.windowDc) {
+        SketchScope scope(page);
+        BeginViewDrawing(&m_port);
+    }
     update();
 }
 
 IntPoint CVRKView::SketchPixel(QPointF point) const
 {
-    const RealPoint p = ClientToSketch(point);
-    const auto pixel = [](double v) { return static_cast<int16_t>(std::clamp(std::lround(v), -30000L, 30000L)); };
-    return {pixel(p.x), pixel(p.y)};
+    return GeomPointToPixel(ClientToSketch(point));
 }
 
 static uint8_t ModifierByte(Qt::KeyboardModifiers modifiers)
@@ -250,6 +280,19 @@ void CVRKView::keyPressEvent(QKeyEvent* event)
     }
     ArrowResetPoint();
     HoverAtCursor(event->modifiers());
+    AfterEvent();
+}
+
+// What an input method composed (an accented letter, a word) goes into an
+// open caption as one string.
+void CVRKView::inputMethodEvent(QInputMethodEvent* event)
+{
+    std::string text = CodePageFromQString(event->commitString());
+    std::erase_if(text, [](char c) { return static_cast<uint8_t>(c) < ' '; });
+    event->accept();
+    if (text.empty() || !KeyInsertText(text.c_str()))
+        return;
+    ArrowResetPoint();
     AfterEvent();
 }
 

@@ -32,6 +32,10 @@ public:
     // pixels) when it is given; the image it gives stays valid until the next
     // draw or resize. Null when nothing could be drawn.
     const QImage* OnDraw(const QRect* area = nullptr);
+    // Marks for repainting the part of the window that the page's dirty
+    // rectangle covers; with now it is repainted at once, so that its pixels
+    // are on screen before the event that changed them has returned.
+    void FlushUpdate(const IntRect& dirty, bool now);
     // Ends a press in progress in this view's page where the mouse was last,
     // as a release there would: a drag becomes its undo step. Nothing
     // without a press.
@@ -60,6 +64,7 @@ protected:
     // With the toolbox shown a notch steps its tool; else the splitter scrolls.
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
@@ -70,7 +75,8 @@ private:
 
     Window m_window;
     IntPoint m_lastPoint{};
-    bool m_pressed = false;  // a press from this view is in progress
+    bool m_pressed = false;   // a press from this view is in progress
+    bool m_painting = false;  // inside its paint event
 };
 
 // The modifier byte of the core's mouse entry points for the event's keys.

@@ -1,14 +1,16 @@
-// One frame of a drag as the sketch view does it, in a 1000 x 700 view: the
-// point moves (its old and new areas marked dirty, its dependents recomputed
-// into the dirty area), the dirty part of the client area is redrawn into the
-// back buffer through the Qt context and copied to the window's image. The
-// shapes are those of bench_sketch.h; the run fails when any of their points
-// is left undefined. With direct:0 every shape goes through the painter.
-// BM_DragFrameSelected has the moving point in the selection, as a drag with
-// the arrow leaves it: the walk then meets a selection. Each frame's time is
-// also split into its phases, in ms per frame: the walk, the commands the
-// drawing queues (which the band threads of a large frame rasterize as they
-// come), the rasterizing left once they are all queued, and the copy.
+// The graphics port's part of a drag frame, without the view and its events:
+// in a port of 1000 x 700, the point moves (its old and new areas marked
+// dirty, its dependents recomputed into the dirty area), and the dirty part of
+// the client area is redrawn into the back buffer through the Qt context and
+// copied into an image. The view's own frame, as the window takes it, is
+// BM_DragFrame of the shell benchmarks. The shapes are those of bench_sketch.h;
+// the run fails when any of their points is left undefined. With direct:0
+// every shape goes through the painter. BM_PortDrawFrameSelected has the
+// moving point in the selection, as a drag with the arrow leaves it: the walk
+// then meets a selection. Each frame's time is also split into its phases, in
+// ms per frame: the walk, the commands the drawing queues (which the band
+// threads of a large frame rasterize as they come), the rasterizing left once
+// they are all queued, and the copy.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -106,7 +108,7 @@ int64_t Frame(View* view, SketchObject* point, RealPoint to, PhaseClock* clock)
 }
 
 template <bool kSelected>
-void BM_DragFrame(benchmark::State& state)
+void BM_PortDrawFrame(benchmark::State& state)
 {
     BenchSketch bench;
     const auto kind = static_cast<BenchShapeKind>(state.range(0));
@@ -149,7 +151,7 @@ void FrameSizes(benchmark::internal::Benchmark* b)
     for (int64_t kind : {kBenchChain, kBenchStar, kBenchIntersections})
         b->Args({kind, 10000, 0});
 }
-BENCHMARK(BM_DragFrame<false>)->Name("BM_DragFrame")->Apply(FrameSizes);
-BENCHMARK(BM_DragFrame<true>)->Name("BM_DragFrameSelected")->Apply(DirectSizes);
+BENCHMARK(BM_PortDrawFrame<false>)->Name("BM_PortDrawFrame")->Apply(FrameSizes);
+BENCHMARK(BM_PortDrawFrame<true>)->Name("BM_PortDrawFrameSelected")->Apply(DirectSizes);
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Printing a sketch of 10 000 objects into a PDF file at 300 dpi through the
 // program's own print path: the layout on an A4 page, each page drawn through
-// the Dc into an image at the device's resolution and put on the page, the
-// file written. The figure is wall-clock seconds per printed page. Beside it,
-// one such page rendered into an image of its own, as the preview renders its
-// pages (the new image's memory included), without the PDF file.
+// the Dc onto the printer as shapes and text (with the page's image beside it
+// for raster modes), the file written. The figures are wall-clock seconds and
+// the file's bytes per printed page. Beside it, one such page rendered into an
+// image of its own, as the preview renders its pages (the new image's memory
+// included), without the PDF file.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -94,6 +96,8 @@ void BM_PrintTenThousandObjectsToPdf(benchmark::State& state)
         pages = PrintPageCount(sketch, settings);
     }
     state.counters["pages"] = pages;
+    const double bytes = static_cast<double>(QFileInfo(run.folder.filePath("grid.pdf")).size());
+    state.counters["pdf_bytes_per_page"] = pages > 0 ? bytes / pages : 0;
     state.counters["seconds_per_page"] =
         benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);

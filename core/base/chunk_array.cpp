@@ -102,21 +102,3 @@ int32_t ChunkArrayLastIndex(const ChunkArray* array)
 {
     return array->lastIndex;
 }
-
-void ChunkArrayTruncate(ChunkArray* array, int32_t index)
-{
-    uint32_t first = index < 0 ? 0 : (static_cast<uint32_t>(index) >> array->chunkShift) + 1;
-    for (uint32_t i = first; i < array->directoryCapacity; ++i) {
-        MemFree(array->directory[i]);
-        array->directory[i] = nullptr;
-    }
-    array->lastIndex = std::max(index, -1);
-}
-
-void ChunkArrayClear(ChunkArray* array)
-{
-    for (uint32_t i = 0; i < array->directoryCapacity; ++i) {
-        if (array->directory[i])
-            std::memset(array->directory[i], 0, ChunkArrayChunkBytes(array));
-    }
-}

@@ -28,7 +28,3 @@ bool ChunkArrayLocate(ChunkArray* array, int32_t index, uint8_t** chunk, size_t*
 // On failure nothing changes.
 bool ChunkArrayGrowDirectory(ChunkArray* array, uint32_t chunkNumber);
 int32_t ChunkArrayLastIndex(const ChunkArray* array);
-// Frees the chunks after the one holding index and makes index the last index;
-// a negative index frees every chunk and leaves the array empty.
-void ChunkArrayTruncate(ChunkArray* array, int32_t index);
-void ChunkArrayClear(ChunkArray* array);

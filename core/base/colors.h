@@ -25,6 +25,8 @@ CustomColorTable* DefaultCustomColors();
 void ColorDefaultObjectColors(std::span<int32_t, 12> table);
 // Packs red, green and blue bytes as red + green * 256 + blue * 65536.
 void ColorFromBytes(ColorRef* color, const uint8_t bytes[3]);
+// Unpacks a colour into its red, green and blue bytes.
+void BytesFromColor(uint8_t bytes[3], const ColorRef* color);
 // The colour the colour menus show as current; null clears it.
 void ColorSetMenuChoice(const ColorRef* color);
 // After a colour preference change (kind 6, or 7 which first redraws kept

@@ -27,19 +27,25 @@ StatusCode StreamStdioTell(std::FILE* file, int64_t* position);
 // The file's length; the position is left where it was.
 StatusCode StreamStdioSize(std::FILE* file, int64_t* size);
 StatusCode StreamMapErrno(int error);
+// The system's error number behind the last failure of the calls here (0 when
+// none failed since FileClearLastError), so that a message can give the reason.
+int FileLastError();
+void FileClearLastError();
 
-// Creates and opens for writing a new file named "tmp..." in the target's
-// folder (for a symbolic link, the folder of the file it names); its path goes
-// to outPath and the open file to *outFile, which the caller writes through and
-// never reopens by name. 19 when the target exists but may not be written, the
-// folder is write-protected or no name can be made (*outFile null, nothing
-// left behind).
+// Creates and opens for writing a new hidden file named after the target
+// (".Name.vrk.XXXXXX") in the target's folder (for a symbolic link, the folder
+// of the file it names); its path goes to outPath and the open file to
+// *outFile, which the caller writes through and never reopens by name. 19 when
+// the target exists but may not be written, the folder is write-protected or
+// no name can be made (*outFile null, nothing left behind).
 StatusCode MakeTempFileName(const char* targetPath, std::span<char> outPath, std::FILE** outFile);
 // Puts a closed temporary file in place of the target in one rename, after its
 // bytes are on the disk; through a symbolic link the file it names is replaced
 // and the link stays. The temporary file takes the target's mode bits, or the
-// default mode for a new file when there is no target. 19 on failure, the
-// target untouched (the caller removes the temporary file).
+// default mode for a new file when there is no target. Then the temporary
+// files that earlier saves of the target left when they never finished are
+// removed, and the folder is synced. 19 on failure, the target untouched (the
+// caller removes the temporary file).
 StatusCode ReplaceFileKeepingAttributes(const char* targetPath, const char* tempPath);
 
 // n 8-byte reals between object memory and a stored record (little-endian IEEE

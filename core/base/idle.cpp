@@ -118,8 +118,3 @@ bool IdleRunPass()
     gIdleInPass = false;
     return gIdleTasks != nullptr;
 }
-
-bool IdleHasUrgent()
-{
-    return gIdleTasks && gIdleTasks->priority == 0;
-}

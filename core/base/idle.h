@@ -38,4 +38,3 @@ void IdleRunUntilDone(IdleTask* task);
 // One pass: every priority-0 task, then the tasks of the highest other priority
 // present. A pass started from inside a pass runs nothing. True while tasks remain.
 bool IdleRunPass();
-bool IdleHasUrgent();

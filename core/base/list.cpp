@@ -11,6 +11,7 @@
 #include "core/base/list.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 #include <utility>
 
@@ -80,12 +81,17 @@ static void ListLinkFree(uint32_t block, uint32_t size, uint32_t prev)
         ListCoalesce(prev);
 }
 
-// Links a block of size + 1 words into the free chain in address order.
+// Links a block of size + 1 words into the free chain in address order. A
+// block that is free already (a list freed twice) would link to itself, and
+// the next walk of the chain would never end.
 static void ListInsertFree(uint32_t block, uint32_t size)
 {
     uint32_t prev = 0;
-    for (uint32_t next = gListPool->firstFree; next != 0 && next < block; next = ListFreeNext(next))
+    uint32_t next = gListPool->firstFree;
+    for (; next != 0 && next < block; next = ListFreeNext(next))
         prev = next;
+    assert(next != block && "list freed twice");
+    assert((prev == 0 || ListBlockEnd(prev, ListFreeSize(prev)) <= block) && "list freed twice");
     ListCountChurn(size + 1);
     ListLinkFree(block, size, prev);
 }

@@ -18,7 +18,6 @@ static int32_t gStreamFreeHint = 1;
 
 // Above this a body length is checked against what is left before it is allocated.
 static constexpr uint32_t kStreamLargeBody = 65535;
-static constexpr size_t kStreamMinScratch = 256;
 
 static uint8_t* BlockData(StreamBlock* block)
 {
@@ -407,13 +406,6 @@ StatusCode StreamGetStatus(StreamHandle handle)
     return s->status;
 }
 
-void StreamGetInfo(StreamHandle handle, StreamInfo* info)
-{
-    *info = {};
-    if (const StreamRecord* s = StreamGetRecord(handle))
-        FillInfo(s, info);
-}
-
 StatusCode StreamFreeMemory(StreamHandle handle)
 {
     StreamRecord* s = StreamGetRecord(handle);
@@ -519,13 +511,12 @@ StatusCode StreamRead(StreamHandle handle, void* buffer, size_t n)
     return s->status;
 }
 
-// Makes the scratch buffer hold at least n bytes, a new one at least minimum.
-static bool EnsureScratch(StreamRecord* s, size_t n, size_t minimum)
+// Makes the scratch buffer hold at least n bytes.
+static bool EnsureScratch(StreamRecord* s, size_t n)
 {
     if (!s->scratch) {
-        size_t size = std::max(n, minimum);
-        s->scratch = static_cast<uint8_t*>(MemAlloc(size, 0));
-        s->scratchSize = s->scratch ? size : 0;
+        s->scratch = static_cast<uint8_t*>(MemAlloc(n, 0));
+        s->scratchSize = s->scratch ? n : 0;
         return s->scratch != nullptr;
     }
     if (s->scratchSize >= n)
@@ -558,24 +549,6 @@ static StatusCode Fail(StreamRecord* s, StatusCode status)
     return status;
 }
 
-StatusCode StreamReadScratch(StreamHandle handle, const uint8_t** bytes, size_t n)
-{
-    *bytes = nullptr;
-    StreamRecord* s = StreamGetRecord(handle);
-    if (!s)
-        return kStatusInternal;
-    if (s->status)
-        return s->status;
-    if (s->size != 0 && static_cast<uint64_t>(s->position) + n > static_cast<uint64_t>(s->size))
-        return Fail(s, kStatusEndOfData);
-    if (!EnsureScratch(s, n, kStreamMinScratch))
-        return Fail(s, kStatusNoMemory);
-    StatusCode status = StreamRead(handle, s->scratch, n);
-    if (!status)
-        *bytes = s->scratch;
-    return status;
-}
-
 StatusCode StreamReadBody(StreamHandle handle, uint32_t length, const uint8_t** body)
 {
     *body = nullptr;
@@ -588,7 +561,7 @@ StatusCode StreamReadBody(StreamHandle handle, uint32_t length, const uint8_t** 
         return s->status;
     if (StatusCode status = CheckRemaining(s, length))
         return status;
-    if (!EnsureScratch(s, length, length))
+    if (!EnsureScratch(s, length))
         return Fail(s, kStatusNoMemory);
     StatusCode status = StreamRead(handle, s->scratch, length);
     if (!status)
@@ -616,26 +589,6 @@ StatusCode StreamReadAlloc(StreamHandle handle, uint8_t** block, size_t n, uint1
     }
     *block = bytes;
     return kStatusOk;
-}
-
-StatusCode StreamReadAll(StreamHandle handle, uint8_t* buffer, size_t capacity, size_t* length)
-{
-    *length = 0;
-    StreamRecord* s = StreamGetRecord(handle);
-    if (!s)
-        return kStatusInternal;
-    if (s->status)
-        return s->status;
-    size_t size = static_cast<size_t>(s->size);
-    if (size > capacity)
-        return kStatusBufferSmall;
-    int64_t position = s->position;
-    Reposition(s, 0);
-    StatusCode status = StreamRead(handle, buffer, size);
-    Reposition(s, position);
-    if (!status)
-        *length = size;
-    return status;
 }
 
 StatusCode StreamSeek(StreamHandle handle, int64_t offset, int mode)
@@ -762,21 +715,6 @@ StatusCode StreamReadRecord(StreamHandle handle, uint32_t* id, uint32_t* length,
     return status;
 }
 
-StatusCode StreamReadRecordAlloc(StreamHandle handle, uint32_t* id, uint32_t* length, uint8_t** block,
-                                 uint16_t allocFlags)
-{
-    *block = nullptr;
-    uint32_t stored = 0;
-    StatusCode status = StreamReadRecordHeader(handle, id, &stored, nullptr);
-    if (!status && stored)
-        status = StreamReadAlloc(handle, block, stored, allocFlags);
-    if (!status)
-        NoteBody(handle, stored);
-    if (length)
-        *length = stored;
-    return status;
-}
-
 StatusCode StreamReadRecordInto(StreamHandle handle, uint32_t* id, uint32_t* length, void* buffer,
                                 uint32_t capacity)
 {
@@ -826,13 +764,6 @@ uint32_t StreamPeekRecordId(StreamHandle handle)
     return PeekHeader(handle, &id, &length) ? 0 : id;
 }
 
-uint32_t StreamPeekRecordLength(StreamHandle handle)
-{
-    uint32_t id = 0;
-    uint32_t length = 0;
-    return PeekHeader(handle, &id, &length) ? 0 : length;
-}
-
 StatusCode StreamSkipRecords(StreamHandle handle, uint32_t count, bool fromCurrent)
 {
     StatusCode status = fromCurrent ? kStatusOk : StreamSeek(handle, 0, 0);
@@ -843,28 +774,4 @@ StatusCode StreamSkipRecords(StreamHandle handle, uint32_t count, bool fromCurre
             status = StreamSeek(handle, length, 1);
     }
     return status;
-}
-
-StatusCode StreamExtractRecords(std::span<const uint8_t> image, uint8_t** block, size_t* length, uint32_t firstA,
-                                uint32_t firstB, uint32_t endA, uint32_t endB)
-{
-    *block = nullptr;
-    *length = 0;
-    size_t offset = 0;
-    for (bool first = true; offset + kRecordHeaderSize <= image.size(); first = false) {
-        uint32_t id = StreamGetU32(image.data() + offset + 4);
-        uint64_t next = offset + uint64_t{kRecordHeaderSize} + StreamGetU32(image.data() + offset);
-        if ((first && id != firstA && id != firstB) || next > image.size())
-            return kStatusMalformed;
-        offset = static_cast<size_t>(next);
-        if (id == endA || id == endB) {
-            *block = static_cast<uint8_t*>(MemAlloc(offset, 0));
-            if (!*block)
-                return kStatusNoMemory;
-            std::memcpy(*block, image.data(), offset);
-            *length = offset;
-            return kStatusOk;
-        }
-    }
-    return kStatusMalformed;
 }

@@ -137,7 +137,6 @@ StatusCode StreamClose(StreamHandle handle, StreamInfo* info);
 // The sticky status; 30 is cleared and reported as 0, and the stream can then
 // be read back.
 StatusCode StreamGetStatus(StreamHandle handle);
-void StreamGetInfo(StreamHandle handle, StreamInfo* info);
 // Frees whatever the stream holds (a file is closed) and releases the handle.
 StatusCode StreamFreeMemory(StreamHandle handle);
 // The whole content as one MemAlloc'd block owned by the caller; a memory
@@ -149,12 +148,8 @@ StatusCode StreamDeleteFile(const char* path);
 // Bytes.
 StatusCode StreamWrite(StreamHandle handle, const void* data, size_t n);
 StatusCode StreamRead(StreamHandle handle, void* buffer, size_t n);
-// *bytes points into the stream's scratch buffer until the next read into it.
-StatusCode StreamReadScratch(StreamHandle handle, const uint8_t** bytes, size_t n);
 // A new block of n bytes owned by the caller; null on failure.
 StatusCode StreamReadAlloc(StreamHandle handle, uint8_t** block, size_t n, uint16_t allocFlags);
-// 32 when the content does not fit; the position is kept.
-StatusCode StreamReadAll(StreamHandle handle, uint8_t* buffer, size_t capacity, size_t* length);
 // mode 0 from the start, 1 from the current position, 2 from the end.
 StatusCode StreamSeek(StreamHandle handle, int64_t offset, int mode);
 StatusCode StreamTell(StreamHandle handle, int64_t* position);
@@ -167,9 +162,6 @@ StatusCode StreamReadRecordHeader(StreamHandle handle, uint32_t* id, uint32_t* l
 // *body is null for an empty body and valid until the next record is read.
 StatusCode StreamReadRecord(StreamHandle handle, uint32_t* id, uint32_t* length, const uint8_t** body);
 StatusCode StreamReadBody(StreamHandle handle, uint32_t length, const uint8_t** body);
-// *block is null for an empty body.
-StatusCode StreamReadRecordAlloc(StreamHandle handle, uint32_t* id, uint32_t* length, uint8_t** block,
-                                 uint16_t allocFlags);
 // 3 when the body is shorter than the buffer, 4 when longer (the rest is
 // skipped); the stream then stands after the record. On failure it stands
 // where the record began.
@@ -177,10 +169,4 @@ StatusCode StreamReadRecordInto(StreamHandle handle, uint32_t* id, uint32_t* len
                                 uint32_t capacity);
 // 0 at the end, on any error or when the stream has failed; the position is kept.
 uint32_t StreamPeekRecordId(StreamHandle handle);
-uint32_t StreamPeekRecordLength(StreamHandle handle);
 StatusCode StreamSkipRecords(StreamHandle handle, uint32_t count, bool fromCurrent);
-// For an image of records whose first id is firstA or firstB, a copy of
-// everything through the first record with id endA or endB. 35 when the first
-// id does not match or the image ends before such a record.
-StatusCode StreamExtractRecords(std::span<const uint8_t> image, uint8_t** block, size_t* length, uint32_t firstA,
-                                uint32_t firstB, uint32_t endA, uint32_t endB);

@@ -11,6 +11,7 @@
 #include "core/interaction/commands.h"
 #include "core/interaction/exec_handlers.h"
 #include "core/interaction/motion.h"
+#include "core/interaction/motion_params.h"
 #include "core/interaction/palette.h"
 #include "core/interaction/pick.h"
 #include "core/interaction/script_view.h"
@@ -65,6 +66,8 @@ constinit const CoreHooks kCoreHooks = {
     .buttonMoveSpeed = ButtonQueryMoveSpeed,
     .buttonAnimateTargets = ButtonQueryAnimateTargets,
     .layoutButton = ButtonLayout,
+    .newButtonTemplate = ButtonNewTemplate,
+    .putMotionRecord = MotionParamsPutRecord,
     .iterationParentKind = IterRuleParentKind,
     .restartLocusCheck = LocusAvailabilityStart,
     .buttonParentKind = ButtonParentKind,

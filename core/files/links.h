@@ -10,6 +10,8 @@
 // text page; anything else could be a program, so the user is asked first.
 #pragma once
 
+#include <cstddef>
+
 #include "core/base/status.h"
 
 inline constexpr StatusCode kStatusUrlNotOpened = 403;
@@ -36,5 +38,9 @@ bool UrlIsLocalFile(const char* address);
 // Opens a path or address with the system's default handler; false on failure.
 bool OpenWithShell(const char* pathOrAddress);
 // A MemAlloc'd copy of the help folder, ending with its separator; null when
-// there is none.
+// there is none. Beside the program or where the user showed it, once found;
+// while it is missing the user is asked where it is.
 char* GetHelpFolder();
+// The folder chooser under the prompt: the folder chosen into path, with a
+// '/' after it where it fits; false when cancelled or when it does not fit.
+bool BrowseForFolder(const char* prompt, char* path, size_t capacity);

@@ -41,7 +41,7 @@ static constexpr uint16_t kRowHasNoOrientation = 65535;
 
 // ---- Reading
 
-static StatusCode ReadBytes(OldDocReader* reader, std::span<uint8_t> bytes, const uint8_t* runs)
+StatusCode OldDocReadBlock(OldDocReader* reader, std::span<uint8_t> bytes, const uint8_t* runs)
 {
     const StatusCode status = StreamRead(reader->stream, bytes.data(), bytes.size());
     if (status == kStatusEndOfData)
@@ -64,8 +64,7 @@ static StatusCode BytesLeft(const OldDocReader* reader, int64_t* left)
     return status;
 }
 
-// A negative count or one beyond the data is damage.
-static StatusCode SkipBytes(OldDocReader* reader, int64_t count)
+StatusCode OldDocSkip(OldDocReader* reader, int64_t count)
 {
     int64_t left = 0;
     const StatusCode status = BytesLeft(reader, &left);
@@ -237,7 +236,7 @@ static StatusCode ReadPointBlock(OldDocReader* reader, OldDocObject* object, Old
 {
     static constexpr uint8_t kRuns[] = {3, 4, 0, 0};
     uint8_t b[12];
-    if (StatusCode status = ReadBytes(reader, b, kRuns))
+    if (StatusCode status = OldDocReadBlock(reader, b, kRuns))
         return status;
     if (object->record[kOldRecLabelShown])
         SetOffsets(out, GetI16(b + 8), GetI16(b + 10));
@@ -254,7 +253,7 @@ static StatusCode ReadStraightFields(OldDocReader* reader, OldDocBlock* out, uin
 {
     static constexpr uint8_t kRuns[] = {3, 8, 1, 4, 0, 0};
     uint8_t b[30];
-    if (StatusCode status = ReadBytes(reader, b, kRuns))
+    if (StatusCode status = OldDocReadBlock(reader, b, kRuns))
         return status;
     const double anchor = GetF64(b + 16);
     out->label->anchor = anchor == anchor ? anchor : kLabelAnchorUnset;
@@ -293,7 +292,7 @@ static StatusCode ReadCircleBlock(OldDocReader* reader, OldDocObject*, OldDocBlo
 {
     static constexpr uint8_t kRuns[] = {12, 1, 2, 4, 0, 0};
     uint8_t b[20];
-    StatusCode status = ReadBytes(reader, b, kRuns);
+    StatusCode status = OldDocReadBlock(reader, b, kRuns);
     if (!status)
         CircleLabel(out, GetF32(b + 12), GetF32(b + 16));
     return status;
@@ -304,11 +303,11 @@ static StatusCode ReadPolygonBlock(OldDocReader* reader, OldDocObject* object, O
     static constexpr uint8_t kRuns[] = {1, 2, 2, 4, 0, 0};
     uint8_t b[10] = {};
     const size_t head = reader->version >= 11 ? 10 : 2;
-    if (StatusCode status = ReadBytes(reader, {b, head}, kRuns))
+    if (StatusCode status = OldDocReadBlock(reader, {b, head}, kRuns))
         return status;
     const uint16_t count = StreamGetU16(b);
     const double a = GetF32(b + 2);
-    if (StatusCode status = SkipBytes(reader, int64_t{count} * 8))
+    if (StatusCode status = OldDocSkip(reader, int64_t{count} * 8))
         return status;
     if (object->header.kind == kKindCircleInterior) {
         object->header.objClass = kClassCircleInterior;
@@ -321,7 +320,7 @@ static StatusCode ReadPolygonBlock(OldDocReader* reader, OldDocObject* object, O
 
 static StatusCode ReadArcBlock(OldDocReader* reader, OldDocObject*, OldDocBlock*)
 {
-    return SkipBytes(reader, reader->macForm ? 36 + 16 + 4 + 1 + 1 : 36 + 4 + 1);
+    return OldDocSkip(reader, reader->macForm ? 36 + 16 + 4 + 1 + 1 : 36 + 4 + 1);
 }
 
 static StatusCode ReadTextHead(OldDocReader* reader, uint16_t* textLength, int64_t* counted)
@@ -330,18 +329,18 @@ static StatusCode ReadTextHead(OldDocReader* reader, uint16_t* textLength, int64
     static constexpr uint8_t kU16[] = {1, 2, 0, 0};
     uint8_t head[14];
     if (!reader->macForm) {
-        StatusCode status = ReadBytes(reader, {head, 6}, nullptr);
+        StatusCode status = OldDocReadBlock(reader, {head, 6}, nullptr);
         *textLength = StreamGetU16(head + 4);
         *counted = -1;
         return status;
     }
-    if (StatusCode status = ReadBytes(reader, head, kMacRuns))
+    if (StatusCode status = OldDocReadBlock(reader, head, kMacRuns))
         return status;
     *counted = StreamGetU32(head);
-    if (StatusCode status = SkipBytes(reader, int64_t{StreamGetU16(head + 12)} * 2))
+    if (StatusCode status = OldDocSkip(reader, int64_t{StreamGetU16(head + 12)} * 2))
         return status;
     uint8_t length[2];
-    StatusCode status = ReadBytes(reader, length, kU16);
+    StatusCode status = OldDocReadBlock(reader, length, kU16);
     *textLength = StreamGetU16(length);
     *counted -= 2 * int64_t{StreamGetU16(head + 12)} + 2;
     return status;
@@ -377,7 +376,7 @@ static StatusCode ReadTextBlock(OldDocReader* reader, OldDocObject* object, OldD
     init->y = GetI16(object->record + kOldRecY);
     out->extra = init;
     out->extraClass = kClassText;
-    return reader->macForm ? SkipBytes(reader, counted - length) : kStatusOk;
+    return reader->macForm ? OldDocSkip(reader, counted - length) : kStatusOk;
 }
 
 // ---- Measurements and calculations
@@ -401,12 +400,12 @@ static constexpr size_t kCaptionCapacity = 251;
 static StatusCode ReadOldString(OldDocReader* reader, size_t macCapacity, uint8_t* text, size_t* length)
 {
     uint8_t count = 0;
-    if (StatusCode status = ReadBytes(reader, {&count, 1}, nullptr))
+    if (StatusCode status = OldDocReadBlock(reader, {&count, 1}, nullptr))
         return status;
     *length = reader->macForm ? std::min<size_t>(count, macCapacity) : count;
     uint8_t field[255];
     const size_t stored = reader->macForm ? macCapacity : count;
-    if (StatusCode status = ReadBytes(reader, {field, stored}, nullptr))
+    if (StatusCode status = OldDocReadBlock(reader, {field, stored}, nullptr))
         return status;
     if (text)
         std::memcpy(text, field, std::min(*length, kCaptionCapacity));
@@ -465,16 +464,16 @@ static StatusCode ReadCalcKeys(OldDocReader* reader, const OldDocObject& object,
 {
     static constexpr uint8_t kTokenRuns[] = {kMaxCalcTokens, 2, 0, 0};
     static constexpr uint8_t kCountRuns[] = {1, 2, 0, 0};
-    if (StatusCode status = SkipBytes(reader, reader->macForm ? 6 : 5))
+    if (StatusCode status = OldDocSkip(reader, reader->macForm ? 6 : 5))
         return status;
     uint8_t count[2];
-    if (StatusCode status = ReadBytes(reader, count, kCountRuns))
+    if (StatusCode status = OldDocReadBlock(reader, count, kCountRuns))
         return status;
     const uint16_t n = StreamGetU16(count);
     if (n > kMaxCalcTokens)
         return kStatusMalformed;
     uint8_t bytes[2 * kMaxCalcTokens];
-    if (StatusCode status = ReadBytes(reader, {bytes, 2u * n}, kTokenRuns))
+    if (StatusCode status = OldDocReadBlock(reader, {bytes, 2u * n}, kTokenRuns))
         return status;
     uint16_t tokens[kMaxCalcTokens];
     for (uint16_t i = 0; i < n; ++i)
@@ -507,7 +506,7 @@ static StatusCode MakeMeasExtra(OldDocReader* reader, OldDocObject* object, OldD
 static StatusCode ReadMeasurementBlock(OldDocReader* reader, OldDocObject* object, OldDocBlock* out)
 {
     uint8_t b[8];
-    if (StatusCode status = ReadBytes(reader, {b, reader->macForm ? 8u : 7u}, nullptr))
+    if (StatusCode status = OldDocReadBlock(reader, {b, reader->macForm ? 8u : 7u}, nullptr))
         return status;
     const uint8_t code = b[4];
     if (code >= std::size(kMeasCodes))
@@ -564,7 +563,7 @@ static StatusCode ReadCoordSystemBlock(OldDocReader* reader, OldDocObject* objec
     if (flags < 0)
         return kStatusNotRecognised;
     ListHandle parents = 0;
-    StatusCode status = SkipBytes(reader, 16);
+    StatusCode status = OldDocSkip(reader, 16);
     if (!status)
         status = OldDocReadParents(reader, object->parentCount, object->parentOrder, true, &parents);
     if (status)
@@ -614,7 +613,7 @@ static StatusCode ReadLocusBlock(OldDocReader* reader, OldDocObject* object, Old
 {
     static constexpr uint8_t kRuns[] = {2, 1, 1, 2, 0, 0};
     uint8_t b[6];
-    if (StatusCode status = ReadBytes(reader, b, kRuns))
+    if (StatusCode status = OldDocReadBlock(reader, b, kRuns))
         return status;
     if (object->parentCount < 3)
         return kStatusMalformed;
@@ -659,17 +658,6 @@ static StatusCode ReadTableBlock(OldDocReader* reader, OldDocObject* object, Old
     return status == kStatusEndOfData ? kStatusMalformed : status;
 }
 
-// Old action buttons wait for the buttons they become: skipped, not recognised.
-static StatusCode ReadButtonBlock(OldDocReader* reader, OldDocObject*, OldDocBlock*)
-{
-    static constexpr uint8_t kRuns[] = {1, 4, 0, 0};
-    uint8_t length[4];
-    StatusCode status = ReadBytes(reader, length, kRuns);
-    if (!status)
-        status = SkipBytes(reader, StreamGetU32(length));
-    return status ? status : kStatusNotRecognised;
-}
-
 static constexpr int64_t kExtraLengthBase = kOldRecordSize;
 
 static StatusCode ReadGenericBlock(OldDocReader* reader, OldDocObject* object, OldDocBlock*)
@@ -682,13 +670,13 @@ static StatusCode ReadGenericBlock(OldDocReader* reader, OldDocObject* object, O
         return kStatusMalformed;
     if (length == 0) {
         uint8_t words[4];
-        if (StatusCode status = ReadBytes(reader, words, kRuns))
+        if (StatusCode status = OldDocReadBlock(reader, words, kRuns))
             return status;
         if (StreamGetU16(words + 2) != 0)
             return kStatusMalformed;
         skip = StreamGetU16(words);
     }
-    const StatusCode status = SkipBytes(reader, skip + parentBytes);
+    const StatusCode status = OldDocSkip(reader, skip + parentBytes);
     return status ? status : kStatusNotRecognised;
 }
 
@@ -718,7 +706,7 @@ static constexpr ClassBlock kClassBlocks[] = {
     {kClassMeasurement, ReadMeasurementBlock, kColorBlack},
     {kClassCoordSystem, ReadCoordSystemBlock, kColorGrey},
     {kClassAxis, ReadAxisBlock, kColorGrey},
-    {kClassButton, ReadButtonBlock, kColorFirstShade},
+    {kClassButton, OldDocReadButtonBlock, kColorFirstShade},
     {kClassCalculation, ReadMeasurementBlock, kColorBlack},
     {kClassArc, ReadArcBlock, kColorFirstShade},
     {kClassArcInterior, ReadArcBlock, kColorFirstShade},
@@ -805,11 +793,9 @@ static StatusCode RealsBlock(std::span<const double> values, ListHandle* params)
     return kStatusOk;
 }
 
-StatusCode OldDocPathPointParams(OldDocReader*, const OldDocObject&, ListHandle parents, const OldDocBlock& block,
-                                 ListHandle* params)
+StatusCode OldDocPathParamBlock(SketchObject* path, const RealPoint* near, ListHandle* params)
 {
     *params = 0;
-    SketchObject* path = ObjFromHandle(ListGet(parents, 0));
     const PathInterface* ops = path ? PathInterfaceOf(path->kind) : nullptr;
     if (!ops)
         return kStatusNotRecognised;
@@ -818,12 +804,19 @@ StatusCode OldDocPathPointParams(OldDocReader*, const OldDocObject&, ListHandle 
         return kStatusNoMemory;
     PathParam param{};
     RealPoint position{};
-    if (path->defined)
-        ops->nearestParam(path, block.position, &position, nullptr, &param);
+    if (near)
+        ops->nearestParam(path, *near, &position, nullptr, &param);
     else
         ops->randomParam(path, true, &gCurrentSketch->window, &param, &position);
     std::memcpy(ListEntries(*params), &param, std::min<size_t>(4u * words, sizeof param));
     return kStatusOk;
+}
+
+StatusCode OldDocPathPointParams(OldDocReader*, const OldDocObject&, ListHandle parents, const OldDocBlock& block,
+                                 ListHandle* params)
+{
+    SketchObject* path = ObjFromHandle(ListGet(parents, 0));
+    return OldDocPathParamBlock(path, path && path->defined ? &block.position : nullptr, params);
 }
 
 StatusCode OldDocUnitPointParams(OldDocReader*, ListHandle* params)

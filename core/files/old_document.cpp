@@ -412,14 +412,15 @@ static StatusCode ConvertParams(OldDocReader* reader, const OldDocObject& object
     }
 }
 
-// Colour, style, label, position and values of an object made or handed back.
+// Colour, style, label, position and values of an object made or handed back;
+// labelMade when the block made label data (which the creation may have taken).
 static StatusCode FinishObject(OldDocReader* reader, int32_t index, const OldDocObject& object,
-                               const OldDocBlock& block, SketchObject* made, uint32_t color)
+                               const OldDocBlock& block, SketchObject* made, uint32_t color, bool labelMade)
 {
     if (color != kOldNoColor)
         made->color = static_cast<int32_t>(color);
     OldDocApplyObjectStyle(*reader, object.record + kOldRecStyle, made);
-    if (block.label)
+    if (labelMade)
         OldDocCentreLabel(made);
     if (block.hasPosition && made->objClass == kClassPoint)
         PointSetPosition(made, block.position.x, block.position.y, 1, nullptr, false);
@@ -488,13 +489,14 @@ static StatusCode BuildObject(OldDocReader* reader, int32_t index, const OldDocO
         block->parents = 0;
     }
     const uint32_t color = OldDocPaletteColor(block->colorIndex);
+    const bool labelMade = block->label != nullptr;
     SketchObject* made = block->object;
     if (made) {
         ListFree(&parents);
     } else if (StatusCode status = CreateFromBlock(reader, object, block, parents, color, &made); status) {
         return status;
     }
-    return FinishObject(reader, index, object, *block, made, color);
+    return FinishObject(reader, index, object, *block, made, color, labelMade);
 }
 
 StatusCode OldDocReadObject(OldDocReader* reader, int32_t index, bool* end)

@@ -138,6 +138,12 @@ uint32_t OldDocPaletteColor(int32_t index);
 // after the head at offset 0 and the u16 style-run count at offset 12, then
 // one u16 per run and the u16 text length.
 
+// Reads a block's bytes and, in the Mac form, swaps them with the run list
+// (none: taken as stored); data that ends early is damage (35).
+StatusCode OldDocReadBlock(OldDocReader* reader, std::span<uint8_t> bytes, const uint8_t* runs);
+// Skips count bytes; a negative count or one beyond the data is damage (35).
+StatusCode OldDocSkip(OldDocReader* reader, int64_t count);
+
 // Label data from the record: custom text (state 7) of the label text at
 // record offset 41, shown as offset 31 says; anchor unset, offsets 0. 0 or 100.
 StatusCode OldDocLabelFromText(const OldDocReader& reader, const OldDocObject& object, LabelBlock** label);
@@ -163,11 +169,49 @@ StatusCode OldDocConvertCalcTokens(OldDocReader* reader, std::span<const uint16_
 void OldDocTextStyle(const OldDocReader& reader, const uint8_t* oldStyle, TextStyle* style);
 
 // Parameter converters, once the parents are known; each makes *params.
+// A point on the path takes the parameter nearest to near, or a random one
+// without it; 9 when the object is no path.
+StatusCode OldDocPathParamBlock(SketchObject* path, const RealPoint* near, ListHandle* params);
 StatusCode OldDocPathPointParams(OldDocReader* reader, const OldDocObject& object, ListHandle parents,
                                  const OldDocBlock& block, ListHandle* params);
 StatusCode OldDocUnitPointParams(OldDocReader* reader, ListHandle* params);
 StatusCode OldDocTwoRealParams(const OldDocObject& object, ListHandle* params);
 StatusCode OldDocConvertTransformParams(OldDocReader* reader, const OldDocObject& object, ListHandle* params);
+
+// ---- Old action buttons
+//
+// Button block: u32 length of what follows, then 10 bytes: the old type at 0,
+// an animate button's u16 target count at 2, a move button's speed byte at 3;
+// an animate button's 16-byte target blocks {u32 target number, u32 path
+// number, 6 bytes, speed code, direction code}; the rest of the length is
+// skipped. Old types 0 move, 1 show, 2 hide, 3 animate, 4 presentation.
+
+// One target of an old animate button and its motion.
+struct OldMotion {
+    SketchObject* target;
+    SketchObject* path;
+    int32_t mode;  // direction mode of the motion record
+    bool once;
+    double speed;
+};
+
+// The button block: a button's creation record, or for an animate button
+// whose targets are not all points on their paths the presentation that
+// stands for it (a finished object). 9 for old types without a counterpart, a
+// target or path not in the object table and codes out of range; 35 for a
+// length shorter than the blocks.
+StatusCode OldDocReadButtonBlock(OldDocReader* reader, OldDocObject* object, OldDocBlock* out);
+// Builds the presentation of the motions, at the record's position with the
+// label data (taken over, *label then null): an animate button of its own for
+// a target on its path, the follow-path construction for any other. 9 when a
+// path is no path or a target is no point; 100, with nothing made, when
+// memory runs out.
+StatusCode OldDocButtonPresentation(const OldDocReader& reader, std::span<const OldMotion> motions, IntPoint at,
+                                    LabelBlock** label, SketchObject** button);
+// The eight hidden objects through which a point follows a path while it is
+// animated, in creation order; the last, a sequential presentation, or null
+// (nothing made) when memory runs out.
+SketchObject* OldDocButtonFollowPath(const OldDocReader& reader, const OldMotion& motion);
 
 // Styles and labels of created objects.
 void OldDocApplyObjectStyle(const OldDocReader& reader, const uint8_t* oldStyle, SketchObject* object);

@@ -190,12 +190,8 @@ StatusCode WriteColorMenu(StreamHandle stream)
     const CustomColorTable* table = GetCustomColors();
     if (!table)
         return 0;
-    const int32_t count = std::clamp(table->count, 0, 16);
-    uint8_t body[4 + 16 * 4] = {};
-    StreamPutU32(body, static_cast<uint32_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        StreamPutU32(body + 4 + 4 * i, table->colors[i] & 0xFFFFFF);
-    return StreamWriteRecord(stream, static_cast<uint32_t>(4 + 4 * count), 20012, body);
+    uint8_t body[4 + kCustomColorCount * 4] = {};
+    return StreamWriteRecord(stream, CountedArrayWrite(table, body), 20012, body);
 }
 
 StatusCode WriteField(StreamHandle stream, const PrefField& field, const uint8_t* base)
@@ -272,18 +268,9 @@ void ReadStyle(Preferences* record, const uint8_t* body, uint32_t length)
 
 void ReadColorMenu(const uint8_t* body, uint32_t length)
 {
-    if (length < 4)
-        return;
-    const uint32_t count = std::min<uint32_t>(StreamGetU32(body), 16);
-    if (count == 0 || length < 4 + 4 * count)
-        return;
-    auto* table = static_cast<CustomColorTable*>(MemAlloc(sizeof(CustomColorTable), 0));
-    if (!table)
-        return;
-    *table = {.count = static_cast<int32_t>(count), .colors = {}};
-    for (uint32_t i = 0; i < count; ++i)
-        table->colors[i] = StreamGetU32(body + 4 + 4 * i) & 0xFFFFFF;
-    SetCustomColors(table);
+    CustomColorTable* table = nullptr;
+    if (CountedArrayRead({body, length}, &table) == kStatusOk && table)
+        SetCustomColors(table);
 }
 
 bool InRange(const PrefField& field, int64_t value)
@@ -371,6 +358,51 @@ StatusCode ReadField(StreamHandle stream, std::span<const PrefField> fields, uin
 }
 
 }  // namespace
+
+CustomColorTable* CountedArrayDup(const CustomColorTable* table)
+{
+    if (!table)
+        return nullptr;
+    auto* copy = static_cast<CustomColorTable*>(MemAlloc(sizeof(CustomColorTable), 0));
+    if (copy)
+        *copy = *table;
+    return copy;
+}
+
+StatusCode CountedArrayRead(std::span<const uint8_t> stored, CustomColorTable** table)
+{
+    *table = nullptr;
+    if (stored.size() < 4)
+        return kStatusMalformed;
+    const uint32_t count = std::min<uint32_t>(StreamGetU32(stored.data()), kCustomColorCount);
+    if (count == 0)
+        return kStatusOk;
+    if (stored.size() < 4 + 4 * size_t{count})
+        return kStatusMalformed;
+    auto* colors = static_cast<CustomColorTable*>(MemAlloc(sizeof(CustomColorTable), kMemZero));
+    if (!colors)
+        return kStatusNoMemory;
+    colors->count = static_cast<int32_t>(count);
+    for (uint32_t i = 0; i < count; ++i)
+        ColorFromBytes(&colors->colors[i], stored.data() + 4 + 4 * i);
+    *table = colors;
+    return kStatusOk;
+}
+
+uint32_t CountedArrayWrite(const CustomColorTable* table, std::span<uint8_t> out)
+{
+    const auto count = static_cast<uint32_t>(table ? std::clamp(table->count, 0, kCustomColorCount) : 0);
+    const uint32_t size = 4 * count + 4;
+    if (out.size() < size)
+        return size;
+    StreamPutU32(out.data(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* rgb = out.data() + 4 + 4 * i;
+        BytesFromColor(rgb, &table->colors[i]);
+        rgb[3] = 0;
+    }
+    return size;
+}
 
 StatusCode PrefWriteDocOptions(StreamHandle stream, const SketchDefaults* block)
 {

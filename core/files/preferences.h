@@ -32,6 +32,18 @@ void PrefChoosePath(const char* prefOption, const char* configFolder);
 // Copies the path (cut to the buffer); returns 1.
 int32_t GetPreferencesPath(std::span<char> buffer);
 
+// Counted colour lists, the colour menu's custom colours: {count, colours}.
+// Null for null or when memory runs out.
+CustomColorTable* CountedArrayDup(const CustomColorTable* table);
+// Reads a stored colour list {u32 count, count x (red, green, blue, pad)}: a
+// count above 16 is cut to 16, a count of 0 gives no list (null). 35 when the
+// bytes are fewer than the colours kept need, 100 without memory; *table is
+// null on failure.
+StatusCode CountedArrayRead(std::span<const uint8_t> stored, CustomColorTable** table);
+// The stored size, 4 x count + 4 (4 for no list); the list is written into out
+// when out is large enough.
+uint32_t CountedArrayWrite(const CustomColorTable* table, std::span<uint8_t> out);
+
 // Reads the file over gPreferences; derives when a record was read.
 void PrefLoad();
 // Writes gPreferences through a temporary file that then replaces the file;

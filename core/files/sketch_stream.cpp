@@ -77,10 +77,7 @@ public:
 // for each object's style index again: equal styles share their entry.
 static StatusCode SkFileWriteFontStyleTables(StreamHandle stream, const Sketch* sketch, const SaveOptions& options)
 {
-    StatusCode status = FontTableBeginWrite();
-    uint16_t index = 0;
-    for (const SketchObject* o = sketch->firstObject; o && !StatusIsFailure(status); o = o->next)
-        StatusKeepWorse(&status, FontTableAddObject(o, &index));
+    const StatusCode status = FontTableBuildForSave(sketch->firstObject);
     if (StatusIsFailure(status))
         return status;
     return FontStyleTablesWrite(stream, options.formatLevel == 1);

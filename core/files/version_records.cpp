@@ -3,25 +3,28 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/file_util.h"
 #include "core/base/memory.h"
+#include "core/base/record_transfer.h"
 
 inline constexpr uint32_t kVersionFixedSize = 16;
 
-static uint32_t CountedTextSize(uint32_t n)
+static uint16_t TextLength(const char* text)
 {
-    return n - n % 2 + 4;
+    return text ? static_cast<uint16_t>(std::min<size_t>(std::strlen(text), kVersionTextMax)) : 0;
 }
 
-static uint32_t TextLength(const char* text)
+// The counted text {u16 length, characters, NUL} padded to even; its size.
+static uint32_t PutCountedText(uint8_t* at, const char* text)
 {
-    return text ? static_cast<uint32_t>(std::min<size_t>(std::strlen(text), kVersionTextMax)) : 0;
+    return static_cast<uint32_t>(PutPString(at, text ? text : "", TextLength(text)));
 }
 
 StatusCode DocWriteVersionRecord(StreamHandle stream, const DocVersionSpec& spec)
 {
     uint32_t size = kVersionFixedSize;
     for (const char* text : spec.texts)
-        size += CountedTextSize(TextLength(text));
+        size += PutCountedText(nullptr, text);
     auto* body = static_cast<uint8_t*>(MemAlloc(size, kMemZero));
     if (!body)
         return kStatusNoMemory;
@@ -30,13 +33,8 @@ StatusCode DocWriteVersionRecord(StreamHandle stream, const DocVersionSpec& spec
     for (int i = 0; i < 6; ++i)
         StreamPutU16(body + 2 * i, static_cast<uint16_t>(words[i]));
     uint8_t* at = body + kVersionFixedSize;
-    for (const char* text : spec.texts) {
-        const uint32_t n = TextLength(text);
-        StreamPutU16(at, static_cast<uint16_t>(n));
-        if (n)
-            std::memcpy(at + 2, text, n);
-        at += CountedTextSize(n);
-    }
+    for (const char* text : spec.texts)
+        at += PutCountedText(at, text);
     StatusCode status = StreamWriteRecord(stream, size, kRecordVersion, body);
     MemFree(body);
     return status;
@@ -45,17 +43,18 @@ StatusCode DocWriteVersionRecord(StreamHandle stream, const DocVersionSpec& spec
 // Finds the three texts by their NULs; false when one runs past the body.
 static bool FindTexts(const uint8_t* body, uint32_t length, const uint8_t* texts[3], uint32_t lengths[3])
 {
-    uint32_t at = kVersionFixedSize;
+    const uint8_t* end = body + length;
+    const uint8_t* entry = body + kVersionFixedSize;
     for (int i = 0; i < 3; ++i) {
-        if (at + 2 >= length)
+        if (!entry || end - entry < 3)
             return false;
-        const void* nul = std::memchr(body + at + 2, 0, length - at - 2);
+        const void* nul = std::memchr(entry + 2, 0, static_cast<size_t>(end - entry - 2));
         if (!nul)
             return false;
-        const auto end = static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - body);
-        texts[i] = body + at + 2;
-        lengths[i] = std::min<uint32_t>(end - at - 2, kVersionTextMax);
-        at = (end + 2) & ~1u;
+        texts[i] = entry + 2;
+        lengths[i] = std::min<uint32_t>(static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - texts[i]),
+                                        kVersionTextMax);
+        entry = TransferNextPaddedString(entry, end);
     }
     return true;
 }

@@ -22,6 +22,7 @@
 #include "core/model/host_calls.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
+#include "core/model/object_list.h"
 #include "core/model/object_query.h"
 #include "core/model/print_layout.h"
 #include "core/model/sketch.h"
@@ -30,6 +31,7 @@
 // The arrow size of the screen metrics, until the drawing metrics carry it.
 static constexpr int32_t kArrowSize = 8;
 static constexpr int32_t kActivityReadingTool = 2;
+static constexpr int32_t kCurveDefaultLayer = 6;
 static constexpr int32_t kActivityToolReplay = 5;
 // Beyond this a coordinate cannot be a 16-bit pixel.
 static constexpr double kPixelLimitHigh = 32767;
@@ -256,7 +258,14 @@ void CurveLayerCategory(SketchObject* curve)
 {
     CurveClassData* c = CurveData(curve);
     const int32_t traced = c->tracedClass;
-    c->layerCategory = traced >= 0 && traced < kClassCount ? kClassTable[traced].layer : 6;
+    int32_t layer = traced >= 0 && traced < kClassCount ? kClassTable[traced].layer : kCurveDefaultLayer;
+    // A class placed by object (a curve, an iterated image) has no category of
+    // its own: the traced object's is the one to derive from.
+    if (layer == kLayerByObject) {
+        const SketchObject* object = ObjParent(curve, 0);
+        layer = object && object->objClass == traced ? ObjLayerCategory(object) : kCurveDefaultLayer;
+    }
+    c->layerCategory = layer;
     PlatLocusLayerCategory(&c->layerCategory, c->filled);
 }
 

@@ -134,16 +134,3 @@ StatusCode PlatDibFromBitmap(OwnedBlock* dib, const PlatBitmap* bitmap, uint32_t
         return PictureExceptionStatus(kStatusInternal);
     }
 }
-
-StatusCode DibWriteBitmap(StreamHandle stream, const PlatBitmap* bitmap)
-{
-    OwnedBlock dib;
-    try {
-        dib = DibFromBitmapWithPalette(bitmap, 8, nullptr);
-    } catch (...) {
-        return PictureExceptionStatus(kStatusInternal);
-    }
-    StatusCode status = DibWritePicture(stream, OwnedBlockBytes(dib));
-    OwnedBlockFree(&dib);
-    return status;
-}

@@ -109,6 +109,3 @@ uint32_t PlatBitmapGetDibBits(const PlatBitmap* bitmap, const PlatPalette* palet
 // A new packed DIB of the bitmap, and the offset of its bits: 0, 100 when
 // memory runs out or 101 when the conversion fails (*dib stays empty then).
 StatusCode PlatDibFromBitmap(OwnedBlock* dib, const PlatBitmap* bitmap, uint32_t* bitsOffset);
-// Writes the bitmap as an 8-bit picture record with the default palette: the
-// picture writer's status, or 100 or 101 when the conversion fails.
-StatusCode DibWriteBitmap(StreamHandle stream, const PlatBitmap* bitmap);

@@ -8,6 +8,7 @@
 #include "core/geometry/iteration.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
+#include "core/model/object_walk.h"
 #include "core/model/sketch.h"
 #include "core/model/undo.h"
 #include "core/model/walk.h"
@@ -77,29 +78,18 @@ static bool WillIterate(const IterCreateArgs& args, const SketchObject* o)
 }
 
 // Stamps the images and the iterated objects among the dependents, and every
-// dependent that is an ancestor of a stamped one.
-static uint32_t StampNeeded(const IterCreateArgs& args, SketchObject* dependents)
+// ancestor of them; false when a walk ran out of memory.
+static bool StampNeeded(const IterCreateArgs& args, SketchObject* dependents, uint32_t* stamp)
 {
-    const uint32_t stamp = ++gCurrentSketch->visitCounter;
+    *stamp = ++gCurrentSketch->visitCounter;
     const size_t imageCount = static_cast<size_t>(args.preImageCount) * static_cast<size_t>(args.mapCount);
-    for (size_t i = 0; i < imageCount; ++i)
-        args.objects[static_cast<size_t>(args.preImageCount) + i]->stamp = stamp;
-    SketchObject* last = nullptr;
-    for (SketchObject* o = dependents; o; o = o->chain) {
+    bool ok = true;
+    for (size_t i = 0; ok && i < imageCount; ++i)
+        ok = ObjWalkAncestors(true, args.objects[static_cast<size_t>(args.preImageCount) + i], ObjVisitOnce, *stamp);
+    for (SketchObject* o = dependents; ok && o; o = o->chain)
         if (WillIterate(args, o))
-            o->stamp = stamp;
-        last = o;
-    }
-    for (SketchObject* o = last; o && o != ObjUnlinked(); o = o->prev) {
-        if (o->stamp != stamp)
-            continue;
-        uint16_t count = 0;
-        const uint32_t* entries = ListEntriesAndCount(o->parents, &count);
-        for (uint16_t i = 0; i < count; ++i)
-            if (SketchObject* p = ObjFromHandle(entries[i]))
-                p->stamp = stamp;
-    }
-    return stamp;
+            ok = ObjWalkAncestors(true, o, ObjVisitOnce, *stamp);
+    return ok;
 }
 
 // [depth parameter], pre-images, images, then the dependents that iteration
@@ -111,7 +101,11 @@ static ListHandle IterRuleParents(const IterCreateArgs& args, bool* memory)
     SketchObject* dependents = IterDependents(args.objects.first(static_cast<size_t>(args.preImageCount)), &culprit);
     if (!dependents)
         return 0;
-    const uint32_t needed = args.preview ? 0 : StampNeeded(args, dependents);
+    uint32_t needed = 0;
+    if (!args.preview && !StampNeeded(args, dependents, &needed)) {
+        *memory = true;
+        return 0;
+    }
     ListHandle list = 0;
     bool ok = !args.depthParameter || ListAppend(&list, args.depthParameter->handle);
     for (SketchObject* o : args.objects)

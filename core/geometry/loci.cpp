@@ -16,6 +16,7 @@
 #include "core/geometry/shape_table.h"
 #include "core/model/hooks.h"
 #include "core/model/graph_edit.h"
+#include "core/model/object_walk.h"
 #include "core/model/handles.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -198,22 +199,40 @@ int32_t LocusCompute(SketchObject* locus, std::span<const uint32_t> parents)
 
 // ---- Finding the chain
 
+namespace {
+
+struct ChainStamps {
+    uint32_t below;
+    uint32_t chain;
+};
+
+// Restamps a descendant of the driver as part of the chain and goes on
+// through its parents; the walk stops at objects that do not depend on the
+// driver or were restamped already.
+bool RestampChain(SketchObject* object, uintptr_t context)
+{
+    const auto* stamps = reinterpret_cast<const ChainStamps*>(context);
+    if (object->stamp != stamps->below)
+        return false;
+    object->stamp = stamps->chain;
+    return true;
+}
+
+}  // namespace
+
 bool LocusFindChain(SketchObject* driver, SketchObject* traced, SketchObject* path)
 {
     if (!ObjIsListed(driver) || !ObjIsListed(traced))
         return false;
-    const uint32_t below = GraphStampDescendants(driver);
+    const uint32_t below = ++gCurrentSketch->visitCounter;
+    if (!ObjWalkDescendants(true, driver, ObjVisitOnce, below))
+        return false;
     if (path->stamp == below || traced->stamp != below)
         return false;
-    const uint32_t chain = ++gCurrentSketch->visitCounter;
-    traced->stamp = chain;
-    for (SketchObject* o = traced; o != driver;) {
-        o = o->prev;
-        if (!o || o == ObjUnlinked())
-            return false;
-        if (o->stamp == below && GraphAnyStamped(o->children, chain))
-            o->stamp = chain;
-    }
+    const ChainStamps stamps = {.below = below, .chain = ++gCurrentSketch->visitCounter};
+    if (!ObjWalkAncestors(true, traced, RestampChain, reinterpret_cast<uintptr_t>(&stamps)))
+        return false;
+    const uint32_t chain = stamps.chain;
     SketchObject* last = nullptr;
     for (SketchObject* o = driver; o && o != ObjUnlinked(); o = o->next) {
         if (o->stamp != chain)

@@ -275,12 +275,18 @@ void PictureDrawScaled(GraphicsPort* port, SketchObject* picture)
 
 // ---- Compute functions
 
-static bool ParentPosition(std::span<const uint32_t> parents, size_t index, IntPoint* at)
+// False when the parent is no point; a position that is no number places
+// nothing either, which *placeless tells.
+static bool ParentPosition(std::span<const uint32_t> parents, size_t index, IntPoint* at, bool* placeless)
 {
     const SketchObject* point = ObjParentAt(parents, index);
     if (!point || point->objClass != kClassPoint)
         return false;
     const RealPoint p = PointPosition(point);
+    if (std::isnan(p.x) || std::isnan(p.y)) {
+        *placeless = true;
+        return false;
+    }
     *at = {.x = RoundPixel(p.x), .y = RoundPixel(p.y)};
     return true;
 }
@@ -288,8 +294,12 @@ static bool ParentPosition(std::span<const uint32_t> parents, size_t index, IntP
 int32_t PictureAtPointCompute(SketchObject* picture, std::span<const uint32_t> parents)
 {
     IntPoint at;
-    if (!ParentPosition(parents, 0, &at))
+    bool placeless = false;
+    if (!ParentPosition(parents, 0, &at, &placeless)) {
+        if (placeless)
+            picture->defined = 0;
         return picture->defined;
+    }
     const PictureClassData* data = PictureData(picture);
     picture->bounds = {at.x, at.y, ClampEdge(at.x + data->width), ClampEdge(at.y + data->height)};
     return picture->defined;
@@ -299,7 +309,8 @@ int32_t PictureBetweenPointsCompute(SketchObject* picture, std::span<const uint3
 {
     IntPoint p;
     IntPoint q;
-    if (!ParentPosition(parents, 0, &p) || !ParentPosition(parents, 1, &q)) {
+    bool placeless = false;
+    if (!ParentPosition(parents, 0, &p, &placeless) || !ParentPosition(parents, 1, &q, &placeless)) {
         picture->defined = 0;
         return 0;
     }

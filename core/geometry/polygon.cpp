@@ -122,6 +122,10 @@ void PolygonUpdateKind(SketchObject* polygon)
 // Images deeper than this keep their kinds: the walk follows file-made chains.
 static constexpr int32_t kChildKindDepth = 1000;
 
+// A polygon child counts its own distinct vertices and an image takes the
+// count of its pre-image, its first parent; a child that has the object as
+// another parent (a polygon turned about a point, moved along a vector from
+// it) takes the count its own climb gives.
 static void UpdateKindsBelow(SketchObject* object, int32_t n, int32_t depth)
 {
     if (depth > kChildKindDepth)
@@ -132,7 +136,10 @@ static void UpdateKindsBelow(SketchObject* object, int32_t n, int32_t depth)
         SketchObject* child = ObjFromHandle(ListGet(object->children, i));
         if (!child || child->objClass != kClassPolygon)
             continue;
-        const int32_t own = child->row == kRowPolygon ? ListCountRuns(child->parents) : n;
+        const bool image = object->objClass == kClassPolygon && ObjParent(child, 0) == object;
+        const int32_t own = child->row == kRowPolygon ? ListCountRuns(child->parents)
+                            : image                   ? n
+                                                      : DistinctVertices(child);
         SetKind(child, KindForCount(own));
         UpdateKindsBelow(child, own, depth + 1);
     }

@@ -771,12 +771,9 @@ static int32_t TemplatePlaceholder(LayoutNode** out, const char* text, int32_t l
     return LayObjectPlaceholder(out, text, length, parent, &objectContext);
 }
 
-static LayoutNode* MarkedTemplate(uint16_t entry, int32_t a, int32_t b, int32_t c)
+// The template of the entry with the holders' names and codes of the first.
+static LayoutNode* HoldersTemplate(uint16_t entry, TemplateHolders holders)
 {
-    if (!MarkGroupComplete(a) || !MarkGroupComplete(b) || !MarkGroupComplete(c))
-        return nullptr;
-    const MarkSlot* marks = gCurrentSketch->marks;
-    TemplateHolders holders = {{marks[a].object, marks[b].object, marks[c].object}};
     char text[256];
     GetListString256(kTemplateList, entry, text);
     LayoutContext context = {.fontMap = nullptr, .placeholder = TemplatePlaceholder, .user = &holders};
@@ -784,6 +781,26 @@ static LayoutNode* MarkedTemplate(uint16_t entry, int32_t a, int32_t b, int32_t 
     if (LayParseTemplate(&root, text, &context) > kLayParseWarning)
         return nullptr;
     return root;
+}
+
+static LayoutNode* MarkedTemplate(uint16_t entry, int32_t a, int32_t b, int32_t c)
+{
+    if (!MarkGroupComplete(a) || !MarkGroupComplete(b) || !MarkGroupComplete(c))
+        return nullptr;
+    const MarkSlot* marks = gCurrentSketch->marks;
+    return HoldersTemplate(entry, {{marks[a].object, marks[b].object, marks[c].object}});
+}
+
+// The plotted function's variable between two signs "less or equal"; the
+// function is field 2 of the Plot pane's record, enabled for function plots.
+static LayoutNode* PlotVariableCaption(const ControlField* record)
+{
+    constexpr int32_t kPlotFunctionField = 2;
+    const ControlField* field = record ? &record[kPlotFunctionField] : nullptr;
+    if (!field || field->type != kFieldPointer || !(field->flags & kFieldEnabled) || !field->value.pointer)
+        return nullptr;
+    auto* function = static_cast<SketchObject*>(field->value.pointer);
+    return HoldersTemplate(29, {{function, function, function}});
 }
 
 static LayoutNode* RatioCaption()
@@ -797,7 +814,7 @@ static LayoutNode* RatioCaption()
     return nullptr;
 }
 
-LayoutNode* XformDefaultParam(int32_t type, XformDialogState*)
+LayoutNode* XformDefaultParam(int32_t type, const ControlField* record)
 {
     switch (type) {
     case 0:
@@ -816,6 +833,8 @@ LayoutNode* XformDefaultParam(int32_t type, XformDialogState*)
         return MarkedLabel(kMarkSecondDistance);
     case 6:
         return MarkedTemplate(25, kMarkCenter, kMarkCenter, kMarkCenter);
+    case 7:
+        return PlotVariableCaption(record);
     default:
         return nullptr;
     }

@@ -100,5 +100,8 @@ int32_t XformGetTranslateMode();
 void XformSetTranslateMode(int32_t mode);
 
 // The caption of a marked parameter (types 0 to 6) for the platform's
-// dialogs, or null; the caller frees it.
-LayoutNode* XformDefaultParam(int32_t type, XformDialogState* record);
+// dialogs, or of the plotted function's domain (type 7: its variable between
+// two signs "less or equal"), or null; the caller frees it. The record is the
+// dialog's fields; for type 7 the Plot pane's, whose field 2 holds the
+// function.
+LayoutNode* XformDefaultParam(int32_t type, const ControlField* record);

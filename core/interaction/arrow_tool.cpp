@@ -78,19 +78,8 @@ bool ArrowIsToolKind(int32_t kind)
     return (kind >= kToolPoint && kind <= kToolLine) || kind == kToolCustom;
 }
 
-// The tool engine runs without telling the state machine; its run is state 9
-// whenever nothing else holds the state.
-static void SyncToolState()
-{
-    if (gArrow.state == kArrowIdle && ToolUseActive())
-        gArrow.state = kArrowToolRun;
-    else if (gArrow.state == kArrowToolRun && !ToolUseActive())
-        gArrow.state = kArrowIdle;
-}
-
 int32_t ArrowGetState(bool* pressed)
 {
-    SyncToolState();
     if (pressed)
         *pressed = gArrow.pressed;
     return gArrow.state;
@@ -173,7 +162,7 @@ static void BeginMarquee(bool extend)
     RectSetEmpty(&gArrow.marquee);
     gArrow.savedSelection = 0;
     uint16_t count = 0;
-    if (reserveMissing || !SelToList(&count, &gArrow.savedSelection, 1))
+    if (reserveMissing || !FeedbackAlwaysTrue() || !SelToList(&count, &gArrow.savedSelection, 1))
         return;
     gArrow.state = kArrowMarquee;
     SkListenerAdd(&gArrow.listener, DrawMarquee, gCurrentSketch, nullptr);
@@ -328,7 +317,6 @@ static bool ToolReady()
         else if (ArrowIsToolKind(gToolKind) && gToolKind != kToolCustom)
             ToolUseStartBuiltin(gToolKind);
     }
-    SyncToolState();
     return true;
 }
 
@@ -351,7 +339,6 @@ void ArrowToolTrack(MouseMods mods, IntPoint point)
         ToolUseTrack(point, (mods & 0x02) != 0);
         gArrow.toolTrackPoint = point;
     }
-    SyncToolState();
     FlushSketchWindow(false);
 }
 
@@ -367,7 +354,6 @@ static void ToolPress(MouseMods mods, IntPoint point)
     }
     gArrow.toolPressPoint = point;
     ToolUseClick(point, (mods & 0x02) != 0, (mods & 0x01) != 0);
-    SyncToolState();
     if (gArrow.state != kArrowToolRun)
         gArrow.toolPressed = gArrow.pressed;
 }
@@ -486,7 +472,6 @@ void ArrowMouseMove(MouseMods mods, IntPoint point, bool)
 {
     if (!gCurrentSketch)
         return;
-    SyncToolState();
     const HoverKey key = {.mods = mods, .tick = gCurrentSketch->motion.state.tickCount, .toolKind = gToolKind};
     if (key == gArrow.hover && point.x == gArrow.point.x && point.y == gArrow.point.y)
         return;
@@ -528,7 +513,6 @@ void ArrowMouseDown(MouseMods mods, IntPoint point)
 {
     if (!gCurrentSketch)
         return;
-    SyncToolState();
     if (gArrow.pressed)
         ArrowMouseUp(mods, point);
     gArrow.pressed = true;
@@ -618,7 +602,6 @@ void ArrowMouseUp(MouseMods mods, IntPoint point)
 {
     if (!gArrow.pressed || !gCurrentSketch)
         return;
-    SyncToolState();
     gArrow.pressed = false;
     gArrow.editorPressed = false;
     gArrow.point = point;
@@ -641,9 +624,9 @@ void ArrowMouseUp(MouseMods mods, IntPoint point)
     case kArrowPicture: PictureResizeEnd(); break;
     case kArrowScroll:
         ArrowMouseMove(0, point, false);
-        gArrow.state = gArrow.savedState;
+        // A tool run that ended while the window scrolled leaves no state 9 behind.
+        gArrow.state = gArrow.savedState == kArrowToolRun && !ToolUseActive() ? kArrowIdle : gArrow.savedState;
         TipClearProvider(0);
-        SyncToolState();
         ArrowHoverStep(0, point);
         ArrowResetPoint();
         setIdle = false;
@@ -658,7 +641,6 @@ void ArrowMouseUp(MouseMods mods, IntPoint point)
         EndMarquee(true);
     if (setIdle)
         gArrow.state = kArrowIdle;
-    SyncToolState();
     gArrow.doubleConsumed = false;
     FlushSketchWindow(false);
     if (gArrow.state == kArrowIdle)

@@ -21,6 +21,7 @@
 #include "core/interaction/tool_replay.h"
 #include "core/model/constructions.h"
 #include "core/model/document.h"
+#include "core/model/document_host.h"
 #include "core/model/kind_table.h"
 #include "core/model/kinds.h"
 #include "core/model/motion_platform.h"
@@ -363,7 +364,14 @@ StatusCode PerformLinkUrl(SketchObject* b, SketchObject* presenter)
     const bool openerAsks = UrlIsLocalFile(url) && !UrlIsSafeLocalFile(url);
     if (!OpensWithoutAsking(url) && !openerAsks && !AskAlert(kStatusUrlAsk, false, 1))
         return kStatusCancelled;
-    return UrlOpen(nullptr, nullptr, url);
+    // Addresses beside the document or the program resolve against their folders.
+    const auto* document = static_cast<const Document*>(gCurrentDocument);
+    char* documentFolder = document ? GetDocumentPath(document, true) : nullptr;
+    char* programFolder = GetDocumentPath(nullptr, true);
+    const StatusCode status = UrlOpen(documentFolder, programFolder, url);
+    MemFree(documentFolder);
+    MemFree(programFolder);
+    return status;
 }
 
 // ---- Captions
@@ -388,10 +396,11 @@ std::string_view KindNameOf(const SketchObject* b, size_t from, size_t count)
     return ListString(kListKindNames, static_cast<uint16_t>(3 * kind - (count > 1 ? 2 : 3)));
 }
 
-// ^A for hide, show and move: a single target's shown name, else the kind name.
-std::string_view TargetWord(const SketchObject* b, size_t index, size_t count, bool* named)
+// ^A for hide, show and move: a single target's name, else the kind name;
+// only the kind name when the caption is not to name its targets.
+std::string_view TargetWord(const SketchObject* b, size_t index, size_t count, bool* named, bool nameTargets)
 {
-    if (count == 1) {
+    if (count == 1 && nameTargets) {
         int32_t state = 0;
         const std::string_view label = LabelOf(Parent(b, index), &state);
         if (state > 2 && !label.empty()) {
@@ -451,11 +460,13 @@ bool StoreCaption(SketchObject* b, const char* text, int32_t state)
     return stored;
 }
 
-bool SetCaption(SketchObject* b, int32_t state)
+void DefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level, bool nameTargets);
+
+bool SetCaption(SketchObject* b, int32_t state, bool nameTargets = true)
 {
     char text[kLabelTextMax + 1];
     int32_t level = state;
-    ButtonDefaultCaption(b, text, sizeof text, &level);
+    DefaultCaption(b, text, sizeof text, &level, nameTargets);
     return StoreCaption(b, text, level);
 }
 
@@ -711,8 +722,20 @@ void ButtonRescale(GraphicsPort* port, SketchObject* button)
     button->bounds = saved;
 }
 
-SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool interactive, bool withUndo)
+void* ButtonNewTemplate(int32_t kind, int32_t options, int32_t time, int32_t x, int32_t y)
 {
+    auto* t = static_cast<ButtonTemplate*>(MemAlloc(sizeof(ButtonTemplate), kMemZero));
+    if (t)
+        *t = {.kind = kind, .options = options, .time = time, .x = x, .y = y, .page = 0, .url = nullptr, .serial = 0};
+    return t;
+}
+
+SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool interactive, bool withUndo,
+                           StatusCode* status)
+{
+    StatusCode unused = kStatusOk;
+    StatusCode& result = status ? *status : unused;
+    result = kStatusOk;
     IntPoint at{};
     PlaceNewTextObject(&at, kPlacementButton);
     ButtonTemplate t{.kind = kind, .options = 0, .time = 0, .x = at.x, .y = at.y, .page = 0, .url = nullptr,
@@ -736,10 +759,13 @@ SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool
             t.page = page ? page->pageId : 0;
         }
     }
-    uint16_t status = 0;
-    SketchObject* b = CreateObject(kRowButton, &t, parents, 0, true, false, &status);
-    if (!b)
+    uint16_t made = 0;
+    const uint32_t failures = gMemFailures;
+    SketchObject* b = CreateObject(kRowButton, &t, parents, 0, true, false, &made);
+    if (!b) {
+        result = gMemFailures != failures ? kStatusNoMemory : kStatusInternal;
         return nullptr;
+    }
     if (kind == kButtonAnimate && count > 0) {
         const std::string_view name = KindNameOf(b, 0, static_cast<size_t>(count));
         int32_t common = -1;
@@ -764,6 +790,7 @@ SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool
             selected = 0;
             previous = 0;
         }
+        const uint32_t before = gMemFailures;
         const bool ok = PropDialogRun(b, PropButtonPane(b), nullptr) != 0;
         SelClear();
         if (!ok) {
@@ -775,13 +802,22 @@ SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool
             SelAdd(b);
         }
         ListFree(&previous);
-        if (!ok)
+        if (!ok) {
+            // A pane that could not be built is no answer of the user's.
+            result = gMemFailures != before ? kStatusNoMemory : kStatusCancelled;
             return nullptr;
+        }
     }
-    return withUndo ? ObjRecordCreateUndo(b, true, status) : b;
+    if (withUndo && !ObjRecordCreateUndo(b, true, made)) {
+        result = kStatusNoMemory;
+        return nullptr;
+    }
+    return b;
 }
 
-void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level)
+namespace {
+
+void DefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level, bool nameTargets)
 {
     if (capacity <= 0)
         return;
@@ -795,20 +831,20 @@ void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, 
     switch (d->kind) {
     case kButtonHide:
     case kButtonShow:
-        Fill(buffer, capacity, static_cast<uint16_t>(d->kind), TargetWord(button, 0, count, &named), {});
+        Fill(buffer, capacity, static_cast<uint16_t>(d->kind), TargetWord(button, 0, count, &named, nameTargets), {});
         break;
     case kButtonMove:
         if (count == 2) {
             bool second = false;
-            const std::string_view a = TargetWord(button, 0, 1, &named);
-            const std::string_view b = TargetWord(button, 1, 1, &second);
+            const std::string_view a = TargetWord(button, 0, 1, &named, nameTargets);
+            const std::string_view b = TargetWord(button, 1, 1, &second, nameTargets);
             if (named && second) {
                 Fill(buffer, capacity, 4, a, b);
                 break;
             }
             named = false;
         }
-        Fill(buffer, capacity, 3, TargetWord(button, 0, count / 2 ? count / 2 : count, &named), {});
+        Fill(buffer, capacity, 3, TargetWord(button, 0, count / 2 ? count / 2 : count, &named, nameTargets), {});
         break;
     case kButtonLinkPage:
         if (const char* name = PageName(button))
@@ -835,6 +871,13 @@ void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, 
     }
     if (named)
         *level = kLabelNamesTarget;
+}
+
+}  // namespace
+
+void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level)
+{
+    DefaultCaption(button, buffer, capacity, level, true);
 }
 
 StatusCode ButtonPerformAs(SketchObject* button, SketchObject* presenter)
@@ -993,8 +1036,12 @@ bool ButtonSetShowKind(SketchObject* button, bool show)
     const uint32_t was = d->kind;
     d->kind = kind;
     SkInvalidateObject(button);
-    const bool stored = LabelGetState(button) < kLabelTyped ? SetCaption(button, LabelGetState(button))
-                                                             : SwitchCaptionWord(button, show);
+    // A default caption keeps its form: one that named no target does not
+    // take up a name that the target got since, which the user may never
+    // have seen.
+    const int32_t state = LabelGetState(button);
+    const bool stored = state < kLabelTyped ? SetCaption(button, state, state != kLabelAutomatic)
+                                            : SwitchCaptionWord(button, show);
     if (!stored)
         d->kind = was;
     SkInvalidateObject(button);

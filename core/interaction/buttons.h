@@ -106,9 +106,14 @@ inline const ButtonClassData* ButtonData(const SketchObject* button)
 }
 
 // A new button over the parents (taken over), or null; count is their number.
-// Interactive creation runs no Properties dialog here: that pane is the
-// dialog layer's.
-SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool interactive, bool withUndo);
+// Interactive creation opens the button's pane. status, when given, says why
+// there is no button: kStatusCancelled when the user cancelled the pane, else
+// the failure.
+SketchObject* ButtonCreate(int32_t kind, ListHandle parents, int32_t count, bool interactive, bool withUndo,
+                           StatusCode* status = nullptr);
+// A MemAlloc'd template of the kind, options, time and stored position, for
+// making a button with the creation functions; null without memory.
+void* ButtonNewTemplate(int32_t kind, int32_t options, int32_t time, int32_t x, int32_t y);
 // The default caption (string list 18) into the buffer; level takes the label
 // state to use (6, or 4 when the caption names a target by its label).
 void ButtonDefaultCaption(SketchObject* button, char* buffer, int32_t capacity, int32_t* level);

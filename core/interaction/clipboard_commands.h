@@ -37,18 +37,3 @@ void ClearCommand();  // execute 55
 // Execute 47: the colour chooser on the edited text's colour, else on the
 // newest selected object's; a confirmed colour is applied (TextEditSetColor).
 void ColorOtherCommand(int32_t flag);
-
-// Counted lists: a MemAlloc block of a 32-bit count followed by that many
-// 32-bit values; the colour lists hold at most 16 colours.
-inline constexpr uint32_t kCountedColorsMax = 16;
-
-// Null for null or when memory runs out.
-uint32_t* CountedArrayDup(const uint32_t* list);
-// Reads a stored colour list {u32 count, count x (red, green, blue, pad)}: a
-// count above 16 is cut to 16, a count of 0 gives no list (null). 35 when the
-// bytes are fewer than the colours kept need, 100 without memory; *list is
-// null on failure.
-StatusCode CountedArrayRead(std::span<const uint8_t> stored, uint32_t** list);
-// The stored size, 4 x count + 4 (4 for no list); the list is written into out
-// when out is large enough.
-uint32_t CountedArrayWrite(const uint32_t* list, std::span<uint8_t> out);

@@ -21,6 +21,8 @@ void HostShowToolbox(int32_t hide);
 bool HostIsMotionControllerVisible();
 // As HostShowToolbox, for the motion controller bar.
 void HostShowMotionController(int32_t hide);
+// Whether a menu record is registered for Show/Hide Motion Controller.
+bool HostFindMotionControllerCommand();
 bool HostIsTextPaletteVisible();
 // Shows (nonzero) or hides the text palette; its previous visibility.
 int32_t HostShowTextPalette(int32_t show);

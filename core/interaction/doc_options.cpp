@@ -403,6 +403,7 @@ void DocOptDeletePage(Document* document, int32_t index)
     if (page == gCurrentSketch)
         SetCurrentSketch(document->currentPage, nullptr);
     RemoveDocumentItem(document, index, kDocSlotPages, !CopyHolds(page));
+    SetDocumentModified(document, 1);
 }
 
 // The copy's link buttons keep the page ids of the original's, in object order.

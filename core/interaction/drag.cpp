@@ -6,6 +6,7 @@
 #include "core/base/memory.h"
 #include "core/base/record_transfer.h"
 #include "core/model/classes.h"
+#include "core/model/constructions.h"
 #include "core/geometry/axis.h"
 #include "core/geometry/marks.h"
 #include "core/geometry/point.h"
@@ -231,6 +232,7 @@ void DragTrack(IntPoint point)
     if (!gDrag.sketch)
         return;
     gDrag.current = Real(point);
+    SkStartMotion(gDrag.sketch);
     if (!gDrag.axis || !gDrag.axis->defined)
         return;
     const AxisClassData* axis = AxisData(gDrag.axis);
@@ -312,6 +314,15 @@ uint16_t ParamWords(const SketchObject* object)
     return count;
 }
 
+// A driver on a path moves along it by its parameter, which the step keeps
+// beside its position; so do the objects that move with the drag.
+bool KeepsParams(const SketchObject* o, uint8_t status)
+{
+    if (status == kMotionStatusMovedDepends)
+        return true;
+    return IsDriverStatus(status) && (kConstructionTable[o->row].flags & kRowOnPath) && ParamWords(o) > 0;
+}
+
 bool InUndoSelection(const SketchObject* o)
 {
     return o->visibility == kVisShown && o->defined;
@@ -332,7 +343,7 @@ UndoSizes MeasureUndo(SketchObject* selection)
             ++sizes.drivers;
             sizes.valueBytes += ValuesSize(o);
         }
-        if (status == kMotionStatusMovedDepends) {
+        if (KeepsParams(o, status)) {
             ++sizes.paramItems;
             sizes.paramBytes += 4 + 4 * static_cast<uint32_t>(ParamWords(o));
         }
@@ -366,7 +377,7 @@ void PushDrivers(uint32_t** cursor, const UndoSizes& sizes)
 void PushParamsAndValues(uint32_t** cursor, const UndoSizes& sizes)
 {
     ForEachChained([&](SketchObject* o, uint8_t status) {
-        if (status != kMotionStatusMovedDepends)
+        if (!KeepsParams(o, status))
             return;
         const uint16_t words = ParamWords(o);
         UndoPushWord(cursor, kUndoItemDragParams, 4 + 4 * static_cast<uint32_t>(words));

@@ -25,7 +25,8 @@ struct UndoDescriptor;
 // dilate. Writes the undo record of the selection. False, with the drag ended,
 // when there is no centre or tick number, or memory runs out.
 bool DragBegin(IntPoint press, DragMove* moves, const UndoDescriptor& undo, SketchObject* axis);
-// The new mouse position; the drivers move at the next frame.
+// The new mouse position; the drivers move at the next frame, which is due at
+// once when the frames had stopped for a still mouse.
 void DragTrack(IntPoint point);
 void DragEnd();
 // Whether a drag runs in the sketch.

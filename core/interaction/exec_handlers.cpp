@@ -512,6 +512,8 @@ StatusCode CmdTrace(int32_t)
         if (o->traced)
             SkInvalidateObject(o);
     }
+    // A running motion learns which of its objects are traced.
+    MotionMarkStale();
     SetDocumentModified(CurrentDocument(), 1);
     CmdMarkDirty(1);
     return kStatusOk;
@@ -705,10 +707,13 @@ StatusCode CmdCreateButton(int32_t argument)
         }
     uint16_t count = 0;
     ListHandle parents = 0;
-    if (!SelToList(&count, &parents, 0))
-        return kStatusNoMemory;
+    StatusCode status = kStatusNoMemory;
     // The items that end in "..." open the new button's pane, where Cancel
-    // makes no button: a null then is no failure.
-    const bool interactive = kind != kButtonHide;
-    return ButtonCreate(kind, parents, count, interactive, true) || interactive ? kStatusOk : kStatusNoMemory;
+    // makes no button and shows nothing.
+    if (SelToList(&count, &parents, 0))
+        ButtonCreate(kind, parents, count, kind != kButtonHide, true, &status);
+    if (status == kStatusCancelled)
+        return kStatusOk;
+    ReportAlert(status, 1);
+    return status;
 }

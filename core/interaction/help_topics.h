@@ -7,6 +7,9 @@
 #include "core/base/status.h"
 
 inline constexpr int32_t kHelpTopicCount = 48;
+inline constexpr int32_t kHelpTopicHome = 1;
+// The page on the menus, for help asked over a menu item.
+inline constexpr int32_t kHelpTopicMenus = 44;
 inline constexpr int32_t kHelpUrlSize = 2056;
 
 // Topic i's address into the buffer; empty outside 1..47.

@@ -76,7 +76,7 @@ bool StepSelection(bool up)
     bool iterated = false;
     bool acted = false;
     for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected) {
-        if (KindIsA(o->kind, kKindParameter)) {
+        if (ParamIsParameter(o)) {
             parameters = true;
         } else if (o->objClass == kClassCurve) {
             CurveScaleSampleCount(o, up);

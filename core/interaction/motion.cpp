@@ -22,9 +22,6 @@ namespace {
 
 constexpr int32_t kBucketMotionBar = 8;
 constexpr int32_t kBucketMotionMenu = 7;
-constexpr int32_t kTextStop = 121;
-constexpr int32_t kTextStopAllSketches = 149;
-constexpr int32_t kExecStopAllSketches = 44;
 constexpr int32_t kStopAll = 0;
 
 MotionState* StateOf(Sketch* sketch)
@@ -150,6 +147,12 @@ void Recompute(MotionState* s)
         MotionForEachStep(*s, [s](SketchObject* o, uint8_t status) { RecomputeStep(s, o, status); });
     }
     SkInvalidateRect(&s->redraw);
+    // What moved and is traced leaves its mark at the next screen pass.
+    if (s->tracedInChain)
+        MotionForEachStep(*s, [](SketchObject* o, uint8_t) {
+            if (o->traced)
+                o->tracePending = 1;
+        });
 }
 
 // The chain's steps in order, none without memory for them; and its levels
@@ -308,6 +311,7 @@ void MotionClearChain()
     s->chain = nullptr;
     s->stepCount = 0;
     s->levels.count = 0;
+    s->tracedInChain = 0;
     s->chainStale = 1;
 }
 
@@ -333,6 +337,7 @@ void MotionBuildChain(bool forUndo)
         *tail = o;
         tail = &o->detail->motionNext;
         ++count;
+        s->tracedInChain |= o->traced != 0;
         if (status != kMotionStatusOnDefinedness)
             ObjUnionBounds(&s->redraw, o);
     }
@@ -374,7 +379,7 @@ int32_t MotionTick()
     if (s->nesting == 0 && s->removalPending)
         RemoveStopped(s);
     ++s->tickCount;
-    return moved || s->paused || dragging;
+    return moved || s->paused;
 }
 
 // While a batch of motions starts, the objects that the active motions move,
@@ -672,21 +677,6 @@ MotionController* MotionBuildForObjects(SketchObject* chain)
     KeyIndexFree(&driven);
     MemFree(all);
     return made;
-}
-
-int32_t CmdUpdateMotion(int32_t, int32_t parameter, int32_t* text, int32_t*, int32_t* execIndex, int32_t*)
-{
-    *text = (parameter >> 8) & 0xFF;
-    *execIndex = parameter & 0xFF;
-    const bool stop = *text == kTextStop;
-    if (stop && gCmdShiftMode) {
-        *text = kTextStopAllSketches;
-        *execIndex = kExecStopAllSketches;
-        return gRunningMotions > 0;
-    }
-    const bool animating = (gModeFlags & kModeAnimating) != 0;
-    const bool paused = (gModeFlags & kModePaused) != 0;
-    return animating && (!paused || stop);
 }
 
 int32_t MotionObjectStatus(const SketchObject* object)

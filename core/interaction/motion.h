@@ -28,8 +28,9 @@ struct Sketch;
 struct SketchObject;
 
 
-// One scheduler step of the current sketch: true when something moved, a drag
-// runs, or the sketch is paused (its motion task keeps running).
+// One scheduler step of the current sketch: true when something moved or the
+// sketch is paused (its motion task keeps running). A drag whose mouse has not
+// moved since the last step lets the task end; its next position starts it.
 int32_t MotionTick();
 // Marks the current sketch's recompute chain to be built again.
 void MotionMarkStale();
@@ -92,14 +93,6 @@ void MotionSyncState(Sketch* oldFront, Sketch* newFront);
 // Makes controllers for the chain's objects, linked through their list link;
 // null when none can be made.
 MotionController* MotionBuildForObjects(SketchObject* chain);
-// Command update handler 4 (of the form of every update handler): the
-// parameter's high byte is the menu text, its low byte the execute index;
-// answers whether the command is enabled: while animating and not paused, the
-// stop command also while paused. With Shift the stop command stops all
-// sketches, enabled while any sketch has running motions.
-int32_t CmdUpdateMotion(int32_t record, int32_t parameter, int32_t* text, int32_t* state, int32_t* execIndex,
-                        int32_t* execArg);
-
 // ---- Controllers: one running animation or movement of one object.
 
 inline constexpr int32_t kMotionTypeCount = 6;

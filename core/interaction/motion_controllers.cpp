@@ -13,7 +13,10 @@
 #include <cmath>
 
 #include "core/base/memory.h"
+#include "core/base/host.h"
 #include "core/base/random.h"
+#include "core/base/string_lists.h"
+#include "core/base/strings.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
 #include "core/interaction/command_host.h"
@@ -22,8 +25,10 @@
 #include "core/interaction/drag_plan.h"
 #include "core/interaction/tool_use.h"
 #include "core/model/constructions.h"
+#include "core/model/graph_edit.h"
 #include "core/model/kind_table.h"
 #include "core/model/object.h"
+#include "core/model/object_walk.h"
 #include "core/model/ring_index.h"
 #include "core/model/preferences.h"
 #include "core/model/selection.h"
@@ -855,15 +860,7 @@ uint32_t StampSelectionAncestors()
 {
     const uint32_t stamp = ++gCurrentSketch->visitCounter;
     for (SketchObject* o = gCurrentSketch->selection; o; o = o->detail->nextSelected)
-        o->stamp = stamp;
-    for (SketchObject* o = gCurrentSketch->lastObject; o; o = o->prev == ObjUnlinked() ? nullptr : o->prev) {
-        if (o->stamp != stamp)
-            continue;
-        const std::span<const uint32_t> parents = ObjParentEntries(o);
-        for (uint32_t h : parents)
-            if (SketchObject* p = ObjFromHandle(h))
-                p->stamp = stamp;
-    }
+        ObjWalkAncestors(true, o, ObjVisitOnce, stamp);
     return stamp;
 }
 
@@ -1013,10 +1010,28 @@ StatusCode MotionAnimateSelection()
                                      .text = nullptr};
         StatusKeepWorse(&status, DragWriteUndo(undo, chain));
     }
-    if (!HostIsMotionControllerVisible())
+    if (!HostIsMotionControllerVisible() && HostFindMotionControllerCommand())
         MotionShowController(true);
     return status;
 }
+
+namespace {
+
+constexpr uint16_t kEntryMotionTitle = 8;
+constexpr uint16_t kEntryMovedTogether = 58;
+
+// Whether one moved point is defined in terms of another, so that they cannot
+// reach separate destinations.
+bool MovedTogether(SketchObject* const* pairs, int32_t pairCount)
+{
+    for (int32_t i = 0; i < pairCount; ++i)
+        for (int32_t j = 0; j < pairCount; ++j)
+            if (i != j && IsAncestor(pairs[2 * i], pairs[2 * j]))
+                return true;
+    return false;
+}
+
+}  // namespace
 
 StatusCode MotionStartMovement(SketchObject* const* pairs, int32_t pairCount, int32_t speedIndex,
                                SketchObject* ownerButton)
@@ -1040,6 +1055,13 @@ StatusCode MotionStartMovement(SketchObject* const* pairs, int32_t pairCount, in
     }
     if (largest == 0)
         return kStatusNothingToMove;
+    if (MovedTogether(pairs, pairCount)) {
+        // The motions stand still while the question is up.
+        char text[256];
+        GetListString256(kListAlerts, kEntryMovedTogether, text);
+        if (!AskYesNoFromStringList(kListAlerts, kEntryMotionTitle, text, kAskYesNo, 0))
+            return kStatusOk;
+    }
     const double longest = std::sqrt(largest);
     StatusCode status = kStatusOk;
     bool anyStarted = false;

@@ -500,6 +500,14 @@ bool MotionParamsMakeBlock(SketchObject* button)
     return true;
 }
 
+bool MotionParamsPutRecord(ListHandle* block, int32_t i, int32_t mode, bool once, double speed)
+{
+    MotionParams record{};
+    record.flags = (static_cast<uint32_t>(mode) << kParamsModeShift & kParamsModeMask) | (once ? kParamsOnce : 0u);
+    record.speed = EncodePackedReal(speed);
+    return RecordSet(block, i, record);
+}
+
 void MotionApplyParams(MotionController* controllers, const SketchObject* button)
 {
     int32_t hint = 0;

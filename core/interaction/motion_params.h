@@ -89,6 +89,9 @@ bool MotionParamsGet(const SketchObject* button, int32_t i, MotionParams* record
 bool MotionParamsSet(SketchObject* button, int32_t i, const MotionParams& record);
 // A block of one default record per parent; false when memory runs out.
 bool MotionParamsMakeBlock(SketchObject* button);
+// Stores record i of a block, growing it: the direction mode, once only and
+// the speed, every other field 0; false when memory runs out.
+bool MotionParamsPutRecord(ListHandle* block, int32_t i, int32_t mode, bool once, double speed);
 
 // Applies each controller's record (of its moved object among the button's
 // parents: the same index first, else by search).

@@ -50,17 +50,28 @@ static SketchObject* SelectedParameters(int32_t* count)
     return head;
 }
 
+// Traced objects of the chain that are not yet due for the trace buffer get
+// due and are redrawn; whether any did.
+static bool MarkTracedForTrace(SketchObject* chain)
+{
+    bool marked = false;
+    for (SketchObject* o = chain; o; o = o->chain)
+        if (o->traced && !o->tracePending) {
+            SkInvalidateObject(o);
+            o->tracePending = 1;
+            marked = true;
+        }
+    return marked;
+}
+
+// The traced dependents stay due for the trace buffer until a drawing pass
+// traces them, as the views draw them where the step took them.
 static void RecomputeDependents(SketchObject* chain)
 {
     SketchObject* head = chain;
     if (!head || ObjCollectDependents(&head, false) == 0)
         return;
-    bool traced = false;
-    for (SketchObject* o = head; o; o = o->chain)
-        if (o->traced) {
-            SkInvalidateObject(o);
-            traced = true;
-        }
+    const bool traced = MarkTracedForTrace(head);
     if (traced)
         FlushSketchWindow(false);
     ObjRecomputeChain(head, true, nullptr);

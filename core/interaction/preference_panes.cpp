@@ -11,6 +11,7 @@
 #include "core/base/memory.h"
 #include "core/base/strings.h"
 #include "core/base/units.h"
+#include "core/files/preferences.h"
 #include "core/interaction/commands.h"
 #include "core/model/document.h"
 #include "core/model/motion_tick.h"
@@ -206,16 +207,6 @@ void CopyText(char* to, const char* from)
     to[n] = '\0';
 }
 
-CustomColorTable* CopyColorTable(const CustomColorTable* table)
-{
-    if (!table)
-        return nullptr;
-    auto* copy = static_cast<CustomColorTable*>(MemAlloc(sizeof(CustomColorTable), 0));
-    if (copy)
-        *copy = *table;
-    return copy;
-}
-
 void LoadSystem(ControlField* f)
 {
     gPrefShownUnit = Block().distanceUnit;
@@ -225,7 +216,7 @@ void LoadSystem(ControlField* f)
     CopyText(gFontName, gPrefWorking.symbolFont);
     f[4].value.text = gFontName;
     f[4].upper = kPrefTextSize;
-    f[5].value.pointer = CopyColorTable(GetCustomColors());
+    f[5].value.pointer = CountedArrayDup(GetCustomColors());
     CopyText(gLinkBase, gPrefWorking.linkBase);
     f[6].value.text = gLinkBase;
     f[6].upper = kPrefTextSize;

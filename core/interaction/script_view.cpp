@@ -128,8 +128,12 @@ void FreeStepping(bool makeDerivatives)
     gScript.stepped = nullptr;
 }
 
+// Whether the tool object of the number has its object: built by stepping, or
+// matched or built by the tool run that clicks its givens.
 bool StepEntryDone(int32_t number)
 {
+    if (gScript.state == kScriptGivenCurrent)
+        return ToolUseObjectFor(gScript.tool, number) != nullptr;
     return gScript.state == kScriptStepping && number < gScript.ctx.entryCount && gScript.ctx.entries[number].object;
 }
 
@@ -301,16 +305,6 @@ LayoutNode* ScriptRowLayout(int32_t row)
     const bool marked = Assumed(tool, r.given) && r.object->detail->label.assumed == '"';
     GetListString(kListScriptTemplates, marked ? kEntryMarkedGivenRow : kEntryGivenRow, text, kText);
     return LayParseScriptTemplate(r.given + 1, r.object, text);
-}
-
-int32_t ScriptRowOfObject(const SketchObject* toolObject)
-{
-    for (int32_t row = 1; row <= gScript.rows; ++row) {
-        ScriptRow r;
-        if (ScriptRowDescribe(row, &r) && r.object == toolObject && r.kind != kScriptRowHeader)
-            return row;
-    }
-    return 0;
 }
 
 bool ScriptRowIsDraggableGiven(int32_t row)
@@ -701,11 +695,9 @@ bool ScriptConfirmStopStepping()
 {
     if (gScript.state != kScriptStepping)
         return true;
-    char title[kText];
     char text[kText];
-    GetListString(kListAlerts, kEntryWarningTitle, title, sizeof title);
     GetListString(kListAlerts, kEntryDeleteQuestion, text, sizeof text);
-    if (!AskYesNo(title, text, kAskYesNo, 0, 1))
+    if (!AskYesNoFromStringList(kListAlerts, kEntryWarningTitle, text, kAskYesNo, 1))
         return false;
     ScriptStopStepping();
     return true;

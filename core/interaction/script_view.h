@@ -67,7 +67,6 @@ bool ScriptRowDescribe(int32_t row, ScriptRow* out);
 // (numbered from 1) or the step (numbered from 1); the caller frees it. Null
 // for a blank row, a row outside 1..R or when the layout cannot be built.
 LayoutNode* ScriptRowLayout(int32_t row);
-int32_t ScriptRowOfObject(const SketchObject* toolObject);
 bool ScriptRowIsDraggableGiven(int32_t row);
 // For the bar's context menu of a row's tool object; givens answer no to all.
 void ScriptRowInfo(const SketchObject* toolObject, bool* canHide, bool* hasLineStyle, bool* canTrace, bool* isStep);

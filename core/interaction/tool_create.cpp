@@ -5,6 +5,7 @@
 // list order meets parents before their children.
 #include "core/interaction/tool_create.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "core/interaction/command_host.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_replay.h"
+#include "core/model/classes.h"
 #include "core/model/document.h"
 #include "core/model/hooks.h"
 #include "core/model/kinds.h"
@@ -361,19 +363,6 @@ void ToolListMoved(const ToolList* from, ToolList* to)
         gCurrent.list = to;
 }
 
-void ToolCurrentEntryRemoved(const ToolList* list, int32_t index, bool* wasCurrent)
-{
-    *wasCurrent = false;
-    if (gCurrent.list != list)
-        return;
-    if (gCurrent.index == index) {
-        *wasCurrent = true;
-        ToolReleaseCurrent();
-    } else if (gCurrent.index > index) {
-        --gCurrent.index;
-    }
-}
-
 bool ToolForgetList(ToolList* list)
 {
     if (!list || gCurrent.list != list)
@@ -452,34 +441,71 @@ void ToolCreateCommand()
 
 namespace {
 
-// Marks what a copy needs: the selection and its ancestors (all, or only the
-// undefined ones), with the needed stamp; the count of needed objects.
-int32_t MarkNeeded(Sketch* sketch, uint32_t needed, bool whole)
-{
-    int32_t count = 0;
-    for (SketchObject* o = sketch->selection; o; o = o->detail->nextSelected)
-        o->stamp = needed;
-    // Children stand after their parents: from the last object back, every
-    // needed object passes the mark to the parents it needs.
-    for (SketchObject* o = sketch->lastObject; o; o = o->prev == ObjUnlinked() ? nullptr : o->prev) {
-        if (o->stamp != needed)
-            continue;
-        ++count;
-        for (uint32_t handle : ObjParentEntries(o)) {
-            SketchObject* p = ObjFromHandle(handle);
-            if (whole || !p->defined)
-                p->stamp = needed;
-        }
-    }
-    return count;
-}
-
 bool HasNeededParent(const SketchObject* o, uint32_t needed)
 {
     for (uint32_t handle : ObjParentEntries(o))
         if (ObjFromHandle(handle)->stamp == needed)
             return true;
     return false;
+}
+
+// The classes whose record holds the shape the object shows, so that a free
+// copy looks the same. Texts, values, curves, buttons and the rest show what
+// their parents give them.
+constexpr int32_t kShapeClasses[] = {kClassPoint,          kClassStraight, kClassCircle,
+                                     kClassCircleInterior, kClassArc,      kClassArcInterior};
+
+// Whether a copy can hold the object as a free object, without its parents.
+bool StandsAlone(const SketchObject* o)
+{
+    if (o->row == 0)
+        return true;
+    return o->defined && std::find(std::begin(kShapeClasses), std::end(kShapeClasses), o->objClass) !=
+                             std::end(kShapeClasses);
+}
+
+// Whether the copy rebuilds the object from its parents: always for the
+// whole selection, else when it cannot stand alone, when a parent is
+// undefined (a free copy of that would show nothing) or in the copy already.
+bool NeedsParents(const SketchObject* o, uint32_t needed, bool whole)
+{
+    if (whole || !StandsAlone(o) || HasNeededParent(o, needed))
+        return true;
+    for (uint32_t handle : ObjParentEntries(o))
+        if (!ObjFromHandle(handle)->defined)
+            return true;
+    return false;
+}
+
+// Marks what a copy needs, with the needed stamp: the selection and the
+// ancestors it is rebuilt from, so that every needed object with a needed
+// parent has all its parents needed. Answers the count of needed objects.
+int32_t MarkNeeded(Sketch* sketch, uint32_t needed, bool whole)
+{
+    for (SketchObject* o = sketch->selection; o; o = o->detail->nextSelected)
+        o->stamp = needed;
+    // Children stand after their parents: from the last object back, every
+    // needed object passes the mark to its parents. A parent marked late can
+    // give an object behind it, already passed, a needed parent, so the walk
+    // repeats until it marks nothing new.
+    int32_t count = 0;
+    for (bool marked = true; marked;) {
+        marked = false;
+        count = 0;
+        for (SketchObject* o = sketch->lastObject; o; o = o->prev == ObjUnlinked() ? nullptr : o->prev) {
+            if (o->stamp != needed)
+                continue;
+            ++count;
+            if (!NeedsParents(o, needed, whole))
+                continue;
+            for (uint32_t handle : ObjParentEntries(o)) {
+                SketchObject* p = ObjFromHandle(handle);
+                marked |= p->stamp != needed;
+                p->stamp = needed;
+            }
+        }
+    }
+    return count;
 }
 
 StatusCode WriteTool(Sketch* tool, uint8_t** data, uint32_t* length)

@@ -58,8 +58,6 @@ void ToolReleaseCurrent();
 bool ToolNameIsUnused(const ToolList* list, const char* name);
 // The list moved as it grew: the current tool follows it.
 void ToolListMoved(const ToolList* from, ToolList* to);
-// Entry i of the list is being removed: the current tool follows.
-void ToolCurrentEntryRemoved(const ToolList* list, int32_t index, bool* wasCurrent);
 // True when the current tool belonged to the list; it is then forgotten.
 bool ToolForgetList(ToolList* list);
 // The first name "Tool #n" that no entry of the list bears.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "core/base/alert.h"
 #include "core/base/memory.h"
@@ -15,6 +17,7 @@
 #include "core/interaction/command_host.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/document.h"
+#include "core/model/document_host.h"
 #include "core/model/motion_platform.h"
 #include "core/model/sketch.h"
 #include "core/model/tool_list.h"
@@ -83,18 +86,23 @@ bool Append(Builder* b, ToolMenuEntry entry)
     return true;
 }
 
+// The waiting header goes in before the first item that follows it.
+bool EmitHeader(Builder* b)
+{
+    if (!b->header)
+        return true;
+    const int16_t header = b->header;
+    b->header = 0;
+    return Append(b, {0, nullptr, 0, kTextSeparator, false, false}) && Append(b, {0, nullptr, 0, header, false, false});
+}
+
 void Add(Builder* b, ToolList* list, int32_t index, int16_t text, bool enabled, bool checked)
 {
     if (b->failed)
         return;
-    if (b->header) {
-        const int16_t header = b->header;
-        b->header = 0;
-        if (!Append(b, {0, nullptr, 0, kTextSeparator, false, false}) ||
-            !Append(b, {0, nullptr, 0, header, false, false})) {
-            b->failed = true;
-            return;
-        }
+    if (!EmitHeader(b)) {
+        b->failed = true;
+        return;
     }
     b->failed = !Append(b, {0, list, index, text, enabled, checked});
 }
@@ -105,6 +113,34 @@ void AddTools(Builder* b, ToolList* list)
     ToolGetCurrent(&current);
     for (int32_t i = 0; i < ToolListCount(list); ++i)
         Add(b, list, i, kTextTool, list->entries[i].tool != nullptr, current.list == list && current.index == i);
+}
+
+// The list's tools in a submenu of the title, after the waiting header.
+void AddToolsSubmenu(Builder* b, ToolList* list, const char* title)
+{
+    if (b->failed)
+        return;
+    void* popup = EmitHeader(b) ? CreatePopup(b->menu, title) : nullptr;
+    if (!popup) {
+        b->failed = true;
+        return;
+    }
+    void* const parent = std::exchange(b->menu, popup);
+    AddTools(b, list);
+    b->menu = parent;
+}
+
+// The document's title without a ".vrk" or ".VRK" ending, cut to 35 characters.
+void SubmenuTitle(const Document* document, char (&title)[kFolderNameMax + 1])
+{
+    char full[256];
+    GetDocumentTitle(document, full, sizeof full);
+    std::string_view name(full);
+    if (name.ends_with(".vrk") || name.ends_with(".VRK"))
+        name.remove_suffix(4);
+    name = name.substr(0, kFolderNameMax);
+    name.copy(title, name.size());
+    title[name.size()] = 0;
 }
 
 struct OtherDocs {
@@ -119,8 +155,11 @@ void AddOtherDocument(Document* document, Sketch*, void* data)
     if (document == other->front || ToolListCount(DocumentTools(document)) == 0)
         return;
     other->any = true;
-    if (other->builder)
-        AddTools(other->builder, DocumentTools(document));
+    if (!other->builder)
+        return;
+    char title[kFolderNameMax + 1];
+    SubmenuTitle(document, title);
+    AddToolsSubmenu(other->builder, DocumentTools(document), title);
 }
 
 bool OthersHaveTools(const Document* front)
@@ -165,7 +204,8 @@ bool ToolMenuBuild(void* menu, ToolMenu* record, void* frontDocument)
         ForEachOpenSketch(AddOtherDocument, &other);
         b.header = mode == kToolMenuToolbox ? kEntryToolFolder : kEntryFromFolder;
         for (int32_t i = 0; i < gFolderCount; ++i)
-            AddTools(&b, gFolder[i].list);
+            if (ToolListCount(gFolder[i].list) > 0)
+                AddToolsSubmenu(&b, gFolder[i].list, gFolder[i].name);
     } else if (mode == kToolMenuCopyFrom) {
         Add(&b, nullptr, 0, kEntryNoTools, false, false);
     }

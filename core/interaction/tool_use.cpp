@@ -20,6 +20,7 @@
 #include "core/geometry/marks.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
+#include "core/interaction/arrow_tool.h"
 #include "core/interaction/hit.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/script_view.h"
@@ -141,6 +142,8 @@ void SetPrompt(int32_t code)
         return;
     gRun.prompt = code;
     ++gRun.promptChanges;
+    // A new key makes the status line ask for the new prompt's text.
+    gPromptTip.key = gRun.promptChanges;
     if (code == kPromptNone)
         kCoreHooks.clearStatusTip(1);
     else
@@ -745,6 +748,8 @@ StatusCode Start(bool builtin)
     gRun.floating = gRun.drawn = nullptr;
     gRun.targetObject = gRun.targetOther = nullptr;
     gModeFlags |= kModeCustomTool;
+    if (ArrowGetState() == kArrowIdle)
+        ArrowSetState(kArrowToolRun);
     SetPrompt(kPromptNone);
     std::memcpy(gRun.startCounters, gCurrentSketch->labelCounters, sizeof gRun.startCounters);
     gRun.startSeed = RandGetSeed();
@@ -917,6 +922,8 @@ int32_t ToolUseEnd(StatusCode error, bool, bool resyncPalette)
     if (gRun.ctx.tool)
         ScriptSelectRow(gRun.ctx.tool, -1, false);
     gModeFlags &= ~static_cast<uint32_t>(kModeCustomTool);
+    if (ArrowGetState() == kArrowToolRun)
+        ArrowSetState(kArrowIdle);
     if (resyncPalette)
         kCoreHooks.refreshCustomToolButton();
     ToolCtxFree(&gRun.ctx, error == kStatusOk);

@@ -12,6 +12,7 @@
 struct BatchEntry {
     SketchObject* object;
     uint16_t status;
+    int32_t shownFrom;  // with kCreateShown: the visibility the reused object had
 };
 
 // The batch's objects and the first parents it hid, which stay apart from the
@@ -66,7 +67,7 @@ static int32_t CountEntries(const Batch& batch, bool (*pick)(uint16_t))
     return n;
 }
 
-// The objects of the item; a shown item takes them back to hidden by the user.
+// The objects of the item; a shown item takes them back to the state they had.
 static void PushEntries(uint32_t** cursor, uint32_t type, const Batch& batch, bool (*pick)(uint16_t))
 {
     int32_t n = CountEntries(batch, pick);
@@ -78,7 +79,7 @@ static void PushEntries(uint32_t** cursor, uint32_t type, const Batch& batch, bo
             continue;
         *(*cursor)++ = batch.entries[i].object->handle;
         if (type == kUndoItemShown)
-            *(*cursor)++ = kVisHiddenByUser;
+            *(*cursor)++ = static_cast<uint32_t>(batch.entries[i].shownFrom);
     }
 }
 
@@ -137,7 +138,7 @@ SketchObject* CreateObjectBatch(bool select, bool hideFirstParents, int32_t coun
         SketchObject* object = generator(batch.made, user, &status);
         if (!object)
             break;
-        batch.entries[batch.made] = BatchEntry{object, status};
+        batch.entries[batch.made] = BatchEntry{object, status, ObjReusedShownFrom()};
         if (status == 0)
             RecomputeObject(object, nullptr, true);
     }

@@ -281,14 +281,6 @@ static int32_t PageIndex(const Document* document, const Sketch* page)
     return -1;
 }
 
-bool RemoveDocumentPage(Document* document, Sketch* page, int32_t slot, bool free)
-{
-    if (slot != kDocSlotPages)
-        return false;
-    const int32_t index = PageIndex(document, page);
-    return index >= 0 && RemoveDocumentItem(document, index, slot, free);
-}
-
 static bool IdUsed(const Document* document, uint16_t id, const Sketch* except)
 {
     for (int32_t i = 0; i < DocPageCount(document); ++i) {

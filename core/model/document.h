@@ -71,7 +71,6 @@ StatusCode DocAddMenuStream(Document* document, std::span<const uint8_t> data);
 // Slot 1 appends a page read from a file, slot 2 a tool (item is a ToolEntry*).
 StatusCode DocAttachItem(Document* document, void* item, int32_t slot, void* viewData);
 bool RemoveDocumentItem(Document* document, int32_t index, int32_t slot, bool free);
-bool RemoveDocumentPage(Document* document, Sketch* page, int32_t slot, bool free);
 
 // 0 when every id is taken.
 uint16_t NewPageId(const Document* document);

@@ -16,6 +16,13 @@ std::span<const uint8_t> MenuBuiltInStream();
 
 // True when no open document has this title or path, without regard to case.
 bool IsDocumentNameFree(const char* name);
+// The shell document's title, at most length - 1 bytes and terminated, its
+// first letter in upper case; empty for a document of no open window.
+void GetDocumentTitle(const Document* document, char* buffer, int32_t length);
+// A MemAlloc'd copy of the document's path, or of the program's path for no
+// document, cut after the last '/' with cutFolder; null when it is empty (a
+// document that has no file).
+char* GetDocumentPath(const Document* document, bool cutFolder);
 
 struct LongOperation;
 // One feedback step of a long operation; 0 when the user asked to stop.

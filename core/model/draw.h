@@ -84,4 +84,6 @@ void EndPageDrawing(int32_t page);
 void MetricsRescale(int32_t resolution, double scale);
 // The dashed selection rectangle over the sketch; only the first rectangle is drawn.
 void FeedbackMarquee(const IntRect& rect, const IntRect& second, GraphicsPort* port);
+// Whether the platform can show the marquee; it always can.
+int32_t FeedbackAlwaysTrue();
 bool SetupUIMetrics();

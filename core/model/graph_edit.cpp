@@ -34,9 +34,13 @@ static bool IsPoint(const SketchObject* o)
     return o->objClass == kClassPoint;
 }
 
+// A point of row 0 made from a record with parents or a parameter block is
+// not free: merging it would drop them, and its undo could not give them back.
 static bool IsFreePoint(const SketchObject* o)
 {
-    return IsPoint(o) && o->row == 0;
+    uint16_t params = 0;
+    ListCount(o->params, &params);
+    return IsPoint(o) && o->row == 0 && ObjParentEntries(o).empty() && params == 0;
 }
 
 static bool LiesOnParents(const SketchObject* o)
@@ -212,7 +216,8 @@ static StatusCode ReplayMergeMap(const UndoItem& item, const uint32_t* following
     const uint32_t* cursor = following;
     if (UndoNextItem(&cursor, &next) && next.type == kUndoItemReparented)
         reparented = ItemSpan<ReparentedEntry>(next);
-    return ApplyMerge(undo, ItemSpan<const MergeEntry>(item), reparented);
+    return ApplyMerge(undo, ItemSpan<const MergeEntry>(item), reparented,
+                      GraphFindItem(following, kUndoItemListPlaces, kListPlacesBytes));
 }
 
 static void ReleaseMergeMap(const UndoItem& item, bool redoSide)
@@ -232,9 +237,21 @@ static StatusCode ReplayFlips(const UndoItem& item, const uint32_t*, bool)
     return kStatusOk;
 }
 
-static StatusCode ReplayMergeTo(const UndoItem& item, const uint32_t*, bool undo)
+static StatusCode ReplayMergeTo(const UndoItem& item, const uint32_t* following, bool undo)
 {
-    return ApplyMergeTo(undo, item);
+    return ApplyMergeTo(undo, item, GraphFindItem(following, kUndoItemListPlaces, kListPlacesBytes));
+}
+
+static StatusCode ReplayListPlaces(const UndoItem& item, const uint32_t*, bool undo)
+{
+    if (undo)
+        GraphRestoreListPlaces(item.data);
+    return kStatusOk;
+}
+
+static void ReleaseListPlaces(const UndoItem& item, bool)
+{
+    GraphFreeListPlaces(item.data);
 }
 
 static StatusCode ReplaySplitPoint(const UndoItem& item, const uint32_t*, bool undo)
@@ -248,9 +265,9 @@ static void ReleaseSplitPoint(const UndoItem& item, bool redoSide)
         FreeSplitPointItem(item);
 }
 
-static StatusCode ReplaySplitFrom(const UndoItem& item, const uint32_t*, bool undo)
+static StatusCode ReplaySplitFrom(const UndoItem& item, const uint32_t* following, bool undo)
 {
-    return ApplySplitFrom(undo, item);
+    return ApplySplitFrom(undo, item, GraphFindItem(following, kUndoItemFormerPosition, kSplitFromPlacesBytes));
 }
 
 static void ReleaseSplitFrom(const UndoItem& item, bool redoSide)
@@ -267,4 +284,6 @@ void GraphEditInstallUndoItems()
     UndoInstallItem(kUndoItemSplitFrom, {.replay = ReplaySplitFrom, .release = ReleaseSplitFrom});
     UndoInstallItem(kUndoItemReparented, {.replay = nullptr, .release = ReleaseReparented});
     UndoInstallItem(kUndoItemFlipped, {.replay = ReplayFlips, .release = nullptr});
+    UndoInstallItem(kUndoItemListPlaces, {.replay = ReplayListPlaces, .release = ReleaseListPlaces});
+    // Item 32 is read with item 7.
 }

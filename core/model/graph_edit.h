@@ -6,7 +6,12 @@
 // Each edit is one undo step whose items (3 merge map, 24 reparented objects,
 // 27 flipped objects, 4 merge onto a path, 6 split point, 7 split from) are
 // applied by this module in both directions; GraphEditInstallUndoItems
-// registers them with the undo log. An object merged away keeps its record,
+// registers them with the undo log. Split From ends its step with item 32, the
+// point's position before the split, which undo gives back to a point its
+// parents leave undefined. A step whose edit moves objects later in
+// the list to keep parents first ends with item 31, which notes where each
+// moved object stood: undoing the step puts them back there, after its other
+// items, so that the list is as it was. An object merged away keeps its record,
 // its parent list and its child list while the step owns it: the child list
 // names the children that were moved to the replacement, which is what undo
 // moves back.
@@ -39,6 +44,48 @@ struct ReparentedEntry {
 };
 static_assert(sizeof(ReparentedEntry) == 8);
 
+// Where an object stood before the edit moved it: its list predecessor then (0
+// for the list's head).
+struct ListPlace {
+    uint32_t object;
+    uint32_t predecessor;
+};
+
+// Item 31: the moves of the edit's last application, in the order made. A
+// move that could not be noted (memory ran out) leaves the whole log lost,
+// and undo then keeps the order it finds.
+struct ListPlaces {
+    ListPlace* places;
+    uint32_t count;
+    uint32_t capacity;
+    uint32_t lost;
+    uint32_t unused;
+};
+inline constexpr uint32_t kListPlacesBytes = sizeof(ListPlaces);
+static_assert(kListPlacesBytes % 4 == 0);
+
+// While it lives, MoveObjectAfter notes every move in the item (its data),
+// which starts empty; a null item notes nothing.
+class ListPlacesScope {
+public:
+    explicit ListPlacesScope(uint32_t* item);
+    ~ListPlacesScope();
+    ListPlacesScope(const ListPlacesScope&) = delete;
+    ListPlacesScope& operator=(const ListPlacesScope&) = delete;
+
+private:
+    uint32_t* m_item;
+    ListPlaces* m_outer;
+    ListPlaces m_places{};
+};
+
+// The data of the first item of the type and length among a step's items from
+// cursor on, or null.
+uint32_t* GraphFindItem(const uint32_t* cursor, uint32_t type, uint32_t length);
+// Puts the noted objects back where they stood, last move first, and empties the log.
+void GraphRestoreListPlaces(uint32_t* item);
+void GraphFreeListPlaces(const uint32_t* item);
+
 inline constexpr StatusCode kStatusCannotSplit = 110;
 
 // The merge animation: frames, their first length and the step per frame.
@@ -49,6 +96,13 @@ inline constexpr double kMergeFrameStep = 0.04;
 inline constexpr double kSplitFromOffset = 10;
 inline constexpr double kSplitRadius = 15;
 inline constexpr double kSplitFirstAngle = 15 * 0.017453292519943334;
+
+// A deletion or a merge takes an object's children out oldest first, and each
+// leaves its parents' lists, which find it from the end. A list of this many
+// or more is kept last to first meanwhile, so that each leaves from the end
+// and nothing behind it moves; GraphReverseChildren turns it and its flag.
+inline constexpr uint16_t kReverseChildrenFrom = 16;
+void GraphReverseChildren(SketchObject* object);
 
 // Order repair. Between SkRenumberObjects and the moves that follow it, each
 // object's stamp and order word together hold its place in the list, which
@@ -79,9 +133,14 @@ void MergeAnimate(SketchObject* point, RealPoint target);
 
 // Item appliers; all or nothing, 100 when memory runs out.
 StatusCode ApplySplitPoint(bool undo, const UndoItem& item);
-StatusCode ApplySplitFrom(bool undo, const UndoItem& item);
-StatusCode ApplyMerge(bool undo, std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented);
-StatusCode ApplyMergeTo(bool undo, const UndoItem& item);
+// positions is the data of the step's item 32: the point's position before
+// the split, and the free one the first application gave it.
+inline constexpr uint32_t kSplitFromPlacesBytes = 2 * sizeof(RealPoint);
+StatusCode ApplySplitFrom(bool undo, const UndoItem& item, uint32_t* positions);
+// places is the step's item 31 (or null), which an application notes its moves in.
+StatusCode ApplyMerge(bool undo, std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented,
+                      uint32_t* places);
+StatusCode ApplyMergeTo(bool undo, const UndoItem& item, uint32_t* places);
 void ApplyFlips(std::span<const uint32_t> objects);
 // Item releasers.
 void FreeSplitPointItem(const UndoItem& item);

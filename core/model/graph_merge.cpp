@@ -38,7 +38,7 @@
 #include "core/model/walk.h"
 
 inline constexpr uint16_t kNoOrientationParent = 65535;
-inline constexpr uint32_t kMergeToBytes = 32;
+inline constexpr uint32_t kMergeToBytes = 64;
 inline constexpr uint16_t kLocusPath = 1;
 inline constexpr uint16_t kLocusDriver = 2;
 
@@ -245,44 +245,47 @@ static SketchObject* ChainOf(std::span<const MergeEntry> entries, bool replaceme
 }
 
 // The map lists a merged object's merged children after it, in its list's
-// order, and each leaves its parents' lists (ObjUnlinkFromParents), which
-// find it from the end. A long list is kept last to first while they go, so
-// that each leaves from the end and nothing behind it moves.
-static constexpr uint16_t kReverseChildrenFrom = 16;
-
-static void ReverseChildren(SketchObject* object)
+// order, so a long list is kept last to first while they go.
+static void TakeOutAllMerged(std::span<const MergeEntry> entries)
 {
-    uint16_t count = 0;
-    uint32_t* entries = ListEntriesAndCount(object->children, &count);
-    std::reverse(entries, entries + count);
-    object->childrenReversed = !object->childrenReversed;
+    for (const MergeEntry& e : entries) {
+        SketchObject* merged = Obj(e.merged);
+        if (!merged)
+            continue;
+        TakeOutMerged(merged);
+        uint16_t count = 0;
+        ListCount(merged->children, &count);
+        if (!merged->childrenReversed && count >= kReverseChildrenFrom)
+            GraphReverseChildren(merged);
+    }
+    for (const MergeEntry& e : entries) {
+        if (SketchObject* merged = Obj(e.merged); merged && merged->childrenReversed)
+            GraphReverseChildren(merged);
+    }
 }
 
+// The merged objects go out only once the kept children have moved after
+// their new parents, so that each is taken out from where it stands last and
+// undo, which puts them back before it takes back the moves, finds that place.
 static void ApplyForward(std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented)
 {
     for (const MergeEntry& e : entries) {
         SketchObject* merged = Obj(e.merged);
         SketchObject* replacement = Obj(e.replacement);
-        if (!merged)
+        if (!merged || !replacement)
             continue;
-        if (replacement) {
-            SetObjectHiddenIfChanged(replacement, std::min<int32_t>(e.visibility, merged->visibility), false);
-            ForEachKeptChild(entries, merged, false, [&](SketchObject* child) {
-                RewireChild(child, merged->handle, replacement->handle, reparented);
-                return true;
-            });
-        }
-        TakeOutMerged(merged);
-        uint16_t count = 0;
-        ListCount(merged->children, &count);
-        if (!merged->childrenReversed && count >= kReverseChildrenFrom)
-            ReverseChildren(merged);
-    }
-    for (const MergeEntry& e : entries) {
-        if (SketchObject* merged = Obj(e.merged); merged && merged->childrenReversed)
-            ReverseChildren(merged);
+        SetObjectHiddenIfChanged(replacement, std::min<int32_t>(e.visibility, merged->visibility), false);
+        ForEachKeptChild(entries, merged, false, [&](SketchObject* child) {
+            RewireChild(child, merged->handle, replacement->handle, reparented);
+            return true;
+        });
     }
     SwapReparented(reparented);
+    SketchObject* chain = ChainOf(entries, true);
+    SkRenumberObjects();
+    for (SketchObject* o = chain; o; o = o->chain)
+        FixChildrenOrder(o);
+    TakeOutAllMerged(entries);
 }
 
 static void ApplyBackward(std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented)
@@ -305,23 +308,35 @@ static void ApplyBackward(std::span<const MergeEntry> entries, std::span<Reparen
     }
 }
 
-StatusCode ApplyMerge(bool undo, std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented)
+StatusCode ApplyMerge(bool undo, std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented,
+                      uint32_t* places)
 {
     IndexMerged(entries);
     const bool reserved = ReserveAppends(entries, undo);
-    if (reserved && undo)
+    if (reserved && undo) {
         ApplyBackward(entries, reparented);
-    else if (reserved)
+    } else if (reserved) {
+        const ListPlacesScope noted(places);
         ApplyForward(entries, reparented);
+    }
     ForgetMerged();
     if (!reserved)
         return kStatusNoMemory;
     SketchObject* chain = ChainOf(entries, !undo);
-    SkRenumberObjects();
-    for (SketchObject* o = chain; o; o = o->chain)
-        FixChildrenOrder(o);
-    for (SketchObject* o = chain; o; o = o->chain)
+    if (undo) {
+        // A merged object put back after a predecessor that later edits moved
+        // may stand before its own parents.
+        SkRenumberObjects();
+        for (SketchObject* o = chain; o; o = o->chain) {
+            MoveAfterNewestParent(o);
+            FixChildrenOrder(o);
+        }
+    }
+    // Names derived from the point, and texts that show them, follow it.
+    for (SketchObject* o = chain; o; o = o->chain) {
         kCoreHooks.updatePolygonKindsBelow(o);
+        kCoreHooks.propagateRename(o);
+    }
     GraphRecomputeFrom(chain);
     return kStatusOk;
 }
@@ -726,6 +741,7 @@ struct MergeStep {
     MergeEntry* entries;
     ReparentedEntry* reparented;
     uint32_t* flips;
+    uint32_t* places;
 };
 
 struct MergeToItem {
@@ -733,7 +749,13 @@ struct MergeToItem {
     uint32_t path;
     RealPoint position;
     uint32_t ringPlace;  // where the free point stood in its ring
-    uint32_t unused;
+    int16_t kind;        // the free point's kind (a point tools made may have its own)
+    int16_t placed;      // set once applied: a redo takes the place below again
+    // Where the first application put the point on the path. A path that is
+    // undefined projects from what it kept of its last defined state, which
+    // later edits change; a redo must not project again.
+    RealPoint nearest;
+    PathParam param;
 };
 static_assert(sizeof(MergeToItem) == kMergeToBytes);
 
@@ -745,10 +767,11 @@ static MergeStep BeginMergeStep(MergeBuild* build, const UndoDescriptor& descrip
     const auto mapBytes = static_cast<uint32_t>(sizeof(MergeEntry)) * static_cast<uint32_t>(build->mapCount);
     const auto reparentedBytes = static_cast<uint32_t>(sizeof(ReparentedEntry) * static_cast<size_t>(build->reparentedCount));
     const auto flipBytes = static_cast<uint32_t>(sizeof(uint32_t) * static_cast<size_t>(build->flipCount));
-    const int32_t items = (toBytes ? 1 : 0) + (mapBytes ? 1 : 0) + (reparentedBytes ? 1 : 0) + (flipBytes ? 1 : 0);
+    const int32_t items = (toBytes ? 1 : 0) + (mapBytes ? 1 : 0) + (reparentedBytes ? 1 : 0) + (flipBytes ? 1 : 0) + 1;
     MergeStep step{};
     uint32_t* cursor = nullptr;
-    step.record = UndoBegin(descriptor, items, toBytes + mapBytes + reparentedBytes + flipBytes, &cursor);
+    step.record =
+        UndoBegin(descriptor, items, toBytes + mapBytes + reparentedBytes + flipBytes + kListPlacesBytes, &cursor);
     if (!step.record)
         return step;
     if (mergeTo) {
@@ -772,7 +795,10 @@ static MergeStep BeginMergeStep(MergeBuild* build, const UndoDescriptor& descrip
         UndoPushWord(&cursor, kUndoItemFlipped, flipBytes);
         step.flips = cursor;
         CopyOut(build->flips, build->flipCount, sizeof(uint32_t), cursor);
+        cursor += flipBytes / 4;
     }
+    UndoPushWord(&cursor, kUndoItemListPlaces, kListPlacesBytes);
+    step.places = cursor;  // zeroed: nothing noted yet
     return step;
 }
 
@@ -803,9 +829,11 @@ StatusCode GraphMergePoints(SketchObject* point, SketchObject* target)
                               nullptr);
     if (step.record) {
         status = ApplyMerge(false, {step.entries, static_cast<size_t>(build.mapCount)},
-                            {step.reparented, static_cast<size_t>(build.reparentedCount)});
+                            {step.reparented, static_cast<size_t>(build.reparentedCount)}, step.places);
     }
     if (status != kStatusOk) {
+        if (step.places)
+            GraphFreeListPlaces(step.places);
         MemFree(step.record);
         FreePlannedLists(&build);
         point->chain = nullptr;
@@ -823,9 +851,10 @@ StatusCode GraphMergePoints(SketchObject* point, SketchObject* target)
 
 // ----- Merging onto a path
 
-
-// The point becomes a point on the path where its position projects onto it.
-static StatusCode PutOnPath(SketchObject* point, SketchObject* path)
+// The point becomes a point on the path where the position projects onto it:
+// the one it had before the animation. A redo takes the place the first
+// application found.
+static StatusCode PutOnPath(SketchObject* point, SketchObject* path, MergeToItem* saved)
 {
     const PathInterface* row = PathInterfaceOf(path->kind);
     if (!row || !row->nearestParam)
@@ -839,10 +868,16 @@ static StatusCode PutOnPath(SketchObject* point, SketchObject* path)
         return kStatusNoMemory;
     }
     ListEntries(parents)[0] = path->handle;
-    PathParam param{};
-    RealPoint nearest{};
-    row->nearestParam(path, PointPosition(point), &nearest, nullptr, &param);
-    std::memcpy(ListEntries(params), &param, sizeof(uint32_t) * words);
+    if (!saved->placed) {
+        saved->param = {};
+        saved->nearest = {};
+        row->nearestParam(path, saved->position, &saved->nearest, nullptr, &saved->param);
+        saved->placed = 1;
+    }
+    std::memcpy(ListEntries(params), &saved->param, sizeof(uint32_t) * words);
+    // Where the animation ended, which a redo does not play: a point the
+    // path leaves undefined stays there.
+    PlacePoint(point, saved->nearest);
     SkInvalidateObject(point);
     point->parents = parents;
     point->params = params;
@@ -852,7 +887,7 @@ static StatusCode PutOnPath(SketchObject* point, SketchObject* path)
     return kStatusOk;
 }
 
-StatusCode ApplyMergeTo(bool undo, const UndoItem& item)
+StatusCode ApplyMergeTo(bool undo, const UndoItem& item, uint32_t* places)
 {
     MergeToItem saved;
     std::memcpy(&saved, item.data, sizeof saved);
@@ -865,18 +900,23 @@ StatusCode ApplyMergeTo(bool undo, const UndoItem& item)
         ListFree(&point->parents);
         ListFree(&point->params);
         point->row = 0;
-        point->kind = kKindPoint;
+        point->kind = saved.kind;
         PlacePoint(point, saved.position);
         GraphRingRestore(point, saved.ringPlace);
     } else {
-        const uint32_t place = GraphRingPlace(point);
-        if (StatusCode status = PutOnPath(point, path); status != kStatusOk)
+        saved.ringPlace = GraphRingPlace(point);
+        saved.kind = point->kind;
+        if (StatusCode status = PutOnPath(point, path, &saved); status != kStatusOk)
             return status;
-        std::memcpy(&item.data[offsetof(MergeToItem, ringPlace) / 4], &place, sizeof place);
+        std::memcpy(item.data, &saved, sizeof saved);
         ObjRelinkLayer(point);
     }
     ObjRecomputeAndRedraw(point);
-    GraphEditFixOrder(point, true, false);
+    {
+        // Only the application notes its moves: the step's last item takes them back.
+        const ListPlacesScope noted(undo ? nullptr : places);
+        GraphEditFixOrder(point, true, false);
+    }
     point->chain = nullptr;
     GraphRecomputeFrom(point);
     if (undo) {
@@ -893,7 +933,8 @@ StatusCode GraphMergeToPath(SketchObject* point, SketchObject* path)
         return kStatusInternal;
     kCoreHooks.stopMotionOf(point, 1, 1);
     const MergeToItem saved = {
-        .point = point->handle, .path = path->handle, .position = PointPosition(point), .ringPlace = 0, .unused = 0};
+        .point = point->handle, .path = path->handle, .position = PointPosition(point), .ringPlace = 0,
+        .kind = point->kind, .placed = 0, .nearest = {}, .param = {}};
     RealPoint nearest{};
     row->nearestParam(path, saved.position, &nearest, nullptr, nullptr);
     MergeAnimate(point, nearest);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <span>
 
+#include "core/base/memory.h"
 #include "core/model/constructions.h"
 #include "core/model/graph_edit.h"
 #include "core/model/handles.h"
@@ -214,9 +217,112 @@ void SkRenumberObjects()
     sketch->orderedAt = sketch->structureCount;
 }
 
+// ----- Notes of the moves an edit makes
+
+// The log of the edit being applied, or null.
+static ListPlaces* gListPlaces = nullptr;
+
+ListPlacesScope::ListPlacesScope(uint32_t* item) : m_item(item), m_outer(gListPlaces)
+{
+    if (!item)
+        return;
+    std::memcpy(&m_places, item, sizeof m_places);
+    m_places.count = 0;
+    m_places.lost = 0;
+    gListPlaces = &m_places;
+}
+
+ListPlacesScope::~ListPlacesScope()
+{
+    if (!m_item)
+        return;
+    std::memcpy(m_item, &m_places, sizeof m_places);
+    gListPlaces = m_outer;
+}
+
+static void NotePlace(const SketchObject* object)
+{
+    ListPlaces* log = gListPlaces;
+    if (!log || log->lost)
+        return;
+    if (log->count == log->capacity) {
+        const uint32_t capacity = std::max<uint32_t>(16, 2 * log->capacity);
+        if (capacity <= log->capacity || !MemReallocArray(&log->places, capacity, false)) {
+            log->lost = 1;
+            return;
+        }
+        log->capacity = capacity;
+    }
+    log->places[log->count++] = {.object = object->handle, .predecessor = object->prev ? object->prev->handle : 0};
+}
+
+uint32_t* GraphFindItem(const uint32_t* cursor, uint32_t type, uint32_t length)
+{
+    UndoItem item{};
+    while (UndoNextItem(&cursor, &item)) {
+        if (item.type == type && item.length == length)
+            return item.data;
+    }
+    return nullptr;
+}
+
+// Moves a listed object to just after another (null: to the head).
+static void PlaceAfter(SketchObject* object, SketchObject* after)
+{
+    Sketch* sketch = gCurrentSketch;
+    if (object->prev == after || object == after)
+        return;
+    (object->prev ? object->prev->next : sketch->firstObject) = object->next;
+    (object->next ? object->next->prev : sketch->lastObject) = object->prev;
+    SketchObject* next = after ? after->next : sketch->firstObject;
+    object->prev = after;
+    object->next = next;
+    (after ? after->next : sketch->firstObject) = object;
+    (next ? next->prev : sketch->lastObject) = object;
+    ++sketch->structureCount;
+}
+
+void GraphRestoreListPlaces(uint32_t* item)
+{
+    ListPlaces log;
+    std::memcpy(&log, item, sizeof log);
+    for (uint32_t i = log.count; !log.lost && i-- > 0;) {
+        SketchObject* object = ObjFromHandle(log.places[i].object);
+        SketchObject* after = log.places[i].predecessor ? ObjFromHandle(log.places[i].predecessor) : nullptr;
+        if (ObjIsListed(object) && (!log.places[i].predecessor || ObjIsListed(after)))
+            PlaceAfter(object, after);
+    }
+    // A history not replayed exactly may leave a put-back object before a parent.
+    SkRenumberObjects();
+    for (uint32_t i = 0; !log.lost && i < log.count; ++i) {
+        SketchObject* object = ObjFromHandle(log.places[i].object);
+        if (ObjIsListed(object) && MoveAfterNewestParent(object))
+            FixChildrenOrder(object);
+    }
+    log.count = 0;
+    log.lost = 0;
+    std::memcpy(item, &log, sizeof log);
+}
+
+void GraphFreeListPlaces(const uint32_t* item)
+{
+    ListPlaces log;
+    std::memcpy(&log, item, sizeof log);
+    MemFree(log.places);
+}
+
+void GraphReverseChildren(SketchObject* object)
+{
+    uint16_t count = 0;
+    uint32_t* entries = ListEntriesAndCount(object->children, &count);
+    std::reverse(entries, entries + count);
+    object->childrenReversed = !object->childrenReversed;
+}
+
 void MoveObjectAfter(SketchObject* object, SketchObject* after)
 {
     Sketch* sketch = gCurrentSketch;
+    NotePlace(object);
     if (object->prev)
         object->prev->next = object->next;
     else
@@ -249,15 +355,52 @@ bool MoveAfterNewestParent(SketchObject* object)
     return true;
 }
 
+static bool StandsLater(uint32_t a, uint32_t b)
+{
+    return PlaceOf(ObjFromHandle(a)) > PlaceOf(ObjFromHandle(b));
+}
+
+// The listed children, newest place first, into out; their count.
+static uint16_t ListedNewestFirst(std::span<const uint32_t> children, uint32_t* out)
+{
+    uint16_t listed = 0;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (ObjIsListed(ObjFromHandle(*it)))
+            out[listed++] = *it;
+    }
+    if (!std::is_sorted(out, out + listed, StandsLater))
+        std::sort(out, out + listed, StandsLater);
+    return listed;
+}
+
+static void MoveChildAfterParents(uint32_t handle)
+{
+    SketchObject* child = ObjFromHandle(handle);
+    if (ObjIsListed(child) && MoveAfterNewestParent(child))
+        FixChildrenOrder(child);
+}
+
+// The children go last first, each right after its newest parent, so the
+// moved ones keep the order they had in the list, whatever the order of the
+// children list (which an undone deletion appends to). The order is taken
+// before the moves, which keep the others' relative places.
 void FixChildrenOrder(SketchObject* object)
 {
     uint16_t count = 0;
-    ListCount(object->children, &count);
-    for (uint16_t i = 0; i < count; ++i) {
-        SketchObject* child = ObjFromHandle(ListGet(object->children, i));
-        if (ObjIsListed(child) && MoveAfterNewestParent(child))
-            FixChildrenOrder(child);
+    const uint32_t* children = ListEntriesAndCount(object->children, &count);
+    uint32_t small[8];
+    auto* order = count <= std::size(small) ? small : static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * count, 0));
+    if (!order) {
+        // Short of memory: the children list's own order, last first.
+        for (uint16_t i = count; i-- > 0;)
+            MoveChildAfterParents(ListGet(object->children, i));
+        return;
     }
+    const uint16_t listed = ListedNewestFirst({children, count}, order);
+    for (uint16_t i = 0; i < listed; ++i)
+        MoveChildAfterParents(order[i]);
+    if (order != small)
+        MemFree(order);
 }
 
 // Moves leave places in the stamps: they are numbered again after any.

@@ -8,10 +8,14 @@
 // sketch, so the step owns them until it is first applied.
 //
 // Item 7: the point, its former row, kind, parent list and parameter list.
-// While the split is in effect the step owns the two lists.
+// While the split is in effect the step owns the two lists; an undo hands
+// them to the point and every application takes the point's lists back.
+// Item 32 follows it with the point's position before the split and the one
+// the first application gave it.
 #include <algorithm>
 #include <cstddef>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "core/base/alert.h"
@@ -332,7 +336,7 @@ static bool AttachToParents(SketchObject* point, ListHandle parents)
     return true;
 }
 
-StatusCode ApplySplitFrom(bool undo, const UndoItem& item)
+StatusCode ApplySplitFrom(bool undo, const UndoItem& item, uint32_t* positions)
 {
     SplitFromItem saved;
     std::memcpy(&saved, item.data, sizeof saved);
@@ -343,6 +347,12 @@ StatusCode ApplySplitFrom(bool undo, const UndoItem& item)
         return kStatusNoMemory;
     ++gCurrentSketch->structureCount;
     SkInvalidateObject(point);
+    // Parents that leave it undefined do not place it: it goes back where it
+    // was, set while it is still free.
+    if (undo && positions) {
+        const RealPoint at = ReadPosition(positions);
+        PointSetPosition(point, at.x, at.y, point->defined, nullptr, false);
+    }
     if (undo) {
         point->row = static_cast<int16_t>(saved.row);
         point->kind = static_cast<int16_t>(saved.kind);
@@ -350,15 +360,35 @@ StatusCode ApplySplitFrom(bool undo, const UndoItem& item)
         point->params = saved.params;
         GraphRingRestore(point, saved.ringPlace);
     } else {
-        const uint32_t place = GraphRingPlace(point);
-        std::memcpy(&item.data[offsetof(SplitFromItem, ringPlace) / 4], &place, sizeof place);
+        // The step takes the lists the point holds now: those it gave back at
+        // an undo may have gone since with their owner (an undone merge onto
+        // a path frees them), and were freed twice when the step was.
+        saved = {.point = saved.point,
+                 .row = point->row,
+                 .kind = point->kind,
+                 .parents = point->parents,
+                 .params = point->params,
+                 .ringPlace = GraphRingPlace(point)};
+        std::memcpy(item.data, &saved, sizeof saved);
         ObjUnlinkFromParents(point);
         point->row = 0;
         point->kind = kKindPoint;
         point->parents = 0;
         point->params = 0;
         const RealPoint at = PointPosition(point);
-        PointSetPosition(point, OffsetCoordinate(at.x), OffsetCoordinate(at.y), 1, nullptr, true);
+        RealPoint to = {.x = OffsetCoordinate(at.x), .y = OffsetCoordinate(at.y)};
+        if (positions) {
+            // Parents that leave the point undefined leave it where it was last
+            // placed, which need not be where it was the first time: a redo
+            // puts it where the first application did.
+            WritePosition(positions, at);
+            const RealPoint first = ReadPosition(positions + sizeof(RealPoint) / 4);
+            if (std::isnan(first.x))
+                WritePosition(positions + sizeof(RealPoint) / 4, to);
+            else
+                to = first;
+        }
+        PointSetPosition(point, to.x, to.y, 1, nullptr, true);
     }
     if (!undo)
         ObjRelinkLayer(point);
@@ -429,7 +459,7 @@ static StatusCode SplitFrom(SketchObject* point)
     uint32_t* cursor = nullptr;
     UndoRecord* record = UndoBegin(
         {.verb = kUndoVerbSplitFrom, .name = ParentKindName(point), .hidden = 0, .text = nullptr},
-        doomed ? 2 : 1, kSplitFromBytes + 4 * static_cast<uint32_t>(doomed), &cursor);
+        doomed ? 3 : 2, kSplitFromBytes + kSplitFromPlacesBytes + 4 * static_cast<uint32_t>(doomed), &cursor);
     if (!record)
         return kStatusNoMemory;
     if (doomed)
@@ -442,6 +472,11 @@ static StatusCode SplitFrom(SketchObject* point)
                                  .params = point->params,
                                  .ringPlace = 0};
     std::memcpy(cursor, &saved, sizeof saved);
+    cursor += kSplitFromBytes / 4;
+    UndoPushWord(&cursor, kUndoItemFormerPosition, kSplitFromPlacesBytes);
+    const double unset = std::numeric_limits<double>::quiet_NaN();
+    WritePosition(cursor, PointPosition(point));  // each application sets it again
+    WritePosition(cursor + sizeof(RealPoint) / 4, {.x = unset, .y = unset});  // the first sets it
     return UndoCommit(record, true);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/list.h"
 #include "core/base/status.h"
 #include "core/model/pick_types.h"
 
@@ -105,6 +106,13 @@ struct CoreHooks {
     int32_t (*buttonAnimateTargets)(const SketchObject* button, ButtonTarget* targets, int32_t capacity);
     // Lays a button's face and bounds out from its caption.
     int32_t (*layoutButton)(SketchObject* button);
+    // A button's creation record for class 10's creation hook (kind, options,
+    // time, stored position); a MemAlloc'd block, null without memory.
+    void* (*newButtonTemplate)(int32_t kind, int32_t options, int32_t time, int32_t x, int32_t y);
+    // Stores an animate button's motion record for target i into the block
+    // (direction mode, once only, speed, every other field 0), growing it;
+    // false without memory.
+    bool (*putMotionRecord)(ListHandle* block, int32_t i, int32_t mode, bool once, double speed);
     // The kind an iteration rule's parent at the index must have.
     int32_t (*iterationParentKind)(const SketchObject* rule, int32_t index);
     // The locus commands' availability is worked out again from the start.

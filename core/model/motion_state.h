@@ -46,6 +46,7 @@ struct MotionState {
     uint32_t stepCount;
     uint32_t stepCapacity;
     WalkLevels levels;  // the chain by level, when it is large and has no step on definedness
+    int32_t tracedInChain;  // some object of the chain leaves traces
     MotionController* active;
     uint32_t tickCount;
     int32_t paused;

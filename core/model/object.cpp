@@ -129,6 +129,14 @@ static void ReleaseInputs(ListHandle* parents, ListHandle* params, LabelBlock* l
 }
 
 // Reuses an identical object: the passed lists and label go, a hidden one is shown.
+// The state the last reused object had before its creation showed it.
+static int32_t gShownFrom = kVisHiddenByUser;
+
+int32_t ObjReusedShownFrom()
+{
+    return gShownFrom;
+}
+
 static SketchObject* ReuseIdentical(SketchObject* found, bool reversed, const CreationRecord& record,
                                     int32_t (*hook)(SketchObject*, void*), void* extra, ListHandle* parents,
                                     ListHandle* params, LabelBlock* label, uint16_t* status)
@@ -137,6 +145,7 @@ static SketchObject* ReuseIdentical(SketchObject* found, bool reversed, const Cr
     *status = reversed ? kCreateReused | kCreateReversed : kCreateReused;
     if (record.visibility == kVisShown && found->visibility != kVisShown) {
         *status |= kCreateShown;
+        gShownFrom = found->visibility;
         SetObjectHidden(found, kVisShown, false);
     }
     if (hook && extra)
@@ -144,9 +153,7 @@ static SketchObject* ReuseIdentical(SketchObject* found, bool reversed, const Cr
     return found;
 }
 
-// Appends the object to each parent's children; on failure (memory) the list
-// is freed and the object has no parents.
-static bool AttachParents(SketchObject* object, ListHandle parents)
+bool ObjSetParents(SketchObject* object, ListHandle parents)
 {
     ++gCurrentSketch->structureCount;
     uint16_t count = 0;
@@ -177,9 +184,9 @@ static SketchObject* BuildObject(int32_t objClass, int32_t (*hook)(SketchObject*
                                  void* extra, ListHandle* parents, ListHandle* params, LabelBlock** label, bool insert)
 {
     SketchObject* object = ObjNew(objClass, record);
-    bool linked = object && AttachParents(object, *parents);
+    bool linked = object && ObjSetParents(object, *parents);
     if (object)
-        *parents = 0;  // AttachParents has taken the list over
+        *parents = 0;  // ObjSetParents has taken the list over
     if (!linked) {
         if (object)
             ObjFreeRecord(object);
@@ -245,15 +252,6 @@ SketchObject* CreateObjectFromRecord(const CreationRecord& record, void* extra, 
     return recordUndo ? ObjRecordCreateUndo(object, insert, *status) : object;
 }
 
-bool ObjSetParents(SketchObject* object, ListHandle parents)
-{
-    if (ObjCheckParents(object, parents) == kStatusOk)
-        return AttachParents(object, parents);
-    ListFree(&parents);
-    object->parents = 0;
-    return false;
-}
-
 // Every copy of the object leaves its parents' lists at once, so taking the
 // last copy first changes nothing in the result; it finds the newest child,
 // the one deleted first, at once.
@@ -315,7 +313,7 @@ SketchObject* ObjRecordCreateUndo(SketchObject* object, bool listed, uint16_t st
     UndoPushWord(&cursor, type, entryBytes);
     *cursor++ = object->handle;
     if (shown)
-        *cursor++ = kVisHiddenByUser;  // what the reused object is taken back to
+        *cursor++ = static_cast<uint32_t>(gShownFrom);  // what the reused object is taken back to
     if (selected) {
         UndoPushWord(&cursor, kUndoItemSelection, 4 * static_cast<uint32_t>(selected));
         int32_t i = selected;

@@ -71,7 +71,7 @@ struct SketchObject {
     uint8_t labelShown : 1;  // detail->label.shown, which the walk reads here; set with ObjSetLabelShown
     uint8_t provisional : 1;  // shown by a construction tool in use; never hit
     uint8_t selected : 1;     // in the sketch's selection, which the draw walk reads here; kept by selection.cpp
-    uint8_t childrenReversed : 1;  // children kept last to first while a deletion takes them out (undo.cpp)
+    uint8_t childrenReversed : 1;  // children kept last to first while an edit takes them out (GraphReverseChildren)
     uint8_t objFlags;        // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
     int32_t color;
 };
@@ -222,12 +222,15 @@ StatusCode ObjCheckRecord(const CreationRecord& record, ListHandle parents);
 // parent kinds of the rows that choose them.
 StatusCode ObjCheckParents(const SketchObject* object, ListHandle parents);
 
-// Takes over the list; on failure (the list does not pass ObjCheckParents, or
-// memory) it is freed and the object has no parents.
+// Takes over the list and appends the object to each parent's children; on
+// failure (memory) the list is freed and the object has no parents.
 bool ObjSetParents(SketchObject* object, ListHandle parents);
 void ObjUnlinkFromParents(SketchObject* object);
 void ObjDefaultStyle(SketchObject* object);
 SketchObject* ObjRecordCreateUndo(SketchObject* object, bool listed, uint16_t status);
+// The visibility the object that the last creation reused and showed had
+// (hidden by the user, or by the program), which undoing the show gives back.
+int32_t ObjReusedShownFrom();
 
 // An existing object that the construction would duplicate, or null.
 SketchObject* ObjFindIdentical(int32_t rule, ListHandle parents, ListHandle params, int32_t row,

@@ -1,6 +1,7 @@
 #include "core/model/object_list.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 
 #include "core/model/classes.h"
@@ -102,6 +103,11 @@ static void RingInsertAfter(SketchObject* at, SketchObject* object)
 int32_t ObjLinkLayer(SketchObject* object)
 {
     int32_t ring = ObjLayerCategory(object);
+    // A category past the sketch's rings (one placed by object and left
+    // unresolved) is refused: the object goes to the default ring.
+    assert(ring >= 0 && ring < kRingCount && "layer category out of range");
+    if (ring < 0 || ring >= kRingCount)
+        ring = kCurveRingDefault;
     Sketch* sketch = gCurrentSketch;
     SketchObject** head = &sketch->rings[ring];
     SketchObject*& lateAfter = sketch->lateAfter[ring];

@@ -25,9 +25,3 @@ void SkResetView(Sketch* sketch)
     }
     sketch->traceRect = kRectEmpty;
 }
-
-bool SkTraceRectInWindow(IntRect* rect)
-{
-    *rect = gCurrentSketch->traceRect;
-    return RectIntersect(gCurrentSketch->window, rect);
-}

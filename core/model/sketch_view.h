@@ -8,4 +8,3 @@ struct Sketch;
 
 void SkUpdateViewRect(bool clipLargeCurves);
 void SkResetView(Sketch* sketch);
-bool SkTraceRectInWindow(IntRect* rect);

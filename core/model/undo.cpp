@@ -19,6 +19,7 @@
 #include "core/base/strings.h"
 #include "core/base/text.h"
 #include "core/model/constructions.h"
+#include "core/model/graph_edit.h"
 #include "core/model/hooks.h"
 #include "core/model/handles.h"
 #include "core/model/host_calls.h"
@@ -619,22 +620,9 @@ static StatusCode RestoreAfter(SketchObject* object, SketchObject* after)
 
 StatusCode UndoRestoreObject(SketchObject* object)
 {
-    return RestoreAfter(object, object->detail->ringNext);
-}
-
-// A deletion takes an object's children out oldest first, and each leaves
-// every parent's list (ObjUnlinkFromParents), which finds it from the end.
-// From this many on, the list is kept last to first while its children go, so
-// that each leaves from the end and nothing behind it moves; the order comes
-// back once no listed child is left.
-static constexpr uint16_t kReverseChildrenFrom = 16;
-
-static void ReverseChildren(SketchObject* object)
-{
-    uint16_t count = 0;
-    uint32_t* entries = ListEntriesAndCount(object->children, &count);
-    std::reverse(entries, entries + count);
-    object->childrenReversed = !object->childrenReversed;
+    SketchObject* after = object->detail->ringNext;
+    // A predecessor that is not back in the list could not take it: the end can.
+    return RestoreAfter(object, after && !ObjIsListed(after) ? ObjUnlinked() : after);
 }
 
 // The first listed child in the list's own order, null when none is left.
@@ -642,7 +630,7 @@ static SketchObject* FirstListedChild(SketchObject* object)
 {
     const uint16_t count = ChildCount(object);
     if (!object->childrenReversed && count >= kReverseChildrenFrom)
-        ReverseChildren(object);
+        GraphReverseChildren(object);
     const bool reversed = object->childrenReversed;
     for (uint16_t k = 0; k < count; ++k) {
         SketchObject* child = ObjFromHandle(ListGet(object->children, reversed ? static_cast<uint16_t>(count - 1 - k) : k));
@@ -650,7 +638,7 @@ static SketchObject* FirstListedChild(SketchObject* object)
             return child;
     }
     if (reversed)
-        ReverseChildren(object);
+        GraphReverseChildren(object);
     return nullptr;
 }
 
@@ -778,13 +766,15 @@ static void TakeOutObjects(const UndoItem& item, bool lastFirst, int32_t event)
     }
 }
 
-// Appends the objects at the end of the object list and selects them; on
-// failure the ones already back are taken out again.
+// Puts the objects back, in the reverse of the order they were taken out, each
+// after the predecessor it had then (which is back already), so that the list
+// is as it was; selects them. On failure the ones already back are taken out
+// again.
 static StatusCode PutBackObjects(const UndoItem& item, bool lastFirst)
 {
     for (uint32_t k = 0; k < ItemCount(item); ++k) {
         SketchObject* object = ItemObject(item, Nth(item, k, lastFirst));
-        if (!object || ObjIsListed(object) || RestoreAfter(object, ObjUnlinked()) == kStatusOk)
+        if (!object || ObjIsListed(object) || UndoRestoreObject(object) == kStatusOk)
             continue;
         while (k-- > 0) {
             SketchObject* back = ItemObject(item, Nth(item, k, lastFirst));
@@ -792,6 +782,13 @@ static StatusCode PutBackObjects(const UndoItem& item, bool lastFirst)
                 ObjTakeOut(back, kMarkEventTakenOut);
         }
         return kStatusNoMemory;
+    }
+    // A history replayed exactly leaves nothing to move; one that is not (an
+    // edit whose undo left objects elsewhere) must still put parents first.
+    SkRenumberObjects();
+    for (uint32_t k = 0; k < ItemCount(item); ++k) {
+        if (SketchObject* object = ItemObject(item, Nth(item, k, lastFirst)))
+            MoveAfterNewestParent(object);
     }
     for (uint32_t k = 0; k < ItemCount(item); ++k)
         SelectIfShown(ItemObject(item, Nth(item, k, lastFirst)));

@@ -65,7 +65,10 @@ enum : uint32_t {
     kUndoItemSelect = 25,
     kUndoItemSelection = 26,
     kUndoItemFlipped = 27,
-    kUndoItemTypeCount = 27,
+    // Tags 28 to 30 frame a step.
+    kUndoItemListPlaces = 31,     // where a graph edit's moves took objects from
+    kUndoItemFormerPosition = 32, // a split point's positions before and after the split
+    kUndoItemTypeCount = 32,
 };
 
 // Verbs: entries of string list 8.

@@ -623,29 +623,3 @@ bool ObjLinksToList(SketchObject* first, ObjLink link, uint16_t* count, ListHand
     *count = static_cast<uint16_t>(n);
     return true;
 }
-
-bool ChainToList(SketchObject* first, uint16_t* count, ListHandle* list, uint16_t extra)
-{
-    return ObjLinksToList(first, ObjChainLink, count, list, extra);
-}
-
-SketchObject* ListToChain(ListHandle list)
-{
-    uint16_t count = 0;
-    const uint32_t* entries = ListEntriesAndCount(list, &count);
-    SketchObject* first = nullptr;
-    SketchObject* last = nullptr;
-    for (uint16_t i = 0; i < count; ++i) {
-        SketchObject* o = ObjFromHandle(entries[i]);
-        if (!o)
-            continue;
-        if (last)
-            last->chain = o;
-        else
-            first = o;
-        last = o;
-    }
-    if (last)
-        last->chain = nullptr;
-    return first;
-}

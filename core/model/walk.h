@@ -101,5 +101,3 @@ void SkRefreshAllObjects(bool addOldBounds);
 // A new list of the objects linked from first through link, the last one first,
 // with room for extra more; handle 0 when there is nothing and no room is asked.
 bool ObjLinksToList(SketchObject* first, ObjLink link, uint16_t* count, ListHandle* list, uint16_t extra);
-bool ChainToList(SketchObject* first, uint16_t* count, ListHandle* list, uint16_t extra);
-SketchObject* ListToChain(ListHandle list);

@@ -6,12 +6,13 @@
 
 #include <cstdint>
 
+#include "core/base/version.h"
+
 struct GraphicsPort;
 struct LayoutNode;
 
 inline constexpr int32_t kCreditsBlockCount = 4;
 inline constexpr int32_t kCreditsNotPlaced = -32767;
-inline constexpr char kProgramVersion[] = "1.0";
 inline constexpr char kProgramBuild[] = "0100";
 
 struct CreditsState {

@@ -27,6 +27,8 @@ void GdiEndCaret();
 void GdiCaretXorLine(LayDrawContext* ctx, IntPoint from, IntPoint to, int32_t useContext);
 void GdiEraseRect(LayDrawContext* ctx, const IntRect& rect);
 void GdiFrameRect(LayDrawContext* ctx, const IntRect& rect);
+// The window colour with each channel 25 darker, at least 1.
+ColorRef GdiWindowColour();
 bool GdiMouseButtonDown();
 // In the front sketch's view coordinates.
 void GdiCursorPos(IntPoint* point);

@@ -219,13 +219,13 @@ StatusCode FontTableAddObject(const SketchObject* object, uint16_t* styleIndex)
     return CollectTextFonts(object);
 }
 
-StatusCode FontTableBuildForSave(std::span<SketchObject* const> objects, std::span<uint16_t> styleIndices)
+StatusCode FontTableBuildForSave(const SketchObject* first)
 {
     StatusCode status = FontTableBeginWrite();
-    for (size_t i = 0; i < objects.size() && i < styleIndices.size() && !status; ++i)
-        if (objects[i])
-            status = FontTableAddObject(objects[i], &styleIndices[i]);
-    if (status)
+    uint16_t index = 0;
+    for (const SketchObject* o = first; o && !StatusIsFailure(status); o = o->next)
+        StatusKeepWorse(&status, FontTableAddObject(o, &index));
+    if (StatusIsFailure(status))
         FontTableFree();
     return status;
 }

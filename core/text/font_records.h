@@ -50,10 +50,10 @@ StatusCode FontTableBeginWrite();
 // equal style already there is shared) and every font its text names, and
 // gives the object's style index.
 StatusCode FontTableAddObject(const SketchObject* object, uint16_t* styleIndex);
-// Both tables for the objects in file order (null entries are skipped) and
-// each text-bearing object's style index in styleIndices[i]. On failure both
-// tables are freed.
-StatusCode FontTableBuildForSave(std::span<SketchObject* const> objects, std::span<uint16_t> styleIndices);
+// Both tables for the objects from first along the object list, in file
+// order; FontTableAddObject then gives each object's style index without
+// adding anything. On failure both tables are freed.
+StatusCode FontTableBuildForSave(const SketchObject* first);
 // One 1201 per table font, stopping silently at a font this machine does not
 // have; unless handheld, one 1203 per style.
 StatusCode FontStyleTablesWrite(StreamHandle stream, bool handheld);

@@ -46,8 +46,9 @@ StatusCode LabelRecordRead(std::span<const uint8_t> body, LabelBlock* block)
     block->offsetY = static_cast<int16_t>(StreamGetU16(body.data() + 8));
     GetReals(&block->anchor, body.data() + kAnchorAt, 1);
     block->width = -1;
-    const char* text = reinterpret_cast<const char*>(body.data() + kLabelRecordFixed);
-    if (LabelBlockSetText(block, text, static_cast<int32_t>(strnlen(text, length))))
+    char text[kLabelTextMax + 1];
+    GetPString(text, body.subspan(kLengthAt));
+    if (LabelBlockSetText(block, text, static_cast<int32_t>(std::strlen(text))))
         return kStatusOk;
     *block = {};
     return kStatusNoMemory;

@@ -504,11 +504,20 @@ static uint16_t ChildCount(const SketchObject* object)
     return count;
 }
 
+// Whether a name in the derived state still derives from the parents. One
+// that no longer does (its object changed, or the state came with a record)
+// is left as it is: made again, it would take a letter and keep the state.
+static bool NameStillDerives(const SketchObject* object, int32_t state)
+{
+    return state == kLabelDerived ? DerivedNameApplies(object, false)
+                                  : state == kLabelDerivedImage && DerivesImageName(object);
+}
+
 static bool HasDerivedChild(const SketchObject* object)
 {
     for (uint16_t i = 0; i < ChildCount(object); ++i) {
         const SketchObject* child = Child(object, i);
-        if (child && (child->detail->label.state == kLabelDerived || child->detail->label.state == kLabelDerivedImage))
+        if (child && NameStillDerives(child, child->detail->label.state))
             return true;
     }
     return false;
@@ -521,7 +530,7 @@ static void RenameChildren(SketchObject* object)
         if (!child)
             continue;
         const int32_t state = child->detail->label.state;
-        if (state == kLabelDerived || state == kLabelDerivedImage) {
+        if (NameStillDerives(child, state)) {
             child->detail->label.state = kLabelProvisional;
             LabelMake(child, kLabelDerived, nullptr, true, false);
             child->detail->label.state = state;
@@ -534,13 +543,34 @@ static void RenameChildren(SketchObject* object)
     }
 }
 
+// Whether the parents a derived name joins are all named at the level the
+// derivation asks of them, so that making it again hands out no letter.
+static bool ParentsNamed(SketchObject* object)
+{
+    if (IsFunctionPlot(object) || IsButton(object))
+        return true;
+    int32_t first = 0;
+    int32_t last = 0;
+    LabelNameRange(object, &first, &last, nullptr);
+    const bool image = IsTransformation(object);
+    for (int32_t i = std::max(first, 0); i <= last; ++i) {
+        const SketchObject* parent = ObjParent(object, static_cast<uint16_t>(i));
+        if (!parent)
+            continue;
+        const int32_t asked = image && !IsTransformation(parent) ? kLabelAutomatic : kLabelDerived;
+        if (parent->detail->label.state < asked)
+            return false;
+    }
+    return true;
+}
+
 void LabelRederive(SketchObject* object)
 {
     LabelBlock& label = object->detail->label;
     const int32_t state = label.state;
-    const bool derives = state == kLabelDerived ? DerivedNameApplies(object, false)
-                                                : state == kLabelDerivedImage && DerivesImageName(object);
-    if (!derives)
+    // A parent that has no name yet (a merge put it there) would get a letter
+    // no text asked for: the name stays as it was.
+    if (!NameStillDerives(object, state) || !ParentsNamed(object))
         return;
     label.state = kLabelProvisional;
     LabelMake(object, state, nullptr, false, false);

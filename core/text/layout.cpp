@@ -122,26 +122,6 @@ void LayInsertBefore(LayoutNode* child, LayoutNode* node)
         LinkAfter(child->parent, PreviousSibling(child), node);
 }
 
-bool LayInsertBeside(LayoutNode* node, LayoutNode* inserted, bool after, LayoutNode** newRoot)
-{
-    LayoutNode* parent = node->parent;
-    if (!parent || parent->nodeClass != kLayRow) {
-        LayoutNode* row = LayNodeNew(kLayRow, nullptr, 0);
-        if (!row)
-            return false;
-        LayWrapNode(node, row);
-        if (!parent && newRoot)
-            *newRoot = row;
-    }
-    if (after)
-        LayInsertAfter(node, inserted);
-    else
-        LayInsertBefore(node, inserted);
-    LayMarkNormalize(inserted);
-    LayMarkDirty(inserted->parent);
-    return true;
-}
-
 void LayReplaceChild(LayoutNode* parent, LayoutNode* child, LayoutNode* replacement)
 {
     if (!parent || child->parent != parent)
@@ -217,16 +197,6 @@ int32_t LayNodeStart(LayoutNode* node)
         return 0;
     const LayoutClass& cls = LayClassOf(parent);
     return cls.childPosition ? cls.childPosition(parent, node) : LayRowChildPosition(parent, node);
-}
-
-LayoutNode* LayChildAtOffset(LayoutNode* node, int32_t base, int32_t pos)
-{
-    for (LayoutNode* c = node->firstChild; c; c = c->nextSibling) {
-        base += c->charCount;
-        if (base > pos)
-            return c;
-    }
-    return nullptr;
 }
 
 LayoutNode* LayLastLeaf(LayoutNode* node)

@@ -174,12 +174,6 @@ void LayDetachChild(LayoutNode* parent, LayoutNode* prev, LayoutNode* child);
 // Links node into child's parent right after child.
 void LayInsertAfter(LayoutNode* child, LayoutNode* node);
 void LayInsertBefore(LayoutNode* child, LayoutNode* node);
-// Links inserted before or after node. A node whose parent is not a row (a
-// root, a line, a style node's content, a part of a bracket group, fraction
-// or script) is first wrapped in a row, so that the insertion joins it and
-// the parent keeps its parts; a root's row goes to *newRoot (may be null).
-// False when that row cannot be made.
-bool LayInsertBeside(LayoutNode* node, LayoutNode* inserted, bool after, LayoutNode** newRoot);
 void LayReplaceChild(LayoutNode* parent, LayoutNode* child, LayoutNode* replacement);
 void LayWrapNode(LayoutNode* node, LayoutNode* wrapper);
 void LayUnwrapNode(LayoutNode* node);
@@ -189,7 +183,6 @@ void LayMarkNormalize(LayoutNode* node);
 
 // Queries.
 int32_t LayNodeStart(LayoutNode* node);
-LayoutNode* LayChildAtOffset(LayoutNode* node, int32_t base, int32_t pos);
 LayoutNode* LayLastLeaf(LayoutNode* node);
 LayoutNode* LayCaretEndNode(LayoutNode* node, IntPoint* point);
 LayoutNode* LayInsertTarget(LayoutNode* node);
@@ -233,7 +226,7 @@ void LayWordExtend(LayoutNode* leaf, bool backward, int32_t* bound, LayWalk* wal
 
 // Over-marks of a merged style, for text and symbol classes.
 int32_t LayOverMarkHeight(int32_t width, const LayDrawContext* ctx);
-void LayMetricsAddOverMark(LayoutNode* metrics, const LayDrawContext* ctx);
+void LayMetricsAddOverMark(LayExtent* metrics, const LayDrawContext* ctx);
 void LayDrawOverMark(const LayoutNode* node, LayDrawContext* ctx);
 
 // Shared class methods.

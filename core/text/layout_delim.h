@@ -39,7 +39,6 @@ void LayDelimDraw(LayoutNode* node, LayDrawContext* ctx);
 int32_t LayDelimHit(LayoutNode** slot, LayDrawContext* ctx, IntPoint point, int32_t* trailing);
 int32_t LayDelimChildPosition(LayoutNode* node, LayoutNode* child);
 void LayDelimWalk(LayoutNode* node, LayWalk* walk);
-LayoutNode* LayDelimNormalize(LayoutNode* node, const TextStyle& inherited);
 size_t LayDelimWritePlain(const LayoutNode* node, char* cursor, const LayWriteOptions* options);
 int32_t LayDelimCopyOwn(LayoutNode* destination, const LayoutNode* source);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/text/layout_edit.h"
 #include "core/text/layout_row.h"
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"
@@ -54,7 +55,7 @@ static void StopCommon(LayoutNode* node, LayWalk* walk, int32_t nodePos, const L
         break;
     case kWalkInsert: {
         bool placed = stop.part ? LayInsertAtEnd(stop.part, walk->insertNode)
-                                : LayInsertBeside(node, walk->insertNode, false, &walk->newRoot);
+                                : LayInsertInNewRow(walk->insertNode, node, 1);
         if (placed) {
             walk->found = walk->insertNode;
             walk->escaped = true;
@@ -140,9 +141,8 @@ void LayPartsSplit(LayoutNode* node, LayWalk* walk, std::span<const int8_t> shap
 {
     int32_t nodePos = walk->pos;
     if (walk->start == nodePos) {
-        walk->leftPart = nullptr;
-        walk->rightPart = LayNodeCopy(node);
-        if (!walk->rightPart)
+        LaySplitParts(node, walk, 0);
+        if (!LaySplitFinish(walk))
             EndSplit(walk, 1);
         return;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/base/status.h"
+#include "core/text/layout_edit.h"
 #include "core/text/layout_parts.h"
 #include "core/text/layout_text.h"
 #include "core/text/markup.h"
@@ -492,7 +493,7 @@ bool LayInsertAtEnd(LayoutNode* part, LayoutNode* node)
 {
     LayoutNode* target = LayInsertTarget(part);
     if (!(LayClassOf(target).flags & kLayInsertDescendsLast))
-        return LayInsertBeside(target, node, true, nullptr);
+        return LayInsertInNewRow(node, target, 0) != 0;
     LayAppendChild(target, node);
     LayMarkNormalize(node);
     LayMarkDirty(node->parent);

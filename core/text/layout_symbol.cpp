@@ -7,6 +7,7 @@
 #include "core/base/memory.h"
 #include "core/base/status.h"
 #include "core/base/strings.h"
+#include "core/text/layout_edit.h"
 #include "core/text/layout_parts.h"
 #include "core/text/markup.h"
 
@@ -161,7 +162,7 @@ int32_t LaySymbolMeasure(LayoutNode* node, LayDrawContext* ctx)
     LayExtent extent = {.width = GdiSymbolWidth(ctx, LayPart<LaySymbolPart>(node)->code, ascent),
                         .overhang = ctx->style.slant >= 2 ? ascent / 8 + 1 : 0, .textHeight = ascent,
                         .ascent = ascent, .descent = descent, .charCount = 1};
-    extent.ascent += LayOverMarkHeight(extent.width, ctx);
+    LayMetricsAddOverMark(&extent, ctx);
     return LaySetExtent(node, extent);
 }
 
@@ -267,18 +268,6 @@ int32_t LayChoiceNeedsGrouping(const LayoutNode* node)
     return shown ? LayIsCompound(shown) : 0;
 }
 
-// The line break at a leaf: the copy goes to the side the position leaves it on.
-static void SplitLeaf(LayoutNode* node, LayWalk* walk, bool copyGoesLeft)
-{
-    LayoutNode* copy = LayNodeCopy(node);
-    walk->leftPart = copyGoesLeft ? copy : nullptr;
-    walk->rightPart = copyGoesLeft ? nullptr : copy;
-    if (!copy) {
-        walk->notDone = 1;
-        walk->escaped = true;
-    }
-}
-
 void LayLeafWalk(LayoutNode* node, LayWalk* walk)
 {
     int32_t p = walk->pos;
@@ -304,12 +293,17 @@ void LayLeafWalk(LayoutNode* node, LayWalk* walk)
         walk->found = node;
         walk->atStart = atStart;
         walk->escaped = true;
-        if (walk->mode == kWalkInsert && LayInsertBeside(node, walk->insertNode, !atStart, &walk->newRoot))
+        if (walk->mode == kWalkInsert && LayInsertBesideLeaf(walk->insertNode, node, atStart))
             walk->found = walk->insertNode;
         break;
     }
     case kWalkSplit:
-        SplitLeaf(node, walk, walk->start != p);
+        // The copy goes to the side the position leaves the leaf on.
+        LaySplitParts(node, walk, walk->start != p);
+        if (!LaySplitFinish(walk)) {
+            walk->notDone = 1;
+            walk->escaped = true;
+        }
         break;
     case kWalkLeaves:
     case kWalkAlign:

@@ -8,6 +8,7 @@
 
 #include "core/base/memory.h"
 #include "core/base/status.h"
+#include "core/text/layout_edit.h"
 #include "core/text/layout_row.h"
 #include "core/text/markup.h"
 
@@ -91,45 +92,11 @@ LayoutNode* LayNewPlaceholderText(LayoutNode* parent)
     return node;
 }
 
-// The counted form "<T" length 'x' characters ">".
-static size_t WriteRun(char* cursor, const char* chars, int32_t length)
-{
-    size_t n = LayPut(cursor, 0, "<T", 2);
-    n += LayTextWriteParamsOf(cursor ? cursor + n : nullptr, chars, length);
-    return n + LayPut(cursor, n, ">", 1);
-}
-
 size_t LayTextWriteParamsOf(char* cursor, const char* chars, int32_t length)
 {
     size_t n = static_cast<size_t>(LayWriteHex(cursor, static_cast<uint32_t>(length)));
     n += LayPut(cursor, n, "x", 1);
     return n + LayPut(cursor, n, chars, static_cast<size_t>(std::max(length, 0)));
-}
-
-size_t LayTextWriteWithNode(const LayoutNode* textNode, const char* pattern, const LayoutNode* replacement,
-                            char* cursor, const LayWriteOptions* options)
-{
-    int32_t length = 0;
-    const char* text = LayTextGet(textNode, &length);
-    std::string_view whole = text ? std::string_view(text, static_cast<size_t>(length)) : std::string_view();
-    std::string_view sought = pattern ? std::string_view(pattern) : std::string_view();
-    size_t at = sought.empty() ? std::string_view::npos : whole.find(sought);
-    if (at == std::string_view::npos || !replacement) {
-        LayWriteOptions own = options ? *options : LayWriteOptions{};
-        own.nodeWriter = nullptr;
-        return LayNodeToTemplate(textNode, cursor, &own);
-    }
-    auto before = static_cast<int32_t>(at);
-    auto after = static_cast<int32_t>(whole.size() - at - sought.size());
-    if (before == 0 && after == 0)
-        return LayNodeToTemplate(replacement, cursor, options);
-    size_t n = LayPut(cursor, 0, "<H", 2);
-    if (before > 0)
-        n += WriteRun(cursor ? cursor + n : nullptr, text, before);
-    n += LayNodeToTemplate(replacement, cursor ? cursor + n : nullptr, options);
-    if (after > 0)
-        n += WriteRun(cursor ? cursor + n : nullptr, text + at + sought.size(), after);
-    return n + LayPut(cursor, n, ">", 1);
 }
 
 void LayStyleNodeSetStyle(LayoutNode* node, const TextStyle& style)
@@ -156,7 +123,7 @@ int32_t LayTextMeasure(LayoutNode* node, LayDrawContext* ctx)
         GdiTextWidth(ctx, TextPart(node)->text, length, &extent.width);
         extent.charCount = length;
         extent.overhang = ctx->style.slant >= 2 ? ascent / 8 + 1 : 0;
-        extent.ascent += LayOverMarkHeight(extent.width, ctx);
+        LayMetricsAddOverMark(&extent, ctx);
     }
     return LaySetExtent(node, extent);
 }
@@ -261,7 +228,7 @@ static void TextLocate(LayoutNode* node, int32_t length, int32_t p, int32_t j, L
         bool atStart = walk->start <= p || length == 0;
         walk->found = node;
         walk->atStart = atStart;
-        if (insert && LayInsertBeside(node, walk->insertNode, !atStart, &walk->newRoot))
+        if (insert && LayInsertBesideLeaf(walk->insertNode, node, atStart))
             walk->found = walk->insertNode;
         return;
     }
@@ -277,19 +244,18 @@ static void TextLocate(LayoutNode* node, int32_t length, int32_t p, int32_t j, L
 }
 
 // The line break in a run: strictly inside, two new runs of its halves; at an
-// edge a copy on the side the run lies (nothing on the other).
+// edge a copy on the side the run lies and an empty node on the other.
 static void TextSplit(LayoutNode* node, const char* text, int32_t length, int32_t j, LayWalk* walk)
 {
-    walk->leftPart = walk->rightPart = nullptr;
     if (j <= 0 || j >= length) {
-        LayoutNode* copy = LayNodeCopy(node);
-        (j <= 0 ? walk->rightPart : walk->leftPart) = copy;
-        if (!copy) {
+        LaySplitParts(node, walk, j > 0);
+        if (!LaySplitFinish(walk)) {
             walk->notDone = 1;
             walk->escaped = true;
         }
         return;
     }
+    walk->leftPart = walk->rightPart = nullptr;
     LayoutNode* left = LayNodeNew(kLayText, nullptr, 0);
     LayoutNode* right = LayNodeNew(kLayText, nullptr, 0);
     if (!left || !right || !LayTextSetChars(left, text, j) || !LayTextSetChars(right, text + j, length - j)) {
@@ -600,7 +566,8 @@ size_t LayStyleWriteFields(const TextStyle& style, char* cursor, const LayWriteO
             continue;
         if (i == kStyleFont && options && options->fontMap)
             value = options->fontMap(value, options);
-        n += LayPut(cursor, n, &kTextStyleKeys[i], 1);
+        const char key = TextStyleKeyLetter(i);
+        n += LayPut(cursor, n, &key, 1);
         n += static_cast<size_t>(LayWriteHex(cursor ? cursor + n : nullptr, static_cast<uint32_t>(value)));
     }
     return n;

@@ -28,11 +28,6 @@ int32_t LayTextAppend(LayoutNode* node, const char* chars, int32_t length);
 const char* LayTextGet(const LayoutNode* node, int32_t* length);
 // A run holding "?" appended to parent, or null.
 LayoutNode* LayNewPlaceholderText(LayoutNode* parent);
-// Writes the run as a row of the text before pattern, replacement and the
-// text after it (sides that are empty left out), or the run itself when the
-// pattern is absent. cursor null: only counts.
-size_t LayTextWriteWithNode(const LayoutNode* textNode, const char* pattern, const LayoutNode* replacement,
-                            char* cursor, const LayWriteOptions* options);
 // The counted form of a run's parameters: length, 'x' and the characters.
 size_t LayTextWriteParamsOf(char* cursor, const char* chars, int32_t length);
 // The given non-zero fields replace the node's; levels add.

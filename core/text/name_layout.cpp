@@ -39,7 +39,6 @@ constexpr uint16_t kEntryAnd = 28;
 constexpr uint16_t kEntryComma = 19;
 constexpr uint16_t kEntryHidden = 112;
 constexpr uint16_t kEntryEquals = 106;
-constexpr uint16_t kEntryValueDefinition = 55;
 
 // Indexed by the choice of NameTemplateIndex.
 constexpr const char* kNameTemplates[] = {
@@ -726,13 +725,4 @@ LayoutNode* LayBuildScriptStep(int32_t step, SketchObject* object)
     char text[256];
     GetListString256(kListScriptTemplates, static_cast<uint16_t>(DescSentenceIndex(object, 1)), text);
     return LayParseScriptTemplate(step, object, text);
-}
-
-LayoutNode* LayBuildValueDefinition(SketchObject* object)
-{
-    if (KindIsA(object->kind, kKindMeasurement))
-        return LayParseScriptTemplate(0, object, "<%0>");
-    char text[256];
-    GetListString256(kListCalculator, kEntryValueDefinition, text);
-    return LayParseScriptTemplate(0, object, text);
 }

@@ -64,7 +64,5 @@ int32_t LayUnitPlaceholder(LayoutNode** out, const char* text, int32_t length, L
 LayoutNode* LayParseScriptTemplate(int32_t step, SketchObject* object, const char* templateText);
 // The object's step line, from the script templates.
 LayoutNode* LayBuildScriptStep(int32_t step, SketchObject* object);
-// A function's definition heading: name, variable and expression.
-LayoutNode* LayBuildValueDefinition(SketchObject* object);
 int32_t LayScriptPlaceholder(LayoutNode** out, const char* text, int32_t length, LayoutNode* parent,
                              LayoutContext* context);

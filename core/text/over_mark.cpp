@@ -22,7 +22,7 @@ int32_t LayOverMarkHeight(int32_t width, const LayDrawContext* ctx)
     return 5 * k + 7;
 }
 
-void LayMetricsAddOverMark(LayoutNode* metrics, const LayDrawContext* ctx)
+void LayMetricsAddOverMark(LayExtent* metrics, const LayDrawContext* ctx)
 {
     metrics->ascent += LayOverMarkHeight(metrics->width, ctx);
 }

@@ -389,14 +389,6 @@ StatusCode TextChunkSize(std::span<const uint8_t> chunk, bool raw, uint32_t* siz
     return kStatusOk;
 }
 
-StatusCode TextChunkSkip(const TransferSide* side, const uint8_t** next)
-{
-    uint32_t size = 0;
-    StatusCode status = TextChunkSize({side->cursor, side->length}, SideIsRaw(*side), &size);
-    *next = status == kStatusOk ? side->cursor + size : side->cursor;
-    return status;
-}
-
 // Where a chunk's parts are, every length checked against the bytes given.
 struct ChunkParts {
     int16_t left, top;

@@ -85,10 +85,6 @@ void TextRefreshNames(SketchObject* object);
 // Forgets the object's value references, so that the text builder fetches them again.
 void CaptionResetValueRefs(SketchObject* object);
 
-// Stored chunks, for the records that embed one.
-// The chunk's size on the side (headed, or raw when the side is an image with
-// option 1), with *next after it; 35 when it is malformed.
-StatusCode TextChunkSkip(const TransferSide* side, const uint8_t** next);
 StatusCode TextChunkSize(std::span<const uint8_t> chunk, bool raw, uint32_t* size);
 // Cuts the chunk's text (headed form) at length, dropping the spaces and '='
 // that precede the cut; 0 unless length is below the text's length.

@@ -389,15 +389,23 @@ void DrawCells(LayDrawContext* ctx)
             continue;
         LayDrawContext cellCtx = *ctx;
         const bool error = i >= gCalc.errorPosition;
-        StyleColorFromRGB(error ? 0x0000FF : 0, &cellCtx.style);
         cellCtx.x = static_cast<int16_t>(cell.x);
         cellCtx.y = static_cast<int16_t>(gCalc.display.top + cell.y - gCalc.firstLine * gCalc.lineHeight + gCalc.ascent);
-        LayNodeDraw(cell.layout, &cellCtx);
-        if (i >= gCalc.selStart && i < gCalc.selEnd) {
-            const int16_t top = static_cast<int16_t>(cellCtx.y - gCalc.ascent);
-            GdiInvertRect(ctx, {static_cast<int16_t>(cell.x), top, static_cast<int16_t>(CellRight(i)),
-                                static_cast<int16_t>(top + gCalc.lineHeight)});
+        const int16_t top = static_cast<int16_t>(cellCtx.y - gCalc.ascent);
+        const IntRect box = {static_cast<int16_t>(cell.x), top, static_cast<int16_t>(CellRight(i)),
+                             static_cast<int16_t>(top + gCalc.lineHeight)};
+        const ExprToken tokenClass = ExprTokenClass(cell.token);
+        if (tokenClass == kExprValue || tokenClass == kExprCall) {
+            // A reference to a sketch value stands on a shade of the window colour.
+            StyleColorFromRGB(static_cast<int32_t>(GdiWindowColour()), &cellCtx.style);
+            GdiSelectFramePen(&cellCtx);
+            GdiFillStyleRect(&cellCtx, box);
+            GdiRestorePen(&cellCtx);
         }
+        StyleColorFromRGB(error ? 0x0000FF : 0, &cellCtx.style);
+        LayNodeDraw(cell.layout, &cellCtx);
+        if (i >= gCalc.selStart && i < gCalc.selEnd)
+            GdiInvertRect(ctx, box);
     }
 }
 

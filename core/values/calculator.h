@@ -134,3 +134,6 @@ enum : int32_t {
 
 // The platform's menu entry: appends an owner-drawn item (or a separator).
 void AppendMenuItem(void* menu, int32_t id, int32_t flags);
+// Appends a submenu under the title (its '&' shown as it is); the submenu,
+// into which items are appended as into a menu, or null.
+void* CreatePopup(void* parent, const char* title);

@@ -10,6 +10,7 @@
 // once keeps such a definition from calling itself exponentially often.
 #include <cmath>
 
+#include "core/base/file_util.h"
 #include "core/model/units.h"
 #include "core/model/handles.h"
 #include "core/model/object.h"
@@ -176,7 +177,7 @@ static bool Evaluate(const CompiledExpr* compiled, std::span<const uint32_t> par
             }
         }
     }
-    if (n == 0 || std::isnan(stack[n - 1]))
+    if (n == 0 || PlatIsNaN(&stack[n - 1]))
         return false;
     *value = stack[n - 1];
     return true;

@@ -34,6 +34,7 @@
 #include "platform/qt/host_registry.h"
 #include "platform/qt/platform_init.h"
 #include "platform/qt/qt_dc.h"
+#include "platform/qt/vector_dc.h"
 
 namespace {
 
@@ -84,14 +85,66 @@ QByteArray ScriptBlock(const uint8_t* header, uint32_t headerBytes, const uint8_
     return block;
 }
 
+// The image goes in Qt's own form too, which a paste in this program reads.
 void PutPicture(QMimeData* data, const QImage& image)
 {
+    data->setImageData(image);
     const QByteArray png = PngBytes(image);
     if (png.isEmpty())
         ClipAlert("Unable to set Clipboard picture dib data");
     else
         data->setData(kMimePng, png);
-    const QByteArray svg = ClipPictureSvg(image);
+}
+
+// The picture's size: the rectangle at the clipboard scale, drawn for that
+// many times the screen's resolution; its size on paper is the rectangle's on
+// the screen times the scale.
+struct PictureSize {
+    int32_t screenDpi;
+    int32_t resolution;
+    int32_t width;
+    int32_t height;
+};
+
+bool PictureSizeOf(const IntRect& rect, PictureSize* size)
+{
+    const int32_t scale = std::clamp(gPreferences.clipboardScale, 1, kScaleLimit);
+    const int32_t dpi = gPreferences.screenResolution > 0 ? gPreferences.screenResolution : kScreenDpi;
+    *size = {.screenDpi = dpi, .resolution = scale * dpi, .width = (rect.right - rect.left) * scale,
+             .height = (rect.bottom - rect.top) * scale};
+    return size->width > 0 && size->height > 0 && size->width <= kPictureLimit && size->height <= kPictureLimit;
+}
+
+// The sketch's selected objects within rect drawn into dc, of the picture's
+// size, over the export background.
+void DrawPicture(Sketch* sketch, const IntRect& rect, const PictureSize& size, Dc* dc)
+{
+    // The view's port lends its colours and modes; the drawing goes to dc.
+    GraphicsPort port = PortForImage(sketch, dc);
+    PrintSettings settings{};
+    PrintSettingsInit(&settings);
+    settings.resolution = size.resolution;
+    settings.printableWidth = static_cast<int16_t>(size.width);
+    settings.printableHeight = static_cast<int16_t>(size.height);
+    settings.noMargin = 1;
+    const bool fonts = UseTemporaryFonts(size.resolution);
+    PrintSketchExtent(false);
+    PrintBegin(sketch, 1, &settings);
+    gPrintOffset = {static_cast<int16_t>(-rect.left), static_cast<int16_t>(-rect.top)};
+    PortPaintExportBackground(&port, sketch, true);
+    SkPrintDraw(&port);
+    PrintEnd(sketch);
+    if (fonts)
+        RestoreFonts();
+}
+
+void PutDrawnPicture(QMimeData* data, const IntRect& rect)
+{
+    const QImage image = ClipRenderPicture(rect);
+    if (image.isNull())
+        return;
+    PutPicture(data, image);
+    const QByteArray svg = ClipPictureSvg(rect);
     if (svg.isEmpty())
         ClipAlert("Unable to set Clipboard picture metafile data");
     else
@@ -103,47 +156,27 @@ void PutPicture(QMimeData* data, const QImage& image)
 QImage ClipRenderPicture(const IntRect& rect)
 {
     Sketch* sketch = gCurrentSketch;
-    if (!sketch)
+    PictureSize size;
+    if (!sketch || !PictureSizeOf(rect, &size))
         return {};
-    const int32_t scale = std::clamp(gPreferences.clipboardScale, 1, kScaleLimit);
-    const int32_t dpi = gPreferences.screenResolution > 0 ? gPreferences.screenResolution : kScreenDpi;
-    const int32_t width = (rect.right - rect.left) * scale;
-    const int32_t height = (rect.bottom - rect.top) * scale;
-    if (width <= 0 || height <= 0 || width > kPictureLimit || height > kPictureLimit)
-        return {};
-    Dc* dc = QtDcCreate(width, height);
+    Dc* dc = QtDcCreate(size.width, size.height);
     if (!dc)
         return {};
-    // The view's port lends its colours and modes; the drawing goes to the image.
-    GraphicsPort port = PortForImage(sketch, dc);
-
-    PrintSettings settings{};
-    PrintSettingsInit(&settings);
-    settings.resolution = scale * dpi;
-    settings.printableWidth = static_cast<int16_t>(width);
-    settings.printableHeight = static_cast<int16_t>(height);
-    settings.noMargin = 1;
-    const bool fonts = UseTemporaryFonts(scale * dpi);
-    PrintSketchExtent(false);
-    PrintBegin(sketch, 1, &settings);
-    gPrintOffset = {static_cast<int16_t>(-rect.left), static_cast<int16_t>(-rect.top)};
-    // A new context is black; the export background is painted over paper.
-    DcFillRect(dc, port.pageRect, DcSolidBrush(kColorWhite));
-    PortPaintExportBackground(&port, sketch, true);
-    SkPrintDraw(&port);
-    PrintEnd(sketch);
-    if (fonts)
-        RestoreFonts();
+    // A new image is black: the picture is drawn on white paper.
+    DcFillRect(dc, {0, 0, size.width, size.height}, DcSolidBrush(kColorWhite));
+    DrawPicture(sketch, rect, size, dc);
     QImage picture = QtDcImage(dc)->copy();
     QtDcFree(dc);
     return picture;
 }
 
-// Other programs take the picture at its size in pixels; it is drawn in as an
-// image, since raster modes have no vector form.
-QByteArray ClipPictureSvg(const QImage& picture)
+// The shapes go as SVG paths and the text as SVG text, at the picture's size
+// in pixels; a white background is left out, as the export background is.
+QByteArray ClipPictureSvg(const IntRect& rect)
 {
-    if (picture.isNull())
+    Sketch* sketch = gCurrentSketch;
+    PictureSize size;
+    if (!sketch || !PictureSizeOf(rect, &size))
         return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -151,16 +184,20 @@ QByteArray ClipPictureSvg(const QImage& picture)
         return {};
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
-    svg.setSize(picture.size());
-    svg.setViewBox(QRect(QPoint(0, 0), picture.size()));
+    svg.setSize({size.width, size.height});
+    svg.setViewBox(QRect(0, 0, size.width, size.height));
+    svg.setResolution(size.screenDpi);
     svg.setTitle("Planimond");
     svg.setDescription("Clip");
-    {
-        QPainter painter;
-        if (!painter.begin(&svg))
-            return {};
-        painter.drawImage(0, 0, picture);
+    QPainter painter;
+    Dc* dc = VectorDcCreate(&painter, size.width, size.height);
+    if (!dc || !painter.begin(&svg)) {
+        VectorDcFree(dc);
+        return {};
     }
+    DrawPicture(sketch, rect, size, dc);
+    VectorDcFree(dc);
+    painter.end();
     return bytes;
 }
 
@@ -168,13 +205,11 @@ void PutClipboard(bool makePicture, IntRect* rect, SketchObject* picture, char* 
                   uint8_t* fragment, uint32_t fragmentBytes, uint8_t* scriptBody, uint32_t scriptBytes,
                   const uint8_t* scriptHeader, uint32_t headerBytes)
 {
-    QImage image;
-    if (picture)
-        image = PictureObjectImage(picture);
-    if (makePicture && rect)
-        image = ClipRenderPicture(*rect);
     auto* data = new QMimeData;
-    if (!image.isNull())
+    // The drawn picture takes the place of the picture object's own bitmap.
+    if (makePicture && rect)
+        PutDrawnPicture(data, *rect);
+    else if (const QImage image = picture ? PictureObjectImage(picture) : QImage(); !image.isNull())
         PutPicture(data, image);
     if (scriptBody)
         data->setData(kMimeScript, ScriptBlock(scriptHeader, scriptHeader ? headerBytes : 0, scriptBody, scriptBytes));

@@ -1,8 +1,9 @@
 // The clipboard on QClipboard. The private formats are MIME types: the script
 // block {u32 headerBytes, header, body} that Copy puts and Paste reads, and the
-// sketch fragment; the copied objects' picture goes as PNG and SVG, text as
-// plain text. Blocks read back come from any program: their lengths are
-// checked before a byte is copied.
+// sketch fragment; the copied objects' picture goes as PNG and SVG (a lone
+// picture object's own bitmap as PNG alone), text as plain text. Blocks read
+// back come from any program: their lengths are checked before a byte is
+// copied.
 #pragma once
 
 #include <QByteArray>
@@ -26,8 +27,10 @@ inline constexpr char kMimeSvg[] = "image/svg+xml";
 // the screen's resolution times the clipboard scale of the preferences; a null
 // image without a current sketch or when the image cannot be made.
 QImage ClipRenderPicture(const IntRect& rect);
-// The image as an SVG document of the same size; empty when it failed.
-QByteArray ClipPictureSvg(const QImage& picture);
+// The same drawing as an SVG document of the picture's size: shapes as paths,
+// text as text, and as an image only what raster modes make of the pixels
+// beneath (vector_dc.h). Empty when it failed.
+QByteArray ClipPictureSvg(const IntRect& rect);
 
 // The checked reader of a script block: when the block's first u32 is
 // headerBytes and the block holds that header, the header is copied out and a

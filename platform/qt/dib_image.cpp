@@ -59,10 +59,11 @@ QImage DibToImage(std::span<const uint8_t> dib)
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return image;
+    const uint8_t* bits = DibBitsOf(dib);
     const bool bottomUp = info.biHeight > 0;
     for (int32_t y = 0; y < height; ++y) {
         const int32_t source = bottomUp ? height - 1 - y : y;
-        const uint8_t* row = dib.data() + info.bitsOffset + static_cast<size_t>(rowBytes) * static_cast<size_t>(source);
+        const uint8_t* row = bits + static_cast<size_t>(rowBytes) * static_cast<size_t>(source);
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int32_t x = 0; x < width; ++x)
             line[x] = PixelOf(dib, info, row, x);

@@ -3,12 +3,17 @@
 // scroll origin, the symbol bar and the view-extent timer. Kept apart from
 // the other host services, so that a program linking the fakes never needs
 // this file.
+#include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <string>
 
 #include "core/base/clock.h"
 #include "core/base/idle.h"
+#include "core/base/memory.h"
 #include "core/interaction/commands.h"
 #include "core/model/document.h"
 #include "core/model/document_host.h"
@@ -51,7 +56,7 @@ bool IsOpen(const void* doc)
 
 void* DocumentOf(const Sketch* sketch)
 {
-    return sketch && gHostShell.documentOfSketch ? gHostShell.documentOfSketch(sketch) : nullptr;
+    return sketch ? sketch->viewOwner : nullptr;
 }
 
 // Keeps its place in the list until the deadline has passed; a document
@@ -116,6 +121,38 @@ bool IsDocumentNameFree(const char* name)
     return true;
 }
 
+void GetDocumentTitle(const Document* document, char* buffer, int32_t length)
+{
+    if (!buffer || length <= 0)
+        return;
+    QString name;
+    if (document && IsOpen(document->owner) && gHostShell.documentName)
+        name = gHostShell.documentName(document->owner, false);
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    std::string title = CodePageFromQString(name);
+    title.resize(std::min(title.size(), static_cast<size_t>(length - 1)));
+    std::memcpy(buffer, title.c_str(), title.size() + 1);
+}
+
+char* GetDocumentPath(const Document* document, bool cutFolder)
+{
+    QString path;
+    if (!document)
+        path = QCoreApplication::applicationFilePath();
+    else if (IsOpen(document->owner) && gHostShell.documentName)
+        path = gHostShell.documentName(document->owner, true);
+    std::string text = CodePageFromQString(path);
+    if (cutFolder)
+        text.erase(text.rfind('/') + 1);
+    if (text.empty())
+        return nullptr;
+    auto* copy = static_cast<char*>(MemAlloc(text.size() + 1, 0));
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
 void HostFitViewsToSketch(Document* document)
 {
     if (document && document->owner && gHostShell.fitViewsToSketch)
@@ -135,9 +172,7 @@ int32_t CheckPageChange(Document*, int32_t)
 
 void RedrawAfterChange(int32_t)
 {
-    void* doc = DocumentOf(gCurrentSketch);
-    if (doc && gHostShell.invalidateViews)
-        gHostShell.invalidateViews(doc, 0, 0, 0);
+    HostInvalidateCurrentViews();
     if (gCurrentSketch && gCurrentSketch == gFrontSketch)
         CmdMarkDirty(kBucketSketchShown);
 }

@@ -46,4 +46,3 @@ void FeedbackMarkFrame(MarkAnimation* animation);
 void FeedbackDrawMark(SkListener* listener, const IntRect& rect, GraphicsPort* port);
 // count outlines around the rectangle, each 4 pixels further out.
 void FeedbackNestedOutlines(GraphicsPort* port, const IntRect& rect, int32_t count, bool circles);
-int32_t FeedbackAlwaysTrue();

@@ -14,7 +14,9 @@
 #include <new>
 #include <strings.h>
 
+#include "core/base/alert.h"
 #include "core/files/preferences.h"
+#include "core/interaction/preference_panes.h"
 #include "core/text/font_lookup.h"
 #include "platform/qt/code_page.h"
 #include "platform/qt/platform_init.h"
@@ -190,6 +192,15 @@ bool BuildFontTable()
     return true;
 }
 
+// Asked when the preferences name a font that cannot draw the symbols.
+constexpr StatusCode kAlertSymbolFontInvalid = 140;
+
+bool FontDrawsSymbols(const FontEntry& entry)
+{
+    return entry.charSet == kCharSetSymbol ||
+           QFontDatabase::writingSystems(CodePageToQString(entry.faceName)).contains(QFontDatabase::Greek);
+}
+
 bool ChooseStartupFonts()
 {
     if (gFontTable.empty())
@@ -201,7 +212,7 @@ bool ChooseStartupFonts()
         const FontEntry& entry = gFontTable[i];
         if (gPreferences.symbolFont[0] && strcasecmp(entry.faceName, gPreferences.symbolFont) == 0)
             named = static_cast<int32_t>(i);
-        if (std::strcmp(entry.faceName, kSymbolFaceName) == 0)
+        if (std::strcmp(entry.faceName, kSymbolFaceName) == 0 && FontDrawsSymbols(entry))
             fallback = static_cast<int32_t>(i);
         if (entry.faceName == defaultFace) {
             gFontTable[0] = entry;
@@ -209,6 +220,14 @@ bool ChooseStartupFonts()
         }
     }
     gSymbolFontNumber = named ? named : fallback;
+    if (named && !FontDrawsSymbols(gFontTable[static_cast<size_t>(named)])) {
+        if (AskAlert(kAlertSymbolFontInvalid, false, 0)) {
+            gSymbolFontNumber = fallback ? fallback : named;
+            PrefScheduleRefresh(false);
+        }
+    } else if (!named && !fallback) {
+        PrefScheduleRefresh(true);
+    }
     if (gSymbolFontNumber)
         CopyFace(gSymbolFontName, gFontTable[static_cast<size_t>(gSymbolFontNumber)].faceName);
     return true;

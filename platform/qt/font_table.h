@@ -69,6 +69,9 @@ extern int32_t gFontScreenDpi;
 // The program's own math symbol face: symbol codes are drawn as Unicode
 // characters, so a font with wide coverage serves.
 inline constexpr const char* kSymbolFaceName = "DejaVu Sans";
+// Whether the family can be the math symbol font: one of the symbol character
+// set, or, since symbols are drawn as Unicode characters, one that writes Greek.
+bool FontDrawsSymbols(const FontEntry& entry);
 
 uint16_t FontFlagsOf(uint8_t pitchAndFamily, uint8_t charSet, int32_t weight, bool italic);
 // The Windows pitch-and-family byte of a family.
@@ -86,7 +89,10 @@ void FontTableAddFamily(const FontFamilyInfo& family);
 bool BuildFontTable();
 // The default font (entry 0's face found again among the sorted entries) and
 // the math symbol font: the preferences' face when installed, else the
-// program's, else none. Always true.
+// program's, else none. A preferences' face that cannot draw the symbols asks
+// whether to choose another (Yes takes the program's and opens the
+// Preferences); with no symbol font at all the Preferences open with an alert
+// once a sketch is in front. Always true.
 bool ChooseStartupFonts();
 void FontTableTerm();
 

@@ -23,6 +23,7 @@
 #include "platform/colors.h"
 #include "platform/fade.h"
 #include "platform/qt/qt_dc.h"
+#include "platform/qt/window_services.h"
 
 namespace {
 
@@ -49,11 +50,6 @@ struct LowMemoryWarning {
     Tick last;
 };
 LowMemoryWarning gLowMemory = {};
-
-ViewOwner* OwnerOf(const Sketch* sketch)
-{
-    return sketch ? static_cast<ViewOwner*>(sketch->viewOwner) : nullptr;
-}
 
 int32_t FadeStepsAfterTrace()
 {
@@ -131,20 +127,12 @@ struct ReclaimPass {
     bool freed;
 };
 
-void ReclaimPort(GraphicsPort* port, void* data)
-{
-    auto* r = static_cast<ReclaimPass*>(data);
-    if (r->pass == 1)
-        r->freed |= PortReleaseBuffers(port, true);
-    else if (port->windowDc != r->requester->dc)
-        r->freed |= PortReleaseBuffers(port, false);
-}
-
+// Pass 1 takes every view's trace buffer, pass 2 both buffers of the views
+// that do not draw on the requester's window.
 void ReclaimSketch(Document*, Sketch* page, void* data)
 {
-    ViewOwner* owner = OwnerOf(page);
-    if (owner && owner->methods->forEachPort)
-        owner->methods->forEachPort(owner, ReclaimPort, data);
+    auto* r = static_cast<ReclaimPass*>(data);
+    r->freed |= HostReleaseViewBuffers(page, r->pass == 1 ? kReleaseTracesOnly : kReleaseOtherWindows, r->requester);
 }
 
 bool Overlaps(const IntRect& a, const IntRect& b)
@@ -260,6 +248,39 @@ int32_t Clamp30000(double v)
     return static_cast<int32_t>(std::clamp(std::floor(v), -30000.0, 30000.0));
 }
 
+double PrintScaleOrOne()
+{
+    return gPrintScale > 0 ? gPrintScale : 1.0;
+}
+
+// The sketch pixels a rectangle of the page being printed or pictured shows.
+IntRect PageInSketch(const DcRect& p)
+{
+    const double scale = PrintScaleOrOne();
+    auto at = [scale](int32_t v, int16_t origin) { return Clamp30000(v / scale - origin + 0.5); };
+    return ToIntRect({at(p.left, gPrintOffset.x), at(p.top, gPrintOffset.y), at(p.right, gPrintOffset.x),
+                      at(p.bottom, gPrintOffset.y)});
+}
+
+DcRect SketchOnPage(const IntRect& r)
+{
+    const double scale = PrintScaleOrOne();
+    auto at = [scale](int32_t v, int16_t origin) { return Clamp30000((v + origin) * scale + 0.5); };
+    return {at(r.left, gPrintOffset.x), at(r.top, gPrintOffset.y), at(r.right, gPrintOffset.x),
+            at(r.bottom, gPrintOffset.y)};
+}
+
+// The view's traces within area (sketch pixels) onto the page, from the part
+// of the sketch the trace buffer holds; the rest of the page stays as it is.
+void CopyTracesToPage(GraphicsPort* port, IntRect area, bool dark)
+{
+    Dc* traces = port->traceDc;
+    const IntRect held = ToIntRect(DcDPtoLPRect(traces, {0, 0, traces->width, traces->height}));
+    if (!RectIntersect(held, &area))
+        return;
+    DcStretchBlt(port->dc, SketchOnPage(area), traces, ToDcRect(area), dark ? kRopSrcPaint : kRopSrcAnd);
+}
+
 }  // namespace
 
 PortBufferMethods PortSetBufferMethods(PortBufferMethods methods)
@@ -325,7 +346,6 @@ GraphicsPort PortForImage(Sketch* sketch, Dc* dc)
     port.dc = dc;
     port.windowDc = dc;
     port.backDc = nullptr;
-    port.traceDc = nullptr;
     port.scrollX = 0;
     port.scrollY = 0;
     port.drawBounds = {0, 0, dc->width, dc->height};
@@ -458,13 +478,13 @@ void PortEraseBackground(GraphicsPort* port, const IntRect* rect)
         FillWithColor(port->dc, r, background);
     const bool dark = ColorIsDark(background);
     if (ColorIsColored(background))
-        PortPrepaintInteriors(port, r, dark, false);
+        PortPrepaintInteriors(port, r, dark, PrepaintPass::kScreen);
     port->interiorRop = dark ? kR2MergePen : kR2MaskPen;
 }
 
-void PortPrepaintInteriors(GraphicsPort* port, const IntRect& rect, bool dark, bool forExport)
+void PortPrepaintInteriors(GraphicsPort* port, const IntRect& rect, bool dark, PrepaintPass pass)
 {
-    if (!port->backDc || !gCurrentSketch || !port->dc)
+    if ((pass == PrepaintPass::kScreen && !port->backDc) || !gCurrentSketch || !port->dc)
         return;
     SketchObject* head = gCurrentSketch->rings[2];
     if (!head || head == ObjUnlinked())
@@ -476,10 +496,11 @@ void PortPrepaintInteriors(GraphicsPort* port, const IntRect& rect, bool dark, b
     port->interiorRop = kR2CopyPen;
     SketchObject* o = head;
     do {
-        if (o->defined && o->visibility == 0 && Overlaps(o->bounds, rect) && o->objClass >= 0 &&
+        const bool drawn = pass != PrepaintPass::kSelection || o->selected;
+        if (o->defined && o->visibility == 0 && drawn && Overlaps(o->bounds, rect) && o->objClass >= 0 &&
             o->objClass < kClassCount) {
             const ObjectClass& c = kClassTable[o->objClass];
-            auto draw = forExport ? c.drawScaled : c.draw;
+            auto draw = pass == PrepaintPass::kScreen ? c.draw : c.drawScaled;
             if (draw)
                 draw(port, o);
         }
@@ -538,16 +559,14 @@ void PortScroll(Sketch* sketch, GraphicsPort* port, int32_t dx, int32_t dy)
 void FlushSketchWindow(bool flag)
 {
     Sketch* sketch = gCurrentSketch;
-    ViewOwner* owner = OwnerOf(sketch);
-    if (!sketch || gPrintMode || RectIsEmpty(sketch->dirty) || !owner)
+    if (!sketch || gPrintMode || RectIsEmpty(sketch->dirty) || !sketch->viewOwner)
         return;
-    owner->methods->refreshViews(owner, sketch, flag);
+    HostRefreshDocViews(sketch->viewOwner, flag);
 }
 
 bool HostRefreshViewRect(Sketch* sketch)
 {
-    ViewOwner* owner = OwnerOf(sketch);
-    return owner && owner->methods->storeViewRect(owner, sketch);
+    return sketch && HostUpdateVisibleRect(sketch->viewOwner);
 }
 
 void PortTraceObject(GraphicsPort* port, SketchObject* object)
@@ -610,9 +629,8 @@ bool PortFadeTraces(GraphicsPort* port)
 
 void PortFadeTracesStep()
 {
-    ViewOwner* owner = OwnerOf(gCurrentSketch);
-    if (owner && owner->methods->stepTraceFading)
-        owner->methods->stepTraceFading(owner);
+    if (gCurrentSketch)
+        HostStepTraceFading(gCurrentSketch->viewOwner);
 }
 
 bool PortFadeRectDIB(Dc* dc, int32_t bitsPerPixel, DcRect rect, ColorRef background)
@@ -636,24 +654,20 @@ bool PortFadeRectDIB(Dc* dc, int32_t bitsPerPixel, DcRect rect, ColorRef backgro
     return DcWritePixels(dc, r, words);
 }
 
-void PortPaintExportBackground(GraphicsPort* port, Sketch* sketch, bool forExport)
+void PortPaintExportBackground(GraphicsPort* port, Sketch* sketch, bool selectionOnly)
 {
     SketchScope scope(sketch);
     const ColorRef background = PortBackgroundColor();
     const bool dark = ColorIsDark(background);
+    const IntRect area = PageInSketch(port->pageRect);
     if (background != kColorWhite)
         DcFillRect(port->dc, port->pageRect, DcSolidBrush(background));
+    // Under the interiors' footprints, as erasing the view puts them.
+    if (port->traceDc && !RectIsEmpty(sketch->traceRect))
+        CopyTracesToPage(port, area, dark);
     if (ColorIsColored(background))
-        PortPrepaintInteriors(port, ToIntRect(port->pageRect), dark, forExport);
+        PortPrepaintInteriors(port, area, dark, selectionOnly ? PrepaintPass::kSelection : PrepaintPass::kPage);
     port->interiorRop = dark ? kR2MergePen : kR2MaskPen;
-    if (!port->traceDc || RectIsEmpty(sketch->traceRect))
-        return;
-    const double scale = gPrintScale > 0 ? gPrintScale : 1.0;
-    const DcRect& p = port->pageRect;
-    const DcRect from = {Clamp30000(p.left / scale - gPrintOffset.x + 0.5), Clamp30000(p.top / scale - gPrintOffset.y + 0.5),
-                         Clamp30000(p.right / scale - gPrintOffset.x + 0.5),
-                         Clamp30000(p.bottom / scale - gPrintOffset.y + 0.5)};
-    DcStretchBlt(port->dc, p, port->traceDc, from, dark ? kRopSrcPaint : kRopSrcAnd);
 }
 
 void PortCopyMapping(Dc* destination, const Dc* source, bool withOrigins)
@@ -703,13 +717,11 @@ void ChooseHighlightColor(Sketch* sketch, GraphicsPort* port)
 
 void ApplyHighlightColor(int32_t kind)
 {
-    ViewOwner* owner = OwnerOf(gCurrentSketch);
-    GraphicsPort* port = owner && owner->methods->currentPort ? owner->methods->currentPort(owner) : nullptr;
-    if (!port || (kind != 6 && kind != 7))
+    GraphicsPort* port = nullptr;
+    if ((kind != 6 && kind != 7) || !GetCurrentSketchPort(&port))
         return;
     if (kind == 7 && port->traceDc)
         RedrawAfterChange(0);
     ChooseHighlightColor(gCurrentSketch, port);
-    if (owner->methods->invalidateViews)
-        owner->methods->invalidateViews(owner);
+    HostInvalidateDocViews(gCurrentSketch->viewOwner, 0, 0);
 }

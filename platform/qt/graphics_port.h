@@ -53,25 +53,6 @@ struct GraphicsPort {
     ColorRef highlightColor;
 };
 
-// What the shell's document does for the views of a sketch; Sketch::viewOwner
-// points at one.
-struct ViewOwnerMethods {
-    // Redraws the sketch's dirty area into each view's back buffer and copies it
-    // to the window; the flag is passed on from FlushSketchWindow.
-    void (*refreshViews)(void* owner, Sketch* sketch, bool flag);
-    // Stores the active view's visible client area as the sketch's window.
-    bool (*storeViewRect)(void* owner, Sketch* sketch);
-    // One fade step (PortFadeTraces) in every view, each invalidated after it.
-    void (*stepTraceFading)(void* owner);
-    void (*forEachPort)(void* owner, void (*visit)(GraphicsPort* port, void* data), void* data);
-    // The port of the current view; null when there is none.
-    GraphicsPort* (*currentPort)(void* owner);
-    void (*invalidateViews)(void* owner);
-};
-struct ViewOwner {
-    const ViewOwnerMethods* methods;
-};
-
 // How buffers are made: Qt images by default. Returns the previous methods.
 struct PortBufferMethods {
     Dc* (*create)(const Dc* compatible, int32_t width, int32_t height);
@@ -84,7 +65,8 @@ inline constexpr int32_t kTraceFlag = 0x80;
 
 void BeginViewDrawing(GraphicsPort* port);
 // A port drawing into dc (a printed page or a picture being made) with the
-// colours and modes of the sketch's view when it has one: no buffers, no
+// colours and modes of the sketch's view when it has one: no back buffer, the
+// view's trace buffer for the export background to copy traces from, no
 // scrolling, bounds the size of dc.
 GraphicsPort PortForImage(Sketch* sketch, Dc* dc);
 // What a view's paint does for the part area (device pixels) of its client
@@ -106,14 +88,21 @@ bool PortReclaimMemory(GraphicsPort* port);
 void PortWarnLowMemory();
 // Null erases the whole client area.
 void PortEraseBackground(GraphicsPort* port, const IntRect* rect);
-void PortPrepaintInteriors(GraphicsPort* port, const IntRect& rect, bool dark, bool forExport);
+// Which interiors a pre-paint paints, and how: the view's at their pixels (only
+// into a back buffer), a printed page's scaled, or a copied picture's selected
+// ones scaled.
+enum class PrepaintPass { kScreen, kPage, kSelection };
+void PortPrepaintInteriors(GraphicsPort* port, const IntRect& rect, bool dark, PrepaintPass pass);
 void PortScroll(Sketch* sketch, GraphicsPort* port, int32_t dx, int32_t dy);
 void PortTraceObject(GraphicsPort* port, SketchObject* object);
 void PortClearTraces(GraphicsPort* port);
 int32_t PortFadeInterval(Sketch* sketch);
 // One fade step; always true.
 bool PortFadeTraces(GraphicsPort* port);
-void PortPaintExportBackground(GraphicsPort* port, Sketch* sketch, bool forExport);
+// The page's background over pageRect: its colour, the view's traces and, on
+// a coloured background, the footprints of the interiors drawn on it (only the
+// selected ones for a copied picture). Needs the print scale and origin.
+void PortPaintExportBackground(GraphicsPort* port, Sketch* sketch, bool selectionOnly);
 void PortCopyMapping(Dc* destination, const Dc* source, bool withOrigins);
 int32_t PortTrueColorBits(GraphicsPort* port, bool refresh);
 void PortClientRect(const GraphicsPort* port, IntRect* out);

@@ -47,19 +47,17 @@ public:
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { Kick(); });
     }
 
-    // Starts the timer that the work and the kind of loop call for.
+    // Starts the timer that the work and the kind of loop call for. A running
+    // zero timer's next step finds a modal loop that has come up itself.
     void Kick()
     {
-        if (gHolds || !HostCoreHasWork())
+        if (gHolds || m_zero.isActive() || !HostCoreHasWork())
             return;
         if (!ModalLoopUp()) {
-            if (!m_zero.isActive()) {
-                m_modal.stop();
-                m_count = 0;
-                m_zero.start();
-            }
+            m_modal.stop();
+            m_count = 0;
+            m_zero.start();
         } else if (!gModalAlert && !m_modal.isActive()) {
-            m_zero.stop();
             m_due.start();
             m_modal.start();
         }
@@ -124,6 +122,12 @@ void HostStartIdleDriver()
     gDriver->setParent(QCoreApplication::instance());
     QObject::connect(gDriver, &QObject::destroyed, [] { gDriver = nullptr; });
     HostWatchArrowKeys();
+}
+
+void HostKickIdleDriver()
+{
+    if (gDriver)
+        gDriver->Kick();
 }
 
 void HostStopIdleDriver()

@@ -12,6 +12,10 @@
 // object. Repeated calls do nothing.
 void HostStartIdleDriver();
 void HostStopIdleDriver();
+// Starts the timer that the work calls for now, rather than when the event
+// loop next waits: a loop kept busy by events would leave a frame that is due
+// later (a mouse move that came between two frames) undrawn until it waits.
+void HostKickIdleDriver();
 
 // Whether an idle step can get anything done now: there is a front sketch,
 // the menus exist, and idle tasks are registered (and no modal alert pauses

@@ -3,8 +3,8 @@
 // classes. Every slot may be null: a service whose slot is empty answers null,
 // false or 0, or does nothing, as it does when the object it needs is missing.
 //
-// A shell document is opaque here. A sketch reaches its document through
-// documentOfSketch, a core Document through its owner field.
+// A shell document is opaque here. A sketch reaches its document through its
+// viewOwner field, a core Document through its owner field.
 #pragma once
 
 #include <QString>
@@ -61,11 +61,14 @@ struct HostShellServices {
     // Open documents of the first template, in its order.
     int32_t (*documentCount)();
     void* (*document)(int32_t index);
-    void* (*documentOfSketch)(const Sketch* sketch);
     Document* (*coreDocument)(void* doc);
     // The title, or with path the path name (empty when it has none).
     QString (*documentName)(void* doc, bool path);
     bool (*documentReadOnly)(void* doc);
+    // Opens one of the program's documents in a new window, as the Open
+    // command does (a copy when it is open already); false when it was not
+    // read, after its alert.
+    bool (*openDocument)(const QString& path);
 
     QWidget* (*activeView)(void* doc);
     GraphicsPort* (*activePort)(void* doc);
@@ -75,7 +78,7 @@ struct HostShellServices {
     void (*viewToSketch)(QWidget* view, int32_t x, int32_t y, int32_t* sx, int32_t* sy);
     void (*invalidateViews)(void* doc, int32_t rectOnly, int32_t flush, int32_t reset);
     int32_t (*refreshViews)(void* doc, int32_t clear);
-    void (*updateVisibleRect)(void* doc);
+    bool (*updateVisibleRect)(void* doc);
     void (*stepTraceFading)(void* doc);
     bool (*releaseViewBuffers)(void* doc, Sketch* sketch, int32_t mode, GraphicsPort* port);
     void (*syncActiveViewScroll)(void* doc, bool smooth);

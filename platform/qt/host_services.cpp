@@ -56,9 +56,8 @@ bool ShiftHeld()
     return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
 }
 
-void TrackShift()
+void TrackShift(bool held)
 {
-    const bool held = ShiftHeld();
     if (held != gCmdShiftMode)
         CmdSetShiftMode(held);
 }
@@ -66,9 +65,9 @@ void TrackShift()
 // After 256 idle calls of a run: the view extents follow the moving objects.
 void FollowMotionWithExtents(uint32_t idleCount)
 {
-    if ((idleCount & 0xFF) != kIdleCountViewCheck || !gHostShell.documentOfSketch || !gHostShell.viewsLagMotion)
+    if ((idleCount & 0xFF) != kIdleCountViewCheck || !gCurrentSketch || !gHostShell.viewsLagMotion)
         return;
-    void* doc = gHostShell.documentOfSketch(gCurrentSketch);
+    void* doc = gCurrentSketch->viewOwner;
     if (doc && gHostShell.viewsLagMotion(doc, gCurrentSketch))
         SkUpdateViewRect(false);
 }
@@ -81,7 +80,7 @@ bool HostIdleStep(uint32_t idleCount)
         return true;
     FlagScope busy(gIdleStepBusy);
     SketchScope front(gFrontSketch);
-    TrackShift();
+    TrackShift(ShiftHeld());
     bool more = false;
     if (gFrontSketch && gHostMenusReady) {
         if (!gModalAlert)
@@ -89,6 +88,8 @@ bool HostIdleStep(uint32_t idleCount)
         FlushSketchWindow(true);
         FollowMotionWithExtents(idleCount);
     }
+    if (more)
+        HostKickIdleDriver();
     return more;
 }
 
@@ -189,16 +190,30 @@ bool HandleNavigationKey(int32_t virtualKey)
 
 namespace {
 
+// Whether Shift is held, as a key event tells it: Shift's own press and
+// release, or the modifiers of any other key.
+bool ShiftHeldAt(const QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_Shift)
+        return key.type() != QEvent::KeyRelease;
+    return key.modifiers() & Qt::ShiftModifier;
+}
+
 // Tracks which arrow keys are held (Qt has no asynchronous key state) and,
-// while a nudge reading runs, takes the arrow key events out.
+// while a nudge reading runs, takes the arrow key events out. Every key event
+// also brings the commands' Shift forms up to date before any shortcut runs,
+// since no idle step need come between Shift and the key it modifies.
 class ArrowKeyWatcher : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const bool press = event->type() == QEvent::KeyPress;
-        if (!press && event->type() != QEvent::KeyRelease)
+        if (!press && event->type() != QEvent::KeyRelease && event->type() != QEvent::ShortcutOverride)
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);
+        TrackShift(ShiftHeldAt(*key));
+        if (event->type() == QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
         const int index = Index(key->key());
         if (index < 0)
             return QObject::eventFilter(watched, event);

@@ -873,7 +873,11 @@ QAction* MenuItemOfRecord(uint16_t record)
 {
     const CmdItem* item = CmdRecordItem(record);
     QWidget* menu = item ? MenuOfHandle(item->menu) : nullptr;
-    return menu ? menu->actions().value(static_cast<int32_t>(item->itemId & 0xFFFF), nullptr) : nullptr;
+    if (!menu)
+        return nullptr;
+    QList<QAction*> built = menu->actions();
+    built.removeIf([](const QAction* a) { return a->property(kMenuShellItemProperty).toBool(); });
+    return built.value(static_cast<int32_t>(item->itemId & 0xFFFF), nullptr);
 }
 
 void MenuSetArcInteriorPopup(uint16_t record, int32_t textIndex, bool on)

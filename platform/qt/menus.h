@@ -90,6 +90,10 @@ QAction* MenuAppendSymbolItem(QMenu* menu, int32_t code);
 
 // The menu item a command record is bound to; null for none.
 QAction* MenuItemOfRecord(uint16_t record);
+// Items the shell puts into a built menu (the recent files) carry this
+// property set to true: they take no position among the build's items, and
+// the shell takes them out before every build.
+inline constexpr char kMenuShellItemProperty[] = "menuShellItem";
 // Turns the interior item of the record into the arc-interior popup and back;
 // textIndex 18 asks for the plural texts.
 void MenuSetArcInteriorPopup(uint16_t record, int32_t textIndex, bool on);

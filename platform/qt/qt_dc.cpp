@@ -16,7 +16,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -38,6 +40,18 @@ struct QtDc {
     // Direct row writes not made yet: made before the painter or anyone else
     // sees the image.
     RasterQueue queue;
+    // A scaled image whose ratio is a whole number of eighths (else 0): its
+    // context pixels' edges fall on eight places within an image pixel.
+    int32_t eighths = 0;
+    // A painter on the same rows that draws in image pixels, for thin lines on
+    // a scaled image; begun when first needed.
+    QImage rows;
+    QPainter rowPainter;
+    // The shapes stamped on a scaled image, by what they are and where they
+    // fall within an image pixel; kept while commands may use them.
+    std::unordered_map<uint64_t, std::unique_ptr<RasterStamp>> stamps;
+    int64_t stampBytes = 0;
+    QImage stampScratch;
 };
 
 QtDc* Self(Dc* dc)
@@ -57,15 +71,22 @@ void Flush(QtDc* q)
         RasterQueueRun(&q->queue, RowsOf(q));
 }
 
-// The rows are written directly only where one context pixel is one image
-// pixel; a scaled image leaves every shape to the painter.
-bool WritesRows(QtDc* q)
+// Whether the painter's world transform is still the identity.
+bool Unmoved(QtDc* q)
 {
     if (q->lent) {
         q->unmoved = q->painter.worldTransform().type() == QTransform::TxNone;
         q->lent = false;
     }
-    return q->direct && q->ratio == 1 && q->unmoved;
+    return q->unmoved;
+}
+
+// The rows are written directly as at the ratio 1 only where one context
+// pixel is one image pixel; on a scaled image thin lines and small shapes
+// are written in its pixels (ScaledThinLine, StampShape).
+bool WritesRows(QtDc* q)
+{
+    return Unmoved(q) && q->direct && q->ratio == 1;
 }
 
 QColor ToQColor(ColorRef c)
@@ -138,23 +159,6 @@ const Rop3Mode* FindRop(const Rop3Mode (&table)[N], uint32_t rop)
     return nullptr;
 }
 
-// GDI's dash lengths in pixels; Qt counts in pen widths, 1 for a cosmetic pen.
-QVector<qreal> DashPattern(int32_t style)
-{
-    switch (style) {
-    case kPenDash:
-        return {18, 6};
-    case kPenDot:
-        return {3, 3};
-    case kPenDashDot:
-        return {9, 6, 3, 6};
-    case kPenDashDotDot:
-        return {9, 3, 3, 3, 3, 3};
-    default:
-        return {};
-    }
-}
-
 QPen ToQPen(const Dc* dc)
 {
     const DcPen& p = dc->state.pen;
@@ -174,9 +178,9 @@ QPen ToQPen(const Dc* dc)
         pen.setWidthF(ratio);
         pen.setCosmetic(true);
     }
-    const QVector<qreal> dashes = DashPattern(p.style);
-    if (!dashes.isEmpty() && width <= 1)
-        pen.setDashPattern(dashes);
+    const std::span<const double> dashes = QtDcDashes(p.style);
+    if (!dashes.empty() && width <= 1)
+        pen.setDashPattern(QVector<qreal>(dashes.begin(), dashes.end()));
     return pen;
 }
 
@@ -402,10 +406,164 @@ bool ThinSegmentDirect(Dc* dc, std::span<const DcPoint> points)
     return QueueThinLine(dc, clip, points[0], points[1], false);
 }
 
+// ---- Thin lines on a scaled image
+//
+// The painter would stroke a thin line there with a pen as wide as the ratio,
+// a path many times slower than a line. On a ratio of eighths the line is
+// drawn in image pixels instead: between the image pixels its ends fall in,
+// as a one-pixel line with the ends LineTo and a polyline keep at the ratio
+// 1, and beside it as many more as make it as thick across its major axis as
+// the ratio rounds to, about where that wider pen would be. The direct writes
+// and the painter (on the same rows, unscaled) both draw it so.
+
+int64_t FloorEighths(int64_t eighths)
+{
+    return (eighths - (eighths % 8 + 8) % 8) / 8;
+}
+
+// The image pixel edge on which a context pixel edge falls, as the painter
+// rounds rectangles and clips on a ratio of eighths: the nearest, up at a half.
+int32_t ImageEdge(const QtDc* q, int32_t v)
+{
+    return static_cast<int32_t>(FloorEighths(int64_t{v} * q->eighths + 4));
+}
+
+// The image pixels a drawing call may write: the image, within the clip.
+DcRect ImageDrawable(const QtDc* q, const DcState& s)
+{
+    const DcRect r = {0, 0, q->imageWidth, q->imageHeight};
+    if (!s.clipped)
+        return r;
+    return Intersect(r, {ImageEdge(q, s.clip.left), ImageEdge(q, s.clip.top), ImageEdge(q, s.clip.right),
+                         ImageEdge(q, s.clip.bottom)});
+}
+
+struct ScaledLine {
+    DcPoint from;
+    DcPoint to;
+    DcPoint across;  // from one of its one-pixel lines to the next
+    int32_t count;
+};
+
+// The image pixel a context point falls in.
+DcPoint ImagePixel(const QtDc* q, DcPoint p)
+{
+    return {static_cast<int32_t>(FloorEighths(int64_t{p.x} * q->eighths)),
+            static_cast<int32_t>(FloorEighths(int64_t{p.y} * q->eighths))};
+}
+
+ScaledLine ScaleLine(const QtDc* q, DcPoint from, DcPoint to)
+{
+    ScaledLine line = {ImagePixel(q, from), ImagePixel(q, to), {0, 0},
+                       std::max(1, static_cast<int32_t>(std::lround(q->ratio)))};
+    const bool xMajor = std::abs(line.to.x - line.from.x) >= std::abs(line.to.y - line.from.y);
+    (xMajor ? line.across.y : line.across.x) = 1;
+    const DcPoint back = {line.across.x * (line.count / 2), line.across.y * (line.count / 2)};
+    line.from = {line.from.x - back.x, line.from.y - back.y};
+    line.to = {line.to.x - back.x, line.to.y - back.y};
+    return line;
+}
+
+DcPoint Beside(DcPoint p, DcPoint across, int32_t k)
+{
+    return {p.x + across.x * k, p.y + across.y * k};
+}
+
+// Whether the thin line is drawn in image pixels.
+bool ScaledThinPen(const Dc* dc)
+{
+    const DcState& s = dc->state;
+    const QtDc* q = static_cast<const QtDc*>(dc->target);
+    const bool solid = s.pen.style == kPenSolid || s.pen.style == kPenInsideFrame;
+    return q->eighths != 0 && solid && DcDevicePenWidth(dc) <= 1 && s.rop2 >= kR2Black && s.rop2 <= kR2White;
+}
+
+// The painter on the image's rows in their own pixels, with the pen, mode
+// and clip of a thin line.
+QPainter& RowPainter(Dc* dc, const DcRect& clip)
+{
+    QtDc* q = Self(dc);
+    uint8_t* bits = q->image.bits();
+    if (q->rows.constBits() != bits) {
+        if (q->rowPainter.isActive())
+            q->rowPainter.end();
+        q->rows = QImage(bits, q->imageWidth, q->imageHeight, q->image.bytesPerLine(), QImage::Format_RGB32);
+        q->rowPainter.begin(&q->rows);
+        q->rowPainter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    QPainter& p = q->rowPainter;
+    QPen pen(ToQColor(dc->state.pen.color));
+    pen.setWidth(0);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setCompositionMode(kRop2Modes[dc->state.rop2]);
+    p.setClipRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
+    return p;
+}
+
+// One of the one-pixel lines through the row painter, as QtLine draws one.
+void PaintThinLine(QPainter& p, const DcRect& clip, DcPoint from, DcPoint to, bool lineTo)
+{
+    if (!lineTo || !RunsBackward(from, to)) {
+        p.drawLine(from.x, from.y, to.x, to.y);
+        return;
+    }
+    const QRect kept = WithoutEnd(from, to) & QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    if (kept.isEmpty())
+        return;
+    p.setClipRect(kept);
+    p.drawLine(from.x, from.y, to.x, to.y);
+    p.fillRect(from.x, from.y, 1, 1, p.pen().color());
+    p.setClipRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
+}
+
+// Draws the thin line in image pixels, LineTo's (lineTo) or a polyline's of
+// one segment; false when it is not drawn so.
+bool ScaledThinLine(Dc* dc, DcPoint from, DcPoint to, bool lineTo)
+{
+    QtDc* q = Self(dc);
+    if (!ScaledThinPen(dc) || !Unmoved(q))
+        return false;
+    const ScaledLine line = ScaleLine(q, from, to);
+    const DcRect clip = ImageDrawable(q, dc->state);
+    if (IsEmpty(clip))
+        return true;
+    if (q->direct) {
+        const int32_t rop2 = dc->state.rop2;
+        const uint32_t pen = RgbOf(dc->state.pen.color);
+        const bool queued = Queue(q, [&](RasterQueue* queue) {
+            if (!RasterQueueReserve(queue, static_cast<size_t>(2 * line.count)))
+                return false;
+            bool made = true;
+            for (int32_t k = 0; k < line.count && made; ++k) {
+                const DcPoint a = Beside(line.from, line.across, k), b = Beside(line.to, line.across, k);
+                if (!lineTo || !RunsBackward(a, b)) {
+                    made = RasterQueueLine(queue, clip, a, b, rop2, pen);
+                    continue;
+                }
+                const QRect kept = WithoutEnd(a, b);
+                const DcRect within = Intersect(clip, {kept.left(), kept.top(), kept.right() + 1, kept.bottom() + 1});
+                made = IsEmpty(within) || (RasterQueueLine(queue, within, a, b, rop2, pen) &&
+                                           RasterQueuePixel(queue, within, a, rop2, pen));
+            }
+            return made;
+        });
+        if (queued)
+            return true;
+    }
+    Flush(q);
+    QPainter& p = RowPainter(dc, clip);
+    for (int32_t k = 0; k < line.count; ++k)
+        PaintThinLine(p, clip, Beside(line.from, line.across, k), Beside(line.to, line.across, k), lineTo);
+    return true;
+}
+
 void QtLine(Dc* dc, DcPoint from, DcPoint to)
 {
     // GDI draws nothing for a line that ends where it starts.
-    if (from == to || dc->state.rop2 == kR2Nop || ThinLineDirect(dc, from, to) || !Apply(dc))
+    if (from == to || dc->state.rop2 == kR2Nop || ThinLineDirect(dc, from, to) ||
+        ScaledThinLine(dc, from, to, true) || !Apply(dc))
         return;
     QPainter& p = Self(dc)->painter;
     const QPen& pen = p.pen();
@@ -427,7 +585,9 @@ void QtLine(Dc* dc, DcPoint from, DcPoint to)
 
 void QtPolyline(Dc* dc, std::span<const DcPoint> points)
 {
-    if (dc->state.rop2 == kR2Nop || ThinSegmentDirect(dc, points) || !Apply(dc))
+    if (dc->state.rop2 == kR2Nop || ThinSegmentDirect(dc, points) ||
+        (points.size() == 2 && points[0] != points[1] && ScaledThinLine(dc, points[0], points[1], false)) ||
+        !Apply(dc))
         return;
     Self(dc)->painter.drawPolyline(ToQPolygon(points));
 }
@@ -532,10 +692,208 @@ bool RasterEllipseDirect(Dc* dc, DcRect r)
     return Queue(q, [&](RasterQueue* queue) { return RasterQueueEllipse(queue, clip, r, style); });
 }
 
+// ---- Small shapes on a scaled image
+//
+// The painter strokes an outline there as a path, many times slower than the
+// shape's pixels are written. On a ratio of eighths a shape of the same box
+// size falls on one of 64 places within an image pixel, and the painter gives
+// it the same pixels at each place of that kind; a shape's interior and outline
+// are drawn by the painter once for each, kept as a stamp and written where
+// it falls, the interior first, then the outline, under the raster mode. The
+// painter fills some pixels of a flat interior twice; under the modes that a
+// second application undoes (XOR, NOT) the stamp keeps the pixels it leaves
+// changed, under those that a second one leaves alone the pixels it reaches.
+// The modes for which twice is neither once nor never stay with the painter,
+// and so do shapes that reach the edge of the image or of the clip, which it
+// fills otherwise there.
+
+constexpr int32_t kStampMaxSide = 96;             // context pixels of a box
+constexpr int64_t kStampMostBytes = int64_t{8} << 20;  // of all a context keeps
+
+enum : uint8_t { kStampEllipse = 0 };
+
+struct StampKind {
+    uint8_t shape;
+    bool outline;
+    bool fill;
+    bool parity;  // pixels changed, else reached
+    bool opaque;  // the background mode
+};
+
+// What the painter's drawing of a stamp depends on, besides the ratio.
+uint64_t StampKey(const StampKind& kind, QRect box, int32_t phaseX, int32_t phaseY)
+{
+    return uint64_t{kind.shape} | uint64_t{kind.outline} << 4 | uint64_t{kind.fill} << 5 |
+           uint64_t{kind.parity} << 6 | uint64_t{kind.opaque} << 7 | uint64_t(phaseX) << 8 | uint64_t(phaseY) << 16 |
+           uint64_t(box.width()) << 24 | uint64_t(box.height()) << 40;
+}
+
+// The modes whose second application undoes the first.
+bool Rop2Undone(int32_t rop2)
+{
+    return rop2 == kR2Not || rop2 == kR2XorPen || rop2 == kR2NotXorPen;
+}
+
+// The marked pixels of the scratch image as rows of spans from its left,
+// rows [top, bottom) and columns from `left`.
+void MarkedSpans(const QImage& marks, int32_t left, int32_t top, int32_t bottom, RasterStampPart* part, int64_t* pixels)
+{
+    part->rows.assign(1, 0);
+    for (int32_t y = top; y < bottom; ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(marks.constScanLine(y));
+        for (int32_t x = left; x < marks.width();) {
+            if (line[x] == 0) {
+                ++x;
+                continue;
+            }
+            const int32_t from = x;
+            while (x < marks.width() && line[x] != 0)
+                ++x;
+            part->spans.push_back({static_cast<int16_t>(from - left), static_cast<int16_t>(x - left)});
+            *pixels += x - from;
+        }
+        part->rows.push_back(static_cast<uint32_t>(part->spans.size()));
+    }
+}
+
+// The rows and columns the scratch image has marked.
+QRect MarkedBounds(const QImage& marks)
+{
+    int32_t left = marks.width(), right = 0, top = marks.height(), bottom = 0;
+    for (int32_t y = 0; y < marks.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(marks.constScanLine(y));
+        for (int32_t x = 0; x < marks.width(); ++x) {
+            if (line[x] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    }
+    return right > left ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+// The painter draws the shape's parts, as it would on the image at the box,
+// into a scratch image whose origin is the image pixel `origin`, under a mode
+// that marks the pixels the stamp keeps: the interior with the outline's pen
+// in a colour that leaves nothing, so that it is filled as it is beside an
+// outline, then the outline alone; null when it does not fit there. The
+// stamp's top left is given from `origin`.
+std::unique_ptr<RasterStamp> MakeStamp(Dc* dc, QRect box, DcPoint origin, const StampKind& kind)
+{
+    const bool outline = kind.outline, fill = kind.fill;
+    QtDc* q = Self(dc);
+    const qreal r = q->ratio;
+    const int32_t margin = static_cast<int32_t>(std::ceil(r)) + 2;
+    const int32_t side = static_cast<int32_t>(std::ceil((std::max(box.width(), box.height()) + 2) * r)) + 2 * margin;
+    if (q->stampScratch.width() < side || q->stampScratch.height() < side)
+        q->stampScratch = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    if (q->stampScratch.isNull())
+        return nullptr;
+    const QPen pen = ToQPen(dc);
+    QImage marks[2];
+    for (int part = 0; part < 2; ++part) {
+        const bool drawn = part == 0 ? fill : outline;
+        if (!drawn)
+            continue;
+        q->stampScratch.fill(0);
+        QPainter p(&q->stampScratch);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setCompositionMode(kind.parity ? QPainter::RasterOp_SourceXorDestination
+                                         : QPainter::RasterOp_SourceOrDestination);
+        // An opaque background takes the painter's other way to fill.
+        p.setBackgroundMode(kind.opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+        p.setTransform(QTransform(r, 0, 0, r, -(origin.x - margin), -(origin.y - margin)));
+        QPen stroke = pen;
+        stroke.setColor(part == 0 ? QColor(0, 0, 0, 0) : QColor(Qt::white));
+        p.setPen(outline ? stroke : QPen(Qt::NoPen));
+        p.setBrush(part == 0 ? QBrush(Qt::white) : QBrush(Qt::NoBrush));
+        p.drawEllipse(box);
+        p.end();
+        marks[part] = q->stampScratch.copy(0, 0, side, side);
+    }
+    QRect bounds;
+    for (const QImage& m : marks) {
+        if (!m.isNull())
+            bounds |= MarkedBounds(m);
+    }
+    auto stamp = std::make_unique<RasterStamp>();
+    if (bounds.isEmpty())
+        bounds = QRect(margin, margin, 0, 0);
+    // Marks that reach the scratch image's edge would have been cut.
+    else if (bounds.left() == 0 || bounds.top() == 0 || bounds.right() >= side - 1 || bounds.bottom() >= side - 1)
+        return nullptr;
+    stamp->width = bounds.width();
+    stamp->height = bounds.height();
+    for (int part = 0; part < 2; ++part) {
+        RasterStampPart& into = part == 0 ? stamp->fill : stamp->outline;
+        if (marks[part].isNull())
+            into.rows.assign(static_cast<size_t>(stamp->height) + 1, 0);
+        else
+            MarkedSpans(marks[part], bounds.left(), bounds.top(), bounds.bottom() + 1, &into, &stamp->pixels);
+    }
+    stamp->offset = {bounds.left() - margin, bounds.top() - margin};
+    return stamp;
+}
+
+// Writes the ellipse as its stamp; false when it is left to the painter
+// (patterned brushes, styled or wide pens, boxes too large to keep).
+bool StampShape(Dc* dc, uint8_t shape, DcRect r)
+{
+    const DcState& s = dc->state;
+    QtDc* q = Self(dc);
+    const bool outline = s.pen.style != kPenNull;
+    const bool fill = s.brush.style == kBrushSolid;
+    const bool thinPen = !outline || ((s.pen.style == kPenSolid || s.pen.style == kPenInsideFrame) &&
+                                      DcDevicePenWidth(dc) <= 1);
+    const bool modeKept = s.rop2 == kR2CopyPen || Rop2Idempotent(s.rop2) || Rop2Undone(s.rop2);
+    if (q->eighths == 0 || !q->direct || !Unmoved(q) || !thinPen || (!fill && s.brush.style != kBrushNull) ||
+        !modeKept || (!outline && !fill))
+        return false;
+    const QRect box = ShapeBox(dc, r);
+    if (box.width() < 0 || box.height() < 0 || box.width() > kStampMaxSide || box.height() > kStampMaxSide)
+        return false;
+    const int64_t x = int64_t{box.left()} * q->eighths, y = int64_t{box.top()} * q->eighths;
+    const DcPoint origin = {static_cast<int32_t>(FloorEighths(x)), static_cast<int32_t>(FloorEighths(y))};
+    const StampKind kind = {.shape = shape, .outline = outline, .fill = fill, .parity = Rop2Undone(s.rop2),
+                            .opaque = s.bkMode == kBkOpaque};
+    const uint64_t key = StampKey(kind, box, static_cast<int32_t>(x - 8 * int64_t{origin.x}),
+                                  static_cast<int32_t>(y - 8 * int64_t{origin.y}));
+    auto found = q->stamps.find(key);
+    if (found == q->stamps.end()) {
+        // The stamps are let go only when no queued command uses them.
+        if (q->stampBytes > kStampMostBytes) {
+            Flush(q);
+            q->stamps.clear();
+            q->stampBytes = 0;
+        }
+        std::unique_ptr<RasterStamp> made = MakeStamp(dc, box, origin, kind);
+        if (!made)
+            return false;
+        q->stampBytes += static_cast<int64_t>(sizeof(RasterStamp) +
+                                               (made->fill.rows.size() + made->outline.rows.size()) * 4 +
+                                               (made->fill.spans.size() + made->outline.spans.size()) * 4);
+        found = q->stamps.emplace(key, std::move(made)).first;
+    }
+    const RasterStamp* stamp = found->second.get();
+    const DcRect clip = ImageDrawable(q, s);
+    const DcPoint at = {origin.x + stamp->offset.x, origin.y + stamp->offset.y};
+    // The painter fills a shape that reaches the edge of the image or of the
+    // clip otherwise.
+    const DcRect within = {clip.left + 1, clip.top + 1, clip.right - 1, clip.bottom - 1};
+    if (at.x < within.left || at.y < within.top || at.x + stamp->width > within.right ||
+        at.y + stamp->height > within.bottom)
+        return IsEmpty(Intersect(clip, {at.x, at.y, at.x + stamp->width, at.y + stamp->height}));
+    const RasterEllipseStyle style = {.outline = outline, .penRgb = RgbOf(s.pen.color), .fill = fill,
+                                      .brushRgb = RgbOf(s.brush.color), .rop2 = s.rop2};
+    return Queue(q, [&](RasterQueue* queue) { return RasterQueueStamp(queue, clip, at, stamp, style); });
+}
+
 void QtEllipse(Dc* dc, DcRect r)
 {
     if (r.right <= r.left || r.bottom <= r.top || dc->state.rop2 == kR2Nop || RasterEllipseDirect(dc, r) ||
-        !Apply(dc))
+        StampShape(dc, kStampEllipse, r) || !Apply(dc))
         return;
     Self(dc)->painter.drawEllipse(ShapeBox(dc, r));
 }
@@ -797,6 +1155,8 @@ Dc* QtDcCreateScaled(int32_t width, int32_t height, double ratio)
     if (!q)
         return nullptr;
     q->ratio = ratio;
+    if (ratio != 1 && ratio * 8 == std::floor(ratio * 8))
+        q->eighths = static_cast<int32_t>(ratio * 8);
     q->image = QImage(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)),
                       QImage::Format_RGB32);
     if (q->image.isNull()) {
@@ -814,12 +1174,34 @@ Dc* QtDcCreateScaled(int32_t width, int32_t height, double ratio)
     return &q->dc;
 }
 
+std::span<const double> QtDcDashes(int32_t penStyle)
+{
+    static constexpr double kDash[] = {18, 6};
+    static constexpr double kDot[] = {3, 3};
+    static constexpr double kDashDot[] = {9, 6, 3, 6};
+    static constexpr double kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+    switch (penStyle) {
+    case kPenDash:
+        return kDash;
+    case kPenDot:
+        return kDot;
+    case kPenDashDot:
+        return kDashDot;
+    case kPenDashDotDot:
+        return kDashDotDot;
+    default:
+        return {};
+    }
+}
+
 void QtDcFree(Dc* dc)
 {
     if (!dc || dc->methods != &kQtDcMethods)
         return;
     QtDc* q = Self(dc);
     Flush(q);
+    if (q->rowPainter.isActive())
+        q->rowPainter.end();
     q->painter.end();
     delete q;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/dc.h"
 
@@ -14,13 +15,18 @@ class QPainter;
 Dc* QtDcCreate(int32_t width, int32_t height);
 // The same for a screen of that device-pixel ratio (1 to kQtDcMaxRatio): the
 // image is ratio times the size and carries the ratio, so that its painter
-// and every call of the context keep to the size's pixels. Shapes always go
-// through the painter then (no direct row writes).
+// and every call of the context keep to the size's pixels. On a ratio of
+// whole eighths thin solid lines are drawn in the image's own pixels, as
+// thick as the ratio rounds to, and small ellipses are written with the
+// pixels the painter gives them; other shapes go through the painter.
 inline constexpr double kQtDcMaxRatio = 8;
 Dc* QtDcCreateScaled(int32_t width, int32_t height, double ratio);
 // The ratio a context was made for; 1 for any other context.
 double QtDcRatio(const Dc* dc);
 void QtDcFree(Dc* dc);
+// GDI's dash and gap lengths in pixels for a thin pen of the style, dash
+// first; empty for solid and null pens. Qt counts them in pen widths.
+std::span<const double> QtDcDashes(int32_t penStyle);
 // The image a Qt context draws into, with everything drawn so far in it; null
 // for any other context.
 const QImage* QtDcImage(const Dc* dc);

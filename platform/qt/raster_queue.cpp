@@ -90,6 +90,39 @@ void MakeFill(const RasterCommand& c, const RasterImage& image, const DcRect& cl
     }
 }
 
+// A stamp's part at its top left: each of its spans in the rows and columns
+// of the clip under the mode, a copy filled at once.
+void MakeStampPart(const RasterStampPart& part, DcPoint at, int32_t height, const RasterImage& image,
+                   const DcRect& clip, int32_t rop2, uint32_t rgb)
+{
+    const int32_t top = std::max(at.y, clip.top), bottom = std::min(at.y + height, clip.bottom);
+    const RasterRop rop = RasterRopMake(rop2, rgb);
+    const uint32_t copy = rgb | 0xFF000000u;
+    for (int32_t y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.bits + y * image.stride);
+        const auto r = static_cast<size_t>(y - at.y);
+        for (uint32_t i = part.rows[r]; i < part.rows[r + 1]; ++i) {
+            const int32_t left = std::max(at.x + part.spans[i].from, clip.left);
+            const int32_t right = std::min(at.x + part.spans[i].to, clip.right);
+            if (rop2 == kR2CopyPen) {
+                std::fill(row + left, row + std::max(left, right), copy);
+                continue;
+            }
+            for (int32_t x = left; x < right; ++x)
+                row[x] = RasterRopApply(rop, row[x]);
+        }
+    }
+}
+
+void MakeStamp(const RasterCommand& c, const RasterImage& image, const DcRect& clip)
+{
+    const RasterStamp& s = *c.stamp;
+    if (c.flags & kRasterFill)
+        MakeStampPart(s.fill, c.a, s.height, image, clip, c.rop2, c.brush);
+    if (c.flags & kRasterOutline)
+        MakeStampPart(s.outline, c.a, s.height, image, clip, c.rop2, c.pen);
+}
+
 void Make(const RasterCommand& c, const RasterImage& image, const DcRect& clip)
 {
     const RasterTarget target = {image.bits, image.stride, clip};
@@ -107,6 +140,9 @@ void Make(const RasterCommand& c, const RasterImage& image, const DcRect& clip)
         return;
     case RasterShape::kFill:
         MakeFill(c, image, clip);
+        return;
+    case RasterShape::kStamp:
+        MakeStamp(c, image, clip);
         return;
     }
 }
@@ -371,6 +407,16 @@ bool RasterQueueFill(RasterQueue* queue, const DcRect& clip, const DcRect& rect,
     c.brush = rgb;
     const int64_t pixels = Span(rect.top, rect.bottom, clip.top, clip.bottom) * columns;
     return Add(queue, clip, c, rect.top, rect.bottom, pixels / kFillShare);
+}
+
+bool RasterQueueStamp(RasterQueue* queue, const DcRect& clip, DcPoint at, const RasterStamp* stamp,
+                      const RasterEllipseStyle& style)
+{
+    RasterCommand c = Command(RasterShape::kStamp, at, {}, style.penRgb, style.rop2);
+    c.stamp = stamp;
+    c.brush = style.brushRgb;
+    c.flags = static_cast<uint8_t>((style.outline ? kRasterOutline : 0) | (style.fill ? kRasterFill : 0));
+    return Add(queue, clip, c, at.y, int64_t{at.y} + stamp->height, stamp->pixels);
 }
 
 size_t RasterQueueSize(const RasterQueue& queue)

@@ -1,10 +1,10 @@
 // The direct row writes of a context (thin lines, single pixels, ellipses,
-// solid fills), kept in order instead of made at once, then made when the
-// image is wanted: on the calling thread, or, when there are enough of them to
-// share, in horizontal bands on the work pool's threads. Each band makes every
-// command in order, clipped to its rows, so every pixel meets the same writes
-// in the same order as when the commands are made one after another, and
-// comes out the same.
+// solid fills, stamps of the painter's shapes), kept in order instead of made
+// at once, then made when the image is wanted: on the calling thread, or, when
+// there are enough of them to share, in horizontal bands on the work pool's
+// threads. Each band makes every command in order, clipped to its rows, so
+// every pixel meets the same writes in the same order as when the commands
+// are made one after another, and comes out the same.
 //
 // A frame queues tens of thousands of commands and every band looks at all of
 // them, so they are small and their rows lie apart from them. Bands are cut so
@@ -27,16 +27,42 @@
 #include "platform/dc.h"
 #include "platform/qt/raster_ellipse.h"
 
-enum class RasterShape : uint8_t { kLine, kPixel, kEllipse, kFill };
+enum class RasterShape : uint8_t { kLine, kPixel, kEllipse, kFill, kStamp };
 
 enum : uint8_t {
     kRasterOutline = 0x01,  // an ellipse's
     kRasterFill = 0x02,
 };
 
+// Spans [from, to) of a row, from a stamp's left edge.
+struct RasterSpan {
+    int16_t from;
+    int16_t to;
+};
+
+// A shape's pixels as the painter sets them, its interior's and its outline's,
+// kept to be written again wherever the same shape falls on the same place
+// within an image pixel. Row y's spans of a part are spans[rows[y]] up to
+// spans[rows[y + 1]].
+struct RasterStampPart {
+    std::vector<uint32_t> rows;
+    std::vector<RasterSpan> spans;
+};
+struct RasterStamp {
+    int32_t width = 0;
+    int32_t height = 0;
+    DcPoint offset = {};  // of its top left from where the shape's box falls
+    RasterStampPart fill;
+    RasterStampPart outline;
+    int64_t pixels = 0;  // in both parts
+};
+
 struct RasterCommand {
-    DcPoint a;  // a line's ends; a pixel at a; a box's top left and bottom right
-    DcPoint b;
+    DcPoint a;  // a line's ends; a pixel at a; a box's top left and bottom right; a stamp's top left
+    union {
+        DcPoint b;
+        const RasterStamp* stamp;  // which lives until the command is made
+    };
     uint32_t pen;    // 0x00RRGGBB of a line, a pixel or an outline
     uint32_t brush;  // of an interior or a fill
     uint16_t clip;   // the batch's clip it keeps within
@@ -122,6 +148,10 @@ bool RasterQueueLine(RasterQueue* queue, const DcRect& clip, DcPoint a, DcPoint 
 bool RasterQueuePixel(RasterQueue* queue, const DcRect& clip, DcPoint at, int32_t rop2, uint32_t pen);
 bool RasterQueueEllipse(RasterQueue* queue, const DcRect& clip, const DcRect& box, const RasterEllipseStyle& style);
 bool RasterQueueFill(RasterQueue* queue, const DcRect& clip, const DcRect& rect, uint32_t rgb);
+// The stamp's parts the style has, with its top left at `at`: the interior
+// in the brush's colour, then the outline in the pen's, each under the mode.
+bool RasterQueueStamp(RasterQueue* queue, const DcRect& clip, DcPoint at, const RasterStamp* stamp,
+                      const RasterEllipseStyle& style);
 
 // How many commands are queued and not made.
 size_t RasterQueueSize(const RasterQueue& queue);

@@ -121,6 +121,12 @@ void AppendMenuItem(void* menu, int32_t id, int32_t flags)
     action->setChecked(flags == kMenuItemChecked);
 }
 
+void* CreatePopup(void* parent, const char* title)
+{
+    auto* menu = static_cast<QMenu*>(parent);
+    return menu ? menu->addMenu(CodePageToQString(title ? title : "").replace('&', "&&")) : nullptr;
+}
+
 bool NameNewTool(const ToolList* list, char* name, int32_t capacity)
 {
     if (!name || capacity <= 0)
@@ -137,13 +143,17 @@ bool NameNewTool(const ToolList* list, char* name, int32_t capacity)
     }
 }
 
-namespace {
-
 // The items carry their ids only: their texts and states come from the record.
 void LabelToolMenu(QMenu* menu, const ToolMenu& record)
 {
     for (QAction* action : menu->actions()) {
-        const ToolMenuEntry* entry = action->isSeparator() ? nullptr : ToolMenuFind(&record, action->data().toInt());
+        if (action->menu()) {
+            LabelToolMenu(action->menu(), record);
+            continue;
+        }
+        const ToolMenuEntry* entry = action->isSeparator() || !action->data().isValid()
+                                         ? nullptr
+                                         : ToolMenuFind(&record, action->data().toInt());
         char text[kToolMenuNameMax + 1] = {};
         if (!entry || !ToolMenuItemText(&record, entry->id, text, sizeof text))
             continue;
@@ -151,8 +161,6 @@ void LabelToolMenu(QMenu* menu, const ToolMenu& record)
         action->setEnabled(entry->enabled);
     }
 }
-
-}  // namespace
 
 int32_t TrackCustomToolMenu(int32_t x, int32_t y, QWidget* window)
 {

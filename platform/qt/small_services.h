@@ -21,6 +21,11 @@ bool IsShiftDown();
 // The chosen item's id, or 0 when nothing was built or chosen.
 class QWidget;
 int32_t TrackCustomToolMenu(int32_t x, int32_t y, QWidget* window);
+// The texts and states of a custom-tool menu's items, in its submenus too,
+// from the record that built it.
+class QMenu;
+struct ToolMenu;
+void LabelToolMenu(QMenu* menu, const ToolMenu& record);
 
 struct Dc;
 // The device context of the page being printed or exported, while one is

@@ -26,6 +26,8 @@
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/qt_dc.h"
 #include "platform/qt/symbol_font.h"
+#include "platform/qt/vector_dc.h"
+#include "platform/qt/window_services.h"
 
 namespace {
 
@@ -139,20 +141,22 @@ void TextDrawLine(Dc* dc, const QFont& font, int32_t x, int32_t y, const QString
     if (dc->log)
         dc->log->push_back("TextOut " + std::to_string(x) + " " + std::to_string(y) + " " +
                            CodePageFromQString(text));
-    QPainter* painter = QtDcPainter(dc);
-    if (!painter)
-        return;
     const DcPoint at = DcLPtoDP(dc, {x, y});
     QFont scaled = font;
     const double scale = DeviceScale(dc);
     if (scale != 1.0)
         scaled.setPixelSize(std::max(1, Round(font.pixelSize() * scale)));
-    const QFontMetrics metrics(scaled, painter->device());
-    if (dc->state.bkMode == kBkOpaque)
-        painter->fillRect(at.x, at.y, metrics.horizontalAdvance(text), metrics.height(), ToQColor(dc->state.bkColor));
-    painter->setFont(scaled);
-    painter->setPen(ToQColor(dc->state.textColor));
-    painter->drawText(at.x, at.y + metrics.ascent(), text);
+    for (QPainter* painter : DcTextPainters(dc)) {
+        if (!painter)
+            continue;
+        const QFontMetrics metrics(scaled, painter->device());
+        if (dc->state.bkMode == kBkOpaque)
+            painter->fillRect(at.x, at.y, metrics.horizontalAdvance(text), metrics.height(),
+                              ToQColor(dc->state.bkColor));
+        painter->setFont(scaled);
+        painter->setPen(ToQColor(dc->state.textColor));
+        painter->drawText(at.x, at.y + metrics.ascent(), text);
+    }
 }
 
 int32_t TextWidth(const QFont& font, const QString& text)
@@ -456,11 +460,6 @@ void GdiEraseRect(LayDrawContext* ctx, const IntRect& rect)
         DcFillRect(dc, {rect.left, rect.top, rect.right, rect.bottom}, DcSolidBrush(gSystemWindowColor));
 }
 
-int32_t GdiSymbolChar(int32_t code)
-{
-    return code >= 0 && code <= kSymbolLastGlyph ? code : 0;
-}
-
 int32_t GdiSymbolWidth(LayDrawContext*, int32_t code, int32_t size)
 {
     switch (code) {
@@ -559,24 +558,6 @@ void GdiDrawTriangleSymbol(LayDrawContext* ctx, int32_t s)
     DcPolyline(dc, points);
 }
 
-void GdiDrawParenArc(LayDrawContext* ctx, const IntRect& rect, bool openingLeft)
-{
-    Dc* dc = DcOf(ctx);
-    if (!dc)
-        return;
-    const int32_t width = rect.right - rect.left;
-    const auto c = static_cast<int32_t>(std::trunc(width * 0.066987298));
-    const int32_t top = rect.top + width / 4;
-    const int32_t bottom = rect.bottom - width / 4;
-    const DcRect box = {rect.left, rect.top, rect.right, rect.bottom};
-    // Counter-clockwise: down the left side from the top end, up the right
-    // side from the bottom end.
-    if (openingLeft)
-        DcArc(dc, box, {rect.left + c, top}, {rect.left + c, bottom});
-    else
-        DcArc(dc, box, {rect.right - c, bottom}, {rect.right - c, top});
-}
-
 void GdiSymbolFontMetrics(LayDrawContext* ctx, int32_t first, int32_t second, int32_t size, int32_t* firstWidth,
                           int32_t* secondWidth, int32_t* ascent, int32_t* descent)
 {
@@ -610,9 +591,7 @@ void GdiSetCaretDc(GraphicsPort* port)
 
 StatusCode GdiBeginCaret(GraphicsPort** port)
 {
-    auto* owner = gCurrentSketch ? static_cast<ViewOwner*>(gCurrentSketch->viewOwner) : nullptr;
-    *port = owner && owner->methods->currentPort ? owner->methods->currentPort(owner) : nullptr;
-    if (!*port)
+    if (!GetCurrentSketchPort(port))
         return kStatusInternal;  // the sketch has no view
     gCaretPort = *port;
     return kStatusOk;
@@ -648,54 +627,10 @@ ColorRef GdiWindowColour()
     return ColorRgb(darker(ColorRed(w)), darker(ColorGreen(w)), darker(ColorBlue(w)));
 }
 
-bool ValuesEqual16(int16_t a, int16_t b)
-{
-    return a == b;
-}
-
-void NoOpHook() {}
-
 TextStyle DefaultTextStyle(int32_t category)
 {
     TextStyle style{};
     style.font = 1;
     style.size = category == 4 ? 10 : 12;
     return style;
-}
-
-void MeasureCaptionText(const char* text, int32_t length, const TextStyle& style, int32_t* width, int32_t* height)
-{
-    const QFont font = CreateTextStyleFont(style);
-    const QFontMetrics metrics(font);
-    *width = 0;
-    int32_t lines = 0;
-    size_t left = static_cast<size_t>(std::max(length, 0));
-    const char* at = text;
-    for (;;) {
-        int32_t breakLength = 0;
-        const char* end = LayFindLineBreak(at, left, &breakLength);
-        const size_t n = end ? static_cast<size_t>(end - at) : left;
-        *width = std::max(*width, metrics.horizontalAdvance(CodePageToQString({at, n})));
-        ++lines;
-        if (!end)
-            break;
-        at = end + breakLength;
-        left -= n + static_cast<size_t>(breakLength);
-    }
-    *height = lines * metrics.height();
-}
-
-void DrawCaptionText(GraphicsPort* port, const char* text, int32_t length, const TextStyle& style, int32_t x,
-                     int32_t y, const SketchObject* object)
-{
-    Dc* dc = port ? port->dc : nullptr;
-    if (!dc || length <= 0)
-        return;
-    ColorRef color = GdiStyleColor(style);
-    if (object && (object->objFlags & kDrawDimmed) && !gDimObject)
-        BlendTowardBackground(&color);
-    DcScope scope(dc);
-    DcSetBkMode(dc, kBkTransparent);
-    DcSetTextColor(dc, color);
-    TextDrawLine(dc, CreateTextStyleFont(style), x, y, CodePageToQString({text, static_cast<size_t>(length)}));
 }

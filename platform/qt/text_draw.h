@@ -50,16 +50,10 @@ ColorRef GdiStyleColor(const TextStyle& style);
 // The font GdiSelectStyle made last.
 const QFont& GdiCurrentFont();
 
-
-// The code itself for 0..254, else 0.
-int32_t GdiSymbolChar(int32_t code);
 int32_t GdiSymbolPenWidth(LayDrawContext* ctx);
 void GdiDrawCircleSymbol(LayDrawContext* ctx, int32_t size);
 void GdiDrawParallelSymbol(LayDrawContext* ctx, int32_t size);
 void GdiDrawTriangleSymbol(LayDrawContext* ctx, int32_t size);
-// A 60-degree arc across the rectangle: at its left for an opening (left)
-// parenthesis, else at its right.
-void GdiDrawParenArc(LayDrawContext* ctx, const IntRect& rect, bool openingLeft);
 
 // The caret: lines in R2_NOT on the caret context (GdiCaretXorLine, whose
 // useContext draws only when the context draws on the caret's port).
@@ -67,13 +61,3 @@ void GdiSetCaretDc(GraphicsPort* port);
 
 // True while the primary mouse button is down.
 bool GdiMouseButtonDown();
-// The window colour with each channel 25 darker, at least 1.
-ColorRef GdiWindowColour();
-bool ValuesEqual16(int16_t a, int16_t b);
-void NoOpHook();
-
-// Captions: multi-line extent in the style's font, and one line drawn at
-// (x, y), in the style's colour (dimmed when the object's flags say so).
-void MeasureCaptionText(const char* text, int32_t length, const TextStyle& style, int32_t* width, int32_t* height);
-void DrawCaptionText(GraphicsPort* port, const char* text, int32_t length, const TextStyle& style, int32_t x,
-                     int32_t y, const SketchObject* object);

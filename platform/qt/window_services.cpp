@@ -25,7 +25,7 @@ constexpr int32_t kCalculatorExpressionId = 1155;
 
 void* DocumentOf(const Sketch* sketch)
 {
-    return sketch && gHostShell.documentOfSketch ? gHostShell.documentOfSketch(sketch) : nullptr;
+    return sketch ? sketch->viewOwner : nullptr;
 }
 
 QWidget* Bar(HostBar which)
@@ -76,10 +76,9 @@ void HostInvalidateCurrentViews()
         gHostShell.invalidateViews(doc, 0, 1, 1);
 }
 
-void HostUpdateVisibleRect(void* doc)
+bool HostUpdateVisibleRect(void* doc)
 {
-    if (doc && gHostShell.updateVisibleRect)
-        gHostShell.updateVisibleRect(doc);
+    return doc && gHostShell.updateVisibleRect && gHostShell.updateVisibleRect(doc);
 }
 
 void HostStepTraceFading(void* doc)

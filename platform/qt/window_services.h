@@ -27,8 +27,17 @@ int32_t HostRefreshDocViews(void* doc, int32_t flag);
 // The current sketch's document invalidates its views whole, flushes and
 // resets them.
 void HostInvalidateCurrentViews();
-void HostUpdateVisibleRect(void* doc);
+// The active view stores its visible area as the sketch's window; false
+// without a document or view.
+bool HostUpdateVisibleRect(void* doc);
 void HostStepTraceFading(void* doc);
+// What HostReleaseViewBuffers gives up: every view's trace buffer, or both
+// buffers of the views whose window is not the port's.
+enum : int32_t {
+    kReleaseOtherWindows = 0,
+    kReleaseTracesOnly = 1,
+};
+// True when something was freed.
 bool HostReleaseViewBuffers(Sketch* sketch, int32_t mode, GraphicsPort* port);
 
 // The cursor in the logical coordinates of the view it is over (a view of the
@@ -45,8 +54,6 @@ bool HostShowBar(HostBar which, bool show);
 // palette's selection): 0..2 the arrows, 5..7 the straightedges, 3, 4, 9, 10
 // the other top-level tools.
 int32_t HostToolboxVariant();
-// Whether a record is registered for Show/Hide Motion Controller.
-bool HostFindMotionControllerCommand();
 
 // The text palette follows the current text style (the command refresh of
 // its record); its controls are enabled or disabled with it.

@@ -141,38 +141,6 @@ TEST_F(ChunkArrayTest, AddressesSurviveGrowth)
     ChunkArrayFree(array);
 }
 
-TEST_F(ChunkArrayTest, TruncateKeepsTheChunkOfTheIndex)
-{
-    ChunkArray* array = ChunkArrayNew(4, 40, 8, 0);
-    ASSERT_NE(array, nullptr);
-    for (int32_t i = 0; i < 40; ++i)
-        *static_cast<uint32_t*>(ChunkArrayAt(array, i)) = static_cast<uint32_t>(i) + 1;
-    ChunkArrayTruncate(array, 10);
-    EXPECT_EQ(ChunkArrayLastIndex(array), 10);
-    EXPECT_EQ(AllocatedChunks(array), (std::vector<uint32_t>{0, 1}));
-    EXPECT_EQ(*static_cast<uint32_t*>(ChunkArrayAt(array, 15)), 16u);
-    EXPECT_EQ(ChunkArrayLastIndex(array), 15);
-    EXPECT_EQ(*static_cast<uint32_t*>(ChunkArrayAt(array, 16)), 0u);
-
-    ChunkArrayTruncate(array, -1);
-    EXPECT_EQ(ChunkArrayLastIndex(array), -1);
-    EXPECT_TRUE(AllocatedChunks(array).empty());
-    ChunkArrayFree(array);
-}
-
-TEST_F(ChunkArrayTest, ClearZeroFillsTouchedChunks)
-{
-    ChunkArray* array = ChunkArrayNew(2, 16, 8, 0);
-    ASSERT_NE(array, nullptr);
-    for (int32_t i : {0, 9, 30})
-        std::memset(ChunkArrayAt(array, i), 0xFF, 2);
-    ChunkArrayClear(array);
-    for (int32_t i : {0, 9, 30})
-        EXPECT_TRUE(IsZero(ChunkArrayAt(array, i), 2)) << i;
-    EXPECT_EQ(ChunkArrayLastIndex(array), 30);
-    ChunkArrayFree(array);
-}
-
 TEST_F(ChunkArrayTest, FreeOfNullIsAllowed)
 {
     EXPECT_EQ(ChunkArrayFree(nullptr), nullptr);

@@ -292,14 +292,4 @@ TEST_F(IdleTest, PassInsideRunUntilDoneSkipsTheRunningTask)
     EXPECT_EQ(Order(), (std::vector<int>{2}));
 }
 
-TEST_F(IdleTest, HasUrgentLooksAtTheFirstTask)
-{
-    EXPECT_FALSE(IdleHasUrgent());
-    Probe& a = Make(1);
-    Add(a, 5);
-    EXPECT_FALSE(IdleHasUrgent());
-    Add(Make(2), 0);
-    EXPECT_TRUE(IdleHasUrgent());
-}
-
 }  // namespace

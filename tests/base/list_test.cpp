@@ -248,6 +248,35 @@ TEST_F(ListTest, FreeingThreeNeighboursInAnyOrderLeavesOneBlock)
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// A list freed twice would link its block into the free chain again, onto
+// itself, and the next free would walk the chain for ever: a debug build stops
+// at the second free, whether the block still stands alone in the chain or has
+// been merged into the free block before it.
+TEST_F(ListTest, FreeingAListTwiceStopsADebugBuild)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is a debug build's";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged into its free neighbour" : "alone in the chain");
+        Install(20);
+        ListHandle first = 0;
+        ListHandle second = 0;
+        ListHandle rest = 0;
+        ASSERT_TRUE(ListNew(2, 0, &first));
+        ASSERT_TRUE(ListNew(2, 0, &second));
+        ASSERT_TRUE(ListNew(10, 0, &rest));
+        ListHandle twice = merged ? second : first;
+        ListFree(&first);
+        if (merged)
+            ListFree(&second);
+        EXPECT_DEATH(ListFree(&twice), "list freed twice");
+        EXPECT_TRUE(PoolIsSound());
+        ListPoolFree();
+    }
+}
+
 TEST_F(ListTest, FreeOfHandleZeroDoesNothing)
 {
     Install(20);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/file_util.h"
 #include "core/base/memory.h"
 #include "fail_heap.h"
 
@@ -125,9 +126,9 @@ TEST_F(StreamTest, ShutdownFreesStreamsStillOpen)
     ASSERT_EQ(StreamOpenMemoryWrite(0, &memory), 0);
     Bytes data = Pattern(5000);
     ASSERT_EQ(StreamWrite(memory, data.data(), data.size()), 0);
-    const uint8_t* scratch = nullptr;
+    const uint8_t* body = nullptr;
     ASSERT_EQ(StreamSeek(memory, 0, 0), 0);
-    ASSERT_EQ(StreamReadScratch(memory, &scratch, 10), 0);
+    ASSERT_EQ(StreamReadBody(memory, 10, &body), 0);
     StreamHandle file = 0;
     ASSERT_EQ(StreamOpenFileWrite(PathOf("open.bin").c_str(), &file), 0);
     StreamShutdown();
@@ -291,7 +292,6 @@ TEST_F(StreamTest, FileRecordsReadBack)
     ASSERT_EQ(StreamGetSize(h, &size), 0);
     EXPECT_EQ(size, 8 + 4 + 8 + 70000);
     EXPECT_EQ(StreamPeekRecordId(h), 1u);
-    EXPECT_EQ(StreamPeekRecordLength(h), 4u);
     uint32_t id = 0;
     uint32_t length = 0;
     const uint8_t* read = nullptr;
@@ -398,10 +398,6 @@ TEST_F(StreamTest, LargeLengthBeyondTheDataFailsWithoutAllocating)
         },
         [](StreamHandle h) {
             uint8_t* block = nullptr;
-            return StreamReadRecordAlloc(h, nullptr, nullptr, &block, 0);
-        },
-        [](StreamHandle h) {
-            uint8_t* block = nullptr;
             return StreamReadAlloc(h, &block, 0xFFFFFFFFu, 0);
         },
     };
@@ -462,21 +458,6 @@ TEST_F(StreamTest, CounterMeasuresAndHasNothingToRead)
     StreamFreeMemory(h);
 }
 
-TEST_F(StreamTest, ReadAllCopiesAndKeepsPosition)
-{
-    Bytes data = Pattern(40);
-    StreamHandle h = Reader(data);
-    ASSERT_EQ(StreamSeek(h, 7, 0), 0);
-    uint8_t small[39];
-    size_t length = 0;
-    EXPECT_EQ(StreamReadAll(h, small, sizeof small, &length), kStatusBufferSmall);
-    uint8_t buffer[64];
-    ASSERT_EQ(StreamReadAll(h, buffer, sizeof buffer, &length), 0);
-    EXPECT_EQ(Bytes(buffer, buffer + length), data);
-    EXPECT_EQ(Position(h), 7);
-    StreamFreeMemory(h);
-}
-
 TEST_F(StreamTest, SkipRecords)
 {
     StreamHandle h = Reader(Concat({Record(2, 1, {0, 0}), Record(0, 2, {}), Record(4, 3, Pattern(4))}));
@@ -485,33 +466,6 @@ TEST_F(StreamTest, SkipRecords)
     ASSERT_EQ(StreamSkipRecords(h, 1, true), 0);
     EXPECT_EQ(StreamSkipRecords(h, 1, true), kStatusEndOfData);
     StreamFreeMemory(h);
-}
-
-TEST_F(StreamTest, ExtractRecords)
-{
-    Bytes image = Concat({Record(2, 10, {1, 2}), Record(4, 20, Pattern(4)), Record(0, 30, {})});
-    uint8_t* block = nullptr;
-    size_t length = 0;
-    ASSERT_EQ(StreamExtractRecords(image, &block, &length, 11, 10, 20, 99), 0);
-    EXPECT_EQ(Bytes(block, block + length), Bytes(image.begin(), image.begin() + 22));
-    MemFree(block);
-
-    struct Case {
-        Bytes image;
-        uint32_t first;
-        uint32_t end;
-    };
-    const Case failures[] = {
-        {image, 12, 20},
-        {image, 10, 40},
-        {Bytes(image.begin(), image.begin() + 20), 10, 20},
-        {Record(0xFFFFFFF0u, 10, {1, 2}), 10, 20},
-        {{}, 10, 20},
-    };
-    for (const Case& c : failures) {
-        EXPECT_EQ(StreamExtractRecords(c.image, &block, &length, c.first, c.first, c.end, c.end), kStatusMalformed);
-        EXPECT_EQ(block, nullptr);
-    }
 }
 
 TEST_F(StreamTest, ErrnoMapping)
@@ -534,9 +488,12 @@ TEST_F(StreamTest, FullDiskIsReportedAtWriteOrClose)
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     StreamHandle h = 0;
+    FileClearLastError();
     ASSERT_EQ(StreamOpenFileWrite("/dev/full", &h), 0);
     ASSERT_EQ(StreamWrite(h, "abc", 3), 0);
+    EXPECT_EQ(FileLastError(), 0);
     EXPECT_EQ(StreamClose(h, nullptr), kStatusDiskFull);
+    EXPECT_EQ(FileLastError(), ENOSPC) << "the reason, for the user's message";
 
     ASSERT_EQ(StreamOpenFileWrite("/dev/full", &h), 0);
     Bytes large = Pattern(1 << 16);
@@ -570,7 +527,10 @@ TEST_F(StreamTest, SafeSaveReplacesTargetKeepingMode)
     StreamHandle h = 0;
     ASSERT_EQ(StreamCreateTempFile(target.c_str(), temp, &h), 0);
     EXPECT_EQ(std::filesystem::path(temp).parent_path(), folder);
-    EXPECT_EQ(std::filesystem::path(temp).filename().string().substr(0, 3), "tmp");
+    // Hidden and named after the target, with mkstemp's six characters.
+    const std::string name = std::filesystem::path(temp).filename().string();
+    EXPECT_EQ(name.substr(0, 9), ".doc.vrk.");
+    EXPECT_EQ(name.size(), 15u);
     ASSERT_EQ(StreamWriteRecord(h, 2, 1, "ok"), 0);
     ASSERT_EQ(StreamClose(h, nullptr), 0);
     ASSERT_EQ(ReplaceFileKeepingAttributes(target.c_str(), temp), 0);
@@ -654,41 +614,15 @@ void ReadAllInto(StreamHandle h)
         status = StreamReadRecordInto(h, nullptr, nullptr, buffer, sizeof buffer);
 }
 
-void ReadAllAlloc(StreamHandle h)
-{
-    uint8_t* block = nullptr;
-    while (StreamReadRecordAlloc(h, nullptr, nullptr, &block, 0) == 0)
-        MemFree(block);
-}
-
 void PeekAndSkip(StreamHandle h)
 {
-    while (StreamPeekRecordId(h) != 0 || StreamPeekRecordLength(h) != 0) {
+    while (StreamPeekRecordId(h) != 0) {
         if (StreamSkipRecords(h, 1, true))
             break;
     }
 }
 
-void ScratchWords(StreamHandle h)
-{
-    const uint8_t* bytes = nullptr;
-    while (StreamReadScratch(h, &bytes, 8) == 0) {
-        uint32_t n = StreamGetU32(bytes);
-        if (StreamReadScratch(h, &bytes, n) == 0 && n)
-            (void)bytes[n - 1];
-    }
-}
-
-void Extract(StreamHandle h)
-{
-    const StreamRecord* s = StreamGetRecord(h);
-    uint8_t* block = nullptr;
-    size_t length = 0;
-    StreamExtractRecords({s->data, static_cast<size_t>(s->size)}, &block, &length, 1, 2, 3, 4);
-    MemFree(block);
-}
-
-const RecordReader kReaders[] = {ReadAllRecords, ReadAllInto, ReadAllAlloc, PeekAndSkip, ScratchWords, Extract};
+const RecordReader kReaders[] = {ReadAllRecords, ReadAllInto, PeekAndSkip};
 
 // Runs every reader over an exactly sized heap copy of the bytes.
 void RunReaders(const Bytes& bytes)

@@ -114,33 +114,7 @@ TEST(Dib, RefusesHeadersThatDoNotFitTheirBlock)
 
 using DibStreamTest = dibtest::StreamFixture;
 
-// A bitmap of any depth is stored as an 8-bit DIB with the default palette.
-TEST_F(DibStreamTest, WritesABitmapAsAnEightBitPicture)
-{
-    PlatBitmap bitmap{.width = 5, .height = 3, .bitsPixel = 24};
-    StreamHandle h = 0;
-    ASSERT_EQ(StreamOpenMemoryWrite(0, &h), 0);
-    ASSERT_EQ(DibWriteBitmap(h, &bitmap), 0);
-    ASSERT_EQ(StreamSeek(h, 0, 0), 0);
-
-    uint32_t id = 0, length = 0;
-    ASSERT_EQ(StreamReadRecordHeader(h, &id, &length, nullptr), 0);
-    EXPECT_EQ(length, 12u + 40 + 1024 + 3 * 8);
-    OwnedBlock dib;
-    ASSERT_EQ(DibReadPicture(h, length, &dib), 0);
-    DibInfo info;
-    ASSERT_EQ(DibAsBitmapInfo(OwnedBlockBytes(dib), &info), 0);
-    EXPECT_EQ(info.biBitCount, 8);
-    EXPECT_EQ(info.biWidth, 5);
-    EXPECT_EQ(info.biHeight, 3);
-    EXPECT_EQ(info.bitsOffset, 1064u);
-    EXPECT_EQ(dib.bytes[40 + 4 * 9 + 2], kFakeDefaultPaletteBase);
-    EXPECT_EQ(dib.bytes[1064 + 8 * 2 + 4], FakeBitmapByte(2, 4));
-    OwnedBlockFree(&dib);
-    StreamFreeMemory(h);
-}
-
-TEST_F(DibStreamTest, ConversionFailuresWriteNothing)
+TEST_F(DibStreamTest, ConversionFailuresGiveNoDib)
 {
     const PlatBitmap cases[] = {
         {.width = 5, .height = 3, .describeError = 5},
@@ -148,18 +122,11 @@ TEST_F(DibStreamTest, ConversionFailuresWriteNothing)
         {.width = -5, .height = 3},
     };
     for (const PlatBitmap& bitmap : cases) {
-        StreamHandle h = 0;
-        ASSERT_EQ(StreamOpenMemoryWrite(0, &h), 0);
-        EXPECT_EQ(DibWriteBitmap(h, &bitmap), kStatusInternal);
-        int64_t size = -1;
-        EXPECT_EQ(StreamGetSize(h, &size), 0);
-        EXPECT_EQ(size, 0);
-
-        OwnedBlock dib{reinterpret_cast<uint8_t*>(&size), 1};
+        uint8_t stale = 0;
+        OwnedBlock dib{&stale, 1};
         uint32_t bitsOffset = 0;
         EXPECT_EQ(PlatDibFromBitmap(&dib, &bitmap, &bitsOffset), kStatusInternal);
         EXPECT_EQ(dib.bytes, nullptr);
-        StreamFreeMemory(h);
     }
 }
 
@@ -190,13 +157,6 @@ TEST_F(DibStreamTest, ConversionUnderAllocationFailures)
             EXPECT_TRUE(status == 0 || status == kStatusNoMemory) << status;
             EXPECT_EQ(dib.bytes != nullptr, status == 0);
             OwnedBlockFree(&dib);
-
-            StreamHandle h = 0;
-            if (StreamOpenMemoryWrite(64, &h))
-                return;
-            status = DibWriteBitmap(h, &bitmap);
-            EXPECT_TRUE(status == 0 || status == kStatusNoMemory) << status;
-            StreamFreeMemory(h);
         },
         [](bool) {});
 }

@@ -122,6 +122,8 @@ public:
         o->detail = LooseDetail();
         o->detail->style = style;
         TextData(o)->style = style;
+        if (!list.empty())
+            list.back()->next = o;
         list.push_back(o);
         return o;
     }
@@ -132,6 +134,15 @@ public:
     }
     std::vector<SketchObject*> list;
 };
+
+// Each object's style index in the tables built; 0xFFFF for objects without text.
+std::vector<uint16_t> StyleIndices(const std::vector<SketchObject*>& objects)
+{
+    std::vector<uint16_t> indices(objects.size(), 0xFFFF);
+    for (size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(FontTableAddObject(objects[i], &indices[i]), kStatusOk);
+    return indices;
+}
 
 class FontRecordsTest : public ::testing::Test {
 protected:
@@ -152,8 +163,8 @@ protected:
     // style record, as a sketch stream lays them out.
     Bytes WriteStream(const std::vector<SketchObject*>& objects, bool handheld, std::vector<uint16_t>* indices)
     {
-        indices->assign(objects.size(), 0xFFFF);
-        EXPECT_EQ(FontTableBuildForSave(objects, *indices), kStatusOk);
+        EXPECT_EQ(FontTableBuildForSave(objects.empty() ? nullptr : objects.front()), kStatusOk);
+        *indices = StyleIndices(objects);
         StreamHandle out = 0;
         EXPECT_EQ(StreamOpenMemoryWrite(0, &out), kStatusOk);
         EXPECT_EQ(FontStyleTablesWrite(out, handheld), kStatusOk);
@@ -281,8 +292,8 @@ TEST_F(FontRecordsTest, ManyStylesKeepTheirIndices)
         for (int i = 0; i < kStyles; ++i)
             objects.Add(kClassText, Style(static_cast<int16_t>(1 + i % 3), static_cast<int16_t>(8 + i % 50), 1,
                                           static_cast<int16_t>(1 + i / 50)));
-    std::vector<uint16_t> indices(objects.list.size());
-    ASSERT_EQ(FontTableBuildForSave(objects.list, indices), kStatusOk);
+    ASSERT_EQ(FontTableBuildForSave(objects.list.front()), kStatusOk);
+    const std::vector<uint16_t> indices = StyleIndices(objects.list);
     for (int i = 0; i < kStyles; ++i) {
         ASSERT_EQ(indices[i], i);
         ASSERT_EQ(indices[kStyles + i], i);
@@ -593,15 +604,14 @@ TEST_F(FontRecordsTest, BuildingUnderAllocationFailuresFreesTheTables)
         objects.Add(kClassText, Style(static_cast<int16_t>(1 + i % 3), static_cast<int16_t>(8 + i)));
     RunWithAllocFailures(
         [&] {
-            std::vector<uint16_t> indices(objects.list.size());
-            const StatusCode status = FontTableBuildForSave(objects.list, indices);
+            const StatusCode status = FontTableBuildForSave(objects.list.front());
             if (status) {
                 EXPECT_EQ(status, kStatusNoMemory);
                 EXPECT_EQ(FontIndexOf(kFontArial), -1);
                 EXPECT_EQ(FontToFileIndex(kFontTimes, nullptr), kFontTimes);  // no table left
                 return;
             }
-            EXPECT_EQ(indices[39], 39);
+            EXPECT_EQ(StyleIndices(objects.list)[39], 39);
             FontTableFree();
         },
         [](bool) {});

@@ -15,6 +15,8 @@
 #include "core/files/preferences.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/transform.h"
+#include "core/interaction/buttons.h"
+#include "core/interaction/motion_params.h"
 #include "core/model/handles.h"
 #include "core/text/labels.h"
 #include "core/text/text_objects.h"
@@ -163,10 +165,12 @@ public:
         return at;
     }
 
-    std::string LabelString() const
+    std::string LabelString() const { return LabelString(*block.label); }
+    static std::string LabelString(const SketchObject& o) { return LabelString(o.detail->label); }
+    static std::string LabelString(const LabelBlock& label)
     {
         int32_t length = 0;
-        const char* text = LabelText(*block.label, &length);
+        const char* text = LabelText(label, &length);
         return {text, static_cast<size_t>(length)};
     }
 
@@ -679,15 +683,221 @@ TEST_F(OldBlocksTest, GenericExtraLengths)
     }
 }
 
-TEST_F(OldBlocksTest, ButtonsAreSkippedAsNotRecognised)
+// The button block: the head gives the kind, options and time of the
+// button's record; what the length counts beyond the blocks is skipped.
+TEST_F(OldBlocksTest, ButtonBlocksGiveTheRecordOfTheirKind)
 {
-    for (bool mac : {false, true}) {
-        Record(kClassButton, 66);
-        EXPECT_EQ(Read(Form(mac).U32(10).Zeros(10).U8(1)), kStatusNotRecognised);
-        EXPECT_EQ(Position(), 14);
-        Record(kClassButton, 66);
-        EXPECT_EQ(Read(Form(mac).U32(11).Zeros(10)), kStatusMalformed);
+    struct Case {
+        const char* name;
+        Writer data;
+        StatusCode status;
+        int32_t kind;
+        int32_t options;
+        int32_t time;
+    };
+    const auto head = [this](bool mac, uint32_t length, uint8_t type, uint8_t speed) {
+        return Form(mac).U32(length).U8(type).U8(0).U8(0).U8(speed).Zeros(6);
+    };
+    const Case cases[] = {
+        {"move at its speed byte", head(false, 10, 0, 2), kStatusOk, kButtonMove, 2, 1},
+        {"move, Mac", head(true, 10, 0, 3), kStatusOk, kButtonMove, 3, 1},
+        {"show selects what it shows", head(false, 10, 1, 0), kStatusOk, kButtonShow, 1, 0},
+        {"hide", head(true, 10, 2, 0), kStatusOk, kButtonHide, 0, 0},
+        {"presentation in sequence", head(false, 10, 4, 0), kStatusOk, kButtonPresent, 1, 0},
+        {"extra bytes skipped", head(false, 13, 2, 0).Zeros(3), kStatusOk, kButtonHide, 0, 0},
+        {"type 5", head(false, 10, 5, 0), kStatusNotRecognised, -1, 0, 0},
+        {"type 6", head(true, 10, 6, 0), kStatusNotRecognised, -1, 0, 0},
+        {"move speed beyond instant", head(false, 10, 0, 4), kStatusNotRecognised, -1, 0, 0},
+        {"length below the head", head(false, 9, 2, 0), kStatusMalformed, -1, 0, 0},
+        {"length beyond the data", head(false, 11, 2, 0), kStatusMalformed, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record(kClassButton, 66, 28, 1);
+        EXPECT_EQ(Read(c.data), c.status);
+        if (c.kind < 0) {
+            EXPECT_EQ(block.extra, nullptr);
+            continue;
+        }
+        EXPECT_EQ(Position(), static_cast<int64_t>(c.data.bytes.size()));
+        ASSERT_NE(block.extra, nullptr);
+        EXPECT_EQ(block.extraClass, kClassButton);
+        const auto* t = static_cast<const ButtonTemplate*>(block.extra);
+        EXPECT_EQ(t->kind, c.kind);
+        EXPECT_EQ(t->options, c.options);
+        EXPECT_EQ(t->time, c.time);
+        EXPECT_EQ(t->x, 40);
+        EXPECT_EQ(t->y, 50);
     }
+}
+
+// An animate button over points on the paths it names keeps them as its
+// parents, with one motion record each from the codes.
+TEST_F(OldBlocksTest, AnimateButtonOverPointsOnTheirPaths)
+{
+    SketchObject* segment = Straight(kRowSegment, {0, 0}, {300, 0});
+    table[1] = segment;
+    table[2] = Make(kRowPointOnPath, {segment}, Reals({0.5}));
+    table[3] = Free(5, 5);
+    reader.objectsRead = 3;
+    for (bool mac : {false, true}) {
+        SCOPED_TRACE(mac);
+        Writer w = Form(mac).U32(10 + 2 * 16).U8(3).U8(0).U16(2).Zeros(6);
+        w.U32(2).U32(1).Zeros(6).U8(2).U8(1);  // fast, both ways
+        w.U32(2).U32(1).Zeros(6).U8(0).U8(2);  // slow, forward once
+        Record(kClassButton, 66, 28, 0);
+        ASSERT_EQ(Read(w), kStatusOk);
+        EXPECT_EQ(Position(), static_cast<int64_t>(w.bytes.size()));
+        EXPECT_EQ(block.object, nullptr);
+        ASSERT_NE(block.extra, nullptr);
+        EXPECT_EQ(static_cast<const ButtonTemplate*>(block.extra)->kind, kButtonAnimate);
+        uint16_t count = 0;
+        ListCount(block.parents, &count);
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(ObjFromHandle(ListGet(block.parents, 0)), table[2]);
+        ListCount(block.params, &count);
+        ASSERT_EQ(count, 2 * kMotionParamsWords);
+        MotionParams r[2];
+        std::memcpy(r, ListEntries(block.params), sizeof r);
+        EXPECT_EQ(MotionParamsSpeed(r[0]), 5.0);
+        EXPECT_EQ(MotionParamsMode(r[0]), 2);
+        EXPECT_EQ(r[0].flags & kParamsOnce, 0u);
+        EXPECT_EQ(MotionParamsSpeed(r[1]), 1.0);
+        EXPECT_EQ(MotionParamsMode(r[1]), 0);
+        EXPECT_NE(r[1].flags & kParamsOnce, 0u);
+        EXPECT_EQ(r[1].duration, 0u);
+    }
+}
+
+TEST_F(OldBlocksTest, AnimateTargetsThatAreMissingOrOutOfRange)
+{
+    SketchObject* segment = Straight(kRowSegment, {0, 0}, {300, 0});
+    table[1] = segment;
+    table[2] = Free(5, 5);
+    reader.objectsRead = 2;
+    struct Case {
+        const char* name;
+        uint32_t targets;
+        uint32_t target;
+        uint32_t path;
+        uint8_t speed;
+        uint8_t direction;
+        StatusCode status;
+    };
+    const Case cases[] = {
+        {"target beyond the objects read", 1, 3, 1, 0, 0, kStatusNotRecognised},
+        {"object number 0", 1, 0, 1, 0, 0, kStatusNotRecognised},
+        {"path missing", 1, 2, 4, 0, 0, kStatusNotRecognised},
+        {"path that is no path", 1, 2, 2, 0, 0, kStatusNotRecognised},
+        {"speed code 3", 1, 2, 1, 3, 0, kStatusNotRecognised},
+        {"direction code 3", 1, 2, 1, 0, 3, kStatusNotRecognised},
+        {"more targets than the length counts", 2, 2, 1, 0, 0, kStatusMalformed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writer w = Form(false).U32(10 + 16).U8(3).U8(0).U16(c.targets).Zeros(6);
+        w.U32(c.target).U32(c.path).Zeros(6).U8(c.speed).U8(c.direction).Zeros(16);
+        Record(kClassButton, 66, 28, 0);
+        EXPECT_EQ(Read(w), c.status);
+        EXPECT_EQ(block.extra, nullptr);
+        EXPECT_EQ(block.object, nullptr);
+        EXPECT_EQ(gCurrentSketch->lastObject, table[2]) << "nothing is made";
+    }
+}
+
+// A free target follows its path through eight hidden objects; the
+// presentation over them stands for the old button.
+TEST_F(OldBlocksTest, AnimateButtonOverAFreePointBecomesAPresentation)
+{
+    SketchObject* segment = Straight(kRowSegment, {0, 0}, {300, 0});
+    SketchObject* target = Free(100, 80);
+    table[1] = segment;
+    table[2] = target;
+    reader.objectsRead = 2;
+    Writer w = Form(false).U32(10 + 16).U8(3).U8(0).U16(1).Zeros(6);
+    w.U32(2).U32(1).Zeros(6).U8(1).U8(0);
+    Record(kClassButton, 66, 28, 0);
+    std::memcpy(object.record + kOldRecLabelText, "Go", 3);
+    ASSERT_EQ(Read(w), kStatusOk);
+    SketchObject* present = block.object;
+    ASSERT_NE(present, nullptr);
+    EXPECT_EQ(block.label, nullptr) << "the presentation took the label data";
+    EXPECT_EQ(LabelString(*present), "Go");
+    EXPECT_EQ(ButtonData(present)->kind, kButtonPresent);
+    EXPECT_EQ(ButtonData(present)->options, 0);
+    EXPECT_EQ(present->visibility, kVisShown);
+    EXPECT_EQ(ButtonData(present)->storedX, 40);
+    ASSERT_EQ(ObjParentEntries(present).size(), 1u);
+    SketchObject* sequence = ObjParent(present, 0);
+    EXPECT_EQ(ButtonData(sequence)->kind, kButtonPresent);
+    EXPECT_EQ(ButtonData(sequence)->options, 1);
+    EXPECT_EQ(ButtonData(sequence)->time, 0);
+    ASSERT_EQ(ObjParentEntries(sequence).size(), 3u);
+    // The objects in creation order, after the target.
+    std::vector<SketchObject*> made;
+    for (SketchObject* o = target->next; o && o != present; o = o->next)
+        made.push_back(o);
+    ASSERT_EQ(made.size(), 8u);
+    for (SketchObject* o : made)
+        EXPECT_EQ(o->visibility, kVisHiddenByProgram);
+    SketchObject* p = made[0];
+    SketchObject* q = made[1];
+    EXPECT_EQ(p->row, kRowPointOnPath);
+    EXPECT_EQ(ObjParent(p, 0), segment);
+    EXPECT_EQ(q->row, kRowTranslateFixed);
+    EXPECT_EQ(ObjParent(q, 0), p);
+    const struct {
+        uint32_t kind;
+        uint16_t options;
+        std::vector<SketchObject*> parents;
+    } buttons[] = {
+        {kButtonMove, 3, {p, target}}, {kButtonMove, 3, {target, q}}, {kButtonAnimate, 0, {p}},
+        {kButtonMove, 2, {target, p}}, {kButtonPresent, 0, {made[4], made[5]}},
+        {kButtonPresent, 1, {made[2], made[3], made[6]}},
+    };
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        SCOPED_TRACE(i);
+        SketchObject* b = made[i + 2];
+        EXPECT_EQ(ButtonData(b)->kind, buttons[i].kind);
+        EXPECT_EQ(ButtonData(b)->options, buttons[i].options);
+        ASSERT_EQ(ObjParentEntries(b).size(), buttons[i].parents.size());
+        for (size_t k = 0; k < buttons[i].parents.size(); ++k)
+            EXPECT_EQ(ObjParent(b, static_cast<uint16_t>(k)), buttons[i].parents[k]);
+    }
+    // A segment has ends: its point runs both ways at the record's speed.
+    MotionParams r{};
+    ASSERT_TRUE(MotionParamsGet(made[4], 0, &r));
+    EXPECT_EQ(MotionParamsMode(r), 2);
+    EXPECT_EQ(MotionParamsSpeed(r), 3.0);
+}
+
+TEST_F(OldBlocksTest, PresentationUnderAllocationFailuresLeavesNothingBehind)
+{
+    SketchObject* segment = Straight(kRowSegment, {0, 0}, {300, 0});
+    SketchObject* target = Free(100, 80);
+    table[1] = segment;
+    table[2] = target;
+    reader.objectsRead = 2;
+    Writer w = Form(false).U32(10 + 32).U8(3).U8(0).U16(2).Zeros(6);
+    w.U32(2).U32(1).Zeros(6).U8(1).U8(0);
+    w.U32(2).U32(1).Zeros(6).U8(2).U8(2);
+    Record(kClassButton, 66, 28, 0);
+    StatusCode status = 0;
+    RunWithAllocFailures([&] { status = ReadOrFail(w); },
+                         [&](bool fired) {
+                             if (!fired) {
+                                 ASSERT_EQ(status, kStatusOk);
+                                 ASSERT_NE(block.object, nullptr);
+                                 EXPECT_EQ(ObjParentEntries(block.object).size(), 2u);
+                             } else if (status != kStatusOk) {
+                                 EXPECT_EQ(status, kStatusNoMemory);
+                                 EXPECT_EQ(block.object, nullptr);
+                                 EXPECT_EQ(gCurrentSketch->lastObject, target);
+                             }
+                             OldDocFreeBlock(&block);
+                             while (gCurrentSketch->lastObject != target)
+                                 DeleteObject(gCurrentSketch->lastObject, true, true);
+                         });
 }
 
 TEST_F(OldBlocksTest, ColourAdjustmentByClass)

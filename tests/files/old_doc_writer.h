@@ -149,6 +149,37 @@ public:
         bytes_.resize(bytes_.size() + length, 0);
     }
 
+    // The button block: its length, the 10-byte head (old type; an animate
+    // button's u16 target count at 2, a move button's speed byte at 3), one
+    // 16-byte block per animate target and extra bytes the length counts.
+    struct ButtonTarget {
+        uint32_t target;
+        uint32_t path;
+        uint8_t speed;
+        uint8_t direction;
+    };
+    void ButtonBlock(uint8_t type, uint8_t speed, const std::vector<ButtonTarget>& targets = {}, size_t extra = 0)
+    {
+        U32(static_cast<uint32_t>(10 + 16 * targets.size() + extra));
+        U8(type);
+        U8(0);
+        if (targets.empty()) {
+            U8(0);
+            U8(speed);
+        } else {
+            U16(static_cast<uint16_t>(targets.size()));
+        }
+        bytes_.resize(bytes_.size() + 6, 0);
+        for (const ButtonTarget& t : targets) {
+            U32(t.target);
+            U32(t.path);
+            bytes_.resize(bytes_.size() + 6, 0);
+            U8(t.speed);
+            U8(t.direction);
+        }
+        bytes_.resize(bytes_.size() + extra, 0);
+    }
+
     void TrailerRecord(uint16_t tag, const std::vector<uint8_t>& body)
     {
         U16(tag);

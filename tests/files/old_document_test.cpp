@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,14 @@
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
+#include "core/interaction/buttons.h"
+#include "core/interaction/motion.h"
 #include "core/values/measurements.h"
 #include "core_fixture.h"
 #include "doc_builder.h"
 #include "fail_heap.h"
+#include "fake_clock.h"
+#include "fake_host.h"
 #include "old_doc_writer.h"
 
 namespace {
@@ -207,6 +213,28 @@ TEST_F(OldDocumentTest, FreePointsOpenAtTheirPositionsInBothForms)
             EXPECT_EQ(PointData(o)->y, at[i].y);
         }
     }
+}
+
+// The old label offsets name the label's centre; ours its top-left corner.
+TEST_F(OldDocumentTest, ALabelIsCentredOnItsStoredOffsets)
+{
+    OldDocWriter w(false);
+    OldHeaderFields h;
+    h.count = 1;
+    w.Header(h);
+    OldRecordFields r;
+    r.labelShown = 1;
+    r.label = "Apex";
+    w.Record(r);
+    w.PointBlock(100, 100, 4, 2);
+    w.TrailerEnd();
+    const ReadResult read = Read(w.Bytes());
+    ASSERT_EQ(read.status, kStatusOk);
+    ASSERT_EQ(read.objects.size(), 1u);
+    const LabelBlock& label = read.objects[0]->detail->label;
+    ASSERT_GT(label.width, 0);
+    EXPECT_EQ(label.offsetX, 4 - label.width / 2);
+    EXPECT_EQ(label.offsetY, 2 - label.height / 2);
 }
 
 TEST_F(OldDocumentTest, RecordCodesGoThroughTheTables)
@@ -625,13 +653,151 @@ TEST_F(OldDocumentTest, WholeFileThroughTheContainerOpensAsACopy)
     }
 }
 
-TEST_F(OldDocumentTest, ReadingSurvivesEveryAllocationFailure)
+// Old action buttons: hide and show buttons over the first point, a move
+// button taking the fourth point to the second in an instant, and an animate
+// button whose target, a free point, is to follow the segment.
+static OldDocWriter ButtonDocument(bool mac)
+{
+    OldDocWriter w(mac);
+    OldHeaderFields h;
+    h.count = 8;
+    w.Header(h);
+    for (const PointAt p : {PointAt{100, 100}, PointAt{300, 100}}) {
+        w.Record({});
+        w.PointBlock(p.x, p.y);
+    }
+    OldRecordFields segment;
+    segment.kind = 8;
+    segment.oldClass = 2;
+    segment.row = 2;
+    segment.parentCount = 2;
+    w.Record(segment);
+    std::vector<uint8_t> straight(30, 0);
+    straight[29] = 2;
+    w.Raw(straight);
+    w.Parents({1, 2});
+    w.Record({});
+    w.PointBlock(200, 200);
+    const auto button = [&w](const char* caption, uint16_t parents) {
+        OldRecordFields r;
+        r.kind = 19;
+        r.oldClass = 7;
+        r.row = 28;
+        r.parentCount = parents;
+        r.label = caption;
+        r.x = 20;
+        r.y = 30;
+        w.Record(r);
+    };
+    button("Hide A", 1);
+    w.ButtonBlock(2, 0);
+    w.Parents({1});
+    button("", 1);
+    w.ButtonBlock(1, 0, {}, 4);  // bytes the length counts beyond the head are skipped
+    w.Parents({1});
+    button("Move", 2);
+    w.ButtonBlock(0, 3);
+    w.Parents({2, 4});  // reversed: the fourth point goes to the second
+    button("Animate T", 0);
+    w.ButtonBlock(3, 0, {{.target = 4, .path = 3, .speed = 1, .direction = 0}});
+    w.EndRecord();
+    if (!mac)
+        w.TrailerEnd();
+    return w;
+}
+
+class OldButtonsTest : public OldDocumentTest {
+protected:
+    // The document also seeds the fuzz corpus.
+    static void WriteSeed(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        const std::filesystem::path folder = std::filesystem::current_path() / "old_document_seeds";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Presses the button and lets the motions run for the given frames.
+    static void Press(SketchObject* button, int32_t frames = 0)
+    {
+        ASSERT_EQ(ButtonPerform(button), kStatusOk);
+        for (int32_t i = 0; i < frames; ++i) {
+            FakeClockScope::Advance(40);
+            MotionTick();
+        }
+    }
+
+    static std::string Caption(const SketchObject* b)
+    {
+        int32_t length = 0;
+        const char* text = LabelText(b->detail->label, &length);
+        return text ? std::string(text, static_cast<size_t>(length)) : std::string();
+    }
+
+    FakeHostScope host;
+    FakeClockScope clock;
+};
+
+TEST_F(OldButtonsTest, ADocumentWithButtonsOpensWithItsButtonsWorking)
 {
     for (bool mac : {false, true}) {
+        SCOPED_TRACE(mac ? "Mac form" : "PC form");
+        const std::vector<uint8_t> bytes = ButtonDocument(mac).Bytes();
+        WriteSeed(mac ? "mac-buttons" : "pc-buttons", bytes);
+        const ReadResult r = Read(bytes);
+        EXPECT_EQ(r.status, kStatusOk);
+        // The records' seven objects, the eight hidden objects through which
+        // the animated point follows the segment, and the presentation.
+        ASSERT_EQ(r.objects.size(), 16u);
+        SketchScope scope(r.page);
+        ActivateSketch();
+        SketchObject* a = r.objects[0];
+        SketchObject* b = r.objects[1];
+        SketchObject* t = r.objects[3];
+        SketchObject* hide = r.objects[4];
+        SketchObject* show = r.objects[5];
+        SketchObject* move = r.objects[6];
+        SketchObject* animate = r.objects[15];
+        for (SketchObject* button : {hide, show, move, animate})
+            ASSERT_EQ(button->objClass, kClassButton);
+        EXPECT_EQ(Caption(hide), "Hide A");
+        EXPECT_EQ(Caption(show), "Show Point") << "an old button without a caption takes its kind's";
+        EXPECT_EQ(Caption(animate), "Animate T");
+        EXPECT_EQ(animate->visibility, kVisShown);
+        EXPECT_EQ(ButtonData(animate)->storedX, 20);
+        EXPECT_EQ(ButtonData(animate)->storedY, 30);
+        for (size_t i = 7; i < 15; ++i)
+            EXPECT_EQ(r.objects[i]->visibility, kVisHiddenByProgram) << i;
+
+        Press(hide);
+        EXPECT_EQ(a->visibility, kVisHiddenByUser);
+        Press(show);
+        EXPECT_EQ(a->visibility, kVisShown);
+        Press(move, 2);
+        EXPECT_EQ(PointPosition(t).x, PointPosition(b).x);
+        EXPECT_EQ(PointPosition(t).y, PointPosition(b).y);
+
+        // Pressed, the presentation takes the point onto the segment and on along it.
+        Press(animate, 4);
+        EXPECT_TRUE(ButtonIsRunning(animate));
+        EXPECT_NEAR(PointPosition(t).y, 100, 1);
+        const double x = PointPosition(t).x;
+        Press(animate);  // a second press stops it
+        EXPECT_FALSE(ButtonIsRunning(animate));
+        EXPECT_GE(x, 100 - 1);
+        EXPECT_LE(x, 300 + 1);
+        MotionStopAll(0);
+    }
+}
+
+TEST_F(OldDocumentTest, ReadingSurvivesEveryAllocationFailure)
+{
+    for (int32_t form = 0; form < 4; ++form) {
+        const bool mac = form & 1;
         OldDocWriter w = PointDocument(mac, {{1, 2}, {3, 4}, {5, 6}});
         if (!mac)
             w.FontTable({{1, "Arial"}});
-        const std::vector<uint8_t> bytes = w.Bytes();
+        const std::vector<uint8_t> bytes = form < 2 ? w.Bytes() : ButtonDocument(mac).Bytes();
         Document* read = nullptr;
         StatusCode status = 0;
         RunWithAllocFailures([&] { status = BuilderRead(bytes, &read); },

@@ -476,6 +476,28 @@ TEST_F(PrefsTest, SaveThenLoadGivesTheSameRecord)
     EXPECT_EQ(GetCustomColors()->colors[2], 0x070809);
 }
 
+// A save of the preferences killed part way left its temporary file, named
+// after the file; the next save takes its place and removes it, and leaves
+// alone what only looks like one.
+TEST_F(PrefsTest, ASaveRemovesTheTemporaryFileAKilledSaveLeft)
+{
+    const std::vector<std::string> left = {".Planimond Preferences.dat.a1B2c3", ".Planimond Preferences.dat.ZZZZZZ"};
+    const std::vector<std::string> kept = {".Planimond Preferences.dat.short", ".Other.dat.a1B2c3", "notes.txt"};
+    for (const std::string& name : left)
+        std::ofstream(folder / name) << "half a file";
+    for (const std::string& name : kept)
+        std::ofstream(folder / name) << "someone's";
+    ASSERT_TRUE(PrefSave());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    std::vector<std::string> expected = kept;
+    expected.push_back("Planimond Preferences.dat");
+    std::ranges::sort(expected);
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(PrefsTest, NegativeFadingIsSavedAsOff)
 {
     gPreferences.sketch.traceFading = -5;

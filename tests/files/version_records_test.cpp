@@ -48,7 +48,9 @@ TEST_F(VersionRecordTest, CountedTextsTakeTheirPaddedLengths)
         const DocVersionSpec spec = {.type = 1, .writerLevel = 4, .minimumLevel = 4, .actions = {1, 1, 2},
                                      .texts = {c.texts[0], c.texts[1], c.texts[2]}};
         WriteSection(spec);
-        EXPECT_EQ(StreamPeekRecordLength(stream), c.length) << c.texts[0];
+        uint32_t length = 0;
+        ASSERT_EQ(StreamReadRecordHeader(stream, nullptr, &length, nullptr), kStatusOk);
+        EXPECT_EQ(length, c.length) << c.texts[0];
         StreamFreeMemory(stream);
         stream = 0;
     }

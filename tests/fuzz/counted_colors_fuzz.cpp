@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/base/memory.h"
-#include "core/interaction/clipboard_commands.h"
+#include "core/files/preferences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    uint32_t* list = nullptr;
+    CustomColorTable* list = nullptr;
     if (CountedArrayRead(std::span(data, size), &list) == 0 && list) {
         std::vector<uint8_t> out(CountedArrayWrite(list, {}));
         CountedArrayWrite(list, out);

@@ -92,6 +92,8 @@ static void EditCopy(const std::string& markup, int32_t pos)
     walk.visit(root, &walk);
     if (walk.newRoot)
         root = walk.newRoot;
+    while (root->parent)  // an insertion beside the root wraps it in a row
+        root = root->parent;
     if (!inserted->parent)
         LayNodeFree(inserted);
     root = LayNodeNormalize(root, nullptr);

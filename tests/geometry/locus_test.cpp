@@ -7,6 +7,7 @@
 #include "core/model/classes.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/loci.h"
+#include "core/model/object_list.h"
 #include "core/model/selection.h"
 #include "curve_fixture.h"
 #include "fail_heap.h"
@@ -251,6 +252,31 @@ TEST_F(LocusCommandTest, SelectionsThatDefineALocus)
     EXPECT_EQ(ObjParent(sketch->selection, 0), mid);
     EXPECT_EQ(ObjParent(sketch->selection, 1), path);
     EXPECT_TRUE(host.Calls().empty());
+}
+
+// A locus of a locus: the traced curve is placed by object, so the new locus
+// takes the ring derived from the traced curve's own (a point locus draws in
+// ring 6, a locus of it in ring 3), never a category past the rings.
+TEST_F(LocusCommandTest, ALocusOfALocusDrawsInTheRingDerivedFromTheTracedCurve)
+{
+    SketchObject* other = Straight(kRowSegment, {0, 300}, {200, 300});
+    SketchObject* mover = Make(kRowPointOnPath, {other}, Reals({0.5}));
+    SketchObject* reach = Make(kRowSegment, {traced, mover});
+    SketchObject* end = Make(kRowMidpoint, {reach});
+    ASSERT_EQ(Command({end, driver}), 0);
+    SketchObject* inner = sketch->selection;
+    ASSERT_EQ(inner->objClass, kClassCurve);
+    EXPECT_EQ(ObjLayerCategory(inner), 6);
+    bool existed = false;
+    SketchObject* outer = LocusCreate(inner, mover, other, &existed);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_FALSE(existed);
+    ASSERT_EQ(ObjParent(outer, 0), inner);
+    EXPECT_EQ(ObjLayerCategory(outer), 3);
+    bool ringed = false;
+    for (SketchObject* o = sketch->rings[3]; o && !ringed; o = o->detail->ringNext == sketch->rings[3] ? nullptr : o->detail->ringNext)
+        ringed = o == outer;
+    EXPECT_TRUE(ringed);
 }
 
 TEST_F(LocusCommandTest, ChangedSelectionMakesTheCheckAnswerNo)

@@ -4,7 +4,9 @@
 // and copying an image from one picture into another.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -181,24 +183,32 @@ TEST_F(PictureTest, AnchoredPicturesFollowTheirPoints)
     SketchObject* b = Free(60, 40);
     SketchObject* at = Picture(86, {a}, {0, 0, 30, 20});
     SketchObject* between = Picture(87, {a, b}, {0, 0, 1, 1});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         RealPoint a;
         IntRect at, between;
-        bool betweenDefined;
+        bool atDefined, betweenDefined;
     };
     const Case cases[] = {
-        {{10, 10}, {10, 10, 40, 30}, {10, 10, 60, 40}, true},
-        {{70.5, 49.49}, {71, 49, 101, 69}, {60, 40, 71, 49}, true},
-        {{60, 12}, {60, 12, 90, 32}, {60, 12, 60, 40}, false},  // a shared x: nothing to fill
-        {{40000, -40000}, {30000, -30000, 30000, -29980}, {60, -30000, 30000, 40}, true},
+        {{10, 10}, {10, 10, 40, 30}, {10, 10, 60, 40}, true, true},
+        {{70.5, 49.49}, {71, 49, 101, 69}, {60, 40, 71, 49}, true, true},
+        {{60, 12}, {60, 12, 90, 32}, {60, 12, 60, 40}, true, false},  // a shared x: nothing to fill
+        {{40000, -40000}, {30000, -30000, 30000, -29980}, {60, -30000, 30000, 40}, true, true},
+        // A position that is no number places neither.
+        {{nan, 10}, {}, {}, false, false},
+        {{20, nan}, {}, {}, false, false},
+        {{20, 30}, {20, 30, 50, 50}, {20, 30, 60, 40}, true, true},
     };
     for (const Case& c : cases) {
         Move(a, c.a);
         RecomputeObject(at, nullptr, true);
         RecomputeObject(between, nullptr, true);
-        EXPECT_TRUE(SameRect(at->bounds, c.at)) << c.a.x << " " << at->bounds.left << " " << at->bounds.top;
-        EXPECT_TRUE(SameRect(between->bounds, c.between)) << c.a.x;
-        EXPECT_EQ(between->defined != 0, c.betweenDefined) << c.a.x;
+        EXPECT_EQ(at->defined != 0, c.atDefined) << c.a.x << " " << c.a.y;
+        EXPECT_EQ(between->defined != 0, c.betweenDefined) << c.a.x << " " << c.a.y;
+        if (!std::isnan(c.a.x) && !std::isnan(c.a.y)) {
+            EXPECT_TRUE(SameRect(at->bounds, c.at)) << c.a.x << " " << at->bounds.left << " " << at->bounds.top;
+            EXPECT_TRUE(SameRect(between->bounds, c.between)) << c.a.x;
+        }
         EXPECT_EQ(PictureData(between)->naturalWidth, 1);  // the natural size is kept
     }
 }

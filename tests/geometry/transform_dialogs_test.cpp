@@ -551,17 +551,17 @@ TEST_F(XformDialogTest, TranslationByFixedDistanceInTheSketchUnits)
 
 TEST_F(XformDialogTest, CaptionsNameTheMarkedParameters)
 {
-    EXPECT_EQ(XformDefaultParam(0, Record()), nullptr);  // no vector marked
-    EXPECT_EQ(XformDefaultParam(7, Record()), nullptr);
+    EXPECT_EQ(XformDefaultParam(0, Record()->fields), nullptr);  // no vector marked
+    EXPECT_EQ(XformDefaultParam(7, Record()->fields), nullptr);
     MarkSet(3, q, false);
     MarkSet(4, p, false);
     MarkSet(kMarkCenter, centre, false);
     for (int32_t type : {0, 1, 6}) {
-        LayoutNode* node = XformDefaultParam(type, Record());
+        LayoutNode* node = XformDefaultParam(type, Record()->fields);
         EXPECT_NE(node, nullptr) << type;
         LayNodeFree(node);
     }
-    EXPECT_EQ(XformDefaultParam(3, Record()), nullptr);
+    EXPECT_EQ(XformDefaultParam(3, Record()->fields), nullptr);
 }
 
 TEST_F(XformDialogTest, DialogSurvivesAllocationFailures)

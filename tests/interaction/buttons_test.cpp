@@ -19,6 +19,7 @@
 #include "core_fixture.h"
 #include "fail_heap.h"
 #include "fake_clock.h"
+#include "fake_document_host.h"
 #include "fake_editor_platform.h"
 #include "fake_host.h"
 #include "fake_shell.h"
@@ -223,6 +224,45 @@ TEST_F(ButtonTest, URLsOfOtherSchemesAskBeforeOpening)
         EXPECT_EQ(asked, c.asks);
         EXPECT_EQ(!gFakeShell.opened.empty(), c.opened);
     }
+}
+
+// Addresses beside the document resolve in its folder, those beside the
+// program in the program's; a document without a file has no folder.
+TEST_F(ButtonTest, LinksResolveBesideTheDocumentAndBesideTheProgram)
+{
+    Document* document = nullptr;
+    ASSERT_EQ(NewDocument(&document, nullptr), kStatusOk);
+    void* const before = gCurrentDocument;
+    gCurrentDocument = document;
+    struct Case {
+        const char* url;
+        const char* documentPath;
+        StatusCode status;
+        const char* opened;  // null: nothing
+    };
+    const Case cases[] = {
+        {"planidoc://Next.vrk", "/home/t/lessons/First.vrk", kStatusOk, "file:///home/t/lessons/Next.vrk"},
+        {"PLANIDOC://sub/Next.vrk", "/home/t/lessons/First.vrk", kStatusOk, "file:///home/t/lessons/sub/Next.vrk"},
+        {"planiapp://Samples/Intro.vrk", "/home/t/lessons/First.vrk", kStatusOk, "file:///opt/planimond/Samples/Intro.vrk"},
+        {"planiapp://Samples/Intro.vrk", "", kStatusOk, "file:///opt/planimond/Samples/Intro.vrk"},
+        {"planidoc://Next.vrk", "", kStatusUrlNoDocumentFolder, nullptr},  // never saved
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " in " + c.documentPath);
+        FakeShellReset();
+        gFakeDocumentHost.documentPath = c.documentPath;
+        SketchObject* b = Button(kButtonLinkUrl, {});
+        ButtonData(b)->linkText = static_cast<char*>(MemAlloc(std::strlen(c.url) + 1, 0));
+        std::memcpy(ButtonData(b)->linkText, c.url, std::strlen(c.url) + 1);
+        EXPECT_EQ(ButtonPerform(b), c.status);
+        ASSERT_EQ(gFakeShell.opened.size(), c.opened ? 1u : 0u);
+        if (c.opened) {
+            EXPECT_EQ(gFakeShell.opened[0], c.opened);
+        }
+    }
+    gFakeDocumentHost.documentPath.clear();
+    gCurrentDocument = before;
+    FreeDocument(document);
 }
 
 TEST_F(ButtonTest, AScrollButtonMovesTheWindowInEightEqualSteps)

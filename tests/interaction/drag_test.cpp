@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "../geometry/point_fixture.h"
+#include "core/base/clock.h"
 #include "core/base/memory.h"
 #include "core/base/work_pool.h"
 #include "core/interaction/drag_plan.h"
 #include "core/interaction/motion.h"
 #include "core/interaction/selection_analysis.h"
+#include "core/model/motion_tick.h"
 #include "core/model/object_query.h"
 #include "core/model/undo.h"
 #include "core/text/labels.h"
@@ -234,6 +236,34 @@ TEST_F(DragTest, AStillMouseRecomputesNothing)
     const int32_t count = p->recomputeCount;
     MotionTick();
     EXPECT_EQ(p->recomputeCount, count);
+}
+
+// The drag's frames run as idle passes. One in which the mouse has not moved
+// ends them, so a still mouse costs no passes, and the next position is then
+// moved to by the first pass, without waiting out a frame; positions that come
+// faster than frames still wait for the next one.
+TEST_F(DragTest, AStillMouseEndsTheFramesAndTheNextPositionIsNotKeptWaiting)
+{
+    SketchObject* p = Construction();
+    ASSERT_TRUE(Begin(p, {100, 100}));
+    SketchMotion& motion = gCurrentSketch->motion;
+    const auto passTo = [&](IntPoint to) {
+        DragTrack(to);
+        SkUpdateWithPacing();
+        return PointPosition(p);
+    };
+    EXPECT_EQ(passTo({130, 110}).x, 130);
+    WaitForDeadline(motion.frameDeadline);
+    SkUpdateWithPacing();
+    EXPECT_FALSE(motion.task.active);
+
+    EXPECT_EQ(passTo({150, 120}).x, 150);
+    EXPECT_TRUE(motion.task.active);
+    EXPECT_EQ(passTo({170, 130}).x, 150);
+    WaitForDeadline(motion.frameDeadline);
+    SkUpdateWithPacing();
+    EXPECT_EQ(PointPosition(p).x, 170);
+    EXPECT_TRUE(DragIsActive(gCurrentSketch));
 }
 
 TEST_F(DragTest, StoppingMotionsEndsTheDragAndUnlinksTheChain)

@@ -205,6 +205,25 @@ TEST_F(ExecCommands, TraceSwitchesOffOnlyWhenEverythingIsTraced)
     EXPECT_TRUE(f.a->traced && f.segment->traced);
 }
 
+// An animated point traced while it moves leaves its marks from the next
+// frame on: each frame asks the next screen pass to trace it.
+TEST_F(ExecCommands, TracingAMovingPointMarksItForTheTraceBuffer)
+{
+    SketchObject* p = Free(50, 50);
+    Select({p});
+    ASSERT_EQ(Run(CMD_ANIMATE), kStatusOk);
+    MotionTick();
+    EXPECT_FALSE(p->tracePending);
+    ASSERT_EQ(Run(CMD_TRACE), kStatusOk);
+    ASSERT_TRUE(p->traced);
+    MotionTick();
+    EXPECT_TRUE(p->tracePending);
+    p->tracePending = 0;
+    MotionTick();
+    EXPECT_TRUE(p->tracePending) << "every frame";
+    MotionStopAll(0);
+}
+
 TEST_F(ExecCommands, AnimateThenSpeedUpAndSlowDownRestoresTheSpeed)
 {
     SketchObject* p = Free(50, 50);

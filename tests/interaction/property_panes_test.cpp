@@ -10,11 +10,13 @@
 #include "../files/every_row_sketch.h"
 #include "core/geometry/curves.h"
 #include "core/geometry/iteration.h"
+#include "core/geometry/transform_dialogs.h"
 #include "core/interaction/commands.h"
 #include "core/model/object_list.h"
 #include "core/model/undo.h"
 #include "core/text/descriptions.h"
 #include "core/text/labels.h"
+#include "core/text/markup.h"
 #include "core/text/tables.h"
 #include "core/values/measurements.h"
 #include "core/values/parameters.h"
@@ -367,6 +369,38 @@ TEST_F(PropertyPanesTest, AnAngleDomainIsShownInTheSketchsAngleUnit)
     PropApplyPanes(true);
     EXPECT_NEAR(CurveData(plot)->tMin, 3.1415926535898 / 2, 1e-12);
     EXPECT_NEAR(CurveData(plot)->tMax, 91 * 3.1415926535898 / 180, 1e-12);
+}
+
+// The Plot pane's record gives the caption between the domain's ends: the
+// plotted function's variable between two signs "less or equal".
+TEST_F(PropertyPanesTest, ThePlotPaneNamesTheVariableBetweenTheDomainsEnds)
+{
+    SketchObject* plot = OfKind(kKindFunctionPlot);
+    ASSERT_TRUE(PropBuildPanes(plot, 0));
+    auto* function = static_cast<SketchObject*>(Pane(kPanePlot)[2].value.pointer);
+    ASSERT_EQ(function, ObjParent(plot, 0));
+    const int32_t form = CalcData(function)->kind;
+    // The variable of each form of function: x, y, theta (symbol 0x71), r.
+    const struct {
+        int32_t form;
+        const char* caption;
+    } kCases[] = {{0, "<H<!A3><T2x  ><T1xx><T2x  ><!A3>>"}, {1, "<H<!A3><T2x  ><T1xy><T2x  ><!A3>>"},
+                  {2, "<H<!A3><T2x  ><!71><T2x  ><!A3>>"}, {3, "<H<!A3><T2x  ><T1xr><T2x  ><!A3>>"}};
+    for (const auto& c : kCases) {
+        CalcData(function)->kind = c.form;
+        LayoutNode* caption = XformDefaultParam(7, Pane(kPanePlot));
+        ASSERT_NE(caption, nullptr) << c.form;
+        std::string text(LayNodeToTemplate(caption, nullptr, nullptr), '\0');
+        LayNodeToTemplate(caption, text.data(), nullptr);
+        EXPECT_EQ(text, c.caption);
+        LayNodeFree(caption);
+    }
+    CalcData(function)->kind = form;
+    PropApplyPanes(false);
+    // A locus has no function: no caption.
+    ASSERT_TRUE(PropBuildPanes(OfKind(kKindLocus), 0));
+    EXPECT_EQ(XformDefaultParam(7, Pane(kPanePlot)), nullptr);
+    PropApplyPanes(false);
 }
 
 TEST_F(PropertyPanesTest, ALabelThatLoadedEmptyIsNotTurnedOff)

@@ -24,8 +24,10 @@
 #include "core_fixture.h"
 #include "doc_builder.h"
 #include "fake_command_host.h"
+#include "fake_document_host.h"
 #include "fake_host.h"
 #include "fake_menu.h"
+#include "fake_motion_platform.h"
 #include "sketch_fixture.h"
 
 namespace {
@@ -403,6 +405,7 @@ protected:
     {
         SketchFixture::SetUp();
         gFakeMenuItems.clear();
+        gFakePopups.clear();
         ASSERT_EQ(NewDocument(&document, nullptr), kStatusOk);
         gFrontSketch = sketch;
         gFrontDocument = document;
@@ -502,6 +505,56 @@ TEST_F(ToolMenuTest, TheTextPaletteRowShowsAndHidesThePalette)
     FakeCommandHostReset();
 }
 
+TEST_F(ToolMenuTest, TheToolsOfEachOtherDocumentAreInASubmenuUnderItsTitle)
+{
+    struct Row {
+        const char* title;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"Lesson Two.vrk", "Lesson Two"},
+        {"LESSON.VRK", "LESSON"},
+        {"Notes.vk4", "Notes.vk4"},
+        {"Tools & Tricks", "Tools & Tricks"},
+        {"A very long title of a document, longer than the menu.vrk", "A very long title of a document, lo"},
+    };
+    Document* other = nullptr;
+    ASSERT_EQ(NewDocument(&other, nullptr), kStatusOk);
+    ASSERT_TRUE(BuilderAddTool(other, BuilderTool(2, "Borrowed")));
+    Document* empty = nullptr;
+    ASSERT_EQ(NewDocument(&empty, nullptr), kStatusOk);
+    FakeMotionPlatformReset();
+    gFakeMotionPlatform.openPages = {{document, sketch}, {empty, nullptr}, {other, nullptr}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        gFakeDocumentHost.documentTitle = row.title;
+        gFakeMenuItems.clear();
+        gFakePopups.clear();
+        ASSERT_TRUE(ToolMenuBuild(nullptr, &menu, document));
+        ASSERT_EQ(menu.count, 3 + 2 + 1);
+        EXPECT_EQ(Text(5), "-- Other Documents --");
+        EXPECT_EQ(Text(6), "Borrowed");
+        ASSERT_EQ(gFakePopups.size(), 1u);  // none for the front or the one without tools
+        EXPECT_EQ(gFakePopups[0].parent, nullptr);
+        EXPECT_EQ(gFakePopups[0].title, row.shown);
+        ASSERT_EQ(gFakeMenuItems.size(), 6u);
+        EXPECT_EQ(gFakeMenuItems[5].menu, FakePopupHandle(0));
+        // Copying from another document lists it the same way.
+        menu.mode = kToolMenuCopyFrom;
+        gFakePopups.clear();
+        ASSERT_TRUE(ToolMenuBuild(nullptr, &menu, document));
+        EXPECT_EQ(Text(2), "-- From Other Document --");
+        EXPECT_EQ(Text(3), "Borrowed");
+        ASSERT_EQ(gFakePopups.size(), 1u);
+        EXPECT_EQ(gFakePopups[0].title, row.shown);
+        menu.mode = kToolMenuToolbox;
+    }
+    FakeMotionPlatformReset();
+    FakeDocumentHostReset();
+    FreeDocument(empty);
+    FreeDocument(other);
+}
+
 TEST_F(ToolMenuTest, FolderDocumentsAreReadSkippedAndNamed)
 {
     Document* folderDoc = nullptr;
@@ -539,6 +592,14 @@ TEST_F(ToolMenuTest, FolderDocumentsAreReadSkippedAndNamed)
     ASSERT_TRUE(ToolMenuBuild(nullptr, &menu, document));
     EXPECT_EQ(Text(5), "-- Tool Folder --");
     EXPECT_EQ(Text(6), "Folder Tool");
+    // Each folder document's tools are in a submenu under its name.
+    ASSERT_EQ(gFakePopups.size(), 2u);
+    EXPECT_EQ(gFakePopups[0].title, "Geometry");
+    EXPECT_EQ(gFakePopups[1].title, std::string(35, 'n'));
+    ASSERT_EQ(gFakeMenuItems.size(), 7u);
+    EXPECT_EQ(gFakeMenuItems[4].menu, nullptr);  // the header stays in the menu
+    EXPECT_EQ(gFakeMenuItems[5].menu, FakePopupHandle(0));
+    EXPECT_EQ(gFakeMenuItems[6].menu, FakePopupHandle(1));
     std::remove(path.c_str());
     std::remove(damaged.c_str());
 }

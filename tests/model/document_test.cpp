@@ -256,11 +256,10 @@ TEST_F(DocumentTest, RemovingAPageWithObjectsMarksTheDocumentModified)
         uint16_t status = 0;
         CreateObject(0, nullptr, 0, 0, true, false, &status);
     }
-    EXPECT_FALSE(RemoveDocumentPage(document, page, kDocSlotMenus, false));
-    EXPECT_TRUE(RemoveDocumentPage(document, page, kDocSlotPages, false));
+    EXPECT_TRUE(RemoveDocumentItem(document, 1, kDocSlotPages, false));
     EXPECT_EQ(document->modified, 1);
     EXPECT_EQ(page->parent, document);  // not freed: still the caller's
-    EXPECT_FALSE(RemoveDocumentPage(document, page, kDocSlotPages, false));
+    EXPECT_EQ(DocPageCount(document), 1);
     SkFree(page);
 }
 

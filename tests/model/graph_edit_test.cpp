@@ -284,8 +284,9 @@ TEST_F(GraphEditTest, MergeRepairsTheOrder)
 }
 
 // Many children moved after a newer target, each with a child of its own:
-// each goes right after the target as its turn comes, its midpoint right after
-// it, so that they end newest first; undo and redo give both states back.
+// they go last first, each right after the target and its midpoint right after
+// it, so that they keep their order; undo gives the list back, and undo and
+// redo give both states back.
 TEST_F(GraphEditTest, MergeOntoANewerPointRepairsTheOrderOfManyChildren)
 {
     constexpr int kSegments = 300;
@@ -298,20 +299,20 @@ TEST_F(GraphEditTest, MergeOntoANewerPointRepairsTheOrderOfManyChildren)
         built.emplace_back(s, Built(kRowMidpoint, {s}));
     }
     SketchObject* target = PointAt(5, 5);
+    const Snapshot before = Take(sketch);
     Select({centre, target});
     ASSERT_EQ(MergeCommand(0), kStatusOk);
     std::vector<SketchObject*> expected = ends;
     expected.push_back(target);
-    for (auto b = built.rbegin(); b != built.rend(); ++b)
-        expected.insert(expected.end(), {b->first, b->second});
+    for (const auto& [segment, midpoint] : built)
+        expected.insert(expected.end(), {segment, midpoint});
     const Snapshot after = Take(sketch);
     EXPECT_EQ(after.list, expected);
     for (const auto& [segment, midpoint] : built)
         EXPECT_EQ(ParentsOf(segment).front(), target);
     ASSERT_EQ(UndoReplay(true), kStatusOk);
-    expected.insert(expected.begin(), centre);
     const Snapshot undone = Take(sketch);
-    EXPECT_EQ(undone.list, expected);  // the segments stay where the repair put them
+    EXPECT_EQ(undone.list, before.list);
     for (const auto& [segment, midpoint] : built)
         EXPECT_EQ(ParentsOf(segment).front(), centre);
     ASSERT_EQ(UndoReplay(false), kStatusOk);
@@ -691,13 +692,19 @@ struct ArrayOrder {
         return true;
     }
 
+    // The children, last in the list first, as they stand before any moves.
     void FixChildren(const SketchObject* o)
     {
+        std::vector<SketchObject*> children;
         uint16_t count = 0;
         ListCount(o->children, &count);
         for (uint16_t i = 0; i < count; ++i) {
-            SketchObject* child = ObjFromHandle(ListGet(o->children, i));
-            if (ObjIsListed(child) && MoveAfterNewestParent(child))
+            if (SketchObject* child = ObjFromHandle(ListGet(o->children, i)); ObjIsListed(child))
+                children.push_back(child);
+        }
+        std::sort(children.begin(), children.end(), [&](auto* x, auto* y) { return At(x) > At(y); });
+        for (SketchObject* child : children) {
+            if (MoveAfterNewestParent(child))
                 FixChildren(child);
         }
     }

@@ -307,21 +307,25 @@ TEST_F(ParentCheck, PutBackParentIsAcceptedAgain)
     EXPECT_TRUE(seenOut);  // the parent stands before its child
 }
 
-TEST_F(ParentCheck, SettingParentsThatDoNotFitFreesTheList)
+TEST_F(ParentCheck, SettingParentsListsTheObjectAmongEachParentsChildren)
 {
     Build();
     SketchObject* m = Make(kRowMidpoint, {segment});
     ASSERT_NE(m, nullptr);
     ObjUnlinkFromParents(m);
     ListFree(&m->parents);
-    const int32_t used = ListPoolUsedWords();
-    EXPECT_FALSE(ObjSetParents(m, HandleList({p})));        // a point where a segment is due
-    EXPECT_FALSE(ObjSetParents(m, HandleList({m})));        // its own parent
-    EXPECT_FALSE(ObjSetParents(m, HandleList({segment, segment})));
-    EXPECT_EQ(m->parents, 0u);
-    EXPECT_EQ(ListPoolUsedWords(), used);
+    const uint16_t children = Children(segment);
+    const uint32_t structure = sketch->structureCount;
     EXPECT_TRUE(ObjSetParents(m, HandleList({segment})));
     EXPECT_EQ(ObjParent(m, 0), segment);
+    EXPECT_EQ(Children(segment), children + 1);
+    EXPECT_NE(sketch->structureCount, structure);  // the walks order again
+    ObjUnlinkFromParents(m);
+    ListFree(&m->parents);
+    const int32_t used = ListPoolUsedWords();
+    EXPECT_TRUE(ObjSetParents(m, HandleList({})));  // no parents: no list kept
+    EXPECT_EQ(m->parents, 0u);
+    EXPECT_EQ(ListPoolUsedWords(), used);
 }
 
 // Compute functions read no more parents than they are given.

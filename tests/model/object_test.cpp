@@ -179,6 +179,29 @@ TEST_F(ObjectGraph, HiddenMidpointIsShownAndRecorded)
     EXPECT_EQ(items[2], static_cast<uint32_t>(kVisHiddenByUser));  // the state undo gives back
 }
 
+// Undoing the show gives a reused object back the state it had: hidden by the
+// user (counted), or by the program (not counted), as redo shows it again.
+TEST_F(ObjectGraph, UndoingTheShowOfAReusedObjectHidesItAsItWas)
+{
+    UndoInstallObjectItems();
+    SketchObject* s = Make(kRowSegment, {Point(), Point()});
+    SketchObject* m = Make(kRowMidpoint, {s});
+    for (const int32_t hidden : {kVisHiddenByUser, kVisHiddenByProgram}) {
+        SetObjectHidden(m, hidden, false);
+        const int32_t count = sketch->hiddenCount;
+        uint16_t status = 0;
+        ASSERT_EQ(Make(kRowMidpoint, {s}, 0, &status, true), m);
+        ASSERT_EQ(status, kCreateReused | kCreateShown);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(UndoReplay(true), kStatusOk);
+            EXPECT_EQ(m->visibility, hidden) << round;
+            EXPECT_EQ(sketch->hiddenCount, count) << round;
+            ASSERT_EQ(UndoReplay(false), kStatusOk);
+            EXPECT_EQ(m->visibility, kVisShown) << round;
+        }
+    }
+}
+
 TEST_F(ObjectGraph, CreationStepHoldsObjectAndSelectionOldestFirst)
 {
     SketchObject* a = Point();
@@ -573,6 +596,25 @@ TEST_F(Batches, RedoHidesTheFirstParentsByTheProgramAgain)
             EXPECT_EQ(s->visibility, kVisHiddenByProgram);
         EXPECT_EQ(sketch->hiddenCount, 0);
     }
+}
+
+// A batch that reuses objects the program hid and shows them: undo hides them
+// by the program again, not by the user.
+TEST_F(Batches, UndoHidesAReusedObjectAsItWas)
+{
+    UndoInstallObjectItems();
+    std::vector<SketchObject*> mids;
+    for (SketchObject* s : user.segments) {
+        mids.push_back(Make(kRowMidpoint, {s}));
+        SetObjectHidden(mids.back(), kVisHiddenByProgram, false);
+    }
+    ASSERT_NE(CreateObjectBatch(true, false, 2, MidpointOf, BatchRollback, &user, 11 * 3 - 2), nullptr);
+    for (SketchObject* m : mids)
+        ASSERT_EQ(m->visibility, kVisShown);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    for (SketchObject* m : mids)
+        EXPECT_EQ(m->visibility, kVisHiddenByProgram);
+    EXPECT_EQ(sketch->hiddenCount, 0);
 }
 
 TEST_F(Batches, GeneratorFailureRollsBackEverything)

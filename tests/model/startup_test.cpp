@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/model/selection.h"
 #include "core/model/sketch.h"
 #include "core/data/startup.h"
+#include "core/files/preferences.h"
 #include "core/model/undo.h"
 #include "core_fixture.h"
 #include "fail_heap.h"
@@ -281,29 +283,30 @@ TEST(CountedArrayTest, ReadCutsTheCountAndChecksItAgainstTheBytes)
     };
     for (const auto& c : cases) {
         const std::vector<uint8_t> bytes = stored(c.count, c.colors);
-        uint32_t* list = reinterpret_cast<uint32_t*>(1);
+        CustomColorTable* list = reinterpret_cast<CustomColorTable*>(1);
         EXPECT_EQ(CountedArrayRead(bytes, &list), c.status) << c.count;
         if (c.kept == 0) {
             EXPECT_EQ(list, nullptr);
             continue;
         }
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list[0], c.kept);
-        EXPECT_EQ(list[1], 0x302001u);
-        EXPECT_EQ(list[c.kept], 0x302000u | c.kept);
+        EXPECT_EQ(list->count, static_cast<int32_t>(c.kept));
+        EXPECT_EQ(list->colors[0], 0x302001u);
+        EXPECT_EQ(list->colors[c.kept - 1], 0x302000u | c.kept);
         std::vector<uint8_t> written(4 + 4 * c.kept);
         EXPECT_EQ(CountedArrayWrite(list, written), written.size());
         EXPECT_EQ(written[0], c.kept);
         EXPECT_EQ(written[4], 1);
         EXPECT_EQ(written[7], 0);
-        uint32_t* copy = CountedArrayDup(list);
+        CustomColorTable* copy = CountedArrayDup(list);
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(std::vector<uint32_t>(copy, copy + c.kept + 1), std::vector<uint32_t>(list, list + c.kept + 1));
+        EXPECT_EQ(copy->count, list->count);
+        EXPECT_TRUE(std::equal(copy->colors, copy->colors + c.kept, list->colors));
         MemFree(copy);
         MemFree(list);
     }
     std::vector<uint8_t> three(3);
-    uint32_t* list = nullptr;
+    CustomColorTable* list = nullptr;
     EXPECT_EQ(CountedArrayRead(three, &list), kStatusMalformed);
     EXPECT_EQ(CountedArrayWrite(nullptr, {}), 4u);
     EXPECT_EQ(CountedArrayDup(nullptr), nullptr);
@@ -312,7 +315,7 @@ TEST(CountedArrayTest, ReadCutsTheCountAndChecksItAgainstTheBytes)
 TEST(CountedArrayTest, ReadWithoutMemoryGivesNoList)
 {
     const std::vector<uint8_t> bytes = {2, 0, 0, 0, 1, 2, 3, 0, 4, 5, 6, 0};
-    uint32_t* list = nullptr;
+    CustomColorTable* list = nullptr;
     StatusCode status = 0;
     RunWithAllocFailures([&] { status = CountedArrayRead(bytes, &list); },
                          [&](bool fired) {

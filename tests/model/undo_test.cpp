@@ -572,7 +572,7 @@ TEST_F(UndoTest, DeletingAPointTakesOutItsDependentsInOneStep)
 
     ASSERT_EQ(UndoReplay(true), kStatusOk);
     const Snapshot restored = Take(sketch);
-    EXPECT_EQ(restored.list, (std::vector<SketchObject*>{a, b, p, s2, s1, m}));  // parents first
+    EXPECT_EQ(restored.list, (std::vector<SketchObject*>{a, b, p, s1, m, s2}));  // where they stood
     EXPECT_EQ(restored.selection, (std::vector<SketchObject*>{s1, s2, p}));      // not the hidden midpoint
     EXPECT_EQ(restored.hiddenCount, 1);
     for (int round = 0; round < 2; ++round) {
@@ -1017,7 +1017,7 @@ TEST_F(UndoTest, FailedPutBackLeavesTheSketchAndChainAsTheyWere)
     EXPECT_EQ(sketch->undoNewest, step);
     EXPECT_EQ(sketch->redoPoint, nullptr);
     ASSERT_EQ(UndoReplay(true), kStatusOk);
-    EXPECT_EQ(sketch->lastObject->prev->prev, q);
+    EXPECT_EQ(c->next, q);  // back where it stood, before what was made after its deletion
     EXPECT_EQ(sketch->redoPoint, step);
 }
 
@@ -1040,7 +1040,7 @@ TEST_F(UndoTest, FailedRedoOfACreationLeavesItOut)
     EXPECT_EQ(Take(sketch).children, out.children);
     EXPECT_EQ(s->prev, ObjUnlinked());
     ASSERT_EQ(UndoReplay(false), kStatusOk);
-    EXPECT_EQ(sketch->lastObject, s);
+    EXPECT_EQ(b->next, s);  // where it stood when its creation was undone
     EXPECT_EQ(sketch->selection, s);
 }
 

@@ -313,23 +313,8 @@ TEST_F(Walk, WalkDirtiesWhatEachObjectShowedAndShows)
     }
 }
 
-TEST_F(Walk, ChainsAndListsConvert)
+TEST_F(Walk, AnEmptyChainRecomputesNothing)
 {
-    SketchObject* head = a;
-    ObjCollectDependents(&head, true);
-    uint16_t count = 0;
-    ListHandle list = 0;
-    ASSERT_TRUE(ChainToList(head, &count, &list, 2));
-    EXPECT_EQ(count, 3);
-    EXPECT_EQ(ListGet(list, 0), m->handle);  // the last element first
-    EXPECT_EQ(ListGet(list, 2), a->handle);
-    uint16_t capacity = ListCount(list, &count);
-    EXPECT_GE(capacity, 5);
-    EXPECT_EQ(ChainOf(ListToChain(list)), (std::vector<SketchObject*>{m, s, a}));
-    ListFree(&list);
-    ASSERT_TRUE(ChainToList(nullptr, &count, &list, 0));
-    EXPECT_EQ(list, 0u);
-    EXPECT_EQ(ListToChain(0), nullptr);
     SketchObject* none[] = {nullptr};
     EXPECT_EQ(ObjRecomputeChain(nullptr, true, nullptr), 0);
     EXPECT_EQ(ObjRecomputeChain(nullptr, false, none), 1);

@@ -1,14 +1,16 @@
 // The clipboard as other programs see it: Copy's script block under the private
-// MIME type, the copied objects' picture as PNG and SVG, text and fragments;
-// and what comes back, which may come from any program: a block with the wrong
-// header length or one shorter than its header is ignored without a byte read
-// past it, and a pasted image becomes a picture's bitmap.
+// MIME type, the copied objects' picture as PNG and SVG (of shapes), text and
+// fragments; and what comes back, which may come from any program: a block
+// with the wrong header length or one shorter than its header is ignored
+// without a byte read past it, and a pasted image becomes a picture's bitmap.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 #include <cstring>
 #include <vector>
@@ -17,7 +19,9 @@
 #include "core/base/memory.h"
 #include "core/base/stream.h"
 #include "core/geometry/picture.h"
+#include "core/model/classes.h"
 #include "core/model/clipboard_platform.h"
+#include "core/model/object.h"
 #include "core/model/preferences.h"
 #include "fail_heap.h"
 #include "platform/qt/clipboard.h"
@@ -114,6 +118,50 @@ TEST_F(ClipboardTest, CopyPutsTheScriptBlockAndThePictureAsPngAndSvg)
     const QByteArray svg = data->data(kMimeSvg);
     EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
     EXPECT_TRUE(svg.contains("width=\"") && svg.contains("viewBox=\"0 0 60 40\""));
+    // The point is drawn in it as shapes, not as the PNG's pixels.
+    EXPECT_TRUE(QSvgRenderer(svg).isValid());
+    QXmlStreamReader xml(svg);
+    int shapes = 0, images = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        shapes += xml.name() == u"path" || xml.name() == u"ellipse" || xml.name() == u"circle";
+        images += xml.name() == u"image";
+    }
+    EXPECT_FALSE(xml.hasError());
+    EXPECT_GE(shapes, 1) << svg.toStdString();
+    EXPECT_EQ(images, 0);
+}
+
+// A picture object copied alone goes as its own bitmap, PNG alone; when a
+// picture of the copied objects is wanted, the drawing takes its place.
+TEST_F(ClipboardTest, ALonePictureGoesAsItsOwnBitmapAlone)
+{
+    uint16_t status = 0;
+    int16_t sizes[4] = {8, 6, 8, 6};
+    const CreationRecord record{.row = 0, .traced = 0, .visibility = 0, .objClass = kClassPicture,
+                                .lineStyle = 1, .kind = 61, .color = 0};
+    SketchObject* picture = CreateObjectFromRecord(record, sizes, 0, 0, nullptr, true, false, &status, false);
+    ASSERT_NE(picture, nullptr);
+    picture->bounds = {20, 20, 28, 26};
+    picture->defined = 1;
+    QImage red(8, 6, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(ClipImageToDib(red, &PictureData(picture)->image));
+    IntRect rect = {10, 10, 40, 40};
+    PutClipboard(false, &rect, picture, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QImage png = QImage::fromData(data->data(kMimePng), "PNG");
+    ASSERT_EQ(png.size(), QSize(8, 6));
+    EXPECT_EQ(png.pixel(3, 3) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_FALSE(data->hasFormat(kMimeSvg));
+
+    Select({picture});
+    sketch->window = {0, 0, 400, 400};
+    PutClipboard(true, &rect, picture, nullptr, 0, nullptr, 0, Owned({1}), 1, kHeader.data(), 8);
+    data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(QImage::fromData(data->data(kMimePng), "PNG").size(), QSize(30, 30));
+    EXPECT_TRUE(data->hasFormat(kMimeSvg));
 }
 
 TEST_F(ClipboardTest, TheClipboardScaleEnlargesThePicture)

@@ -15,6 +15,7 @@
 
 #include "platform/dc.h"
 #include "platform/qt/qt_dc.h"
+#include "image_ink.h"
 
 namespace {
 
@@ -63,18 +64,6 @@ Dc* Draw(const Scene& scene, bool direct)
         DcLineTo(dc, s.to.x, s.to.y);
     }
     return dc;
-}
-
-// The first pixel where the two drawings differ, or "" when none does.
-std::string FirstDifference(const QImage& a, const QImage& b)
-{
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return std::to_string(x) + "," + std::to_string(y);
-        }
-    }
-    return "";
 }
 
 // Ends spread over the given range around the image.

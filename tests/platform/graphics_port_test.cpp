@@ -1,5 +1,5 @@
-// The graphics port on Qt buffers, with a test view owner standing in for the
-// shell's document.
+// The graphics port on Qt buffers, with a test view standing in for the
+// shell's document and its views in the host registry.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -21,13 +21,15 @@
 #include "fake_motion_platform.h"
 #include "platform/qt/draw_primitives.h"
 #include "platform/qt/graphics_port.h"
+#include "platform/qt/host_registry.h"
 #include "platform/qt/qt_dc.h"
+#include "platform/qt/window_services.h"
 #include "sketch_fixture.h"
 
 namespace {
 
 struct TestView {
-    ViewOwner owner;
+    Sketch* sketch;
     PortWindow window;
     DcRect client;
     GraphicsPort port;
@@ -52,27 +54,33 @@ DcRect ClientOf(void* window)
 
 constexpr PortWindowMethods kWindowMethods = {.clientRect = ClientOf};
 
-constexpr ViewOwnerMethods kOwnerMethods = {
-    .refreshViews =
-        [](void* owner, Sketch*, bool flag) {
-            ++ViewOf(owner)->refreshes;
-            ViewOf(owner)->lastFlag = flag;
-        },
-    .storeViewRect =
-        [](void* owner, Sketch* sketch) {
-            ++ViewOf(owner)->stores;
-            sketch->window = {1, 2, 3, 4};
-            return true;
-        },
-    .stepTraceFading =
-        [](void* owner) {
-            ++ViewOf(owner)->fadeSteps;
-            PortFadeTraces(&ViewOf(owner)->port);
-        },
-    .forEachPort = [](void* owner, void (*visit)(GraphicsPort*, void*), void* data) { visit(&ViewOf(owner)->port, data); },
-    .currentPort = [](void* owner) { return &ViewOf(owner)->port; },
-    .invalidateViews = [](void* owner) { ++ViewOf(owner)->invalidations; },
-};
+// The view services of the registry, over the test view that stands for the
+// document.
+void RegisterTestViews()
+{
+    gHostShell.refreshViews = [](void* doc, int32_t clear) {
+        ++ViewOf(doc)->refreshes;
+        ViewOf(doc)->lastFlag = clear != 0;
+        return 1;
+    };
+    gHostShell.updateVisibleRect = [](void* doc) {
+        ++ViewOf(doc)->stores;
+        ViewOf(doc)->sketch->window = {1, 2, 3, 4};
+        return true;
+    };
+    gHostShell.stepTraceFading = [](void* doc) {
+        ++ViewOf(doc)->fadeSteps;
+        PortFadeTraces(&ViewOf(doc)->port);
+    };
+    gHostShell.releaseViewBuffers = [](void* doc, Sketch*, int32_t mode, GraphicsPort* port) {
+        GraphicsPort* mine = &ViewOf(doc)->port;
+        if (mode != kReleaseTracesOnly && port && mine->windowDc == port->windowDc)
+            return false;
+        return PortReleaseBuffers(mine, mode == kReleaseTracesOnly);
+    };
+    gHostShell.activePort = [](void* doc) { return &ViewOf(doc)->port; };
+    gHostShell.invalidateViews = [](void* doc, int32_t, int32_t, int32_t) { ++ViewOf(doc)->invalidations; };
+}
 
 class PortTest : public SketchFixture {
 public:
@@ -81,6 +89,8 @@ public:
         SketchFixture::SetUp();
         FakeMotionPlatformReset();
         FakeDrawReset();
+        savedHost = gHostShell;
+        RegisterTestViews();
         sketch->prefs.colors[7] = static_cast<int32_t>(kColorWhite);
         Attach(&view, sketch, 40, 30);
     }
@@ -89,18 +99,19 @@ public:
         Detach(&view);
         Detach(&other);
         gPrintMode = 0;
+        gHostShell = savedHost;
         SketchFixture::TearDown();
     }
 
     static void Attach(TestView* v, Sketch* s, int32_t w, int32_t h)
     {
         *v = {};
-        v->owner.methods = &kOwnerMethods;
+        v->sketch = s;
         v->window.methods = &kWindowMethods;
         v->client = {0, 0, w, h};
         v->port.window = &v->window;
         v->port.windowDc = QtDcCreate(w, h);
-        s->viewOwner = &v->owner;
+        s->viewOwner = v;
     }
     static void Detach(TestView* v)
     {
@@ -121,6 +132,7 @@ public:
 
     TestView view{};
     TestView other{};
+    HostShellServices savedHost{};
 };
 
 TEST(PortFade, IntervalBetweenSteps)
@@ -426,7 +438,7 @@ TEST_F(PortTest, FlushGoesToTheViewOwnerOnlyWithSomethingToShow)
     EXPECT_EQ(view.refreshes, 1);
 
     EXPECT_FALSE(HostRefreshViewRect(sketch));
-    sketch->viewOwner = &view.owner;
+    sketch->viewOwner = &view;
     EXPECT_TRUE(HostRefreshViewRect(sketch));
     EXPECT_TRUE(SameRect(sketch->window, {1, 2, 3, 4}));
 
@@ -536,11 +548,11 @@ TEST_F(PortTest, OnARatioTwoScreenTheBuffersHaveTwiceThePixels)
         DcPatBlt(dc, 10, 4, 20, 8, kRopPatInvert);
         DcEllipse(dc, 4, 14, 24, 28);
         if (pass == 0) {
-            EXPECT_NE(image, before) << "nothing drawn";
+            EXPECT_NE(*QtDcImage(dc), before) << "nothing drawn";
         }
     }
     DcSetRop2(dc, kR2CopyPen);
-    EXPECT_EQ(image, before) << "XOR twice is not the picture again";
+    EXPECT_EQ(*QtDcImage(dc), before) << "XOR twice is not the picture again";
 }
 
 }  // namespace

@@ -29,20 +29,17 @@ int32_t CountingTask(IdleTask*, int32_t)
     return 1;
 }
 
-constexpr ViewOwnerMethods kCountingOwner = {
-    .refreshViews = [](void*, Sketch* sketch, bool clear) {
-        ++gRefreshes;
-        if (clear)
-            RectSetEmpty(&sketch->dirty);
-    },
-    .storeViewRect = [](void*, Sketch*) { return false; },
-    .stepTraceFading = [](void*) {},
-    .forEachPort = [](void*, void (*)(GraphicsPort*, void*), void*) {},
-    .currentPort = [](void*) -> GraphicsPort* { return nullptr; },
-    .invalidateViews = [](void*) {},
-};
+// The views' flush in the registry counts its runs; the front sketch stands
+// for its own document.
+int32_t CountingRefresh(void* doc, int32_t clear)
+{
+    ++gRefreshes;
+    if (clear)
+        RectSetEmpty(&static_cast<Sketch*>(doc)->dirty);
+    return 1;
+}
 
-// A front sketch with a view owner that counts flushes, the menus built and
+// A front sketch whose views count their flushes, the menus built and
 // an idle task that counts its runs; a second sketch is current.
 class HostIdleStepTest : public SketchFixture {
 public:
@@ -51,7 +48,9 @@ public:
         SketchFixture::SetUp();
         front = SkCreate(0, nullptr);
         ASSERT_NE(front, nullptr);
-        front->viewOwner = &owner;
+        front->viewOwner = front;
+        savedRefresh = gHostShell.refreshViews;
+        gHostShell.refreshViews = CountingRefresh;
         RectSetEmpty(&front->dirty);
         oldFront = gFrontSketch;
         gFrontSketch = front;
@@ -63,6 +62,7 @@ public:
     void TearDown() override
     {
         IdleRemove(&task);
+        gHostShell.refreshViews = savedRefresh;
         gHostMenusReady = false;
         gModalAlert = 0;
         gFrontSketch = oldFront;
@@ -74,7 +74,7 @@ public:
         front->dirty = {10, 10, 50, 50};
     }
 
-    ViewOwner owner{.methods = &kCountingOwner};
+    int32_t (*savedRefresh)(void* doc, int32_t clear) = nullptr;
     IdleTask task{};
     Sketch* front = nullptr;
     Sketch* oldFront = nullptr;

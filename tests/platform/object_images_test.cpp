@@ -18,6 +18,7 @@
 #include "core/base/units.h"
 #include "core/model/classes.h"
 #include "core/files/preferences.h"
+#include "core/interaction/buttons.h"
 #include "core/text/text_style.h"
 #include "core/model/undo.h"
 #include "core/model/ui_metrics.h"
@@ -371,8 +372,7 @@ TEST_F(ObjectImagesTest, Table)
     }
 }
 
-// The button's caption is its label; without the button module it is never
-// running, and its bounds are laid out here the way that module lays them out.
+// The button's caption is its label; the button module lays its bounds out.
 TEST_F(ObjectImagesTest, Button)
 {
     SketchObject* button = Make(kRowButton, {Free(10, 10)});
@@ -381,14 +381,16 @@ TEST_F(ObjectImagesTest, Button)
     ASSERT_EQ(LabelSetUserText(button, caption, false), kStatusOk);
     button->detail->style = Style("DejaVu Sans", 16);
     button->color = static_cast<int32_t>(0x00A000);
-    int32_t w = 0, h = 0;
-    MeasureCaptionText(caption, static_cast<int32_t>(sizeof caption - 1), button->detail->style, &w, &h);
+    button->bounds = {30, 40, 30, 40};
+    ButtonLayout(button);
     const UIMetrics& m = gUIMetrics;
-    const int16_t left = 30, top = 40;
-    button->bounds = {left, top, static_cast<int16_t>(left + m.buttonBoxWidth + 2 * m.buttonPadX + m.buttonFaceExtra + w + m.buttonRightGap),
-                      static_cast<int16_t>(top + m.buttonFaceTop + 2 * m.buttonPadY + m.buttonFaceExtra + h + m.buttonBottomGap)};
     Draw(button, "button");
     const IntRect& b = button->bounds;
+    // The caption's size as the module measured it.
+    const int32_t w = b.right - m.buttonRightGap - b.left - m.buttonBoxWidth - 2 * m.buttonPadX - m.buttonFaceExtra;
+    const int32_t h = b.bottom - m.buttonBottomGap - b.top - m.buttonFaceTop - 2 * m.buttonPadY - m.buttonFaceExtra;
+    EXPECT_GT(w, 60);
+    EXPECT_GT(h, 10);
     const Ink ink = InkAll();
     EXPECT_EQ(ink.left, b.left);
     EXPECT_EQ(ink.top, b.top);

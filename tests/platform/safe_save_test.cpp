@@ -1,22 +1,30 @@
 // Saving a document as the program does it (DocFileSave): through a symbolic
 // link, into a folder that may not be written, over a file that may not be
-// written, and with every write failing past a few bytes (as on a full disk).
-// A failed save leaves the old file byte for byte and no temporary file; the
+// written, with every write failing past a few bytes (as on a full disk), and
+// killed at random moments. A failed save leaves the old file byte for byte
+// and no temporary file, a killed one the old file or the new one whole; the
 // tests run as root, so they drop the right to override file permissions
 // while they save.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/base/status.h"
 #include "core/files/document_file.h"
@@ -34,11 +42,13 @@ std::string Contents(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The files in the folder besides the documents (temporary files are hidden).
 int Temporaries(const fs::path& folder)
 {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(folder))
-        count += entry.path().filename().string().rfind("tmp", 0) == 0;
+        count += entry.is_regular_file() &&
+                 (entry.path().filename().string().rfind('.', 0) == 0 || entry.path().extension() != ".vrk");
     return count;
 }
 
@@ -175,6 +185,75 @@ TEST_F(SafeSaveTest, AFailingWriteKeepsTheOldFileAndRemovesTheTemporary)
     // And with room again the same save goes through.
     EXPECT_EQ(Save(target), kStatusOk);
     EXPECT_NE(Contents(target), old);
+}
+
+// A temporary file that a save still holds (a second copy saving the same
+// document at the same time) is not taken for a leftover.
+TEST_F(SafeSaveTest, ATemporaryFileInUseIsNotRemoved)
+{
+    const fs::path busy = folder / "docs" / ".saved.vrk.Xy12Ab";
+    std::ofstream(busy) << "being written";
+    const int held = open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(Save(target), kStatusOk);
+    EXPECT_TRUE(fs::exists(busy));
+    close(held);
+    EXPECT_EQ(Save(target), kStatusOk);
+    EXPECT_FALSE(fs::exists(busy)) << "once no save holds it";
+}
+
+// A child process saves a large document over the old one and is killed after
+// a random delay, from before its first byte to after its rename: the target
+// is always the old file or the new one, whole, and the next save leaves the
+// document alone in its folder, however many temporaries the killed ones left.
+TEST_F(SafeSaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewDocumentWhole)
+{
+    for (int i = 0; i < 2; ++i)
+        BuilderPage(document, [](Sketch*) { BuilderPoints(5000); });
+    // How long a child takes from its start to the end of its save.
+    const fs::path reference = folder / "reference.vrk";
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t timed = fork();
+    ASSERT_GE(timed, 0);
+    if (timed == 0)
+        _exit(Save(reference) == kStatusOk ? 0 : 1);
+    int timedStatus = 0;
+    ASSERT_EQ(waitpid(timed, &timedStatus, 0), timed);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(timedStatus) && WEXITSTATUS(timedStatus) == 0);
+    const std::string fresh = Contents(reference);
+    ASSERT_GT(fresh.size(), 100000u);
+    const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(took * 3 / 2).count();
+
+    std::mt19937 random(86);
+    std::uniform_int_distribution<long> delay(0, longest);
+    int leftBehind = 0;
+    for (int round = 0; round < 30; ++round) {
+        std::ofstream(target, std::ios::trunc) << "the old document";
+        const long wait = delay(random);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(Save(target) == kStatusOk ? 0 : 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(wait));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string now = Contents(target);
+        EXPECT_TRUE(now == old || now == fresh) << "killed after " << wait << " us: " << now.size() << " bytes";
+        leftBehind += Temporaries(folder / "docs");
+
+        ASSERT_EQ(Save(target), kStatusOk);
+        EXPECT_EQ(Contents(target), fresh);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder / "docs"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"saved.vrk"}) << "after the save that followed a kill after " << wait << " us";
+    }
+    // Most kills fall inside a save, so the next saves had leftovers to remove.
+    EXPECT_GT(leftBehind, 0) << "a save takes " << std::chrono::duration_cast<std::chrono::microseconds>(took).count()
+                             << " us";
 }
 
 }  // namespace

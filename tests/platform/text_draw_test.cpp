@@ -147,9 +147,6 @@ TEST_F(TextDrawTest, SymbolWidths)
     EXPECT_EQ(GdiSymbolWidth(&ctx, 300, 16), question);
     EXPECT_EQ(GdiSymbolWidth(&ctx, 255, 16), question);
     EXPECT_GT(GdiSymbolWidth(&ctx, 0x70, 16), 0);  // pi
-    EXPECT_EQ(GdiSymbolChar(0x70), 0x70);
-    EXPECT_EQ(GdiSymbolChar(255), 0);
-    EXPECT_EQ(GdiSymbolChar(-1), 0);
 }
 
 TEST_F(TextDrawTest, SymbolCodesAreUnicodeCharacters)
@@ -308,32 +305,6 @@ TEST_F(TextDrawTest, DrawnSymbolsStayInTheirSquare)
     Save("symbols");
 }
 
-TEST_F(TextDrawTest, CaptionsMeasureEveryLineAndDrawInTheirColour)
-{
-    TextStyle style{};
-    style.font = static_cast<int16_t>(FindFontByName("Liberation Sans"));
-    style.size = 20;
-    StyleColorFromRGB(0x0000C0, &style);  // dark red
-    int32_t oneWidth = 0, oneHeight = 0, width = 0, height = 0;
-    MeasureCaptionText("Caption", 7, style, &oneWidth, &oneHeight);
-    MeasureCaptionText("Cap\r\nCaption\nx", 14, style, &width, &height);
-    EXPECT_EQ(width, oneWidth);
-    EXPECT_EQ(height, 3 * oneHeight);
-    DrawCaptionText(&port_, "Caption", 7, style, 30, 40, nullptr);
-    const Ink ink = InkIn(dc_, 0, 0, kWidth, kHeight);
-    ASSERT_FALSE(ink.Empty());
-    EXPECT_GE(ink.left, 30);
-    EXPECT_LE(ink.right, 30 + oneWidth);
-    EXPECT_GE(ink.top, 40);
-    EXPECT_LE(ink.bottom, 40 + oneHeight);
-    int32_t full = 0;  // pixels of the whole colour, inside the strokes
-    for (int32_t y = ink.top; y < ink.bottom; ++y)
-        for (int32_t x = ink.left; x < ink.right; ++x)
-            full += QtDcPixel(dc_, x, y) == 0x0000C0;
-    EXPECT_GT(full, 20);
-    Save("caption");
-}
-
 TEST_F(TextDrawTest, StyleColourDimsWithTheDimmedObject)
 {
     TextStyle style{};
@@ -354,8 +325,8 @@ TEST_F(TextDrawTest, StyleColourDimsWithTheDimmedObject)
 
 namespace {
 
-// Arcs of brackets and over-marks, as the recording context logs them.
-TEST_F(TextDrawTest, BracketAndOverMarkArcsRunBetweenTheirEnds)
+// The arc over text, as the recording context logs it.
+TEST_F(TextDrawTest, TheArcOverTextRunsBetweenItsEnds)
 {
     std::vector<std::string> log;
     Dc recording = DcRecordingMake(&log);
@@ -363,13 +334,9 @@ TEST_F(TextDrawTest, BracketAndOverMarkArcsRunBetweenTheirEnds)
     port.dc = &recording;
     LayDrawContext ctx{.port = &port, .style = {}, .x = 0, .y = 0};
     const IntRect square = {0, 0, 40, 40};
-    GdiDrawParenArc(&ctx, square, true);
-    GdiDrawParenArc(&ctx, square, false);
     GdiDrawArcSymbol(&ctx, square);
     const std::vector<std::string> expected = {
-        "Arc 0 0 40 40 2 10 2 30",    // the opening parenthesis: down its left side
-        "Arc 0 0 40 40 38 30 38 10",  // the closing one: up its right side
-        "Arc 0 0 40 40 35 5 5 5",     // the arc over text: its top
+        "Arc 0 0 40 40 35 5 5 5",  // its top
     };
     EXPECT_EQ(log, expected);
 }

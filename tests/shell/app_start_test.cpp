@@ -2,7 +2,8 @@
 // --version, files that cannot be opened while another document is open,
 // saving as a web page or in the second format, the file types of the
 // dialogs, the recent files, frame titles with page names, the core's quit
-// request and the single running copy.
+// request and the single running copy (its socket's folder, its requests
+// however their bytes arrive, and other users at either end).
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -13,12 +14,18 @@
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -45,9 +52,10 @@ void WriteAll(const QString& file, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// The temporary files of saves, hidden and named after their targets.
 QStringList LeftoverTemporaries(const QString& folder)
 {
-    return QDir(folder).entryList({"tmp*"}, QDir::Files);
+    return QDir(folder).entryList({".*.??????"}, QDir::Files | QDir::Hidden);
 }
 
 TEST(CommandLine, HelpAndVersionAskOnlyForTheirText)
@@ -61,6 +69,8 @@ TEST(CommandLine, HelpAndVersionAskOnlyForTheirText)
         {{"planimond", "--help"}, true, false, {}},
         {{"planimond", "--version"}, false, true, {}},
         {{"planimond", "a.vrk", "--version"}, false, true, {"a.vrk"}},
+        {{"planimond", "-h"}, true, false, {}},
+        {{"planimond", "-h", "a.vrk"}, true, false, {"a.vrk"}},
         {{"planimond", "-help"}, false, false, {}},  // an option named "help"
         {{"planimond", "a.vrk"}, false, false, {"a.vrk"}},
     };
@@ -523,7 +533,8 @@ TEST(SingleInstance, ASecondStartHandsItsFilesToTheRunningCopy)
         },
         done);
     EXPECT_TRUE(forwarded);
-    ASSERT_EQ(received.size(), 1);
+    // Taken once the second start has closed its end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 2000));
     EXPECT_EQ(received[0], files);
 
     // Anything else is dropped unanswered and opens nothing.
@@ -556,6 +567,251 @@ TEST(SingleInstance, NoRunningCopyTakesNothing)
     QTemporaryDir dir;
     const CSingleInstance alone([](const QStringList&) {}, dir.filePath("none.socket"));
     EXPECT_FALSE(alone.ForwardToRunningCopy({"/tmp/a.vrk"}, 200));
+}
+
+// Connects and sends the pieces one after the other, each in a read of its
+// own; before the piece numbered waitBefore the running copy's answer is
+// awaited. Then the client closes. True when the running copy answered.
+bool SendInPieces(const QString& socketPath, const QList<QByteArray>& pieces, qsizetype waitBefore = -1)
+{
+    std::atomic<bool> done = false;
+    std::atomic<bool> answered = false;
+    RunClient(
+        [&] {
+            QLocalSocket socket;
+            socket.connectToServer(socketPath);
+            if (!socket.waitForConnected(2000)) {
+                done = true;
+                return;
+            }
+            for (qsizetype i = 0; i < pieces.size() && socket.state() == QLocalSocket::ConnectedState; ++i) {
+                if (i == waitBefore)
+                    answered = socket.waitForReadyRead(2000);
+                socket.write(pieces[i]);
+                socket.waitForBytesWritten(2000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            }
+            if (waitBefore < 0 && socket.state() == QLocalSocket::ConnectedState)
+                answered = socket.waitForReadyRead(300);
+            socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(2000);
+            done = true;
+        },
+        done);
+    return answered;
+}
+
+// A request is judged on everything sent before the close, however the bytes
+// arrive: a whole request in pieces is taken, and more bytes after it make it
+// bad whether they come with it, after the answer or later.
+TEST(SingleInstance, ARequestIsJudgedTheSameHoweverItsBytesArrive)
+{
+    QTemporaryDir dir;
+    const QString socketPath = dir.filePath("copy.socket");
+    QList<QStringList> received;
+    CSingleInstance running([&](const QStringList& paths) { received.append(paths); }, socketPath);
+    ASSERT_TRUE(running.Listen());
+    const QStringList files = {"/tmp/one.vrk", "/tmp/two.vrk"};
+    const QByteArray good = MakeOpenRequest(files);
+    QList<QByteArray> bytes;
+    for (const char c : good)
+        bytes.append(QByteArray(1, c));
+    const struct {
+        const char* what;
+        QList<QByteArray> pieces;
+        qsizetype waitBefore;
+        bool taken;
+    } cases[] = {
+        {"whole", {good}, -1, true},
+        {"byte by byte", bytes, -1, true},
+        {"cut in a path", {good.left(15), good.mid(15)}, -1, true},
+        {"more bytes with it", {good + "x"}, -1, false},
+        {"more bytes later", {good, "x"}, -1, false},
+        {"more bytes after the answer", {good, "x"}, 1, false},
+        {"the request twice", {good, good}, 1, false},
+        {"cut short", {good.left(good.size() - 1)}, -1, false},
+    };
+    for (const auto& c : cases) {
+        received.clear();
+        SendInPieces(socketPath, c.pieces, c.waitBefore);
+        if (c.taken) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 2000)) << c.what;
+        } else {
+            QTest::qWait(200);
+        }
+        ASSERT_EQ(received.size(), c.taken ? 1 : 0) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(received[0], files) << c.what;
+        }
+    }
+}
+
+// Sets an environment variable (or unsets it for a null value) for the scope.
+class EnvironmentScope {
+public:
+    EnvironmentScope(const char* name, const QString& value) : m_name(name), m_saved(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    ~EnvironmentScope()
+    {
+        if (m_was)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentScope(const EnvironmentScope&) = delete;
+    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_saved;
+    bool m_was;
+};
+
+constexpr uid_t kOtherUser = 65534;
+
+// A folder that every user may write into, as the shared temporary folder is.
+class SharedFolder {
+public:
+    SharedFolder() : m_dir(QDir::tempPath() + "/shared-XXXXXX") { chmod(QFile::encodeName(m_dir.path()).constData(), 01777); }
+    QString FilePath(const QString& name) const { return m_dir.filePath(name); }
+    QString Path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The socket peer run as another user; false where this test cannot switch.
+bool StartAsOtherUser(QProcess* process, const QStringList& arguments)
+{
+    if (geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        return false;
+    process->start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", PLANIMOND_SOCKET_PEER} + arguments);
+    return process->waitForStarted(5000);
+}
+
+void WaitForEnd(QProcess* process)
+{
+    EXPECT_TRUE(QTest::qWaitFor([process] { return process->state() == QProcess::NotRunning; }, 10000));
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(2000);
+    }
+}
+
+TEST(SingleInstance, TheSocketIsOnlyEverInAFolderOfTheUsersOwn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making folders of another user needs root";
+    const SharedFolder shared;
+    const QString uid = QString::number(geteuid());
+    const QString socketName = "planimond-" + uid + ".socket";
+    const QString ownFolder = shared.FilePath("planimond-" + uid);
+    QTemporaryDir runtime;
+    ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    QTemporaryDir open;
+    ASSERT_EQ(chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+    QTemporaryDir theirs;
+    ASSERT_EQ(chown(QFile::encodeName(theirs.path()).constData(), kOtherUser, kOtherUser), 0);
+    const QString linked = shared.FilePath("runtime-link");
+    ASSERT_TRUE(QFile::link(runtime.path(), linked));
+
+    enum class Own { kNone, kTheirs, kLink, kOpen };
+    const struct {
+        const char* what;
+        QString runtime;  // null: unset
+        Own own;          // what is already at the folder of the user's own name
+        QString expected;
+    } cases[] = {
+        {"a private runtime folder", runtime.path(), Own::kNone, QDir(runtime.path()).filePath(socketName)},
+        {"no runtime folder: one is made", QString(), Own::kNone, QDir(ownFolder).filePath(socketName)},
+        {"a runtime folder others may read", open.path(), Own::kNone, QDir(ownFolder).filePath(socketName)},
+        {"a runtime folder of another user", theirs.path(), Own::kNone, QDir(ownFolder).filePath(socketName)},
+        {"a runtime folder through a link", linked, Own::kNone, QDir(ownFolder).filePath(socketName)},
+        {"a relative runtime folder", "run", Own::kNone, QDir(ownFolder).filePath(socketName)},
+        {"the name taken by another user", QString(), Own::kTheirs, QString()},
+        {"the name a link", QString(), Own::kLink, QString()},
+        {"the name open to others", QString(), Own::kOpen, QString()},
+    };
+    const QByteArray own = QFile::encodeName(ownFolder);
+    for (const auto& c : cases) {
+        unlink(own.constData());
+        rmdir(own.constData());
+        const bool made = c.own == Own::kNone ||
+                          (c.own == Own::kLink && symlink(QFile::encodeName(runtime.path()).constData(), own.constData()) == 0) ||
+                          (c.own == Own::kTheirs && mkdir(own.constData(), 0700) == 0 &&
+                           chown(own.constData(), kOtherUser, kOtherUser) == 0) ||
+                          (c.own == Own::kOpen && mkdir(own.constData(), 0700) == 0 && chmod(own.constData(), 0755) == 0);
+        ASSERT_TRUE(made) << c.what;
+        const EnvironmentScope tmp("TMPDIR", shared.Path());
+        const EnvironmentScope run("XDG_RUNTIME_DIR", c.runtime);
+        const QString socketPath = SingleInstanceSocketPath();
+        EXPECT_EQ(socketPath, c.expected) << c.what;
+        if (!socketPath.isEmpty()) {
+            EXPECT_TRUE(IsPrivateFolder(QFileInfo(socketPath).path())) << c.what;
+        }
+        // Without a folder there is no single instance.
+        CSingleInstance instance([](const QStringList&) {}, socketPath);
+        EXPECT_EQ(instance.Listen(), !socketPath.isEmpty()) << c.what;
+    }
+    unlink(own.constData());
+    rmdir(own.constData());
+}
+
+// Another user listening where the socket used to be, or anywhere a second
+// start is sent, receives nothing, and the second start goes on by itself.
+TEST(SingleInstance, ASecondStartSendsNothingToAnotherUsersListener)
+{
+    const SharedFolder shared;
+    const QString socketPath = shared.FilePath("planimond.socket");
+    const QString heard = shared.FilePath("heard");
+    QProcess listener;
+    if (!StartAsOtherUser(&listener, {"listen", socketPath, heard}))
+        GTEST_SKIP() << "running as another user needs root and setpriv";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(heard + ".ready"); }, 5000));
+
+    const CSingleInstance second([](const QStringList&) {}, socketPath);
+    EXPECT_FALSE(second.ForwardToRunningCopy({"/home/user/private.vrk"}));
+    WaitForEnd(&listener);
+    EXPECT_TRUE(QFileInfo::exists(heard)) << "the listener was reached and closed on";
+    EXPECT_TRUE(ReadAll(heard).isEmpty()) << ReadAll(heard).toStdString();
+
+    // Nor does the program look for a running copy there.
+    const EnvironmentScope tmp("TMPDIR", shared.Path());
+    const EnvironmentScope run("XDG_RUNTIME_DIR", QString());
+    EXPECT_NE(SingleInstanceSocketPath(), socketPath);
+}
+
+// A request from another user that reaches the socket (here the test opens
+// the socket to everyone) is neither answered nor acted on.
+TEST(SingleInstance, TheRunningCopyTakesNoRequestFromAnotherUser)
+{
+    const SharedFolder shared;
+    const QString socketPath = shared.FilePath("copy.socket");
+    QList<QStringList> received;
+    CSingleInstance running([&](const QStringList& paths) { received.append(paths); }, socketPath);
+    ASSERT_TRUE(running.Listen());
+    ASSERT_EQ(chmod(QFile::encodeName(socketPath).constData(), 0777), 0);
+    const QString request = shared.FilePath("request");
+    WriteAll(request, MakeOpenRequest({"/tmp/planted.vrk"}));
+    const QString answer = shared.FilePath("answer");
+    QProcess sender;
+    if (!StartAsOtherUser(&sender, {"send", socketPath, request, answer}))
+        GTEST_SKIP() << "running as another user needs root and setpriv";
+    WaitForEnd(&sender);
+    EXPECT_EQ(sender.exitCode(), 0) << "the sender reached the socket";
+    QTest::qWait(200);
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(ReadAll(answer).isEmpty()) << "no answer";
+
+    // The same request of this user is taken.
+    EXPECT_TRUE(SendInPieces(socketPath, {ReadAll(request)}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 2000));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/interaction/command_host.h"
 #include "core/interaction/keyboard.h"
 #include "core/interaction/palette.h"
+#include "core/model/draw.h"
 #include "platform/qt/graphics_port.h"
 #include "platform/qt/host_registry.h"
 #include "platform/qt/qt_dc.h"
@@ -349,6 +350,25 @@ TEST_F(ChildFrameTest, TheBarsFollowTheExtentAndScrollTheViews)
     EXPECT_EQ(view->m_port.scrollX, sx);
 }
 
+// Making the window larger makes the view's buffers anew at its new size,
+// erased in the sketch's background, before the view paints.
+TEST_F(ChildFrameTest, ResizingTheWindowMakesTheViewsBuffersAtTheNewSize)
+{
+    CChildFrame* child = OpenFrame(path);
+    ASSERT_NE(child, nullptr);
+    CVRKView* view = child->m_pView;
+    ASSERT_NE(view->OnDraw(), nullptr);
+    const QSize before = view->size();
+    QWidget* window = child->parentWidget();
+    window->resize(window->size() + QSize(60, 40));
+    ASSERT_EQ(view->size(), before + QSize(60, 40));
+    const QImage* back = QtDcImage(view->m_port.backDc);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->size(), view->size() * QtDcRatio(view->m_port.backDc));
+    EXPECT_EQ(Pixel(*back, back->width() - 1, back->height() - 1), 0xFFFFFFu);  // the background
+    EXPECT_EQ(view->m_port.clientRect.right, view->width());
+}
+
 // A traced mark stays where it was on the page when the view scrolls.
 TEST_F(ChildFrameTest, TracesKeepTheirPlaceOnThePageWhenTheViewScrolls)
 {
@@ -361,7 +381,7 @@ TEST_F(ChildFrameTest, TracesKeepTheirPlaceOnThePageWhenTheViewScrolls)
     ASSERT_NE(view->OnDraw(), nullptr);
     {
         SketchScope scope(doc->CurrentPage());
-        PortTraceObject(&view->m_port, Object(doc, 2));  // the segment
+        SkTraceObject(&view->m_port, Object(doc, 2));  // the segment
     }
     const QImage* traces = QtDcImage(view->m_port.traceDc);
     ASSERT_NE(traces, nullptr);
@@ -423,7 +443,9 @@ TEST_F(ChildFrameTest, SketchCoordinatesStayWithinThirtyThousand)
     const struct {
         QPointF client;
         int16_t x, y;
-    } kCases[] = {{{40000.4, -40000.6}, 30000, -30000}, {{29999.6, -29999.4}, 30000, -29999}, {{10.5, -0.5}, 11, -1}};
+    } kCases[] = {{{40000.4, -40000.6}, 30000, -30000},
+                  {{29999.6, -29999.4}, 30000, -29999},
+                  {{10.5, -0.5}, 11, 0}};  // halves go up on both sides of 0
     for (const auto& c : kCases) {
         const IntPoint p = view->SketchPixel(c.client);
         EXPECT_EQ(p.x, c.x) << c.client.x();

@@ -88,8 +88,10 @@ public:
     static void Click(QWidget* dialog, int32_t id)
     {
         QWidget* control = Control(dialog, id);
-        const bool box = qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control);
-        QTest::mouseClick(control, Qt::LeftButton, {}, box ? QPoint(6, control->height() / 2) : QPoint());
+        if (qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control))
+            ClickIndicator(static_cast<QAbstractButton*>(control));
+        else
+            QTest::mouseClick(control, Qt::LeftButton);
     }
     static void Type(QWidget* dialog, int32_t id, const char* text)
     {

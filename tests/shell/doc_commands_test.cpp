@@ -212,6 +212,25 @@ TEST_F(ToolboxTest, TheMotionControllerCommandShowsAndHidesItsBar)
     EXPECT_FALSE(HostIsMotionControllerVisible());
 }
 
+TEST_F(ToolboxTest, AnimatingTheSelectionBringsUpTheHiddenMotionController)
+{
+    ASSERT_FALSE(HostIsMotionControllerVisible());
+    {
+        SketchScope scope(doc->CurrentPage());
+        SelClear();
+        SelAdd(Object(doc, 0));
+    }
+    frame->UpdateCommandStates();
+    QAction* animate = CommandItem(CMD_ANIMATE);
+    ASSERT_NE(animate, nullptr);
+    ASSERT_TRUE(animate->isEnabled());
+    animate->trigger();
+    EXPECT_TRUE(frame->m_motionDock->isVisible());
+    SketchScope scope(doc->CurrentPage());
+    MotionStopAll(0);
+    HostShowMotionController(1);
+}
+
 // The two points with their labels shown, A bold and B plain, selected.
 void SelectMixedLabels(CVellumoxDoc* doc)
 {

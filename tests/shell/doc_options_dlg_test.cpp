@@ -1,8 +1,9 @@
 // The Document Options dialog run through the core's command: a one-page
 // document's controls, a page renamed in the name edit, pages dragged in the
 // list (onto the gap below themselves and past the last one), a page of
-// another document duplicated and named after it, a blank page added, and
-// Cancel putting the pages back.
+// another document duplicated and named after it, a blank page added,
+// Cancel putting the pages back, a tool copied from another document, and
+// every change kept with OK marking the document modified.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,9 +19,12 @@
 #include <functional>
 #include <string>
 
+#include "core/files/document_file.h"
 #include "core/interaction/doc_options.h"
 #include "core/model/document.h"
 #include "core/model/sketch.h"
+#include "core/model/tool_list.h"
+#include "doc_builder.h"
 #include "shell/doc_options_dlg.h"
 #include "shell/popup_button.h"
 #include "shell_fixture.h"
@@ -244,7 +248,7 @@ TEST_F(DocOptionsTest, TheToolsViewOfADocumentWithoutToolsExplainsItself)
         EXPECT_EQ(Control<QAbstractButton>(dialog, 1159)->text(), "Show &Script View");
         Screenshot(dialog, "document_options_tools");
         // Back to the pages.
-        QTest::mouseClick(Control<QAbstractButton>(dialog, 1273), Qt::LeftButton, {}, QPoint(6, 6));
+        ClickIndicator(Control<QAbstractButton>(dialog, 1273));
         EXPECT_TRUE(dialog->PagesView());
         EXPECT_TRUE(dialog->List()->isVisible());
         EXPECT_EQ(Control<QAbstractButton>(dialog, 1177)->text(), "&Add Page");
@@ -253,6 +257,61 @@ TEST_F(DocOptionsTest, TheToolsViewOfADocumentWithoutToolsExplainsItself)
     SketchScope scope(doc->CurrentPage());
     EXPECT_TRUE(DocOptRun(doc->m_document, false));
     EXPECT_TRUE(driven);
+}
+
+// Copy Tool offers each other open document's tools in a submenu under the
+// document's title.
+TEST_F(DocOptionsTest, CopyToolTakesAToolFromTheSubmenuOfAnotherDocument)
+{
+    ASSERT_TRUE(ShellWriteToolDocument(ShellTempPath("Tool Lesson.vrk"), "Borrowed"));
+    ASSERT_NE(Open(ShellTempPath("Tool Lesson.vrk")), nullptr);
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    const auto tools = [&] { return static_cast<const ToolList*>(doc->m_document->slots[kDocSlotTools].items); };
+    ASSERT_EQ(tools() ? ToolListCount(tools()) : 0, 0);
+    bool copied = false;
+    Run(doc, [&](CDocOptionsDlg* dialog) {
+        QTest::mouseClick(Control<QAbstractButton>(dialog, 1272), Qt::LeftButton, {}, QPoint(6, 6));
+        ASSERT_FALSE(dialog->PagesView());
+        // The submenu opened and its item chosen with the Return key.
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [&copied, timer] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            if (menu->title() != "Tool Lesson") {
+                QMenu* lesson = FindSubmenu(menu, "Tool Lesson");
+                EXPECT_EQ(FindItem(menu, "Borrowed"), nullptr) << "not in the menu itself";
+                if (!lesson) {
+                    ADD_FAILURE() << "no submenu under the document's title";
+                    timer->stop();
+                    timer->deleteLater();
+                    menu->close();
+                    return;
+                }
+                menu->setActiveAction(lesson->menuAction());
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            QAction* borrowed = FindItem(menu, "Borrowed");
+            EXPECT_NE(borrowed, nullptr);
+            copied = borrowed != nullptr;
+            if (borrowed)
+                menu->setActiveAction(borrowed);
+            QTest::keyClick(menu, borrowed ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        timer->start(5);
+        Control<CPopupMenuButton>(dialog, 1177)->OpenMenu();
+        EXPECT_TRUE(copied);
+        ASSERT_EQ(dialog->List()->count(), 1);
+        EXPECT_EQ(dialog->List()->item(0)->text(), "Borrowed");
+        Screenshot(dialog, "document_options_tool_copied");
+        Press(dialog, kIdOk);
+    });
+    ASSERT_NE(tools(), nullptr);
+    EXPECT_EQ(ToolListCount(tools()), 1);
 }
 
 TEST_F(DocOptionsTest, RemoveAndShowActAtOnceAndCancelPutsThemBack)
@@ -264,7 +323,7 @@ TEST_F(DocOptionsTest, RemoveAndShowActAtOnceAndCancelPutsThemBack)
     Sketch* second = GetPage(document, 1);
     const int32_t tabs = document->showPageTabs;
     Run(doc, [&](CDocOptionsDlg* dialog) {
-        QTest::mouseClick(Control<QAbstractButton>(dialog, 1159), Qt::LeftButton, {}, QPoint(6, 6));
+        ClickIndicator(Control<QAbstractButton>(dialog, 1159));
         EXPECT_EQ(document->showPageTabs, tabs ? 0 : 1) << "at once";
         dialog->List()->setCurrentRow(1);
         Press(dialog, 1178);
@@ -279,6 +338,105 @@ TEST_F(DocOptionsTest, RemoveAndShowActAtOnceAndCancelPutsThemBack)
     EXPECT_EQ(GetPage(document, 1), second) << "the same page, back at its place";
     EXPECT_EQ(document->showPageTabs, tabs);
     EXPECT_FALSE(doc->IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+// A saved document of a page with objects, an empty page and one custom tool.
+bool WritePagesAndTool(const QString& file)
+{
+    Document* document = nullptr;
+    if (NewDocument(&document, nullptr) != kStatusOk)
+        return false;
+    const bool built = BuilderPage(document, [](Sketch*) { BuilderPoints(2); }) &&
+                       BuilderPage(document, [](Sketch*) {}) && BuilderAddTool(document, BuilderTool(2, "Edge"));
+    const bool saved = built && DocFileSave(QFile::encodeName(file).constData(), document, false) == kStatusOk;
+    FreeDocument(document);
+    return saved;
+}
+
+int32_t ToolCount(const Document* document)
+{
+    return ToolListCount(static_cast<const ToolList*>(document->slots[kDocSlotTools].items));
+}
+
+// Each change is made in the dialog that the Document Options menu item opens,
+// and kept with OK: the document is modified, Save is offered, and the saved
+// file has the change when it is opened again.
+TEST_F(DocOptionsTest, EveryChangeToPagesOrToolsMarksTheDocumentModified)
+{
+    const struct {
+        const char* what;
+        std::function<void(CDocOptionsDlg*)> change;
+        std::function<bool(const Document*, int32_t tabsBefore)> made;
+    } cases[] = {
+        {"remove the empty page",
+         [](CDocOptionsDlg* dialog) {
+             dialog->List()->setCurrentRow(1);
+             Press(dialog, 1178);
+         },
+         [](const Document* d, int32_t) { return DocPageCount(d) == 1 && GetPage(d, 0)->firstObject; }},
+        {"add a blank page",
+         [](CDocOptionsDlg* dialog) {
+             QTimer::singleShot(0, [] {
+                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                 ASSERT_NE(menu, nullptr);
+                 QAction* blank = FindItem(menu, "&Blank Page");
+                 ASSERT_NE(blank, nullptr);
+                 blank->trigger();
+             });
+             Control<CPopupMenuButton>(dialog, 1177)->OpenMenu();
+         },
+         [](const Document* d, int32_t) { return DocPageCount(d) == 3; }},
+        {"switch the page tabs",
+         [](CDocOptionsDlg* dialog) {
+             ClickIndicator(Control<QAbstractButton>(dialog, 1159));
+         },
+         [](const Document* d, int32_t tabs) { return d->showPageTabs != tabs; }},
+        {"remove the tool",
+         [](CDocOptionsDlg* dialog) {
+             ClickIndicator(Control<QAbstractButton>(dialog, 1272));
+             dialog->List()->setCurrentRow(0);
+             Press(dialog, 1178);
+         },
+         [](const Document* d, int32_t) { return ToolCount(d) == 0; }},
+    };
+    const QString file = ShellTempPath("pages_and_tool.vrk");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WritePagesAndTool(file));
+        CVellumoxDoc* doc = Open(file);
+        ASSERT_NE(doc, nullptr);
+        const int32_t tabs = doc->m_document->showPageTabs;
+        ASSERT_FALSE(doc->IsModified());
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CDocOptionsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            driven = true;
+            c.change(dialog);
+            Press(dialog, kIdOk);
+        });
+        frame->UpdateCommandStates();
+        QAction* options = CommandItem(CMD_DOCUMENT_OPTIONS);
+        ASSERT_NE(options, nullptr);
+        options->trigger();
+        ASSERT_TRUE(driven) << c.what;
+        EXPECT_TRUE(c.made(doc->m_document, tabs)) << c.what;
+        EXPECT_TRUE(doc->IsModified()) << c.what;
+        frame->UpdateCommandStates();
+        QAction* save = CommandItem(CMD_SAVE);
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(save->isEnabled()) << c.what;
+        save->trigger();
+        EXPECT_FALSE(doc->IsModified()) << c.what;
+        delete frame->Children().back()->parentWidget();
+
+        CVellumoxDoc again;
+        ASSERT_FALSE(StatusIsFailure(again.OnOpenDocument(file))) << c.what;
+        EXPECT_TRUE(c.made(again.m_document, tabs)) << c.what << ", in the file";
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Saving and opening as a user meets them: the save dialog's question about
 // replacing a file, read-only files, files reached through symbolic links,
-// files that cannot be opened, the same file opened twice, and the close key.
+// files that cannot be opened, a full disk, the same file opened twice, and
+// the close key.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -14,9 +16,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <map>
+#include <string>
+#include <vector>
 
 #include "shell/doc_manager.h"
+#include "shell/message_dialog.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -30,7 +39,7 @@ QByteArray ReadAll(const QString& file)
 // The temporary files a save left behind in the tests' folder.
 QStringList LeftoverTemporaries()
 {
-    return QDir(QFileInfo(ShellTempPath("x")).path()).entryList({"tmp*"}, QDir::Files);
+    return QDir(QFileInfo(ShellTempPath("x")).path()).entryList({".*.vrk.??????"}, QDir::Files | QDir::Hidden);
 }
 
 void MakeReadOnly(const QString& file)
@@ -121,6 +130,7 @@ TEST_F(FileCommands, AReadOnlyFileIsNeverReplaced)
     ASSERT_EQ(ShellBoxes().size(), 1u);
     EXPECT_EQ(ShellBoxes()[0].caption, "Document Problem");
     EXPECT_EQ(ShellBoxes()[0].text.rfind("Changes cannot be saved to that document because", 0), 0u);
+    EXPECT_EQ(ShellBoxes()[0].details, "File: " + locked.toStdString() + "\nReason: Permission denied");
     EXPECT_EQ(ReadAll(locked), before);
     EXPECT_FALSE(QFileInfo(locked).permissions() & QFile::WriteOwner);
     EXPECT_TRUE(LeftoverTemporaries().isEmpty());
@@ -172,17 +182,22 @@ TEST_F(FileCommands, SavingThroughALinkWritesItsTargetAndKeepsTheLink)
 TEST_F(FileCommands, AFileThatCannotBeOpenedIsNamedWithTheReason)
 {
     ASSERT_TRUE(QDir().mkpath(ShellTempPath("folder.vrk")));
+    // A document cut off part way.
+    const QString damaged = ShellTempPath("damaged.vrk");
+    ASSERT_TRUE(ShellWriteTwoPointDocument(damaged));
+    ASSERT_TRUE(QFile::resize(damaged, QFileInfo(damaged).size() * 2 / 3));
     const struct {
         const char* name;
-        const char* content;  // null: no such file is made
+        const char* content;  // null: none is written here
         const char* text;     // what the alert says (its start)
-        bool namesFile;
+        bool namesFile;       // in the text; else in the details
     } cases[] = {
         {"missing.vrk", nullptr, "The document \"", true},
         {"folder.vrk", nullptr, "The document \"", true},
         {"old.vks", "not a sketch", "Scripts from earlier versions of Planimond cannot be opened", false},
         {"notes.txt", "not a sketch", "That document is not a Planimond document.", false},
         {"noname", "not a sketch", "That document is not a Planimond document.", false},
+        {"damaged.vrk", nullptr, "That document appears to be damaged", false},
     };
     const std::map<std::string, const char*> reasons = {{"missing.vrk", "No such file or directory"},
                                                         {"folder.vrk", "it is a folder"}};
@@ -201,6 +216,9 @@ TEST_F(FileCommands, AFileThatCannotBeOpenedIsNamedWithTheReason)
         EXPECT_EQ(text.find(file.toStdString()) != std::string::npos, c.namesFile) << text;
         if (c.namesFile) {
             EXPECT_NE(text.find(reasons.at(c.name)), std::string::npos) << text;
+        } else {
+            // The alert's own text, and the file it was about under it.
+            EXPECT_EQ(ShellBoxes()[0].details, "File: " + file.toStdString()) << c.name;
         }
         EXPECT_EQ(frame->Children().size(), openBefore) << c.name;
     }
@@ -244,6 +262,97 @@ TEST_F(FileCommands, TheSameFileOpenedTwiceOpensAsACopy)
     }
     EXPECT_EQ(first->GetTitle(), "two_points.vrk");
     EXPECT_FALSE(first->IsModified());
+}
+
+// A small file system of its own at the folder for the life of the object;
+// mounting one needs root.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& folder, int kilobytes) : m_folder(QFile::encodeName(folder).toStdString())
+    {
+        QDir().mkpath(folder);
+        const std::string options = "size=" + std::to_string(kilobytes) + "k";
+        m_mounted = geteuid() == 0 && mount("tmpfs", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    // Takes every block still free.
+    void Fill() const
+    {
+        const int file = open((m_folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        const std::vector<char> block(4096, 'f');
+        while (write(file, block.data(), block.size()) > 0) {
+        }
+        close(file);
+    }
+    void Free() const { unlink((m_folder + "/filler").c_str()); }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+// Save from the File menu onto a full disk: the message dialog says that
+// an error occurred, and under it which file and why; the old file stays
+// whole, nothing is left beside it, and Save goes through once there is room.
+TEST_F(FileCommands, ASaveOntoAFullDiskNamesTheFileAndTheReason)
+{
+    const QString folder = ShellTempPath("full_disk");
+    const SmallFileSystem disk(folder, 256);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString file = folder + "/full.vrk";
+    ASSERT_TRUE(ShellWriteTwoPointDocument(file));
+    const QByteArray before = ReadAll(file);
+    CVellumoxDoc* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    Drag(View(doc), QPoint(40, 50), QPoint(60, 70));
+    ASSERT_TRUE(doc->IsModified());
+    disk.Fill();
+
+    const MessageBoxHook hook = TheApp().SetMessageBoxHook(nullptr);
+    QString caption;
+    QString text;
+    QString details;
+    bool cancelAlone = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CMessageDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        text = dialog->Text()->text();
+        ASSERT_NE(dialog->Details(), nullptr);
+        details = dialog->Details()->text();
+        cancelAlone = dialog->Button(kMessageCancelId)->isVisible() && !dialog->Button(kMessageOkId)->isVisible();
+        dialog->grab().save("screens/shell_save_full_disk.png");
+        QTest::mouseClick(dialog->Button(kMessageCancelId), Qt::LeftButton);
+    });
+    frame->UpdateCommandStates();
+    QAction* save = CommandItem(CMD_SAVE);
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    TheApp().SetMessageBoxHook(hook);
+
+    EXPECT_EQ(caption, "Error");
+    EXPECT_EQ(text, "That operation could not complete because an error occurred.");
+    EXPECT_EQ(details, "File: " + file + "\nReason: No space left on device");
+    EXPECT_TRUE(cancelAlone) << "a caution alert";
+    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "full.vrk"}));
+    EXPECT_TRUE(doc->IsModified());
+
+    disk.Free();
+    save->trigger();
+    EXPECT_TRUE(ShellBoxes().empty());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NE(ReadAll(file), before);
 }
 
 // Messages Qt prints, such as an ambiguous shortcut's.

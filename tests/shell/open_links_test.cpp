@@ -1,16 +1,22 @@
 // A link to a local file that is not the program's own asks the user once,
-// not once in the link resolver and again in the platform.
+// not once in the link resolver and again in the platform; help pages are
+// looked for in the help folder, which the user is asked for while missing.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QMenuBar>
 #include <QObject>
+#include <QTimer>
+
+#include <utility>
 
 #include "core/base/memory.h"
 #include "core/files/links.h"
 #include "platform/qt/code_page.h"
+#include "platform/qt/host_open.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -45,17 +51,61 @@ TEST_F(ShellTest, ALinkToAnUnsafeLocalFileAsksOnce)
 
 }  // namespace
 
-// help: addresses resolve in the help folder beside the program; without one
-// they fail with the resolver's status.
-TEST(HelpFolder, IsFoundBesideTheProgram)
+constexpr const char* kLocateHelp = "Please locate the folder named Planimond Help.";
+
+// help: addresses resolve in the help folder where the program looks for it;
+// while there is none the user is asked where it is, and Cancel leaves none.
+TEST(HelpFolder, IsFoundWhereTheProgramLooksOrAskedFor)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + "/Planimond Help";
+    const QString root = ShellTempPath("help root");
+    const QString folder = root + "/Planimond Help";
     QDir(folder).removeRecursively();
-    EXPECT_EQ(GetHelpFolder(), nullptr);
+    HelpFolderSetSearchRoots({root});
+    {
+        const FolderChooserAnswer cancel{QString()};
+        EXPECT_EQ(GetHelpFolder(), nullptr);
+        EXPECT_EQ(cancel.Captions(), QStringList{kLocateHelp});
+    }
     ASSERT_TRUE(QDir().mkpath(folder));
+    const FolderChooserAnswer none{QString()};
     char* found = GetHelpFolder();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(std::string(found), CodePageFromQString(folder) + "/");
     MemFree(found);
-    QDir(folder).removeRecursively();
+    EXPECT_TRUE(none.Captions().isEmpty()) << "found without asking";
+    QDir(root).removeRecursively();
+    HelpFolderSetSearchRoots({});
+}
+
+// The Help menu's first topic with no help folder where the program looks:
+// the folder the user shows is where the page is looked for, and is kept.
+TEST(HelpFolder, TheFolderShownForAHelpTopicIsKept)
+{
+    HelpFolderSetSearchRoots({ShellTempPath("no help root")});
+    const QString shown = ShellTempPath("shown help");
+    ASSERT_TRUE(QDir().mkpath(shown));
+    QAction* topic = nullptr;
+    for (QAction* item : TheApp().m_pMainWnd->menuBar()->actions())
+        if (item->menu() && item->text() == "&Help")
+            topic = item->menu()->actions().value(0);
+    ASSERT_NE(topic, nullptr);
+    ASSERT_EQ(topic->text(), "Planimond &Help");
+    ShellBoxesClear();
+    {
+        const FolderChooserAnswer answer{shown};
+        topic->trigger();
+        EXPECT_EQ(answer.Captions(), QStringList{kLocateHelp});
+    }
+    // The page was looked for there: the test platform has no browser to show it in.
+    ASSERT_EQ(ShellBoxes().size(), 1u);
+    EXPECT_EQ(ShellBoxes()[0].text, "That URL cannot be opened in a browser.");
+    const FolderChooserAnswer none{QString()};
+    char* found = GetHelpFolder();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), CodePageFromQString(shown) + "/");
+    MemFree(found);
+    EXPECT_TRUE(none.Captions().isEmpty());
+    QDir(shown).removeRecursively();
+    HelpFolderSetSearchRoots({});
+    ShellBoxesClear();
 }

@@ -14,6 +14,7 @@
 #include "core/model/motion_tick.h"
 #include "core/model/selection.h"
 #include "core/text/editor_platform.h"
+#include "platform/qt/menus.h"
 #include "shell/dialog_base.h"
 #include "shell/palette_bars.h"
 #include "shell/popup_button.h"
@@ -258,6 +259,10 @@ TEST_F(ToolboxTest, TheSymbolPopupAnswersTheChosenSymbolsCode)
         ASSERT_EQ(cells.size(), 31);
         EXPECT_EQ(cells[8]->x(), cells[9]->x());  // columns of eight
         EXPECT_GT(cells[8]->x(), cells[7]->x());
+        // Each cell shows the menus' item of its symbol.
+        ASSERT_NE(cells[1]->defaultAction(), nullptr);
+        EXPECT_EQ(cells[1]->defaultAction()->data().toUInt(), kMenuFirstSymbolId + 0x62);
+        EXPECT_FALSE(cells[1]->icon().isNull());
         Screenshot(popup, "symbol_popup");
         cells[1]->click();
     });

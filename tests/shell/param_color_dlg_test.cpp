@@ -109,7 +109,7 @@ TEST_F(ParamColorDialogs, EveryChoiceIsSavedAndHandedOverAtOnce)
         EXPECT_TRUE(Item<QRadioButton>(kParamColorRepeatId + 2)->isChecked());  // as the record says
         EXPECT_TRUE(Item<QRadioButton>(kParamColorChoiceId)->isChecked());
         EXPECT_FALSE(RampIsGray(1217));
-        QTest::mouseClick(Item(kParamColorChoiceId + 1), Qt::LeftButton);  // Grayscale
+        ClickIndicator(Item<QAbstractButton>(kParamColorChoiceId + 1));  // Grayscale
         EXPECT_TRUE(RampIsGray(1217)) << "the ramps follow at once";
         QTest::mouseClick(Item(1218), Qt::LeftButton);  // the ramp of Don't Repeat
         EXPECT_TRUE(Item<QRadioButton>(kParamColorRepeatId)->isChecked());
@@ -158,8 +158,8 @@ TEST_F(ParamColorDialogs, ThreeValuesOfferTheirModels)
         EXPECT_EQ(Item<QRadioButton>(kParamColorChoiceId + 1)->text(), "&Hue, Saturation, Value");
         EXPECT_TRUE(Item(kParamColorCaptionManyId)->isVisible()) << "nothing selected";
         EXPECT_FALSE(Item(kParamColorCaptionOneId)->isVisible());
-        QTest::mouseClick(Item(kParamColorChoiceId + 1), Qt::LeftButton);
-        QTest::mouseClick(Item(kParamColorRepeatId + 1), Qt::LeftButton);
+        ClickIndicator(Item<QAbstractButton>(kParamColorChoiceId + 1));
+        ClickIndicator(Item<QAbstractButton>(kParamColorRepeatId + 1));
         Screenshot(QApplication::activeModalWidget(), "param_color_three");
         QTest::mouseClick(Item(kIdOk), Qt::LeftButton);
     }));
@@ -194,7 +194,7 @@ TEST_F(ParamColorDialogs, CommandColoursTheSelectedPointByTheCalculation)
         ASSERT_NE(dynamic_cast<CParamColorDlg*>(QApplication::activeModalWidget()), nullptr);
         EXPECT_TRUE(Item(kParamColorCaptionOneId)->isVisible());  // "Show Object In:"
         EXPECT_FALSE(Item(kParamColorCaptionManyId)->isVisible());
-        QTest::mouseClick(Item(kParamColorChoiceId + 1), Qt::LeftButton);
+        ClickIndicator(Item<QAbstractButton>(kParamColorChoiceId + 1));
         QTest::mouseClick(Item(1217), Qt::LeftButton);  // one-way
         Retype(kParamColorFromId, "-1");
         Retype(kParamColorToId, "3");

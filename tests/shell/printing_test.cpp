@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QMenu>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +22,8 @@
 #include "core/interaction/tool_replay.h"
 #include "core/model/preferences.h"
 #include "core/model/print_layout.h"
+#include "core/model/walk.h"
+#include "caption_fixture.h"
 #include "print_fixture.h"
 #include "shell/printing.h"
 #include "shell/main_frame.h"
@@ -29,15 +33,7 @@
 
 namespace {
 
-constexpr int kResolution = 144;
-
-void PdfPrinter(QPrinter* printer, const QString& file, const QPageSize& size)
-{
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(file);
-    printer->setResolution(kResolution);
-    printer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-}
+constexpr int kResolution = kPdfResolution;
 
 // The PDF's pages as pictures at the printer's resolution, also kept as
 // screens/<name>-<n>.png.
@@ -54,6 +50,13 @@ std::vector<QImage> PdfPages(const QString& pdf, const QString& name)
     for (const QFileInfo& file : files)
         pages.emplace_back(file.filePath());
     return pages;
+}
+
+// The PDF file the print dialog proposes, as its file field shows it.
+QString PdfFileField(QDialog* dialog)
+{
+    auto* field = dialog->findChild<QLineEdit*>("filename");
+    return field ? field->text() : QString();
 }
 
 // Something is drawn within two pixels of (x, y).
@@ -105,20 +108,59 @@ protected:
         const QString file = ShellTempPath("wide.vrk");
         return WriteWideDocument(file) ? Open(file) : nullptr;
     }
-    // Where a sketch point lands on page `page` of the layout, in device pixels.
-    static QPoint OnPage(Sketch* sketch, const PrintSettings& settings, int32_t page, RealPoint point)
-    {
-        SketchScope scope(sketch);
-        PrintSketchExtent(settings.largePlotsOff != 0);
-        IntRect area;
-        PrintPageRect(sketch, settings, &area);
-        IntRect rect{};
-        EXPECT_TRUE(PrintLayoutPage(area, settings, page, &rect));
-        const double scale = settings.resolution * settings.scale / (100.0 * gPreferences.screenResolution);
-        return {static_cast<int>(std::lround((point.x - rect.left) * scale)),
-                static_cast<int>(std::lround((point.y - rect.top) * scale))};
-    }
 };
+
+// What a program reading the PDF gets: its text.
+QString PdfText(const QString& pdf)
+{
+    QProcess process;
+    process.start("pdftotext", {pdf, "-"});
+    return process.waitForFinished() ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
+}
+
+bool Yellow(QRgb c)
+{
+    return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) < 40;
+}
+
+QRect YellowBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (Yellow(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 64 && std::abs(qGreen(a) - qGreen(b)) < 64 &&
+           std::abs(qBlue(a) - qBlue(b)) < 64;
+}
+
+// The inked pixels of a (not white) with no pixel of about their colour in b
+// within a pixel; b is shifted by offset.
+int Unmatched(const QImage& a, const QImage& b, QPoint offset, int* inked)
+{
+    int unmatched = 0;
+    *inked = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb c = a.pixel(x, y);
+            if ((c & 0xFFFFFF) == 0xFFFFFF)
+                continue;
+            ++*inked;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const QPoint p = QPoint(x + dx, y + dy) + offset;
+                    found = b.rect().contains(p) && Near(b.pixel(p), c);
+                }
+            unmatched += !found;
+        }
+    return unmatched;
+}
 
 TEST_F(PrintingTest, AWideSketchPrintsOnTwoPagesWithEachEndWhereTheLayoutPutsIt)
 {
@@ -148,6 +190,98 @@ TEST_F(PrintingTest, AWideSketchPrintsOnTwoPagesWithEachEndWhereTheLayoutPutsIt)
     EXPECT_FALSE(InkNear(pages[1], right.x(), right.y() + 60));
     // Beyond the right end page 2 is blank.
     EXPECT_FALSE(InkNear(pages[1], right.x() + 40, right.y()));
+}
+
+// A page with measurements, a caption and a circle's interior, printed with
+// File > Print at 300 dpi, goes onto the PDF as text and shapes: a program
+// reads the caption's words from it, the page holds no image, its edges stay
+// a device pixel sharp at 150 and at 600 dpi, the file is a small part of the
+// same page put on as one image (as pages were printed before), and at 300
+// dpi it looks as the preview shows the page.
+TEST_F(PrintingTest, APageGoesOntoThePaperAsTextAndShapes)
+{
+    const QString file = ShellTempPath("measured-circle.vrk");
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(QDir(PLANIMOND_EXAMPLES_SOURCE).filePath("measured-circle.vrk"), file));
+    CVellumoxDoc* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    SketchObject* caption = ShellMakeCaption(doc, "<T'Printed as words'>");
+    ASSERT_NE(caption, nullptr);
+    {
+        SketchScope scope(doc->CurrentPage());
+        ObjRecomputeAndRedraw(caption);
+    }
+    QPrinter& printer = PrintPrinter();
+    PdfPrinter(&printer, ShellTempPath("earlier.pdf"), QPageSize(QPageSize::A4));
+    printer.setResolution(300);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    QAction* print = CommandItem(CMD_PRINT);
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    const QString pdf = ShellTempPath("measured-circle.pdf");
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("Printed as words")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Circumference")) << text.toStdString();
+    EXPECT_EQ(PdfImageCount(pdf), 0);
+
+    // The page as one image in a PDF of its own.
+    const PrintSettings& settings = View(doc)->m_printSettings;
+    const QImage preview = PrintRenderPage(doc->CurrentPage(), settings, 1);
+    ASSERT_FALSE(preview.isNull());
+    preview.save("screens/print_shapes_preview.png");
+    const QPoint corner = printer.pageLayout().paintRectPixels(300).topLeft();
+    QPrinter asImage(QPrinter::HighResolution);
+    asImage.setOutputFormat(QPrinter::PdfFormat);
+    asImage.setOutputFileName(ShellTempPath("as_image.pdf"));
+    asImage.setResolution(300);
+    asImage.setPageLayout(printer.pageLayout());
+    {
+        QPainter painter(&asImage);
+        painter.drawImage(0, 0, preview);
+    }
+    const qint64 size = QFileInfo(pdf).size();
+    const qint64 imageSize = QFileInfo(ShellTempPath("as_image.pdf")).size();
+    RecordProperty("pdf_bytes", static_cast<int>(size));
+    RecordProperty("as_image_pdf_bytes", static_cast<int>(imageSize));
+    EXPECT_LT(size * 8, imageSize) << size << " bytes against " << imageSize;
+
+    // At 300 dpi it is the preview's page, edges within a pixel.
+    const QImage page = PdfArea(pdf, 300, {}, "print_shapes-300");
+    int inked = 0;
+    const int unmatched = Unmatched(preview, page, corner, &inked);
+    EXPECT_GT(inked, 20000);
+    EXPECT_LT(unmatched, inked / 100);
+
+    // The interior's box scales with the resolution, and at both its edge
+    // goes from paper through its thin outline to its colour within a few
+    // device pixels (the page's 300 dpi pixels enlarged take more at 600).
+    const QImage coarse = PdfArea(pdf, 150, {}, "print_shapes-150");
+    const QRect low = YellowBox(coarse);
+    ASSERT_GT(low.width(), 100);
+    const QRect area(low.topLeft() * 4 - QPoint(40, 40), low.size() * 4 + QSize(80, 80));
+    const QImage fine = PdfArea(pdf, 600, area, "print_shapes-600");
+    const QRect high = YellowBox(fine).translated(area.topLeft());
+    EXPECT_NEAR(high.left(), low.left() * 4, 6);
+    EXPECT_NEAR(high.width(), low.width() * 4, 8);
+    for (const auto& [image, reach] : {std::pair{fine, 4}, std::pair{coarse, 2}}) {
+        const QRect box = YellowBox(image);
+        const int y = box.center().y();
+        int x = 0;
+        while (qGray(image.pixel(x, y)) > 250)
+            ++x;
+        int inside = x;
+        while (!Yellow(image.pixel(inside, y)))
+            ++inside;
+        EXPECT_LE(inside - x, reach) << "the edge at " << image.width() << " pixels wide";
+    }
+    PdfPrinter(&printer, ShellTempPath("setup.pdf"), QPageSize(QPageSize::A4));
 }
 
 TEST_F(PrintingTest, ThePageRangeAndTheSketchsScaleDecideWhatIsPrinted)
@@ -185,24 +319,52 @@ TEST_F(PrintingTest, ThePageRangeAndTheSketchsScaleDecideWhatIsPrinted)
     PrintSettingsInit(&sketch->printSettings);
 }
 
+// File > Print asks the print dialog, which proposes the document's name with
+// ".pdf" in the document's folder (not the file of an earlier job), and
+// prints there.
 TEST_F(PrintingTest, ThePrintCommandAsksThePrintDialogThenPrints)
 {
     CVellumoxDoc* doc = OpenWide();
     ASSERT_NE(doc, nullptr);
-    const QString pdf = ShellTempPath("command.pdf");
-    PdfPrinter(&PrintPrinter(), pdf, QPageSize(QPageSize::A4));
-    bool asked = false;
-    QTimer::singleShot(0, [&asked] {
+    PdfPrinter(&PrintPrinter(), ShellTempPath("earlier.pdf"), QPageSize(QPageSize::A4));
+    QString proposed;
+    QTimer::singleShot(0, [&proposed] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        asked = true;
+        proposed = PdfFileField(dialog);
         SaveScreen(dialog, "print_dialog");
         dialog->accept();
     });
-    ASSERT_TRUE(MenuRunCommand(CMD_PRINT));
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(PdfPages(pdf, "print_command").size(), 2u);
+    QAction* print = CommandItem(CMD_PRINT);
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    EXPECT_EQ(proposed, ShellTempPath("wide.pdf"));
+    EXPECT_EQ(PdfPages(ShellTempPath("wide.pdf"), "print_command").size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(ShellTempPath("earlier.pdf")));
     EXPECT_TRUE(ShellBoxes().empty());
+}
+
+// An untitled document proposes its title in the home folder.
+TEST_F(PrintingTest, AnUntitledDocumentProposesItsTitleInTheHomeFolder)
+{
+    CVellumoxDoc* doc = frame->OnFileNew();
+    ASSERT_NE(doc, nullptr);
+    {
+        SketchScope scope(doc->CurrentPage());
+        BuilderPoint(100, 100);
+    }
+    QString proposed;
+    QTimer::singleShot(0, [&proposed] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        proposed = PdfFileField(dialog);
+        dialog->reject();
+    });
+    QAction* print = CommandItem(CMD_PRINT);
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    EXPECT_EQ(proposed, QDir::home().filePath(doc->GetTitle() + ".pdf"));
+    EXPECT_TRUE(doc->GetTitle().startsWith("Untitled")) << doc->GetTitle().toStdString();
 }
 
 TEST_F(PrintingTest, PageSetupChoosesThePaperOfTheNextJob)
@@ -320,6 +482,11 @@ TEST_F(ScriptPrintTest, SixtyStepsFillThePagesTheirRowsNeedEachRowOnce)
     }
     EXPECT_TRUE(InkNear(pictures[0], kResolution + 4, kResolution + 8) || InkNear(pictures[0], kResolution + 12, kResolution + 8))
         << "no title at the top margin";
+    // The title, the comment and the rows go as text.
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("Chain Tool")) << text.toStdString();
+    EXPECT_TRUE(text.contains("toward the first point")) << text.toStdString();
+    EXPECT_EQ(PdfImageCount(pdf), 0);
 }
 
 TEST_F(ScriptPrintTest, LaterPagesHaveASmallerTitleAndNoComment)
@@ -377,6 +544,7 @@ TEST_F(ScriptPrintTest, TheScriptViewsPrintItemPrintsTheShownToolsScript)
     const QString pdf = ShellTempPath("script_menu.pdf");
     PdfPrinter(&PrintPrinter(), pdf, QPageSize(QPageSize::A4));
     QString dialogTitle;
+    QString proposed;
     QTimer::singleShot(0, [] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
@@ -387,18 +555,22 @@ TEST_F(ScriptPrintTest, TheScriptViewsPrintItemPrintsTheShownToolsScript)
     });
     // The dialog comes up once the menu has gone.
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&poll, &dialogTitle] {
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &dialogTitle, &proposed] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         poll.stop();
         dialogTitle = dialog->windowTitle();
+        proposed = PdfFileField(dialog);
         dialog->accept();
     });
     poll.start(10);
     bar->RunRowMenu(6, bar->m_list->mapToGlobal(QPoint(10, 10)));  // a step
     EXPECT_FALSE(dialogTitle.isEmpty()) << "no print dialog";
-    const std::vector<QImage> printed = PdfPages(pdf, "script_menu_print");
+    // The file is named after the tool, in the front document's folder.
+    EXPECT_EQ(proposed, ShellTempPath("Chain Tool.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    const std::vector<QImage> printed = PdfPages(proposed, "script_menu_print");
 
     QPrinter printer(QPrinter::HighResolution);
     PdfPrinter(&printer, ShellTempPath("script_direct.pdf"), QPageSize(QPageSize::A4));

@@ -13,6 +13,7 @@
 #include "core/geometry/iteration.h"
 #include "core/geometry/marks.h"
 #include "core/model/units.h"
+#include "core/text/editor_platform.h"
 #include "shell/calc_dialog.h"
 #include "shell/iterate_dlg.h"
 #include "shell/transform_dlg.h"
@@ -127,6 +128,40 @@ TEST_F(Scenario, AMedialTriangleFollowsADraggedVertexAndUndoEmptiesTheSketch)
     ASSERT_EQ(ObjectsOfClass(kClassPolygon).size(), 1u);
     ExpectNearPoint(Position(ObjectsOfClass(kClassPoint)[2]), kMovedC);
     ExpectNearPoint(Position(ObjectsOfClass(kClassPoint)[4]), Mid(kB, kMovedC));
+}
+
+// A value clicked into the Calculator stands on a shade of the window colour;
+// what is typed does not.
+TEST_F(Scenario, AValueClickedIntoTheCalculatorStandsOnAShade)
+{
+    DrawTriangle();
+    SketchObject* length = Measure(CMD_MEASURE_LENGTH, {Mid(kA, kB)}, kClassMeasurement);
+    ASSERT_NE(length, nullptr);
+    const ColorRef c = GdiWindowColour();
+    const QRgb shade = qRgb(ColorRed(c), ColorGreen(c), ColorBlue(c));
+    const auto shaded = [shade](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (shade & 0xFFFFFF) ? 1 : 0;
+        return n;
+    };
+    int typed = -1;
+    int clicked = -1;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(CCalcDialog::Current(), nullptr);
+        QWidget* expression = CalcControl(kCalcExpressionId);
+        QTest::keyClicks(expression, "2*");
+        typed = shaded(expression);
+        ClickAt(Centre(length));
+        clicked = shaded(expression);
+        Screenshot(CCalcDialog::Current(), "scenario_calculator_value_shaded");
+        QTest::mouseClick(CalcControl(kIdCancel), Qt::LeftButton);
+    });
+    ASSERT_TRUE(RunCommand(CMD_CALCULATE));
+    EXPECT_EQ(typed, 0);
+    EXPECT_GT(clicked, 50);
 }
 
 TEST_F(Scenario, ACalculationOfMeasurementsFollowsADragAndSurvivesSavingAndReopening)

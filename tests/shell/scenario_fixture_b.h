@@ -190,3 +190,22 @@ public:
     static inline Tick sNow = 1000;
     ClockSource previousClock{};
 };
+
+// The scenarios with the main window shown at a size of its own; a popup a
+// test left open is closed after it.
+class ShownFrameTest : public ScenarioTest {
+public:
+    void SetUp() override
+    {
+        ScenarioTest::SetUp();
+        frame->resize(900, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    }
+    void TearDown() override
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        ScenarioTest::TearDown();
+    }
+};

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStatusBar>
 
 #include <cctype>
 #include <cmath>
@@ -14,31 +15,43 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/rect.h"
 #include "core/geometry/path.h"
 #include "core/geometry/point.h"
 #include "core/interaction/arrow_tool.h"
 #include "core/interaction/buttons.h"
+#include "core/interaction/command_host.h"
 #include "core/interaction/tool_use.h"
 #include "core/interaction/motion.h"
+#include "core/interaction/property_panes.h"
 #include "core/model/document.h"
-#include "core/interaction/command_host.h"
+#include "core/model/draw.h"
 #include "core/interaction/script_view.h"
 #include "core/interaction/tool_create.h"
 #include "core/model/kinds.h"
+#include "core/model/motion_tick.h"
 #include "core/model/selection.h"
 #include "core/model/tool_list.h"
 #include "shell/calc_dialog.h"
+#include "shell/prop_dlg.h"
+#include "shell/prop_pages.h"
+#include "shell/value_button.h"
+#include "shell/palette_bars.h"
+#include "shell/popup_button.h"
+#include "platform/qt/host_idle.h"
 #include "platform/qt/host_services.h"
 #include "platform/qt/window_services.h"
 #include "shell/script_view_bar.h"
 #include "shell/value_dialogs.h"
 #include "core/geometry/coord_system.h"
 #include "core/geometry/curves.h"
+#include "core/text/labels.h"
 #include "core/text/layout.h"
 #include "core/text/markup.h"
 #include "core/text/tables.h"
 #include "core/text/text_objects.h"
 #include "core/values/analytic.h"
+#include "fail_heap.h"
 #include "scenario_fixture_b.h"
 #include "sheet_fixture.h"
 
@@ -106,6 +119,58 @@ public:
     }
 };
 
+// A Hide/Show button keeps the caption it was made with, only its first
+// word following the presses: a point without a name when the button was made
+// stays "Point" though the Motion Controller, naming the selection, has given
+// it a name since; a point named before gives its name from the start.
+TEST_F(ActionButtons, AHideShowCaptionKeepsItsWordingAcrossPresses)
+{
+    // What the Target button names once it is drawn with the point selected;
+    // the Motion Controller comes up from the Display menu the first time.
+    const auto nameWithTarget = [&](QPoint at) {
+        if (!frame->m_motionBar || !frame->m_motionBar->isVisible()) {
+            EXPECT_TRUE(Choose(CMD_SHOW_MOTION_CONTROLLER));
+        }
+        CPopupMenuButton* target = frame->m_motionBar->TargetButton();
+        SelectByClicks({at});
+        target->grab();
+        return target->text().toStdString();
+    };
+    const auto caption = [](const SketchObject* button) {
+        int32_t length = 0;
+        const char* text = LabelText(button->detail->label, &length);
+        return std::string(text ? text : "", text ? static_cast<size_t>(length) : 0);
+    };
+    struct Case {
+        QPoint at;
+        bool namedFirst;
+        const char* hide;
+        const char* show;
+    };
+    for (const Case& c :
+         {Case{kLeftPoint, false, "Hide Point", "Show Point"}, Case{kRightPoint, true, "Hide B", "Show B"}}) {
+        SCOPED_TRACE(c.hide);
+        if (c.namedFirst) {
+            EXPECT_EQ(nameWithTarget(c.at), "Target: Point B");
+        }
+        SketchObject* button = MakeButton(CMD_BUTTON_HIDE_SHOW, {c.at});
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(caption(button), c.hide);
+        if (!c.namedFirst) {
+            EXPECT_EQ(nameWithTarget(c.at), "Target: Point A");
+        }
+        Press(button);
+        EXPECT_EQ(ButtonData(button)->kind, kButtonShow);
+        EXPECT_EQ(caption(button), c.show);
+        Shot(std::string("hide_show_caption_") + (c.namedFirst ? "named" : "unnamed"));
+        Press(button);
+        EXPECT_EQ(ButtonData(button)->kind, kButtonHide);
+        EXPECT_EQ(caption(button), c.hide);
+    }
+    EXPECT_TRUE(Choose(CMD_SHOW_MOTION_CONTROLLER));  // it goes away again
+    EXPECT_FALSE(frame->m_motionBar->isVisible());
+}
+
 TEST_F(ActionButtons, AHideShowButtonHidesItsTargetAndShowsItAgain)
 {
     SketchObject* button = MakeButton(CMD_BUTTON_HIDE_SHOW, {kLeftPoint});
@@ -125,6 +190,60 @@ TEST_F(ActionButtons, AHideShowButtonHidesItsTargetAndShowsItAgain)
     // A click beside the face performs nothing.
     ClickAt(FaceOf(button) + QPoint(0, 400));
     EXPECT_EQ(point->visibility, kVisShown);
+}
+
+// From whichever allocation on memory runs out while an Action Buttons item
+// runs, the user gets a button or the memory alert, never silence; Cancel in the new button's
+// pane makes no button and says nothing.
+TEST_F(ActionButtons, AButtonThatCannotBeMadeSaysSoAndACancelledOneSaysNothing)
+{
+    SelectByClicks({kLeftPoint});
+    const int before = ObjectCount();
+    AnswerNextSheetWith(kIdCancel);
+    ASSERT_TRUE(Choose(CMD_BUTTON_ANIMATION));
+    EXPECT_EQ(ObjectCount(), before);
+    EXPECT_TRUE(ShellBoxes().empty());
+
+    for (int32_t code : {CMD_BUTTON_HIDE_SHOW, CMD_BUTTON_ANIMATION}) {
+        SCOPED_TRACE(code);
+        SelectByClicks({kLeftPoint});
+        ShellBoxesClear();
+        int failures = 0;
+        RunWithAllocFailures(
+            [&] {
+                // OK on the pane whenever it shows; the item is refreshed before.
+                QTimer answer;
+                QObject::connect(&answer, &QTimer::timeout, [] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* sheet = dynamic_cast<CVRKPropSheet*>(w); sheet && sheet->isVisible())
+                            QTest::mouseClick(sheet->Button(kIdOk), Qt::LeftButton);
+                });
+                answer.start(5);
+                CommandItem(code)->trigger();
+                QCoreApplication::processEvents();
+            },
+            [&](bool) {
+                // The failures may have spent the memory reserves.
+                MemRetakeReserves();
+                const bool made = ObjectCount() == before + 1;
+                if (made) {
+                    EXPECT_EQ(Last()->objClass, kClassButton);
+                    EXPECT_TRUE(ShellBoxes().empty()) << ShellBoxes().front().text;
+                    EXPECT_TRUE(Choose(CMD_UNDO));
+                } else {
+                    ++failures;
+                    ASSERT_FALSE(ShellBoxes().empty()) << "no button and no alert";
+                    for (const ShownBox& box : ShellBoxes())
+                        EXPECT_EQ(box.text, "There's not enough memory available to complete that operation.");
+                }
+                ASSERT_EQ(ObjectCount(), before);
+                SelectByClicks({kLeftPoint});
+                frame->UpdateCommandStates();
+                ShellBoxesClear();
+            },
+            true);
+        EXPECT_GT(failures, 0);
+    }
 }
 
 TEST_F(ActionButtons, AnAnimationButtonRunsAPointAlongItsCircleUntilPressedAgain)
@@ -174,6 +293,58 @@ TEST_F(ActionButtons, AMovementButtonTakesAPointToItsDestination)
     EXPECT_NEAR(PositionOf(doc, 0).x, 160, 0.5);
     EXPECT_NEAR(PositionOf(doc, 0).y, 50, 0.5);
     Shot("movement_done");
+}
+
+// The marks of a traced point fade away frame by frame; then the page has no
+// traces left to erase.
+TEST_F(ActionButtons, TheMarksOfATracedPointFadeAwayAndLeaveNothingToErase)
+{
+    Sketch* page = doc->CurrentPage();
+    page->prefs.traceFading = 15;  // the fastest fading the Preferences offer
+    SelectByClicks({kLeftPoint});
+    ASSERT_TRUE(Choose(CMD_TRACE));
+    QApplication::processEvents();  // the view paints: its buffers exist
+    {
+        // The marks the point leaves where it stands.
+        SketchScope scope(page);
+        SkTraceObject(&TheView()->m_port, Object(doc, 0));
+        SkStartMotion(page);
+    }
+    ASSERT_FALSE(RectIsEmpty(page->traceRect));
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(CommandItem(CMD_ERASE_TRACES)->isEnabled());
+    // The program's idle steps, a frame's time apart, each painted as the
+    // window system asks.
+    for (uint32_t i = 0; i < 2000 && !RectIsEmpty(page->traceRect); ++i) {
+        Advance(40);
+        HostIdleStep(i);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(RectIsEmpty(page->traceRect)) << "the marks have faded";
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(CommandItem(CMD_ERASE_TRACES)->isEnabled());
+    Shot("traces_faded");
+}
+
+TEST_F(ActionButtons, AMovementOfPointsDefinedByEachOtherAsksFirst)
+{
+    SelectByClicks({QPoint(100, 50)});  // the segment
+    ASSERT_TRUE(Choose(CMD_MIDPOINT));
+    const QPoint middle(100, 50);
+    Click(kIdToolPoint);
+    const QPoint to[] = {QPoint(60, 150), QPoint(140, 150)};
+    for (const QPoint& at : to)
+        ClickAt(at);
+    SketchObject* button = MakeButton(CMD_BUTTON_MOVEMENT, {kLeftPoint, to[0], middle, to[1]});
+    ASSERT_NE(button, nullptr);
+    ShellBoxesClear();
+    Press(button);  // the box is answered No
+    ASSERT_EQ(ShellBoxes().size(), 1u);
+    EXPECT_EQ(ShellBoxes()[0].caption, "Motion");
+    EXPECT_NE(ShellBoxes()[0].text.find("defined in terms of each other"), std::string::npos);
+    EXPECT_FALSE(ButtonIsRunning(button));
+    Frames(5);
+    EXPECT_NEAR(PositionOf(doc, 0).x, 40, 0.5);
 }
 
 TEST_F(ActionButtons, APresentationPressesItsButtonsTogether)
@@ -242,8 +413,16 @@ TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
     EXPECT_STREQ(gCurrentToolSketch->name, "Joiner");
     EXPECT_TRUE(Button(kIdToolCustom)->isChecked());
 
-    // Two clicks on empty paper give the two points and their segment.
+    // Two clicks on empty paper give the two points and their segment. After
+    // the first, the script marks the first given matched and the second current.
     ClickAt(QPoint(50, 120));
+    ScriptRow first{};
+    ScriptRow second{};
+    ASSERT_TRUE(ScriptRowDescribe(2, &first));
+    ASSERT_TRUE(ScriptRowDescribe(3, &second));
+    EXPECT_EQ(first.kind, kScriptRowGiven);
+    EXPECT_EQ(first.highlight, 2);
+    EXPECT_EQ(second.highlight, 1);
     ClickAt(QPoint(190, 130));
     ChooseArrow();
     ASSERT_EQ(ObjectCount(), before + 3);
@@ -265,6 +444,131 @@ TEST_F(CustomTools, AToolMadeFromTheSegmentDrawsSegmentsBetweenNewPoints)
     EXPECT_GT(frame->m_scriptViewBar->m_list->count(), 3);
     Shot("custom_tool_script");
     ShowScriptView(0);
+    ScriptSetTool(nullptr, nullptr);
+    ToolReleaseCurrent();
+}
+
+// The tools of a document open behind the front one are in a submenu under
+// its title, from which one is chosen with the keys.
+TEST_F(CustomTools, AToolOfAnotherOpenDocumentIsChosenFromItsSubmenu)
+{
+    const QString lessonPath = ShellTempPath("Tool Lesson.vrk");
+    ASSERT_TRUE(ShellWriteToolDocument(lessonPath, "Borrowed"));
+    CVellumoxDoc* lesson = Open(lessonPath);
+    ASSERT_NE(lesson, nullptr);
+    ASSERT_TRUE(ShellWriteTwoPointDocument(ShellTempPath("front.vrk")));
+    CVellumoxDoc* front = Open(ShellTempPath("front.vrk"));
+    ASSERT_NE(front, nullptr);
+    ASSERT_EQ(gFrontDocument, front->m_document);
+    ToolReleaseCurrent();
+
+    QStringList outer;
+    QStringList inner;
+    QString submenuOf;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        if (outer.isEmpty()) {
+            for (QAction* action : popup->actions()) {
+                outer << action->text();
+                if (action->menu())
+                    popup->setActiveAction(action);
+            }
+            if (!popup->activeAction() || !popup->activeAction()->menu()) {
+                timer->stop();
+                timer->deleteLater();
+                QTest::keyClick(popup, Qt::Key_Escape);
+                return;
+            }
+            submenuOf = popup->activeAction()->text();
+            QTest::keyClick(popup, Qt::Key_Return);
+            return;
+        }
+        if (popup->actions().isEmpty() || !inner.isEmpty() || popup->title() != submenuOf)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        for (QAction* action : popup->actions())
+            inner << action->text();
+        popup->setActiveAction(popup->actions().front());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    timer->start(5);
+    OpenCustomToolsMenu();
+    QCoreApplication::processEvents();
+    const std::string shown = outer.join('|').toStdString();
+    EXPECT_TRUE(outer.contains("-- Other Documents --")) << shown;
+    EXPECT_EQ(submenuOf, "Tool Lesson") << shown;
+    EXPECT_EQ(outer.count(submenuOf), 1) << "only the document with tools: " << shown;
+    EXPECT_EQ(inner, QStringList{"Borrowed"});
+    CurrentTool current{};
+    ASSERT_TRUE(ToolGetCurrent(&current));
+    EXPECT_EQ(current.list, lesson->m_document->slots[kDocSlotTools].items);
+    EXPECT_EQ(current.index, 0);
+    EXPECT_EQ(gToolKind, kToolCustom);
+    Shot("tool_of_other_document");
+    ToolReleaseCurrent();
+    ScriptSetTool(nullptr, nullptr);
+}
+
+// A tool made from the custom-tools menu is the one in use at once: the
+// toolbox shows it and the status line asks for its first given, so the
+// next click in the sketch is no surprise. So whether the Script View comes
+// up with it or not, and whether another tool was current before.
+TEST_F(CustomTools, ANewToolIsInUseAtOnceAndTheToolboxAndStatusLineSaySo)
+{
+    // The status line as its idle task shows it, refreshed at once: the
+    // test's clock does not let the idle passes reach it.
+    const auto statusLine = [this] {
+        StartOrStopStatusIdleTask(1);
+        return frame->statusBar()->currentMessage();
+    };
+    struct Case {
+        const char* name;
+        bool scriptView;
+        int y;  // of the two clicks on empty paper
+    };
+    for (const Case& c : {Case{"first", false, 120}, Case{"second, with its script", true, 160}}) {
+        SCOPED_TRACE(c.name);
+        const int before = ObjectCount();
+        SelectByClicks({kLeftPoint, kRightPoint, QPoint(100, 50)});
+        ASSERT_TRUE(Button(kIdArrowGroup)->isChecked());
+        QStringList seen;
+        PickFromPopup("Create New Tool", &seen);
+        bool named = false;
+        AnswerDialog([&](QWidget* dialog) {
+            named = true;
+            auto* box = qobject_cast<QAbstractButton*>(FindControlById(dialog, kToolScriptViewId));
+            ASSERT_NE(box, nullptr);
+            if (box->isChecked() != c.scriptView)
+                ClickIndicator(box);
+            QTest::keyClick(FindControlById(dialog, kToolNameId), Qt::Key_Return);
+        });
+        OpenCustomToolsMenu();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(named) << seen.join('|').toStdString();
+        for (const ShownBox& box : ShellBoxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+
+        EXPECT_EQ(gToolKind, kToolCustom);
+        EXPECT_TRUE(Button(kIdToolCustom)->isChecked());
+        EXPECT_FALSE(Button(kIdArrowGroup)->isChecked());
+        EXPECT_EQ(statusLine(), "1. Match Point B...");
+        EXPECT_EQ(IsScriptViewVisible(), c.scriptView);
+        Shot(std::string("new_tool_in_use_") + (c.scriptView ? "script" : "plain"));
+
+        // The click gives the first given and the prompt moves on; the
+        // second completes the tool's segment.
+        ClickAt(QPoint(50, c.y));
+        EXPECT_EQ(statusLine(), "2. Match Point A...");
+        ClickAt(QPoint(190, c.y + 10));
+        ChooseArrow();
+        ASSERT_EQ(ObjectCount(), before + 3);
+        EXPECT_EQ(Last()->objClass, kClassStraight);
+        ShowScriptView(0);
+    }
     ScriptSetTool(nullptr, nullptr);
     ToolReleaseCurrent();
 }
@@ -455,6 +759,54 @@ TEST_F(Graphing, AFunctionFromTheCalculatorsKeypadAndItsDerivativeArePlotted)
     ASSERT_NE(slope, nullptr);
     EXPECT_NE(slope, plot);
     Shot("derivative_plotted");
+}
+
+// Edit > Properties on the plot: the Plot page shows the function's variable
+// between the two ends of the domain, each with its sign "less or equal".
+TEST_F(Graphing, ThePlotPageShowsTheVariableBetweenTheDomainsEnds)
+{
+    ASSERT_NE(PlotSquareMinusTwo(), nullptr);
+    SelectByClicks({GraphPoint(1, -1)});
+    ASSERT_TRUE(SelIsSelected(plot));
+    bool seen = false;
+    AnswerDialog(
+        [&](QWidget* shown) {
+            auto* sheet = dynamic_cast<CPropDlg*>(shown);
+            ASSERT_NE(sheet, nullptr);
+            VRKPropPage* page = sheet->PageOfPane(kPanePlot);
+            ASSERT_NE(page, nullptr);
+            sheet->SetActivePage(sheet->Tabs()->indexOf(page));
+            QApplication::processEvents();
+            auto* variable = dynamic_cast<CValueButton*>(FindControlById(page, 1285));
+            QWidget* start = FindControlById(page, 1126);
+            QWidget* end = FindControlById(page, 1127);
+            ASSERT_TRUE(variable && start && end);
+            ASSERT_NE(variable->Value(), nullptr);
+            std::string caption(LayNodeToTemplate(variable->Value(), nullptr, nullptr), '\0');
+            LayNodeToTemplate(variable->Value(), caption.data(), nullptr);
+            EXPECT_EQ(caption, "<H<!A3><T2x  ><T1xx><T2x  ><!A3>>");
+            const auto left = [page](const QWidget* w) { return w->mapTo(page, QPoint(0, 0)).x(); };
+            EXPECT_LT(left(start), left(variable));
+            EXPECT_LT(left(variable), left(end));
+            // The button draws its caption: dark ink on its face.
+            const QImage face = variable->grab().toImage();
+            int ink = 0;
+            for (int y = 0; y < face.height(); ++y)
+                for (int x = 0; x < face.width(); ++x)
+                    ink += qGray(face.pixel(x, y)) < 96;
+            EXPECT_GT(ink, 10);
+            ScreenshotPages(sheet, "scenario_plot_page");
+            seen = true;
+            sheet->reject();
+        },
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* sheet = dynamic_cast<CPropDlg*>(w); sheet && sheet->isVisible())
+                    return static_cast<QWidget*>(sheet);
+            return static_cast<QWidget*>(nullptr);
+        });
+    ASSERT_TRUE(Choose(CMD_PROPERTIES));
+    EXPECT_TRUE(seen);
 }
 
 // The point tool puts a point on the plot, and its coordinates read (x, x^2 - 2).

@@ -1,5 +1,5 @@
 // What the property-sheet tests share: a picture of every page of a sheet, a
-// click on a check box's own box, and OK on the sheet a command opens.
+// click on a check box's own box, and OK or Cancel on the sheet a command opens.
 #pragma once
 
 #include <QAbstractButton>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "shell/prop_sheet.h"
+#include "shell_environment.h"
 
 inline void ScreenshotPages(CVRKPropSheet* sheet, const std::string& name)
 {
@@ -25,16 +26,18 @@ inline void ScreenshotPages(CVRKPropSheet* sheet, const std::string& name)
     sheet->Tabs()->setCurrentIndex(shown);
 }
 
+// A click on a check box's own box (on another button, its middle).
 inline void Click(QAbstractButton* button)
 {
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    ClickIndicator(button);
 }
 
-// Once the sheet that the next command opens is up, closes it with OK.
-inline void AnswerNextSheetWithOk()
+// Once the sheet that the next command opens is up, closes it with the
+// button (kIdOk or kIdCancel).
+inline void AnswerNextSheetWith(int32_t button)
 {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer] {
+    QObject::connect(timer, &QTimer::timeout, [timer, button] {
         // A sheet that lets the user pick in the sketch is not modal.
         CVRKPropSheet* sheet = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -44,7 +47,12 @@ inline void AnswerNextSheetWithOk()
             return;
         timer->stop();
         timer->deleteLater();
-        QTest::mouseClick(sheet->Button(kIdOk), Qt::LeftButton);
+        QTest::mouseClick(sheet->Button(button), Qt::LeftButton);
     });
     timer->start(5);
+}
+
+inline void AnswerNextSheetWithOk()
+{
+    AnswerNextSheetWith(kIdOk);
 }

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QThreadPool>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -14,12 +19,17 @@
 
 namespace {
 
+// The font and size the platform's default font resolves to with the set-up's
+// packages alone.
+constexpr char kWidgetFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kWidgetFontPoints = 9;
+
 std::vector<ShownBox> gBoxes;
 std::unique_ptr<QTemporaryDir> gTempDir;
 
 QMessageBox::StandardButton RecordBox(const ShellMessage& message)
 {
-    gBoxes.push_back({message.caption.toStdString(), message.text.toStdString()});
+    gBoxes.push_back({message.caption.toStdString(), message.text.toStdString(), message.details.toStdString()});
     return message.buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
 }
 
@@ -31,6 +41,9 @@ public:
         static char name[] = "test_shell";
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
+        const int font = QFontDatabase::addApplicationFont(kWidgetFontFile);
+        ASSERT_GE(font, 0) << "the tests' font " << kWidgetFontFile << " is missing (fonts-dejavu-core)";
+        QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(font).value(0), kWidgetFontPoints));
         gTempDir = std::make_unique<QTemporaryDir>();
         // The settings (window geometry, recent files) stay in the tests' folder.
         QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -68,6 +81,22 @@ void ShellBoxesClear()
     gBoxes.clear();
 }
 
+void ClickIndicator(QAbstractButton* button)
+{
+    ASSERT_NE(button, nullptr);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QPoint at = button->rect().center();
+    if (qobject_cast<QCheckBox*>(button))
+        at = button->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, button).center();
+    else if (qobject_cast<QRadioButton*>(button))
+        at = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+}
+
 QString ShellTempPath(const char* name)
 {
     return gTempDir->filePath(name);
@@ -85,6 +114,18 @@ bool ShellWriteTwoPointDocument(const QString& path, int pages)
             BuilderMake(kBuilderRowSegment, {a, b});
         });
     const StatusCode status = DocFileSave(QFile::encodeName(path).constData(), document, false);
+    FreeDocument(document);
+    return status == kStatusOk;
+}
+
+bool ShellWriteToolDocument(const QString& path, const char* toolName)
+{
+    Document* document = nullptr;
+    if (NewDocument(&document, nullptr) != kStatusOk)
+        return false;
+    const bool built = BuilderPage(document, [](Sketch*) { BuilderPoints(1); }) &&
+                       BuilderAddTool(document, BuilderTool(2, toolName));
+    const StatusCode status = built ? DocFileSave(QFile::encodeName(path).constData(), document, false) : kStatusNoMemory;
     FreeDocument(document);
     return status == kStatusOk;
 }

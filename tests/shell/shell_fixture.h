@@ -12,6 +12,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
+
+#include <utility>
 
 #include "core/geometry/point.h"
 #include "core/interaction/commands.h"
@@ -51,6 +54,40 @@ inline void RetypeField(QLineEdit* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
 }
+
+// Answers the folder chooser whenever one comes while it lives: records its
+// caption and chooses the folder by typing it, or cancels for an empty one.
+class FolderChooserAnswer {
+public:
+    explicit FolderChooserAnswer(QString folder) : m_folder(std::move(folder))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            m_captions.append(dialog->windowTitle());
+            dialog->grab().save("screens/help_folder_chooser.png");
+            QLineEdit* field = m_folder.isEmpty() ? nullptr : ActiveFileNameField(dialog);
+            if (!field) {
+                dialog->reject();
+                return;
+            }
+            RetypeField(field, m_folder);
+            if (QWidget* completion = QApplication::activePopupWidget())
+                completion->hide();
+            QTest::keyClick(field, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        m_timer.start(5);
+    }
+    const QStringList& Captions() const { return m_captions; }
+
+private:
+    QString m_folder;
+    QTimer m_timer;
+    QStringList m_captions;
+};
 
 class ShellTest : public testing::Test {
 public:

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QTest>
 
 #include <cstring>
 
@@ -165,6 +169,77 @@ TEST_F(ShellTest, APressOnTheSegmentDragsItAndAPressOffEverythingMovesNothing)
         EXPECT_EQ(doc->CurrentPage()->undoNewest != nullptr, c.moved != 0);
         delete frame->ActiveChild()->parentWidget();
     }
+}
+
+// Counts a widget's paint events and keeps the last one's area.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintCounter() override { m_widget->removeEventFilter(this); }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            area = static_cast<QPaintEvent*>(event)->rect();
+        }
+        return false;
+    }
+
+    int paints = 0;
+    QRect area;
+
+private:
+    QWidget* m_widget;
+};
+
+// A move of the drag after the mouse has rested is drawn, and copied to the
+// window, before its event returns, and only around what it moved.
+TEST_F(ShellTest, AMoveAfterTheMouseRestedIsOnScreenWhenItsEventReturns)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    CVRKView* view = View(doc);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    Mouse(view, QEvent::MouseButtonPress, QPoint(40, 50), Qt::LeftButton);
+    Mouse(view, QEvent::MouseMove, QPoint(60, 60), Qt::LeftButton);
+    QTest::qWait(50);
+    PaintCounter counter(view);
+    Mouse(view, QEvent::MouseMove, QPoint(70, 100), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 0).x, 70);
+    ASSERT_EQ(counter.paints, 1);
+    EXPECT_TRUE(counter.area.contains(QRect(70, 50, 91, 51)));  // the segment's new place
+    EXPECT_LT(counter.area.width(), view->width());
+    // The middle of the moved segment, in the window's pixels as the screen has them.
+    const QImage window = view->screen()->grabWindow(view->window()->winId()).toImage();
+    window.save("shell_view_move_on_screen.png");
+    const QPoint middle = view->mapTo(view->window(), QPoint(115, 75));
+    EXPECT_EQ(Pixel(window, middle.x(), middle.y()), kSegment);
+    Mouse(view, QEvent::MouseButtonRelease, QPoint(70, 100), Qt::NoButton);
+}
+
+// A drag that takes the page's objects beyond the view brings the scroll
+// bars along with its own frame, not half a second after it.
+TEST_F(ShellTest, TheScrollBarsFollowADragBeyondTheViewInItsFrame)
+{
+    CVellumoxDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    CVRKView* view = View(doc);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    const QScrollBar* bar = SplitterOfView(view)->HorzBar(0);
+    ASSERT_NE(bar, nullptr);
+    const int before = bar->maximum();
+    Mouse(view, QEvent::MouseButtonPress, QPoint(160, 50), Qt::LeftButton);
+    Mouse(view, QEvent::MouseMove, QPoint(200, 60), Qt::LeftButton);
+    QTest::qWait(50);
+    Mouse(view, QEvent::MouseMove, QPoint(400, 60), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(PositionOf(doc, 1).x, 400);
+    // The point's right edge and 5 pixels beyond it can be scrolled to.
+    EXPECT_GE(bar->maximum() + view->width(), 405);
+    EXPECT_GT(bar->maximum(), before);
+    Mouse(view, QEvent::MouseButtonRelease, QPoint(400, 60), Qt::NoButton);
 }
 
 TEST_F(ShellTest, SaveThenReopenKeepsThePositions)

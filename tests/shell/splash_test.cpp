@@ -1,10 +1,15 @@
 // The splash and the About window: the picture with the core's credits over
 // its right part, the credits scrolling after the About window's timer, one
-// window at a time, and the press that closes it reaching its own window.
+// window at a time, the press that closes it reaching its own window, and
+// the version it shows being the program's and its desktop entry's.
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest/QTest>
 
 #include "core/text/credits.h"
+#include "core/text/markup.h"
 #include "print_fixture.h"
 #include "shell/splash.h"
 #include "shell_fixture.h"
@@ -119,6 +124,55 @@ TEST_F(SplashTest, OneWindowAtATimeAndOnlyWithTheOption)
     SetSplashOption(false);
     ChooseAbout(frame);
     EXPECT_EQ(SplashWindow(), nullptr);
+}
+
+// The text of the credits block on show.
+std::string ShownCredits()
+{
+    LayWriteOptions options{.fontMap = nullptr, .nodeWriter = nullptr, .flags = kLayWritePlain};
+    std::string text(LayNodeToTemplate(gCredits.block, nullptr, &options), '\0');
+    LayNodeToTemplate(gCredits.block, text.data(), &options);
+    return text;
+}
+
+// What the built program prints for --version, without a display.
+std::string ProgramVersionLine()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(environment);
+    program.start(PLANIMOND_PROGRAM, {"--version"});
+    if (!program.waitForFinished(30000) || program.exitCode() != 0)
+        return {};
+    return program.readAllStandardOutput().trimmed().toStdString();
+}
+
+// The version the built desktop entry carries.
+std::string DesktopEntryVersion()
+{
+    QFile entry(PLANIMOND_DESKTOP_ENTRY);
+    if (!entry.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression key("^X-Planimond-Version=(.*)$", QRegularExpression::MultilineOption);
+    return key.match(QString::fromUtf8(entry.readAll())).captured(1).toStdString();
+}
+
+TEST_F(SplashTest, TheSplashAboutTheProgramAndItsEntryShowOneVersion)
+{
+    const std::string version = DesktopEntryVersion();
+    ASSERT_FALSE(version.empty());
+    EXPECT_EQ(ProgramVersionLine(), "Planimond " + version);
+    ChooseAbout(frame);
+    ASSERT_NE(SplashWindow(), nullptr);
+    ASSERT_TRUE(SplashWindow()->CreditsReady());
+    EXPECT_NE(ShownCredits().find("Version " + version), std::string::npos) << ShownCredits();
+    CloseSplash();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ShowSplash(frame, false);
+    ASSERT_NE(SplashWindow(), nullptr);
+    ASSERT_TRUE(SplashWindow()->CreditsReady());
+    EXPECT_NE(ShownCredits().find("Version " + version), std::string::npos) << ShownCredits();
 }
 
 TEST_F(SplashTest, APaletteScreenGetsItsOwnPicture)

@@ -139,10 +139,10 @@ TEST_F(TextStyleDialog, BoxesKeepInheritUntilClickedAndThenToggle)
         EXPECT_EQ(Box(kStyleUnderlineId)->checkState(), Qt::Checked);
         const Qt::CheckState afterClicks[] = {Qt::Unchecked, Qt::Checked, Qt::Unchecked, Qt::Checked};
         for (Qt::CheckState expected : afterClicks) {
-            QTest::mouseClick(Box(kStyleBoldId), Qt::LeftButton);
+            ClickIndicator(Box(kStyleBoldId));
             EXPECT_EQ(Box(kStyleBoldId)->checkState(), expected);
         }
-        QTest::mouseClick(Box(kStyleUnderlineId), Qt::LeftButton);
+        ClickIndicator(Box(kStyleUnderlineId));
         EXPECT_EQ(Box(kStyleUnderlineId)->checkState(), Qt::Unchecked);
         Screenshot(QApplication::activeModalWidget(), "text_style_boxes");
         PressOk();
@@ -158,8 +158,8 @@ TEST_F(TextStyleDialog, CancelHandsNothingBack)
     TextStyle style = StyleOf(14, 0, 2, 0);
     const TextStyle before = style;
     EXPECT_FALSE(RunOn(&style, [] {
-        QTest::mouseClick(Box(kStyleBoldId), Qt::LeftButton);
-        QTest::mouseClick(Box(kStyleItalicId), Qt::LeftButton);
+        ClickIndicator(Box(kStyleBoldId));
+        ClickIndicator(Box(kStyleItalicId));
         QTest::mouseClick(Item<QWidget>(kIdCancel), Qt::LeftButton);
     }));
     EXPECT_TRUE(TextStyleEqual(style, before));
@@ -202,7 +202,7 @@ TEST_F(TextStyleDialog, TextStyleCommandAppliesTheDialogToTheSelection)
     QTimer::singleShot(0, [&] {
         ASSERT_NE(dynamic_cast<CTextStyleDlg*>(QApplication::activeModalWidget()), nullptr);
         Box(kStyleBoldId)->setCheckState(Qt::Unchecked);  // from whatever it showed, so that a click checks it
-        QTest::mouseClick(Box(kStyleBoldId), Qt::LeftButton);
+        ClickIndicator(Box(kStyleBoldId));
         EXPECT_EQ(Box(kStyleBoldId)->checkState(), Qt::Checked);
         Screenshot(QApplication::activeModalWidget(), "text_style_command");
         PressOk();

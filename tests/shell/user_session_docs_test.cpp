@@ -248,7 +248,7 @@ TEST_F(DocsSessionTest, AToolNamedWithItsScriptShownGivesTheScriptViewItsName)
         ASSERT_NE(name, nullptr);
         ASSERT_NE(show, nullptr);
         // The bar shows at once, while the tool still has its first name.
-        QTest::mouseClick(show, Qt::LeftButton);
+        ClickIndicator(show);
         name->selectAll();
         QTest::keyClicks(name, "Double");
         QTest::keyClick(name, Qt::Key_Return);

@@ -2,6 +2,7 @@
 // arrow keys nudge the selection and Delete takes it away.
 #include "scenario_fixture_b.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include <string>
@@ -29,16 +30,21 @@ public:
         QCoreApplication::postEvent(TheView(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
         QTest::keyPress(TheView(), key);
     }
+    // The text tool's double click on the paper opens the editor of a new caption.
+    bool OpenNewCaption() const
+    {
+        Click(kIdToolText);
+        const QPoint at(60, 60);
+        ClickAt(at);
+        MouseIn(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+        MouseIn(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        return doc->CurrentPage()->textEditor != nullptr;
+    }
 };
 
 TEST_F(ViewKeysTest, TypedCharactersGoIntoANewCaption)
 {
-    Click(kIdToolText);
-    const QPoint at(60, 60);
-    ClickAt(at);
-    MouseIn(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-    MouseIn(QEvent::MouseButtonRelease, at, Qt::NoButton);
-    ASSERT_NE(doc->CurrentPage()->textEditor, nullptr);
+    ASSERT_TRUE(OpenNewCaption());
     QTest::keyClicks(TheView(), "Side a");
     Shot("caption_typed");
     ClickAt(QPoint(kViewWidth - 4, kViewHeight - 4));  // outside the box: the edit ends
@@ -46,6 +52,19 @@ TEST_F(ViewKeysTest, TypedCharactersGoIntoANewCaption)
     SketchObject* caption = NewestOfClass(kClassText);
     ASSERT_NE(caption, nullptr);
     EXPECT_NE(Markup(caption).find("Side a"), std::string::npos) << Markup(caption);
+}
+
+TEST_F(ViewKeysTest, WhatAnInputMethodComposesGoesIntoTheCaptionWhole)
+{
+    ASSERT_TRUE(OpenNewCaption());
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8("caf\u00e9 +"));
+    QCoreApplication::sendEvent(TheView(), &composed);
+    ClickAt(QPoint(kViewWidth - 4, kViewHeight - 4));
+    SketchObject* caption = NewestOfClass(kClassText);
+    ASSERT_NE(caption, nullptr);
+    // The + is text here, not the step command; the accented letter is one byte.
+    EXPECT_NE(Markup(caption).find("caf\xe9 +"), std::string::npos) << Markup(caption);
 }
 
 TEST_F(ViewKeysTest, ArrowKeysNudgeTheSelectionAndDeleteRemovesIt)

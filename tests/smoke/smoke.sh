@@ -2,7 +2,8 @@
 # Starts the real program under a virtual X server, once with a new document
 # and once on a document with objects, takes a picture of the screen each time
 # and quits through the Quit command's shortcut. Passes when both runs exit
-# with 0 and the document's objects (brown) show in its picture alone.
+# with 0 and the document's objects (brown) add to its picture what the new
+# document's lacks (both show the program's icons).
 #   smoke.sh PROGRAM SCREEN_GRAB DOCUMENT OUT_DIR
 set -euo pipefail
 if [ -z "${SMOKE_INNER:-}" ]; then
@@ -43,7 +44,8 @@ run() {
 empty=$(run empty)
 full=$(run document "$document")
 echo "object pixels: empty $empty, document $full"
-if [ "$full" -lt 100 ] || [ "$empty" -gt 20 ]; then
+# Both pictures hold the program's icons; the objects come on top of them.
+if [ $((full - empty)) -lt 100 ] || [ "$empty" -gt 200 ]; then
   echo "the document's objects do not show" >&2
   exit 1
 fi

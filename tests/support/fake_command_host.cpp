@@ -34,6 +34,11 @@ bool HostIsMotionControllerVisible()
     return gFakeCommandHost.controllerVisible;
 }
 
+bool HostFindMotionControllerCommand()
+{
+    return gFakeCommandHost.controllerCommand;
+}
+
 void HostShowToolbox(int32_t hide)
 {
     gFakeCommandHost.toolboxVisible = hide == 0;

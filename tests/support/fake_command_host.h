@@ -21,6 +21,8 @@ struct FakeCommandHost {
     std::vector<int32_t> motionItems;
     bool toolboxVisible = false;
     bool controllerVisible = false;
+    // A menu record exists for Show/Hide Motion Controller.
+    bool controllerCommand = true;
     bool textPaletteVisible = false;
     bool scriptViewVisible = false;
     bool readOnly = false;

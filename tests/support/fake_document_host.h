@@ -18,6 +18,11 @@ struct FakeDocumentHost {
     int32_t shownOld = 0;
     int32_t shownNew = 0;
     int32_t fitCalls = 0;
+    // What GetDocumentTitle and GetDocumentPath answer for any document, and
+    // GetDocumentPath for none.
+    std::string documentTitle;
+    std::string documentPath;
+    std::string programPath = "/opt/planimond/planimond";
 };
 
 extern FakeDocumentHost gFakeDocumentHost;

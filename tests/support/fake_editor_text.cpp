@@ -14,6 +14,11 @@ void GdiFrameRect(LayDrawContext*, const IntRect& rect)
     gFakeEditor.framed.push_back(rect);
 }
 
+ColorRef GdiWindowColour()
+{
+    return 0xE6E6E6;
+}
+
 bool GdiMouseButtonDown()
 {
     size_t i = gFakeEditor.mouseCalls++;

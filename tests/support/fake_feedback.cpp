@@ -12,3 +12,7 @@ void FeedbackAnimateMark(std::span<SketchObject* const> objects, int32_t slot)
 
 // The marquee is drawn only on screen; core tests check the selection it makes.
 void FeedbackMarquee(const IntRect&, const IntRect&, GraphicsPort*) {}
+int32_t FeedbackAlwaysTrue()
+{
+    return 1;
+}

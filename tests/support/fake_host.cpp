@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/base/strings.h"
+
 namespace {
 
 std::vector<HostCall> gCalls;
@@ -29,6 +31,14 @@ bool AskYesNo(const char* caption, const char* text, int32_t buttons, StatusCode
 {
     gCalls.push_back({HostCallKind::kAskYesNo, caption, text, code, 0, ownerFlag, 0, buttons});
     return gAnswer;
+}
+
+// Logged as AskYesNo with the caption the string list gives.
+bool AskYesNoFromStringList(uint32_t list, uint16_t index, const char* text, int32_t buttons, int32_t ownerFlag)
+{
+    char caption[256];
+    GetListString256(list, index, caption);
+    return AskYesNo(caption, text, buttons, 0, ownerFlag);
 }
 
 FakeHostScope::FakeHostScope()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct FakeMenuItem {
@@ -12,3 +13,12 @@ struct FakeMenuItem {
 };
 
 extern std::vector<FakeMenuItem> gFakeMenuItems;
+
+// Each CreatePopup: its parent and title; the popup it hands out is
+// FakePopupHandle(i) for the i-th.
+struct FakePopup {
+    void* parent;
+    std::string title;
+};
+extern std::vector<FakePopup> gFakePopups;
+void* FakePopupHandle(size_t index);

@@ -1,10 +1,13 @@
-// Helpers of the tests that draw on Qt images: a white image to draw on, and
-// the box of the ink (every pixel that is not white, or of the marked
-// colours) in part of one.
+// Helpers of the tests that draw on Qt images: a white image to draw on, the
+// box of the ink (every pixel that is not white, or of the marked colours) in
+// part of one, and the first pixel where two drawings differ.
 #pragma once
+
+#include <QImage>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "platform/qt/qt_dc.h"
 
@@ -43,4 +46,16 @@ inline Dc* WhiteImage(int32_t width, int32_t height)
     if (dc)
         DcFillRect(dc, {0, 0, width, height}, DcSolidBrush(kColorWhite));
     return dc;
+}
+
+// The first pixel where the two drawings differ, or "" when none does.
+inline std::string FirstDifference(const QImage& a, const QImage& b)
+{
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    return "";
 }

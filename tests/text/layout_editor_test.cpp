@@ -191,8 +191,8 @@ TEST_F(Editor, BoldAtTheCaretStylesTheNextTypedText)
     EXPECT_EQ(Markup(), "<H<T2xab><SW2<T1xc>>>");
     LayEditApplyStyle(editor, bold);
     LayEditCommand(editor, kLayEditLeft, 0);  // moving clears the pending style
-    Type("d");
-    EXPECT_EQ(Markup(), "<H<T2xab><SW2<T2xdc>>>");
+    Type("d");  // at the edge of the bold run the text joins the text before it
+    EXPECT_EQ(Markup(), "<H<T3xabd><SW2<T1xc>>>");
 }
 
 TEST_F(Editor, PastedPlainTextBreaksLinesAndRefusesLongWords)

@@ -322,9 +322,9 @@ TEST_F(Layout, WalkInsertsAndSplits)
         int32_t pos;
         const char* result;
     } cases[] = {
-        {"<H<T3xabc><T1xd>>", 0, "<H<T1x!><T3xabc><T1xd>>"},
+        {"<H<T3xabc><T1xd>>", 0, "<H<H<T1x!><T3xabc>><T1xd>>"},  // a new row, dissolved when normalized
         {"<H<T3xabc><T1xd>>", 1, "<H<H<T1xa><T1x!><T2xbc>><T1xd>>"},
-        {"<H<T3xabc><T1xd>>", 3, "<H<T3xabc><T1x!><T1xd>>"},
+        {"<H<T3xabc><T1xd>>", 3, "<H<H<T3xabc><T1x!>><T1xd>>"},  // after the text it ends
         {"<T2xab>", 1, "<H<T1xa><T1x!><T1xb>>"},
         {"<VL<T1xa><T1xb>>", 1, "<VL<H<T1xa><T1x!>><T1xb>>"},  // at the stop after a line
         {"<VL<T1xa><T1xb>>", 2, "<VL<T1xa><H<T1x!><T1xb>>>"},  // a line's start stays in the line
@@ -374,8 +374,6 @@ TEST_F(Layout, CopiesAndQueries)
     EXPECT_EQ(LayPart<TextStyle>(copy.get())->weight, 2);
     EXPECT_EQ(LayNodeStart(Child(Child(style, 0), 1)), 4);
     EXPECT_EQ(Text(LayLastLeaf(tree.get())), "de");
-    EXPECT_EQ(LayChildAtOffset(tree.get(), 0, 2), style);
-    EXPECT_EQ(LayChildAtOffset(tree.get(), 0, 7), nullptr);
     EXPECT_EQ(LayIsCompound(tree.get()), 1);  // the stack needs grouping
 }
 

@@ -397,6 +397,21 @@ TEST_F(TableTest, RenamingRebuildsTheHeadingsButNotForTheTableItself)
     EXPECT_EQ(DataRows(table), Rows({"5.0 pixels|10 pixels"}));
 }
 
+// A table's name is not derived from its values': renaming one leaves the
+// table without a name (a letter handed out there would keep the state and
+// be saved with the page).
+TEST_F(TableTest, RenamingAValueItShowsLeavesTheTableUnnamed)
+{
+    SketchObject* distance = Make(kRowDistance, {Free(9, 12), b});
+    SketchObject* table = Make(kRowMeasureTable, {distance});
+    ASSERT_NE(table, nullptr);
+    const int32_t state = LabelGetState(table);
+    const std::string name = GetObjectLabel(table, kLabelProvisional, nullptr);
+    LabelSetUserText(distance, "d", false);
+    EXPECT_EQ(LabelGetState(table), state);
+    EXPECT_EQ(GetObjectLabel(table, kLabelProvisional, nullptr), name);
+}
+
 TEST_F(TableTest, ARecordReadBackEqualsTheOneWritten)
 {
     SketchObject* table = Table();

@@ -85,30 +85,6 @@ TEST_F(TextRuns, PlaceholderTextIsAQuestionMark)
     EXPECT_EQ(Write(row.get()), "<H<T1xa><T1x?>>");
 }
 
-TEST_F(TextRuns, WriteWithANodeInPlaceOfAPattern)
-{
-    Tree replacement = ParseTree("<SW2<T1x5>>");
-    struct Case {
-        const char* text;
-        const char* pattern;
-        const char* markup;
-    } cases[] = {
-        {"Area #1 here", "#1", "<H<T5xArea ><SW2<T1x5>><T5x here>>"},
-        {"#1 left", "#1", "<H<SW2<T1x5>><T5x left>>"},
-        {"right #1", "#1", "<H<T6xright ><SW2<T1x5>>>"},
-        {"#1", "#1", "<SW2<T1x5>>"},
-        {"no pattern", "#1", "<TAxno pattern>"},
-        {"", "#1", "<Tx>"},
-    };
-    for (const Case& c : cases) {
-        Tree run(LayNodeFromText(c.text, std::string(c.text).size(), false));
-        size_t length = LayTextWriteWithNode(run.get(), c.pattern, replacement.get(), nullptr, nullptr);
-        std::string out(length, '\0');
-        EXPECT_EQ(LayTextWriteWithNode(run.get(), c.pattern, replacement.get(), out.data(), nullptr), length);
-        EXPECT_EQ(out, c.markup) << c.text;
-    }
-}
-
 TEST_F(TextRuns, StyleNodeSetStyleAddsLevels)
 {
     Tree node = ParseTree("<SW2+1<T1xa>>");
