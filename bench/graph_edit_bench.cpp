@@ -143,24 +143,53 @@ void BM_MergeAndUndo(benchmark::State& state)
 // Merge Points of a point onto another when each of the n segments from the
 // first has a twin from the second to the same end: every segment maps onto
 // its twin and leaves. Times per merge with its undo.
-void BM_MergeOntoTwins(benchmark::State& state)
+static void MakeTwins(const Star& star, int64_t n)
 {
-    FakeClockScope clock;
-    Star star(0);
-    for (int64_t i = 0; i < state.range(0); ++i) {
+    for (int64_t i = 0; i < n; ++i) {
         SketchObject* end = Free(static_cast<double>(i), 100);
         BenchMake(kRowSegment, {star.centre, end});
         BenchMake(kRowSegment, {star.other, end});
     }
     SkRefreshAllObjects(false);
+}
+
+static bool MergeAndUndo(const Star& star)
+{
+    SelClear();
+    SelAdd(star.centre);
+    SelAdd(star.other);
+    return MergeCommand(0) == kStatusOk && UndoReplay(true) == kStatusOk;
+}
+
+void BM_MergeOntoTwins(benchmark::State& state)
+{
+    FakeClockScope clock;
+    Star star(0);
+    MakeTwins(star, state.range(0));
     for (auto _ : state) {
-        SelClear();
-        SelAdd(star.centre);
-        SelAdd(star.other);
-        if (MergeCommand(0) != kStatusOk || UndoReplay(true) != kStatusOk) {
+        if (!MergeAndUndo(star)) {
             state.SkipWithError("the merge did not run");
             break;
         }
+    }
+    PerObject(state, state.range(0));
+}
+
+// Closing the sketch of twins after a merge and its undo, which put the
+// merged segments back in the centre's children list newest first.
+void BM_CloseTwinsAfterMergeUndo(benchmark::State& state)
+{
+    FakeClockScope clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto star = std::make_unique<Star>(0);
+        MakeTwins(*star, state.range(0));
+        if (!MergeAndUndo(*star)) {
+            state.SkipWithError("the merge did not run");
+            break;
+        }
+        state.ResumeTiming();
+        star.reset();
     }
     PerObject(state, state.range(0));
 }
@@ -173,3 +202,4 @@ BENCHMARK(BM_MergeAndUndo)
     ->ArgsProduct({{1000, 10000, 65000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeOntoTwins)->ArgName("segments")->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseTwinsAfterMergeUndo)->ArgName("segments")->Arg(1000)->Arg(10000)->Arg(65000)->Iterations(5)->Unit(benchmark::kMillisecond);
