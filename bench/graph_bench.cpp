@@ -261,7 +261,42 @@ void BM_FreeStar(benchmark::State& state)
 }
 BENCHMARK(BM_FreeStar)->Arg(1000)->Arg(10000)->Arg(65000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The root has 10000 segment children; the search runs over all of them.
+// n segments from one point, each to a new free point, made on a fresh sketch
+// through CreateObject as a user's commands make them: the shared point comes
+// first in every parent list, so that each search for an identical segment
+// starts from its children (search:1), or without the search (search:0).
+// Times per segment made, with its free point.
+void BM_CreateOnSharedParent(benchmark::State& state)
+{
+    const BenchHeapKeepsPages keep;
+    const int64_t n = state.range(0);
+    const bool search = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = std::make_unique<BenchSketch>();
+        SketchObject* centre = BenchCreateFree(500, 350);
+        state.ResumeTiming();
+        int64_t made = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            SketchObject* end = BenchCreateFree(static_cast<double>(i % 1000), 700);
+            made += (search ? BenchCreate(kRowSegment, {centre, end}) : BenchMake(kRowSegment, {centre, end})) != nullptr;
+        }
+        state.PauseTiming();
+        if (made != n)
+            state.SkipWithError("a segment was not made");
+        bench.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CreateOnSharedParent)
+    ->ArgNames({"segments", "search"})
+    ->ArgsProduct({{1000, 10000, 65000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The root has 10000 segment children, each end point one: the search looks
+// among the children of the parent with the fewest.
 struct CrowdedParent {
     CrowdedParent()
     {
@@ -300,7 +335,7 @@ void BM_CreateSearchMiss(benchmark::State& state)
 }
 BENCHMARK(BM_CreateSearchMiss)->Unit(benchmark::kMicrosecond);
 
-// The last child matches: the search walks every child and reuses the last one.
+// The last child matches and is reused.
 void BM_CreateSearchHit(benchmark::State& state)
 {
     BenchSketch bench;

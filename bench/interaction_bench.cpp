@@ -10,11 +10,13 @@
 #include "core/base/memory.h"
 #include "core/interaction/drag.h"
 #include "core/interaction/drag_plan.h"
+#include "core/interaction/exec_handlers.h"
 #include "core/interaction/hit.h"
 #include "core/interaction/motion.h"
 #include "core/model/selection.h"
 #include "core/model/undo.h"
 #include "core/model/constructions.h"
+#include "core/model/kind_table.h"
 
 namespace {
 
@@ -183,5 +185,50 @@ void BM_DragPlanSelected(benchmark::State& state)
     PerObject(state, state.range(0));
 }
 BENCHMARK(BM_DragPlanSelected)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+// Select All, then the plan of dragging the whole selection, which the press
+// hands the planner newest selected first: every object of the shape, its
+// dependents after the objects they depend on.
+void BM_DragPlanSelectAll(benchmark::State& state, Shape shape)
+{
+    BenchSketch bench;
+    Dependents(shape, state.range(0));
+    CmdSelectAll(kKindObject);
+    for (auto _ : state) {
+        DragMove* moves = nullptr;
+        DragEntry* order = nullptr;
+        if (!DragPlan(SelToChain(), kXformDragTranslate, &moves, &order))
+            state.SkipWithError("no plan");
+        MemFree(moves);
+        MemFree(order);
+    }
+    PerObject(state, state.range(0));
+}
+// n free points, each with an image by a translation of its own, and the
+// plan of dragging the images selected: each moves its pre-image in a group
+// of its own.
+void BM_DragPlanSelectedImages(benchmark::State& state)
+{
+    BenchSketch bench;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        SketchObject* p = BenchFree(static_cast<double>(i % 300), static_cast<double>(i / 300));
+        SelAdd(BenchMake(kRowTranslateFixed, {p}, BenchTranslation(1 + static_cast<double>(i), 0)));
+    }
+    SkRefreshAllObjects(false);
+    for (auto _ : state) {
+        DragMove* moves = nullptr;
+        DragEntry* order = nullptr;
+        if (!DragPlan(SelToChain(), kXformDragTranslate, &moves, &order) || !moves[2 * state.range(0) - 1].object)
+            state.SkipWithError("no plan");
+        MemFree(moves);
+        MemFree(order);
+    }
+    PerObject(state, state.range(0));
+}
+BENCHMARK(BM_DragPlanSelectedImages)->Arg(1000)->Arg(10000)->Arg(32000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(BM_DragPlanSelectAll, chain, kChain)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DragPlanSelectAll, star, kStar)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DragPlanSelectAll, crossings, kCrossings)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

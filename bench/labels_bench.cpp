@@ -3,12 +3,16 @@
 // are per renamed segment; the run fails when a segment's name is wrong.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench_sketch.h"
 #include "core/text/labels.h"
+#include "core/text/markup.h"
+#include "core/text/text_objects.h"
 #include "core/model/constructions.h"
 
 namespace {
@@ -42,6 +46,51 @@ void RenameFan(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(RenameFan)->Arg(10)->Arg(1000);
+
+// The text a measurement shows, without its markup.
+std::string Caption(const SketchObject* m)
+{
+    const LayoutNode* root = TextData(m)->root;
+    if (!root)
+        return {};
+    const LayWriteOptions plain{.fontMap = nullptr, .nodeWriter = nullptr, .flags = kLayWritePlain};
+    std::string text(LayNodeToTemplate(root, nullptr, &plain), '\0');
+    LayNodeToTemplate(root, text.data(), &plain);
+    return text;
+}
+
+// n points, each measured against a free point of its own by a distance
+// whose automatic name shows theirs; every point is renamed in turn, a
+// rename per point each round. Times per rename.
+void BM_RenameMeasuredPoints(benchmark::State& state)
+{
+    BenchSketch scene;
+    std::vector<SketchObject*> points;
+    std::vector<SketchObject*> distances;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        points.push_back(BenchFree(static_cast<double>(i % 500), static_cast<double>(i / 500)));
+        distances.push_back(BenchMake(kRowDistance, {points.back(), BenchFree(static_cast<double>(i % 500), 700)}));
+    }
+    SkRefreshAllObjects(false);
+    const char* names[] = {"R", "P"};
+    int32_t round = 0;
+    for (auto _ : state) {
+        for (SketchObject* p : points)
+            LabelSetUserText(p, names[round], false);
+        round ^= 1;
+    }
+    const char expected = round ? 'R' : 'P';
+    for (SketchObject* d : distances) {
+        const std::string caption = Caption(d);
+        if (std::find(caption.begin(), caption.end(), expected) == caption.end()) {
+            state.SkipWithError("a distance's name did not follow");
+            break;
+        }
+    }
+    state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RenameMeasuredPoints)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);
 
 void NextAutomaticName(benchmark::State& state)
 {

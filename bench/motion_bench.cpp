@@ -11,6 +11,7 @@
 #include "core/interaction/motion.h"
 #include "core/model/constructions.h"
 #include "core/model/selection.h"
+#include "core/model/undo.h"
 
 namespace {
 
@@ -57,5 +58,35 @@ void BM_MotionTickAlongPaths(benchmark::State& state)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MotionTickAlongPaths)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Animate on n selected free points, each with a translated image: the
+// command plans the selection as one drag, starts a motion for every point
+// and records its step; the motions are stopped and the history dropped
+// after each round, untimed. Times per point.
+void BM_AnimateSelection(benchmark::State& state)
+{
+    BenchSketch bench;
+    ActivateSketch();
+    const int64_t n = state.range(0);
+    for (int64_t i = 0; i < n; ++i) {
+        SketchObject* p = BenchFree(static_cast<double>(i % 500), static_cast<double>(i / 500));
+        BenchMake(kRowTranslateFixed, {p}, BenchTranslation(1, 0));
+        SelAdd(p);
+    }
+    SkRefreshAllObjects(false);
+    for (auto _ : state) {
+        if (MotionAnimateSelection() != kStatusOk || gCurrentSketch->motion.state.active == nullptr) {
+            state.SkipWithError("the selection was not animated");
+            break;
+        }
+        state.PauseTiming();
+        MotionStopAll(0);
+        UndoDropHistory(gCurrentSketch, 0);
+        state.ResumeTiming();
+    }
+    state.counters["per_point"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AnimateSelection)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/base/chunk_array.h"
+#include "core/base/key_index.h"
 #include "core/base/list.h"
 #include "core/base/memory.h"
 #include "core/model/classes.h"
@@ -75,6 +76,9 @@ struct Plan {
     int32_t entryCount;
     ChunkArray* groups;
     int32_t groupCount;
+    KeyIndex groupKeys;
+    ChunkArray* groupBefore;
+    bool groupsUnindexed;
     DragPlanEntry* queueHead;
     DragPlanEntry* queueTail;
     DragPlanEntry* resultHead;
@@ -208,18 +212,69 @@ bool SameParentsFromSlot1(const SketchObject* a, const SketchObject* b)
     return true;
 }
 
+bool SameGroup(Plan* plan, int32_t g, const SketchObject* object, const DragPlanEntry* mine)
+{
+    SketchObject* first = *static_cast<SketchObject**>(ChunkArrayAt(plan->groups, g - 1));
+    const DragPlanEntry* theirs = EntryOf(first);
+    return first->row == object->row && theirs->group == mine->group &&
+           (theirs->flags & kDragGroupMember) == (mine->flags & kDragGroupMember) &&
+           SameParentsFromSlot1(first, object) && SameParams(first->params, object->params);
+}
+
+// What of a transformation its group's first object must share: the row, the
+// parents from slot 1 and the parameters, hashed; never 0.
+uint32_t GroupKey(const SketchObject* object)
+{
+    uint32_t hash = 2166136261u ^ static_cast<uint32_t>(object->row);
+    const auto mix = [&hash](uint32_t word) { hash = (hash ^ word) * 16777619u; };
+    uint16_t count = 0;
+    const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
+    for (uint16_t i = 1; i < count; ++i)
+        mix(parents[i]);
+    mix(count);
+    const uint32_t* params = ListEntriesAndCount(object->params, &count);
+    for (uint16_t i = 0; i < count; ++i)
+        mix(params[i]);
+    return hash ? hash : 1;
+}
+
+// The groups by key: each key's newest group, and for each group the one
+// before it with the same key (0 none); when they cannot grow, the groups are
+// looked through.
+int32_t* GroupBefore(Plan* plan, int32_t g)
+{
+    return static_cast<int32_t*>(ChunkArrayAt(plan->groupBefore, g - 1));
+}
+
+void IndexGroup(Plan* plan, int32_t g, uint32_t key)
+{
+    int32_t* before = plan->groupsUnindexed ? nullptr : GroupBefore(plan, g);
+    if (before) {
+        *before = KeyIndexGet(&plan->groupKeys, key, 0);
+        if (KeyIndexPut(&plan->groupKeys, key, g))
+            return;
+    }
+    plan->groupsUnindexed = true;
+}
+
 // The group of an equal transformation of the same kind, else a new group
 // led by the object; -1 when the table cannot grow.
 int32_t FindGroup(Plan* plan, SketchObject* object)
 {
     const DragPlanEntry* mine = EntryOf(object);
-    for (int32_t g = 0; g < plan->groupCount; ++g) {
-        SketchObject* first = *static_cast<SketchObject**>(ChunkArrayAt(plan->groups, g));
-        const DragPlanEntry* theirs = EntryOf(first);
-        if (first->row == object->row && theirs->group == mine->group &&
-            (theirs->flags & kDragGroupMember) == (mine->flags & kDragGroupMember) &&
-            SameParentsFromSlot1(first, object) && SameParams(first->params, object->params))
-            return g + 1;
+    const uint32_t key = GroupKey(object);
+    if (plan->groupsUnindexed) {
+        for (int32_t g = 1; g <= plan->groupCount; ++g)
+            if (SameGroup(plan, g, object, mine))
+                return g;
+    } else {
+        // Newest first: the last match is the first group that matches.
+        int32_t found = 0;
+        for (int32_t g = KeyIndexGet(&plan->groupKeys, key, 0); g > 0; g = *GroupBefore(plan, g))
+            if (SameGroup(plan, g, object, mine))
+                found = g;
+        if (found)
+            return found;
     }
     if (plan->groupCount >= INT16_MAX)
         return -1;
@@ -227,7 +282,8 @@ int32_t FindGroup(Plan* plan, SketchObject* object)
     if (!slot)
         return -1;
     *slot = object;
-    return ++plan->groupCount;
+    IndexGroup(plan, ++plan->groupCount, key);
+    return plan->groupCount;
 }
 
 bool Assign(Plan* plan, SketchObject* object, const SketchObject* from, int32_t reason, int32_t group)
@@ -560,20 +616,207 @@ bool RunQueue(Plan* plan)
     return true;
 }
 
+// The parent an entry still waits for before it is emitted, null for one it
+// does not.
+const DragPlanEntry* AwaitedParent(const DragPlanEntry* entry, uint32_t parent)
+{
+    const DragPlanEntry* theirs = parent != entry->handle ? EntryOfHandle(parent) : nullptr;
+    return theirs && (theirs->state & kStateInResult) && !(theirs->flags & kDragSelfPlaced) &&
+                   !(theirs->state & kStateEmitted)
+               ? theirs
+               : nullptr;
+}
+
 bool ParentsEmitted(const DragPlanEntry* entry)
 {
     uint16_t count = 0;
     const uint32_t* parents = ListEntriesAndCount(entry->parents, &count);
-    for (uint16_t i = 0; i < count; ++i) {
-        const DragPlanEntry* theirs = parents[i] != entry->handle ? EntryOfHandle(parents[i]) : nullptr;
-        if (theirs && (theirs->state & kStateInResult) && !(theirs->flags & kDragSelfPlaced) &&
-            !(theirs->state & kStateEmitted))
+    for (uint16_t i = 0; i < count; ++i)
+        if (AwaitedParent(entry, parents[i]))
             return false;
-    }
     return true;
 }
 
+void Emit(DragPlanEntry* entry, DragEntry* order, int32_t* emitted, int32_t* moves)
+{
+    entry->state |= kStateEmitted;
+    order[(*emitted)++] = {.object = entry->object, .mark = entry->flags};
+    *moves += (entry->flags & 0x4e) != 0;
+}
+
+// What ordering by events needs: the entries left by their place among them
+// in the result list, how many parents each still waits for, and the entries
+// waiting for each (ends[i] to ends[i + 1] in waiters); the entries that wait
+// for none, in two heaps of places: those the scan reaches in its present
+// pass and those it finds in the next; and those that wait for none at first.
+struct OrderEvents {
+    DragPlanEntry** entries;
+    int32_t* waiting;
+    int32_t* ends;
+    int32_t* waiters;
+    int32_t* thisPass;
+    int32_t* nextPass;
+    int32_t* start;
+};
+
+void FreeEvents(OrderEvents* e)
+{
+    for (void* block : {static_cast<void*>(e->entries), static_cast<void*>(e->waiting), static_cast<void*>(e->ends),
+                        static_cast<void*>(e->waiters), static_cast<void*>(e->thisPass),
+                        static_cast<void*>(e->nextPass), static_cast<void*>(e->start)})
+        MemFree(block);
+}
+
+template <typename T>
+T* NewArray(size_t count)
+{
+    return static_cast<T*>(MemAlloc(count * sizeof(T) + 1, 0));
+}
+
+// Builds the waiting counts and the waiters of the entries left; false when
+// memory runs out.
+bool WaitFor(OrderEvents* e, int32_t count)
+{
+    // The places by handle, read only for entries left in the result.
+    auto* place = NewArray<int32_t>(static_cast<size_t>(gEntryMarkWords) * 64);
+    if (!place)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        place[e->entries[i]->handle] = i;
+        e->ends[i] = 0;
+    }
+    size_t edges = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t parentCount = 0;
+        const uint32_t* parents = ListEntriesAndCount(e->entries[i]->parents, &parentCount);
+        e->waiting[i] = 0;
+        for (uint16_t k = 0; k < parentCount; ++k) {
+            if (const DragPlanEntry* theirs = AwaitedParent(e->entries[i], parents[k])) {
+                ++e->waiting[i];
+                ++e->ends[place[theirs->handle]];
+                ++edges;
+            }
+        }
+    }
+    e->waiters = NewArray<int32_t>(edges);
+    if (!e->waiters) {
+        MemFree(place);
+        return false;
+    }
+    // Each parent's count becomes the end of its waiters, then their start as
+    // they are filled in backwards.
+    for (int32_t i = 1; i < count; ++i)
+        e->ends[i] += e->ends[i - 1];
+    e->ends[count] = static_cast<int32_t>(edges);
+    for (int32_t i = count; i-- > 0;) {
+        uint16_t parentCount = 0;
+        const uint32_t* parents = ListEntriesAndCount(e->entries[i]->parents, &parentCount);
+        for (uint16_t k = parentCount; k-- > 0;) {
+            if (const DragPlanEntry* theirs = AwaitedParent(e->entries[i], parents[k]))
+                e->waiters[--e->ends[place[theirs->handle]]] = i;
+        }
+    }
+    MemFree(place);
+    return true;
+}
+
+// From the start of a pass, emits what the passes of OrderByScan emit, in
+// their order, finding each next entry from its parents' emissions instead
+// of passing along the list again; false, with nothing emitted, when memory
+// runs out.
+bool OrderByEvents(Plan* plan, DragEntry* order, int32_t* emitted, int32_t* moves)
+{
+    const int32_t count = plan->resultCount - *emitted;
+    const auto size = static_cast<size_t>(count);
+    OrderEvents e = {.entries = NewArray<DragPlanEntry*>(size), .waiting = NewArray<int32_t>(size),
+                     .ends = NewArray<int32_t>(size + 1), .waiters = nullptr, .thisPass = NewArray<int32_t>(size),
+                     .nextPass = NewArray<int32_t>(size), .start = NewArray<int32_t>(size)};
+    bool ok = e.entries && e.waiting && e.ends && e.thisPass && e.nextPass && e.start;
+    int32_t left = 0;
+    for (DragPlanEntry* entry = plan->resultHead; ok && entry; entry = entry->resultNext)
+        if (!(entry->state & kStateEmitted))
+            e.entries[left++] = entry;
+    if (!ok || !WaitFor(&e, count)) {
+        FreeEvents(&e);
+        return false;
+    }
+    const auto later = [](int32_t a, int32_t b) { return a > b; };
+    // Those waiting for none from the start, in place order beside the heap
+    // of the first pass.
+    int32_t startCount = 0;
+    int32_t started = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (e.waiting[i] == 0)
+            e.start[startCount++] = i;
+    int32_t thisCount = 0;
+    int32_t nextCount = 0;
+    for (;;) {
+        if (thisCount == 0 && started == startCount) {
+            std::swap(e.thisPass, e.nextPass);
+            std::swap(thisCount, nextCount);
+            if (thisCount == 0)
+                break;  // everything emitted, or a cycle
+        }
+        int32_t at = 0;
+        if (started < startCount && (thisCount == 0 || e.start[started] < e.thisPass[0])) {
+            at = e.start[started++];
+        } else {
+            std::pop_heap(e.thisPass, e.thisPass + thisCount, later);
+            at = e.thisPass[--thisCount];
+        }
+        Emit(e.entries[at], order, emitted, moves);
+        for (int32_t w = e.ends[at]; w < e.ends[at + 1]; ++w) {
+            const int32_t child = e.waiters[w];
+            if (--e.waiting[child] != 0)
+                continue;
+            if (child > at) {
+                e.thisPass[thisCount++] = child;
+                std::push_heap(e.thisPass, e.thisPass + thisCount, later);
+            } else {
+                e.nextPass[nextCount++] = child;
+                std::push_heap(e.nextPass, e.nextPass + nextCount, later);
+            }
+        }
+    }
+    FreeEvents(&e);
+    return true;
+}
+
+// One pass along the result list, emitting each entry whose parents are all
+// emitted; the number emitted.
+int32_t Pass(Plan* plan, DragEntry* order, int32_t* emitted, int32_t* moves)
+{
+    const int32_t before = *emitted;
+    for (DragPlanEntry* at = plan->resultHead; at; at = at->resultNext)
+        if (!(at->state & kStateEmitted) && ParentsEmitted(at))
+            Emit(at, order, emitted, moves);
+    return *emitted - before;
+}
+
+// Passes along the result list again and again, emitting each entry whose
+// parents are all emitted, until a whole round emits none.
+void OrderByScan(Plan* plan, DragEntry* order, int32_t* emitted, int32_t* moves)
+{
+    DragPlanEntry* at = plan->resultHead;
+    int32_t skipped = 0;
+    while (*emitted < plan->resultCount) {
+        if (!at)
+            at = plan->resultHead;
+        DragPlanEntry* next = at->resultNext;
+        if (!(at->state & kStateEmitted) && ParentsEmitted(at)) {
+            Emit(at, order, emitted, moves);
+            skipped = 0;
+        } else if (++skipped > plan->resultCount) {
+            break;  // a cycle, which a sketch never holds: emit the rest as they come
+        }
+        at = next;
+    }
+}
+
 // Emits the result list parents first; the number of moves goes to *moves.
+// Mostly a pass or two along the list do: passes go on while each emits a
+// good part of what is left, so that they cost a few times the list at most,
+// and what they leave is ordered by events.
 DragEntry* Order(Plan* plan, int32_t* moves)
 {
     auto* order = static_cast<DragEntry*>(MemAlloc((static_cast<size_t>(plan->resultCount) + 1) * sizeof(DragEntry), 0));
@@ -581,28 +824,16 @@ DragEntry* Order(Plan* plan, int32_t* moves)
         return nullptr;
     *moves = 0;
     int32_t emitted = 0;
-    DragPlanEntry* at = plan->resultHead;
-    int32_t skipped = 0;
-    while (emitted < plan->resultCount) {
-        if (!at)
-            at = plan->resultHead;
-        DragPlanEntry* next = at->resultNext;
-        if (!(at->state & kStateEmitted) && ParentsEmitted(at)) {
-            at->state |= kStateEmitted;
-            order[emitted++] = {.object = at->object, .mark = at->flags};
-            *moves += (at->flags & 0x4e) != 0;
-            skipped = 0;
-        } else if (++skipped > plan->resultCount) {
-            break;  // a cycle, which a sketch never holds: emit the rest as they come
-        }
-        at = next;
+    for (int32_t left = plan->resultCount; left > 0; left = plan->resultCount - emitted) {
+        if (Pass(plan, order, &emitted, moves) * 4 >= left)
+            continue;
+        if (emitted < plan->resultCount && !OrderByEvents(plan, order, &emitted, moves))
+            OrderByScan(plan, order, &emitted, moves);
+        break;
     }
     for (DragPlanEntry* e = plan->resultHead; e && emitted < plan->resultCount; e = e->resultNext)
-        if (!(e->state & kStateEmitted)) {
-            e->state |= kStateEmitted;
-            order[emitted++] = {.object = e->object, .mark = e->flags};
-            *moves += (e->flags & 0x4e) != 0;
-        }
+        if (!(e->state & kStateEmitted))
+            Emit(e, order, &emitted, moves);
     order[emitted] = {.object = nullptr, .mark = 0};
     return order;
 }
@@ -652,8 +883,49 @@ int32_t Prune(DragMove* moves, int32_t count)
     return kept;
 }
 
+// Finds the source of a move: the latest move made so far whose object is a
+// child of the move's. Mostly the one just made; else the moves made are
+// indexed by object from then on, and the move's children looked up in the
+// index, or the moves passed backwards when the index cannot grow.
+struct SourceFinder {
+    KeyIndex made;  // each object's move plus one
+    int32_t indexed = 0;  // the moves in the index
+    bool failed = false;
+
+    ~SourceFinder() { KeyIndexFree(&made); }
+
+    bool Index(const DragMove* moves, int32_t count)
+    {
+        for (; !failed && indexed < count; ++indexed)
+            failed = !KeyIndexPut(&made, moves[indexed].object->handle, indexed + 1);
+        return !failed;
+    }
+
+    int32_t Find(const DragMove* moves, int32_t count, const SketchObject* object)
+    {
+        int32_t source = count - 1;
+        if (source < 0 || HasParent(moves[source].object, object))
+            return source;
+        if (!Index(moves, count)) {
+            while (source >= 0 && !HasParent(moves[source].object, object))
+                --source;
+            return source;
+        }
+        source = -1;
+        uint16_t children = 0;
+        const uint32_t* handles = ListEntriesAndCount(object->children, &children);
+        for (uint16_t i = 0; i < children; ++i) {
+            const int32_t at = KeyIndexGet(&made, handles[i], 0) - 1;
+            if (at > source && HasParent(moves[at].object, object))
+                source = at;
+        }
+        return source;
+    }
+};
+
 DragMove* BuildMoves(DragEntry* order, int32_t count)
 {
+    SourceFinder sources;
     // Each move is written whole as it is made, the end mark after them.
     auto* moves = static_cast<DragMove*>(MemAlloc((static_cast<size_t>(count) + 1) * sizeof(DragMove), 0));
     if (!moves)
@@ -678,9 +950,7 @@ DragMove* BuildMoves(DragEntry* order, int32_t count)
                 .xform = {}};
         allDrivers = allDrivers && (move.flags & kDragDriver);
         if (!(move.flags & kDragRoot)) {
-            int32_t source = made - 1;
-            while (source >= 0 && !HasParent(moves[source].object, move.object))
-                --source;
+            const int32_t source = sources.Find(moves, made, move.object);
             if (source < 0 || source > INT16_MAX) {
                 MemFree(moves);
                 return nullptr;
@@ -709,6 +979,8 @@ void FreePlan(Plan* plan)
             AppendResult(plan, e);
     ChunkArrayFree(plan->entries);
     ChunkArrayFree(plan->groups);
+    ChunkArrayFree(plan->groupBefore);
+    KeyIndexFree(&plan->groupKeys);
     MemFree(gEntryMarks);
     MemFree(gEntries);
     gEntryMarks = nullptr;
@@ -726,12 +998,16 @@ bool DragPlan(SketchObject* chain, int32_t transform, DragMove** moves, DragEntr
                  .entryCount = 0,
                  .groups = ChunkArrayNew(sizeof(SketchObject*), kEntriesPerBlock, kEntriesPerBlock, 0),
                  .groupCount = 0,
+                 .groupKeys = {},
+                 .groupBefore = ChunkArrayNew(sizeof(int32_t), kEntriesPerBlock, kEntriesPerBlock, 0),
+                 .groupsUnindexed = false,
                  .queueHead = nullptr,
                  .queueTail = nullptr,
                  .resultHead = nullptr,
                  .resultTail = nullptr,
                  .resultCount = 0,
                  .transform = transform};
+    plan.groupsUnindexed = !plan.groupBefore;
     gEntryMarkWords = gObjHandleCapacity / 64 + 1;
     gEntryMarks = static_cast<uint64_t*>(MemAlloc(gEntryMarkWords * sizeof(uint64_t), kMemZero));
     // Read only under a set mark: left as it comes, so that a small plan

@@ -1,5 +1,6 @@
 #include "core/interaction/motion.h"
 
+#include "core/base/key_index.h"
 #include "core/base/memory.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
@@ -178,12 +179,15 @@ void KeepSteps(MotionState* s, uint32_t count)
 
 void Unlink(MotionState* s, MotionController* controller)
 {
-    for (MotionController** at = &s->active; *at; at = &(*at)->nextActive) {
-        if (*at == controller) {
-            *at = controller->nextActive;
-            return;
-        }
-    }
+    if (controller->prevActive)
+        controller->prevActive->nextActive = controller->nextActive;
+    else if (s->active == controller)
+        s->active = controller->nextActive;
+    else
+        return;  // not active
+    if (controller->nextActive)
+        controller->nextActive->prevActive = controller->prevActive;
+    controller->nextActive = controller->prevActive = nullptr;
 }
 
 void FreeController(MotionController* controller)
@@ -378,6 +382,52 @@ int32_t MotionTick()
     return moved || s->paused;
 }
 
+// While a batch of motions starts, the objects that the active motions move,
+// by handle: a motion whose object none of them moves has none to stop, and
+// its start does not look through them. An entry left by a motion stopped
+// since only costs that look.
+static KeyIndex sMovedByActive;
+static bool sBatchIndexed = false;
+
+static bool IndexMoved(MotionController* c)
+{
+    bool (*enumerate)(MotionController*, int32_t, SketchObject**, int32_t*) = kMotionOps[c->type].enumerate;
+    SketchObject* moved = nullptr;
+    int32_t value = 0;
+    for (int32_t i = 0; enumerate && enumerate(c, i, &moved, &value); ++i)
+        if (moved && !KeyIndexPut(&sMovedByActive, moved->handle, 1))
+            return false;
+    return !c->object || KeyIndexPut(&sMovedByActive, c->object->handle, 1);
+}
+
+static void EndBatchIndex()
+{
+    KeyIndexFree(&sMovedByActive);
+    sBatchIndexed = false;
+}
+
+void MotionBeginStarts()
+{
+    EndBatchIndex();
+    if (!gCurrentSketch)
+        return;
+    sBatchIndexed = true;
+    for (MotionController* c = StateOf(gCurrentSketch)->active; c && sBatchIndexed; c = c->nextActive)
+        if (!c->stopped && !IndexMoved(c))
+            EndBatchIndex();
+}
+
+void MotionEndStarts()
+{
+    EndBatchIndex();
+}
+
+// Whether an active motion may move the object: always, outside a batch.
+static bool MayBeMoved(const SketchObject* object)
+{
+    return !sBatchIndexed || !object || object->handle == 0 || KeyIndexGet(&sMovedByActive, object->handle, 0) != 0;
+}
+
 int32_t MotionStart(MotionController* controller, int32_t, bool* started)
 {
     *started = false;
@@ -394,16 +444,23 @@ int32_t MotionStart(MotionController* controller, int32_t, bool* started)
         }
     }
     ButtonHold(controller->ownerButton);
-    for (MotionController* c = s->active; c; c = c->nextActive) {
+    for (MotionController* c = MayBeMoved(controller->object) ? s->active : nullptr; c;) {
+        MotionController* next = c->nextActive;  // a motion stopped here may be freed
         if (!c->stopped && MovesObject(c, controller->object)) {
             controller->changed = c->changed;
             MotionStop(c);
         }
+        c = next;
     }
+    if (sBatchIndexed && !IndexMoved(controller))
+        EndBatchIndex();
     MotionMarkStale();
     if (gCurrentIsFront && !s->active)
         gModeFlags |= kModeAnimating;
     controller->nextActive = s->active;
+    controller->prevActive = nullptr;
+    if (s->active)
+        s->active->prevActive = controller;
     s->active = controller;
     for (const DragMove* m = DragActiveMoves(gCurrentSketch); m && m->object; ++m)
         if (m->flags & kDragDriver)
@@ -600,10 +657,16 @@ MotionController* MotionBuildForObjects(SketchObject* chain)
     }
     MemFree(moves);
     MemFree(order);
+    // The drivers given a motion so far, which a point on a path among them
+    // already has; without the room to keep them, the motions are looked through.
+    KeyIndex driven;
+    bool indexed = true;
+    for (MotionController* c = made; c && indexed; c = c->listNext)
+        indexed = KeyIndexPut(&driven, c->object->handle, 1);
     for (size_t i = 0; i < n; ++i) {
         SketchObject* o = all[i];
-        bool covered = false;
-        for (MotionController* c = made; c && !covered; c = c->listNext)
+        bool covered = indexed && KeyIndexGet(&driven, o->handle, 0) != 0;
+        for (MotionController* c = indexed ? nullptr : made; c && !covered; c = c->listNext)
             covered = c->object == o;
         if (o->row == kRowPointOnPath && !covered)
             Push(&made, NewMotion(o, kMotionAlongPath, kPathEndByPath));
@@ -611,6 +674,7 @@ MotionController* MotionBuildForObjects(SketchObject* chain)
             Push(&made, NewMotion(o, kMotionValue, 0));
         o->chain = all[i + 1];
     }
+    KeyIndexFree(&driven);
     MemFree(all);
     return made;
 }

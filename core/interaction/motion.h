@@ -69,6 +69,10 @@ void MotionForEachStep(const MotionState& s, Visit visit)
 // Starts the controller and links it into the current sketch's active list;
 // answers a status and sets started when it really started.
 int32_t MotionStart(MotionController* controller, int32_t flag, bool* started);
+// Bracket the starts of a batch of motions, which then find the motions they
+// replace without looking through every active one.
+void MotionBeginStarts();
+void MotionEndStarts();
 void MotionStop(MotionController* controller);
 // Flags: 1 re-selects the moved objects, 2 stops only the selection's motions.
 // A drag of the current sketch ends first.
@@ -233,6 +237,7 @@ struct MotionController {
     SketchObject* ownerButton;
     int32_t changed;
     MotionController* nextActive;
+    MotionController* prevActive;  // null for the first active one
     int32_t stopped;
     int32_t type;
     int32_t suspended;

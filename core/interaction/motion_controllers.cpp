@@ -975,6 +975,7 @@ StatusCode MotionStartBuilt(MotionController* made, SketchObject* ownerButton, b
 {
     *anyNew = false;
     StatusCode status = kStatusOk;
+    MotionBeginStarts();
     for (MotionController* c = made; c;) {
         MotionController* next = c->listNext;
         c->listNext = nullptr;
@@ -987,6 +988,7 @@ StatusCode MotionStartBuilt(MotionController* made, SketchObject* ownerButton, b
         *anyNew = *anyNew || (started && !wasMoving);
         c = next;
     }
+    MotionEndStarts();
     return status;
 }
 

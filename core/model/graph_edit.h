@@ -97,8 +97,17 @@ inline constexpr double kSplitFromOffset = 10;
 inline constexpr double kSplitRadius = 15;
 inline constexpr double kSplitFirstAngle = 15 * 0.017453292519943334;
 
-// Order repair. Stamps hold list positions between SkRenumberObjects and the
-// moves that follow it.
+// A deletion or a merge takes an object's children out oldest first, and each
+// leaves its parents' lists, which find it from the end. A list of this many
+// or more is kept last to first meanwhile, so that each leaves from the end
+// and nothing behind it moves; GraphReverseChildren turns it and its flag.
+inline constexpr uint16_t kReverseChildrenFrom = 16;
+void GraphReverseChildren(SketchObject* object);
+
+// Order repair. Between SkRenumberObjects and the moves that follow it, each
+// object's stamp and order word together hold its place in the list, which
+// increases along the list (graph_order.cpp); GraphEditFixOrder leaves the
+// stamps holding positions again.
 void SkRenumberObjects();
 void GraphEditFixOrder(SketchObject* object, bool fixSelf, bool alreadyNumbered);
 bool MoveAfterNewestParent(SketchObject* object);

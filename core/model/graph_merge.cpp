@@ -18,6 +18,7 @@
 
 #include "core/base/chunk_array.h"
 #include "core/base/clock.h"
+#include "core/base/key_index.h"
 #include "core/base/memory.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
@@ -48,8 +49,36 @@ static SketchObject* Obj(uint32_t handle)
 
 // ----- Applying a merge map
 
+// The merged objects of the map being applied, by handle, so that telling a
+// kept child from a merged one does not scan the map; empty when it could not
+// be made, and the map is scanned.
+struct MergedIndex {
+    const MergeEntry* entries = nullptr;
+    KeyIndex index;
+};
+static MergedIndex sMergedIndex;
+
+static void IndexMerged(std::span<const MergeEntry> entries)
+{
+    sMergedIndex.entries = entries.data();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!KeyIndexPut(&sMergedIndex.index, entries[i].merged, static_cast<int32_t>(i))) {
+            sMergedIndex.entries = nullptr;
+            break;
+        }
+    }
+}
+
+static void ForgetMerged()
+{
+    KeyIndexFree(&sMergedIndex.index);
+    sMergedIndex.entries = nullptr;
+}
+
 static bool IsMerged(std::span<const MergeEntry> entries, uint32_t handle)
 {
+    if (sMergedIndex.entries == entries.data() && handle != 0)
+        return KeyIndexGet(&sMergedIndex.index, handle, -1) >= 0;
     return std::any_of(entries.begin(), entries.end(), [&](const MergeEntry& e) { return e.merged == handle; });
 }
 
@@ -215,6 +244,26 @@ static SketchObject* ChainOf(std::span<const MergeEntry> entries, bool replaceme
     return head;
 }
 
+// The map lists a merged object's merged children after it, in its list's
+// order, so a long list is kept last to first while they go.
+static void TakeOutAllMerged(std::span<const MergeEntry> entries)
+{
+    for (const MergeEntry& e : entries) {
+        SketchObject* merged = Obj(e.merged);
+        if (!merged)
+            continue;
+        TakeOutMerged(merged);
+        uint16_t count = 0;
+        ListCount(merged->children, &count);
+        if (!merged->childrenReversed && count >= kReverseChildrenFrom)
+            GraphReverseChildren(merged);
+    }
+    for (const MergeEntry& e : entries) {
+        if (SketchObject* merged = Obj(e.merged); merged && merged->childrenReversed)
+            GraphReverseChildren(merged);
+    }
+}
+
 // The merged objects go out only once the kept children have moved after
 // their new parents, so that each is taken out from where it stands last and
 // undo, which puts them back before it takes back the moves, finds that place.
@@ -236,10 +285,7 @@ static void ApplyForward(std::span<const MergeEntry> entries, std::span<Reparent
     SkRenumberObjects();
     for (SketchObject* o = chain; o; o = o->chain)
         FixChildrenOrder(o);
-    for (const MergeEntry& e : entries) {
-        if (SketchObject* merged = Obj(e.merged))
-            TakeOutMerged(merged);
-    }
+    TakeOutAllMerged(entries);
 }
 
 static void ApplyBackward(std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented)
@@ -265,14 +311,17 @@ static void ApplyBackward(std::span<const MergeEntry> entries, std::span<Reparen
 StatusCode ApplyMerge(bool undo, std::span<const MergeEntry> entries, std::span<ReparentedEntry> reparented,
                       uint32_t* places)
 {
-    if (!ReserveAppends(entries, undo))
-        return kStatusNoMemory;
-    if (undo) {
+    IndexMerged(entries);
+    const bool reserved = ReserveAppends(entries, undo);
+    if (reserved && undo) {
         ApplyBackward(entries, reparented);
-    } else {
+    } else if (reserved) {
         const ListPlacesScope noted(places);
         ApplyForward(entries, reparented);
     }
+    ForgetMerged();
+    if (!reserved)
+        return kStatusNoMemory;
     SketchObject* chain = ChainOf(entries, !undo);
     if (undo) {
         // A merged object put back after a predecessor that later edits moved
@@ -347,9 +396,14 @@ struct MergeBuild {
     int32_t mapCount;
     int32_t reparentedCount;
     int32_t flipCount;
+    // The first entry of each merged handle, plus one; the map is scanned
+    // instead once the index could not grow.
+    KeyIndex entryOf;
+    bool unindexed;
 
     ~MergeBuild()
     {
+        KeyIndexFree(&entryOf);
         ChunkArrayFree(map);
         ChunkArrayFree(reparented);
         ChunkArrayFree(flips);
@@ -361,13 +415,21 @@ static MergeEntry* EntryAt(MergeBuild* build, int32_t i)
     return static_cast<MergeEntry*>(ChunkArrayAt(build->map, i));
 }
 
-static bool InMap(MergeBuild* build, uint32_t handle)
+// The index of the first entry merging the handle, -1 when none.
+static int32_t EntryOf(MergeBuild* build, uint32_t handle)
 {
+    if (!build->unindexed)
+        return KeyIndexGet(&build->entryOf, handle, 0) - 1;
     for (int32_t i = 0; i < build->mapCount; ++i) {
         if (EntryAt(build, i)->merged == handle)
-            return true;
+            return i;
     }
-    return false;
+    return -1;
+}
+
+static bool InMap(MergeBuild* build, uint32_t handle)
+{
+    return EntryOf(build, handle) >= 0;
 }
 
 // Appends one element to a work array; false when memory runs out.
@@ -406,10 +468,17 @@ static void DropReparented(MergeBuild* build, uint32_t handle)
 static bool PushEntry(MergeBuild* build, const SketchObject* merged, const SketchObject* replacement)
 {
     DropReparented(build, merged->handle);
-    return PushTo(build->map, &build->mapCount,
-                  MergeEntry{.merged = merged->handle,
-                             .replacement = replacement ? replacement->handle : 0,
-                             .visibility = replacement ? replacement->visibility : 0});
+    const bool first = !InMap(build, merged->handle);
+    if (!PushTo(build->map, &build->mapCount,
+                MergeEntry{.merged = merged->handle,
+                           .replacement = replacement ? replacement->handle : 0,
+                           .visibility = replacement ? replacement->visibility : 0}))
+        return false;
+    if (first && !build->unindexed && !KeyIndexPut(&build->entryOf, merged->handle, build->mapCount)) {
+        KeyIndexFree(&build->entryOf);
+        build->unindexed = true;
+    }
+    return true;
 }
 
 // Takes over the list: the object's parents once the merge is applied.
@@ -463,12 +532,8 @@ static bool CollectFlips(MergeBuild* build, const SketchObject* object)
 // What stands in the handle's place once the map is applied; null when removed.
 static SketchObject* AfterMerge(MergeBuild* build, uint32_t handle)
 {
-    for (int32_t i = 0; i < build->mapCount; ++i) {
-        const MergeEntry* e = EntryAt(build, i);
-        if (e->merged == handle)
-            return Obj(e->replacement);
-    }
-    return Obj(handle);
+    const int32_t i = EntryOf(build, handle);
+    return i >= 0 ? Obj(EntryAt(build, i)->replacement) : Obj(handle);
 }
 
 // A copy of the child's parent list with every parent the map merges so far
@@ -893,11 +958,11 @@ StatusCode GraphMergeToPath(SketchObject* point, SketchObject* path)
 
 // ----- The animation
 
+// Every frame walks the same point: the walk the sketch keeps serves them all.
 static void AnimationFrame(SketchObject* point, RealPoint at)
 {
     PlacePoint(point, at);
-    point->chain = nullptr;
-    GraphRecomputeFrom(point);
+    ObjRecomputeDependents(point);
     SkUpdateWithPacing();
     FlushSketchWindow(true);
 }

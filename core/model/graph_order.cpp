@@ -2,8 +2,10 @@
 // grouping of a point's children, and the list helpers of the edits.
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "core/base/memory.h"
 #include "core/model/constructions.h"
@@ -123,13 +125,96 @@ void GraphRingRestore(SketchObject* object, uint32_t place)
         *head = object;
 }
 
+// ----- Places in the list while its order is repaired
+//
+// SkRenumberObjects numbers the list; a move then gives the object a place
+// between its new neighbours' instead of renumbering every object it passes,
+// which made re-placing many objects cost the list's length each. A place is
+// the stamp above the order word: 64 bits whose stamp half stays below the
+// visit counter, so that the stamps still read as visited by no later walk.
+// Where two neighbours leave no room, the smallest aligned range of places
+// around them that is sparse enough is spread evenly again (list labelling
+// after Bender et al.), so that a move costs a constant amount on average.
+// The moves count as structure changes, so the walk numbers the order words
+// again before it reads them.
+
+static uint64_t PlaceOf(const SketchObject* object)
+{
+    return uint64_t{object->stamp} << 32 | object->order;
+}
+
+static void SetPlace(SketchObject* object, uint64_t place)
+{
+    object->stamp = static_cast<uint32_t>(place >> 32);
+    object->order = static_cast<uint32_t>(place);
+}
+
+static uint64_t PlaceEnd()
+{
+    return uint64_t{gCurrentSketch->visitCounter} << 32;
+}
+
+// A range of places is sparse enough when it holds at most its size over
+// 1.5 to the power of its bits; the whole range is always taken.
+static bool SparseEnough(uint64_t count, uint64_t size, int bits)
+{
+    return static_cast<double>(count) * std::pow(1.5, bits) <= static_cast<double>(size);
+}
+
+// Spreads the places of the objects around the object, just linked after
+// its predecessor, that lie in the smallest sparse enough aligned range.
+static void SpreadAround(SketchObject* object)
+{
+    const uint64_t end = PlaceEnd();
+    const uint64_t at = PlaceOf(object->prev);
+    SketchObject* first = object;
+    SketchObject* last = object;
+    uint64_t count = 1;
+    for (int bits = 1;; ++bits) {
+        const uint64_t size = bits < 63 ? uint64_t{1} << bits : end;
+        const uint64_t base = bits < 63 ? at & ~(size - 1) : 0;
+        const uint64_t top = std::min(end, base + size);
+        while (first->prev && PlaceOf(first->prev) >= base) {
+            first = first->prev;
+            ++count;
+        }
+        while (last->next && PlaceOf(last->next) < top) {
+            last = last->next;
+            ++count;
+        }
+        if (!SparseEnough(count, top - base, bits) && (base > 0 || top < end))
+            continue;
+        const uint64_t step = (top - base) / count;
+        uint64_t place = base;
+        for (SketchObject* o = first;; o = o->next, place += step) {
+            SetPlace(o, place);
+            if (o == last)
+                return;
+        }
+    }
+}
+
+static void PlaceBetweenNeighbours(SketchObject* object)
+{
+    const uint64_t low = PlaceOf(object->prev);
+    const uint64_t high = object->next ? PlaceOf(object->next) : PlaceEnd();
+    if (high - low >= 2)
+        SetPlace(object, low + (high - low) / 2);
+    else
+        SpreadAround(object);
+}
+
+// The order words take the walk's numbering, which they then are.
 void SkRenumberObjects()
 {
     Sketch* sketch = gCurrentSketch;
     uint32_t position = 0;
-    for (SketchObject* o = sketch->firstObject; o; o = o->next)
+    for (SketchObject* o = sketch->firstObject; o; o = o->next) {
         o->stamp = position++;
+        o->order = position;
+    }
     sketch->visitCounter = position;
+    sketch->orderedAt = sketch->structureCount;
 }
 
 // ----- Notes of the moves an edit makes
@@ -226,13 +311,18 @@ void GraphFreeListPlaces(const uint32_t* item)
     MemFree(log.places);
 }
 
+void GraphReverseChildren(SketchObject* object)
+{
+    uint16_t count = 0;
+    uint32_t* entries = ListEntriesAndCount(object->children, &count);
+    std::reverse(entries, entries + count);
+    object->childrenReversed = !object->childrenReversed;
+}
+
 void MoveObjectAfter(SketchObject* object, SketchObject* after)
 {
     Sketch* sketch = gCurrentSketch;
     NotePlace(object);
-    const uint32_t last = after->stamp;
-    for (SketchObject* o = object->next; o && o != after->next; o = o->next)
-        --o->stamp;
     if (object->prev)
         object->prev->next = object->next;
     else
@@ -245,7 +335,7 @@ void MoveObjectAfter(SketchObject* object, SketchObject* after)
     else
         sketch->lastObject = object;
     after->next = object;
-    object->stamp = last;
+    PlaceBetweenNeighbours(object);
     ++sketch->structureCount;
 }
 
@@ -256,50 +346,74 @@ bool MoveAfterNewestParent(SketchObject* object)
     const uint32_t* parents = ListEntriesAndCount(object->parents, &count);
     for (uint16_t i = 0; i < count; ++i) {
         SketchObject* parent = ObjFromHandle(parents[i]);
-        if (ObjIsListed(parent) && (!newest || parent->stamp > newest->stamp))
+        if (ObjIsListed(parent) && (!newest || PlaceOf(parent) > PlaceOf(newest)))
             newest = parent;
     }
-    if (!newest || newest->stamp < object->stamp)
+    if (!newest || PlaceOf(newest) < PlaceOf(object))
         return false;
     MoveObjectAfter(object, newest);
     return true;
 }
 
-// The listed child standing last before the place below, or null.
-static SketchObject* LastChildBefore(const SketchObject* object, uint32_t below)
+static bool StandsLater(uint32_t a, uint32_t b)
 {
-    uint16_t count = 0;
-    const uint32_t* children = ListEntriesAndCount(object->children, &count);
-    SketchObject* last = nullptr;
-    for (uint16_t i = 0; i < count; ++i) {
-        SketchObject* child = ObjFromHandle(children[i]);
-        if (ObjIsListed(child) && child->stamp < below && (!last || child->stamp > last->stamp))
-            last = child;
+    return PlaceOf(ObjFromHandle(a)) > PlaceOf(ObjFromHandle(b));
+}
+
+// The listed children, newest place first, into out; their count.
+static uint16_t ListedNewestFirst(std::span<const uint32_t> children, uint32_t* out)
+{
+    uint16_t listed = 0;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (ObjIsListed(ObjFromHandle(*it)))
+            out[listed++] = *it;
     }
-    return last;
+    if (!std::is_sorted(out, out + listed, StandsLater))
+        std::sort(out, out + listed, StandsLater);
+    return listed;
+}
+
+static void MoveChildAfterParents(uint32_t handle)
+{
+    SketchObject* child = ObjFromHandle(handle);
+    if (ObjIsListed(child) && MoveAfterNewestParent(child))
+        FixChildrenOrder(child);
 }
 
 // The children go last first, each right after its newest parent, so the
 // moved ones keep the order they had in the list, whatever the order of the
-// children list (which an undone deletion appends to). A move shifts only
-// objects after the moved one's old place, so those still to go keep theirs.
+// children list (which an undone deletion appends to). The order is taken
+// before the moves, which keep the others' relative places.
 void FixChildrenOrder(SketchObject* object)
 {
-    uint32_t below = std::numeric_limits<uint32_t>::max();
-    while (SketchObject* child = LastChildBefore(object, below)) {
-        below = child->stamp;
-        if (MoveAfterNewestParent(child))
-            FixChildrenOrder(child);
+    uint16_t count = 0;
+    const uint32_t* children = ListEntriesAndCount(object->children, &count);
+    uint32_t small[8];
+    auto* order = count <= std::size(small) ? small : static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * count, 0));
+    if (!order) {
+        // Short of memory: the children list's own order, last first.
+        for (uint16_t i = count; i-- > 0;)
+            MoveChildAfterParents(ListGet(object->children, i));
+        return;
     }
+    const uint16_t listed = ListedNewestFirst({children, count}, order);
+    for (uint16_t i = 0; i < listed; ++i)
+        MoveChildAfterParents(order[i]);
+    if (order != small)
+        MemFree(order);
 }
 
+// Moves leave places in the stamps: they are numbered again after any.
 void GraphEditFixOrder(SketchObject* object, bool fixSelf, bool alreadyNumbered)
 {
     if (!alreadyNumbered)
         SkRenumberObjects();
+    const uint32_t structure = gCurrentSketch->structureCount;
     if (fixSelf)
         MoveAfterNewestParent(object);
     FixChildrenOrder(object);
+    if (gCurrentSketch->structureCount != structure)
+        SkRenumberObjects();
 }
 
 static bool ReachesAncestor(const SketchObject* object, const SketchObject* candidate, uint32_t stamp)

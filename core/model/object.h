@@ -71,6 +71,7 @@ struct SketchObject {
     uint8_t labelShown : 1;  // detail->label.shown, which the walk reads here; set with ObjSetLabelShown
     uint8_t provisional : 1;  // shown by a construction tool in use; never hit
     uint8_t selected : 1;     // in the sketch's selection, which the draw walk reads here; kept by selection.cpp
+    uint8_t childrenReversed : 1;  // children kept last to first while an edit takes them out (GraphReverseChildren)
     uint8_t objFlags;        // bit 0 hover highlight, bit 2 dialog preview, bit 3 flashing
     int32_t color;
 };

@@ -136,6 +136,79 @@ static SketchObject* FindWithoutCandidate(int32_t rule, ListHandle parents, List
     }
 }
 
+// Whether the child is of the row and matches; *reversed is set only then.
+static bool ChildMatches(const SketchObject* child, int32_t rule, ListHandle parents, ListHandle params, int32_t row,
+                         bool* reversed)
+{
+    bool rev = false;
+    if (!child || child->row != row || !MatchesCandidate(rule, parents, params, child, &rev))
+        return false;
+    *reversed = rev;
+    return true;
+}
+
+// The first child of the parent, in its list's order, that matches; null for none.
+static SketchObject* FirstMatchingChild(const SketchObject* parent, int32_t rule, ListHandle parents, ListHandle params,
+                                        int32_t row, bool* reversed)
+{
+    uint16_t count = 0;
+    const uint32_t* children = ListEntriesAndCount(parent->children, &count);
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* child = ObjFromHandle(children[i]);
+        if (ChildMatches(child, rule, parents, params, row, reversed))
+            return child;
+    }
+    return nullptr;
+}
+
+// The parent with the fewest children; null when a parent is missing.
+static const SketchObject* FewestChildren(ListHandle parents)
+{
+    uint16_t count = 0;
+    const uint32_t* entries = ListEntriesAndCount(parents, &count);
+    const SketchObject* fewest = nullptr;
+    uint16_t least = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        const SketchObject* parent = ObjFromHandle(entries[i]);
+        if (!parent)
+            return nullptr;
+        uint16_t children = 0;
+        ListCount(parent->children, &children);
+        if (!fewest || children < least) {
+            fewest = parent;
+            least = children;
+        }
+    }
+    return fewest;
+}
+
+// An object that matches by its parent list is a child of every one of those
+// parents: the one match among the children of the parent with the fewest is
+// the one the first parent's list gives. Only when that parent holds two or
+// more are they looked for in the first parent's order. Rule 9 matches on the
+// first parent alone.
+static SketchObject* FindAmongChildren(const SketchObject* first, int32_t rule, ListHandle parents, ListHandle params,
+                                       int32_t row, bool* reversed)
+{
+    const SketchObject* fewest = rule == 9 ? nullptr : FewestChildren(parents);
+    if (!fewest || fewest == first)
+        return FirstMatchingChild(first, rule, parents, params, row, reversed);
+    uint16_t count = 0;
+    const uint32_t* children = ListEntriesAndCount(fewest->children, &count);
+    SketchObject* match = nullptr;
+    for (uint16_t i = 0; i < count; ++i) {
+        SketchObject* child = ObjFromHandle(children[i]);
+        bool rev = false;
+        if (child == match || !ChildMatches(child, rule, parents, params, row, &rev))
+            continue;
+        if (match)
+            return FirstMatchingChild(first, rule, parents, params, row, reversed);
+        match = child;
+        *reversed = rev;
+    }
+    return match;
+}
+
 SketchObject* ObjFindIdentical(int32_t rule, ListHandle parents, ListHandle params, int32_t row, bool* reversed)
 {
     *reversed = false;
@@ -144,17 +217,7 @@ SketchObject* ObjFindIdentical(int32_t rule, ListHandle parents, ListHandle para
     SketchObject* first = ObjFromHandle(ListGet(parents, 0));
     if (!first)
         return nullptr;
-    uint16_t count = 0;
-    ListCount(first->children, &count);
-    for (uint16_t i = 0; i < count; ++i) {
-        SketchObject* candidate = ObjFromHandle(ListGet(first->children, i));
-        if (!candidate || candidate->row != row)
-            continue;
-        bool rev = false;
-        if (MatchesCandidate(rule, parents, params, candidate, &rev)) {
-            *reversed = rev;
-            return candidate;
-        }
-    }
+    if (SketchObject* found = FindAmongChildren(first, rule, parents, params, row, reversed))
+        return found;
     return FindWithoutCandidate(rule, parents, params);
 }

@@ -4,6 +4,9 @@
 
 #include "core/base/clock.h"
 #include "core/base/memory.h"
+#include "core/base/list.h"
+#include "core/model/graph_edit.h"
+#include "core/model/handles.h"
 #include "core/model/hooks.h"
 #include "core/model/kinds.h"
 #include "core/model/motion_tick.h"
@@ -97,6 +100,24 @@ static void LeaveFront(Sketch* sketch)
     SetCurrentSketch(sketch, nullptr);
 }
 
+// The objects go last to first, each leaving its parents' children lists,
+// which find it from the end: a long list that an undo left newest first is
+// turned around first, so that closing costs no search along it per child.
+static void TurnNewestFirstChildren(Sketch* sketch)
+{
+    SkRenumberObjects();
+    for (SketchObject* o = sketch->firstObject; o; o = o->next) {
+        uint16_t count = 0;
+        const uint32_t* children = ListEntriesAndCount(o->children, &count);
+        if (count < kReverseChildrenFrom)
+            continue;
+        const SketchObject* first = ObjFromHandle(children[0]);
+        const SketchObject* last = ObjFromHandle(children[count - 1]);
+        if (ObjIsListed(first) && ObjIsListed(last) && first->stamp > last->stamp)
+            GraphReverseChildren(o);
+    }
+}
+
 void SkFree(Sketch* sketch)
 {
     if (!sketch)
@@ -111,6 +132,7 @@ void SkFree(Sketch* sketch)
     }
     SkStopMotion(sketch);
     UndoDropHistory(sketch, 0);
+    TurnNewestFirstChildren(sketch);
     // Last to first, so that children go before their parents.
     for (SketchObject* o = sketch->lastObject; o;) {
         SketchObject* prev = o->prev;

@@ -625,14 +625,20 @@ StatusCode UndoRestoreObject(SketchObject* object)
     return RestoreAfter(object, after && !ObjIsListed(after) ? ObjUnlinked() : after);
 }
 
-static SketchObject* FirstListedChild(const SketchObject* object)
+// The first listed child in the list's own order, null when none is left.
+static SketchObject* FirstListedChild(SketchObject* object)
 {
     const uint16_t count = ChildCount(object);
-    for (uint16_t i = 0; i < count; ++i) {
-        SketchObject* child = ObjFromHandle(ListGet(object->children, i));
+    if (!object->childrenReversed && count >= kReverseChildrenFrom)
+        GraphReverseChildren(object);
+    const bool reversed = object->childrenReversed;
+    for (uint16_t k = 0; k < count; ++k) {
+        SketchObject* child = ObjFromHandle(ListGet(object->children, reversed ? static_cast<uint16_t>(count - 1 - k) : k));
         if (child && ObjIsListed(child))
             return child;
     }
+    if (reversed)
+        GraphReverseChildren(object);
     return nullptr;
 }
 

@@ -78,6 +78,11 @@ static void NumberPositions(Sketch* sketch)
     sketch->orderedAt = sketch->structureCount;
 }
 
+void ObjNumberPositions()
+{
+    NumberPositions(gCurrentSketch);
+}
+
 // The walk's queue: the chain from its first object to last, how many objects
 // were appended and whether they came in list order.
 struct WalkQueue {
@@ -106,12 +111,25 @@ static void AppendChildren(const SketchObject* object, bool seed, uint32_t stamp
     queue->last->chain = nullptr;
 }
 
-// Cuts the ascending run that starts at list off the rest, which it returns.
-static SketchObject* CutRun(SketchObject* list)
+// Cuts the run that starts at *list off the rest, which it returns: a rising
+// run, or, when asked, a falling one turned around.
+static SketchObject* CutRun(SketchObject** list, bool turnFalling)
 {
-    while (list->chain && list->chain->order > list->order)
-        list = list->chain;
-    return std::exchange(list->chain, nullptr);
+    SketchObject* o = *list;
+    if (turnFalling && o->chain && o->chain->order < o->order) {
+        SketchObject* turned = nullptr;
+        while (o && (!turned || o->order < turned->order)) {
+            SketchObject* next = o->chain;
+            o->chain = turned;
+            turned = o;
+            o = next;
+        }
+        *list = turned;
+        return o;
+    }
+    while (o->chain && o->chain->order > o->order)
+        o = o->chain;
+    return std::exchange(o->chain, nullptr);
 }
 
 static SketchObject* MergeRuns(SketchObject* a, SketchObject* b, SketchObject*** tail)
@@ -132,17 +150,19 @@ static SketchObject* MergeRuns(SketchObject* a, SketchObject* b, SketchObject***
 }
 
 // Sorts a chain into list order by merging ascending runs, so a chain that is
-// in order already costs one pass.
+// in order already costs one pass; the first pass turns falling runs around,
+// so that one in reverse order (the children of a merge's target, which the
+// order repair put after it newest first) costs one too.
 static SketchObject* SortByPosition(SketchObject* list)
 {
-    for (;;) {
+    for (bool firstPass = true;; firstPass = false) {
         SketchObject* sorted = nullptr;
         SketchObject** tail = &sorted;
         int32_t runs = 0;
         while (list) {
             SketchObject* a = list;
-            SketchObject* b = CutRun(a);
-            list = b ? CutRun(b) : nullptr;
+            SketchObject* b = CutRun(&a, firstPass);
+            list = b ? CutRun(&b, firstPass) : nullptr;
             SketchObject** at = tail;
             *at = MergeRuns(a, b, &tail);
             ++runs;

@@ -93,6 +93,9 @@ int32_t ObjRecomputeChain(SketchObject* first, bool viaChain, SketchObject** arr
 // are not to be read after it. The result is ObjRecomputeChain's, 0 for no
 // object.
 int32_t ObjRecomputeDependents(SketchObject* object);
+// Makes every listed object's order its list position, numbering them again
+// only when the structure counter moved since they were last numbered.
+void ObjNumberPositions();
 void SkRefreshAllObjects(bool addOldBounds);
 
 // A new list of the objects linked from first through link, the last one first,

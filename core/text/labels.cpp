@@ -23,6 +23,7 @@
 #include "core/model/object.h"
 #include "core/model/object_query.h"
 #include "core/model/sketch.h"
+#include "core/model/walk.h"
 #include "core/text/text_style.h"
 #include "core/text/text_objects.h"
 #include "core/model/hooks.h"
@@ -454,10 +455,41 @@ static bool ShowsNames(SketchObject* object, int32_t use)
     return ops && ops->showsNames && ops->showsNames(object, use);
 }
 
+// The objects the cascade flagged since the texts were last queued, by
+// handle; lost when one could not be kept.
+struct FlaggedObjects {
+    uint32_t* handles;
+    int32_t count;
+    int32_t capacity;
+    bool lost;
+};
+static FlaggedObjects sFlagged{};
+
+static void KeepFlagged(uint32_t handle)
+{
+    if (sFlagged.count == sFlagged.capacity) {
+        const int32_t capacity = sFlagged.capacity ? sFlagged.capacity * 2 : 64;
+        if (sFlagged.lost || !MemReallocArray(&sFlagged.handles, static_cast<size_t>(capacity), false)) {
+            sFlagged.lost = true;
+            return;
+        }
+        sFlagged.capacity = capacity;
+    }
+    sFlagged.handles[sFlagged.count++] = handle;
+}
+
+static void ForgetFlagged()
+{
+    MemFree(sFlagged.handles);
+    sFlagged = FlaggedObjects{};
+}
+
 static void FlagShowsName(SketchObject* object)
 {
-    if (!MarkHasFlag(kFlagShowsName, object))
-        MarkSet(kFlagShowsName, object, false);
+    if (MarkHasFlag(kFlagShowsName, object))
+        return;
+    MarkSet(kFlagShowsName, object, false);
+    KeepFlagged(object->handle);
 }
 
 static SketchObject* Child(const SketchObject* object, uint16_t index)
@@ -559,7 +591,7 @@ static void RefreshNames(SketchObject* object)
 }
 
 // Rebuilds the flagged texts in list order until none is flagged.
-static void RefreshFlaggedTexts()
+static void RefreshAlongList()
 {
     while (MarkSlotUsed(kFlagShowsName) > 0) {
         bool found = false;
@@ -572,6 +604,81 @@ static void RefreshFlaggedTexts()
         if (!found)
             break;  // flags held only by objects outside the list
     }
+}
+
+// A flagged object queued for its pass (the first is 0) and list position.
+struct QueuedText {
+    uint64_t key;  // pass << 32 | position
+    uint32_t handle;
+};
+
+struct TextQueue {
+    QueuedText* entries;
+    int32_t count;
+    int32_t capacity;
+};
+
+static bool LaterInQueue(const QueuedText& a, const QueuedText& b)
+{
+    return a.key > b.key;
+}
+
+// Queues what was flagged since: an object the pass at position has not
+// reached yet is rebuilt in it, one behind it in the next pass.
+static bool QueueFlagged(TextQueue* queue, uint64_t at)
+{
+    if (sFlagged.lost)
+        return false;
+    if (queue->count + sFlagged.count > queue->capacity) {
+        const int32_t capacity = std::max(queue->capacity * 2, queue->count + sFlagged.count);
+        if (!MemReallocArray(&queue->entries, static_cast<size_t>(capacity), false))
+            return false;
+        queue->capacity = capacity;
+    }
+    const uint64_t pass = at >> 32;
+    const uint32_t position = static_cast<uint32_t>(at);
+    for (int32_t i = 0; i < sFlagged.count; ++i) {
+        const SketchObject* o = ObjFromHandle(sFlagged.handles[i]);
+        if (!o || !ObjIsListed(o))
+            continue;  // stays flagged, as a pass along the list would leave it
+        const uint64_t key = ((o->order > position ? pass : pass + 1) << 32) | o->order;
+        queue->entries[queue->count++] = QueuedText{key, o->handle};
+        std::push_heap(queue->entries, queue->entries + queue->count, LaterInQueue);
+    }
+    sFlagged.count = 0;
+    return true;
+}
+
+// Rebuilds the flagged texts in the order of RefreshAlongList, reaching the
+// flagged objects through the cascade's own list and their list positions
+// instead of passing along the whole list; false, with nothing rebuilt, when
+// the flags are not all the cascade's or it lost one, and when the list is
+// relinked meanwhile, after which the passes along the list finish the work.
+static bool RefreshQueued()
+{
+    ObjNumberPositions();
+    const uint32_t structure = gCurrentSketch->structureCount;
+    TextQueue queue{};
+    bool queued = !sFlagged.lost && MarkSlotUsed(kFlagShowsName) == sFlagged.count && QueueFlagged(&queue, 0);
+    while (queued && queue.count > 0 && gCurrentSketch->structureCount == structure) {
+        std::pop_heap(queue.entries, queue.entries + queue.count, LaterInQueue);
+        const QueuedText next = queue.entries[--queue.count];
+        SketchObject* o = ObjFromHandle(next.handle);
+        if (!o || !MarkHasFlag(kFlagShowsName, o))
+            continue;
+        RefreshNames(o);
+        queued = QueueFlagged(&queue, next.key);
+    }
+    const bool done = queued && queue.count == 0;
+    MemFree(queue.entries);
+    return done;
+}
+
+static void RefreshFlaggedTexts()
+{
+    if (!RefreshQueued())
+        RefreshAlongList();
+    ForgetFlagged();
 }
 
 void LabelPropagateRename(SketchObject* object)

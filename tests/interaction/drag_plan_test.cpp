@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../geometry/point_fixture.h"
@@ -252,6 +256,86 @@ TEST_F(DragPlanTest, AFailedPlanFreesEveryEntryAndClearsEveryScratchField)
             MemFree(order);
         },
         [](bool) {});
+}
+
+// A plan made while memory runs short is the plan made without, or none: the
+// shortcuts the planner takes through its indexes give what passing along its
+// lists gives. A random construction, dragged as a random selection handed
+// over in random order, so that dependents often come before what they
+// depend on.
+TEST_F(DragPlanTest, APlanMadeShortOfMemoryIsTheSameOrNone)
+{
+    std::mt19937 random(88);
+    std::vector<SketchObject*> points, straights, all;
+    auto pick = [&](const std::vector<SketchObject*>& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    };
+    for (int i = 0; i < 6; ++i)
+        points.push_back(Free(10 * i, 20 + i));
+    all = points;
+    for (int step = 0; step < 400; ++step) {
+        SketchObject* made = nullptr;
+        const int kind = std::uniform_int_distribution<int>(0, 5)(random);
+        SketchObject* a = pick(points);
+        SketchObject* b = pick(points);
+        if (kind == 0 || a == b) {
+            made = Free(step % 97, step / 7);
+            points.push_back(made);
+        } else if (kind == 1) {
+            made = Make(kRowSegment, {a, b});
+            straights.push_back(made);
+        } else if (kind == 2 && !straights.empty()) {
+            made = Make(kRowMidpoint, {pick(straights)});
+            points.push_back(made);
+        } else if (kind == 3) {
+            made = Make(kRowTranslateByVector, {a, pick(points), pick(points)});
+            points.push_back(made);
+        } else if (kind == 4 && !straights.empty()) {
+            made = Make(kRowReflect, {a, pick(straights)});
+            points.push_back(made);
+        } else {
+            made = Make(kRowCircleCentrePoint, {a, b});
+        }
+        if (made)
+            all.push_back(made);
+    }
+    std::vector<SketchObject*> dragged;
+    for (SketchObject* o : all)
+        if (std::uniform_int_distribution<int>(0, 2)(random) == 0)
+            dragged.push_back(o);
+    std::shuffle(dragged.begin(), dragged.end(), random);
+    using Move = std::tuple<SketchObject*, int16_t, uint16_t, uint16_t, int32_t>;
+    using Entry = std::pair<SketchObject*, uint16_t>;
+    const auto plan = [&](std::vector<Move>* moveList, std::vector<Entry>* orderList) {
+        DragMove* moves = nullptr;
+        DragEntry* order = nullptr;
+        const bool ok = DragPlan(Chain(dragged), kXformDragTranslate, &moves, &order);
+        for (const DragMove* m = moves; ok && m->object; ++m)
+            moveList->emplace_back(m->object, m->source, m->useCount, m->flags, m->differentGroup);
+        for (const DragEntry* e = order; ok && e->object; ++e)
+            orderList->emplace_back(e->object, e->mark);
+        MemFree(moves);
+        MemFree(order);
+        return ok;
+    };
+    std::vector<Move> expectedMoves;
+    std::vector<Entry> expectedOrder;
+    ASSERT_TRUE(plan(&expectedMoves, &expectedOrder));
+    ASSERT_GT(expectedMoves.size(), 40u);
+    ASSERT_GT(expectedOrder.size(), 200u);
+    int32_t planned = 0;
+    RunWithAllocFailures(
+        [&] {
+            std::vector<Move> moves;
+            std::vector<Entry> order;
+            if (!plan(&moves, &order))
+                return;
+            ++planned;
+            EXPECT_EQ(moves, expectedMoves);
+            EXPECT_EQ(order, expectedOrder);
+        },
+        [](bool) {});
+    EXPECT_GT(planned, 1);
 }
 
 }  // namespace

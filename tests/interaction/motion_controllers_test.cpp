@@ -292,6 +292,47 @@ TEST_F(MotionControllerTest, AnimateTheSelectionRecordsOneStepAndStopReselects)
     EXPECT_TRUE(SelIsSelected(p) && SelIsSelected(f));
 }
 
+// Animating a selection of which some objects move already replaces their
+// motions: each selected object ends with one motion, points on paths
+// included, and the motions of objects left out keep running.
+TEST_F(MotionControllerTest, AnimatingAgainGivesEverySelectedObjectOneMotion)
+{
+    std::vector<SketchObject*> objects;
+    for (int i = 0; i < 30; ++i) {
+        objects.push_back(Free(10 + i, 20));
+        if (i % 3 == 0)
+            objects.push_back(PointOnSegment());
+    }
+    auto selectRange = [&](size_t from, size_t to) {
+        SelClear();
+        for (size_t i = from; i < to; ++i)
+            SelAdd(objects[i]);
+    };
+    auto movedHandles = [] {
+        ListHandle moving = MotionListMoving();
+        uint16_t count = 0;
+        const uint32_t* entries = ListEntriesAndCount(moving, &count);
+        std::vector<uint32_t> handles(entries, entries + count);
+        ListFree(&moving);
+        std::sort(handles.begin(), handles.end());
+        return handles;
+    };
+    const size_t half = objects.size() / 2;
+    selectRange(0, half + 5);
+    MotionCommand(kMotionCmdAnimate);
+    EXPECT_EQ(ActiveCount(), static_cast<int32_t>(half + 5));
+    selectRange(half, objects.size());
+    MotionCommand(kMotionCmdAnimate);
+    EXPECT_EQ(ActiveCount(), static_cast<int32_t>(objects.size()));
+    std::vector<uint32_t> all;
+    for (SketchObject* o : objects)
+        all.push_back(o->handle);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(movedHandles(), all);
+    MotionTick();
+    EXPECT_EQ(movedHandles(), all);
+}
+
 TEST_F(MotionControllerTest, AValueRunsThroughItsRangeByItsMode)
 {
     struct Case {

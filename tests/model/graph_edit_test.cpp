@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <set>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -279,6 +283,121 @@ TEST_F(GraphEditTest, MergeRepairsTheOrder)
     EXPECT_EQ(Take(sketch).list.front(), a);
 }
 
+// Many children moved after a newer target, each with a child of its own:
+// they go last first, each right after the target and its midpoint right after
+// it, so that they keep their order; undo gives the list back, and undo and
+// redo give both states back.
+TEST_F(GraphEditTest, MergeOntoANewerPointRepairsTheOrderOfManyChildren)
+{
+    constexpr int kSegments = 300;
+    SketchObject* centre = PointAt(0, 0);
+    std::vector<SketchObject*> ends;
+    std::vector<std::pair<SketchObject*, SketchObject*>> built;  // segment and midpoint
+    for (int i = 0; i < kSegments; ++i) {
+        ends.push_back(PointAt(10 + i, 50));
+        SketchObject* s = Built(kRowSegment, {centre, ends.back()});
+        built.emplace_back(s, Built(kRowMidpoint, {s}));
+    }
+    SketchObject* target = PointAt(5, 5);
+    const Snapshot before = Take(sketch);
+    Select({centre, target});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    std::vector<SketchObject*> expected = ends;
+    expected.push_back(target);
+    for (const auto& [segment, midpoint] : built)
+        expected.insert(expected.end(), {segment, midpoint});
+    const Snapshot after = Take(sketch);
+    EXPECT_EQ(after.list, expected);
+    for (const auto& [segment, midpoint] : built)
+        EXPECT_EQ(ParentsOf(segment).front(), target);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    const Snapshot undone = Take(sketch);
+    EXPECT_EQ(undone.list, before.list);
+    for (const auto& [segment, midpoint] : built)
+        EXPECT_EQ(ParentsOf(segment).front(), centre);
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(Take(sketch), after);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(Take(sketch), undone);
+}
+
+std::vector<uint32_t> ChildrenOf(const SketchObject* o)
+{
+    uint16_t count = 0;
+    const uint32_t* entries = ListEntriesAndCount(o->children, &count);
+    return {entries, entries + count};
+}
+
+// Each of many segments from a point has a twin from the other point to the
+// same end, and a midpoint: merging the points maps every segment onto its
+// twin and hands the midpoint to it; undo gives back every object, parent
+// list and child, the same in every round.
+TEST_F(GraphEditTest, MergeOntoTwinsHandsEveryChildToItsTwin)
+{
+    constexpr int kSegments = 40;
+    SketchObject* centre = PointAt(0, 0);
+    SketchObject* other = PointAt(5, 5);
+    std::vector<SketchObject*> mine, twins, midpoints, ends, lone;
+    for (int i = 0; i < kSegments; ++i) {
+        ends.push_back(PointAt(10 + i, 50));
+        mine.push_back(Built(kRowSegment, {centre, ends.back()}));
+        twins.push_back(Built(kRowSegment, {other, ends.back()}));
+        midpoints.push_back(Built(kRowMidpoint, {mine.back()}));
+        if (i % 3 == 0)  // without a twin: kept, and rewired onto the other point
+            lone.push_back(Built(kRowSegment, {centre, PointAt(10 + i, -50)}));
+    }
+    auto childLists = [&] {
+        std::vector<std::vector<uint32_t>> lists;
+        for (SketchObject* o = sketch->firstObject; o; o = o->next)
+            lists.push_back(ChildrenOf(o));
+        return lists;
+    };
+    const Snapshot before = Take(sketch);
+    const auto childrenBefore = childLists();
+    Select({centre, other});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    EXPECT_FALSE(ObjIsListed(centre));
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < kSegments; ++i) {
+        EXPECT_FALSE(ObjIsListed(mine[i])) << i;
+        EXPECT_EQ(ParentsOf(midpoints[i]), std::vector<SketchObject*>{twins[i]}) << i;
+        EXPECT_EQ(ChildrenOf(twins[i]), std::vector<uint32_t>{midpoints[i]->handle}) << i;
+        EXPECT_EQ(ChildrenOf(ends[i]), std::vector<uint32_t>{twins[i]->handle}) << i;
+        expected.push_back(twins[i]->handle);
+    }
+    for (SketchObject* s : lone)
+        expected.push_back(s->handle);
+    EXPECT_EQ(ChildrenOf(other), expected);
+    // The point taken out keeps the kept children in their order.
+    std::vector<uint32_t> kept;
+    for (SketchObject* s : lone)
+        kept.push_back(s->handle);
+    EXPECT_EQ(ChildrenOf(centre), kept);
+    const Snapshot after = Take(sketch);
+    const auto childrenAfter = childLists();
+    std::vector<std::vector<uint32_t>> childrenUndone;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        EXPECT_EQ(Take(sketch), before) << round;
+        auto undone = childLists();
+        ASSERT_EQ(undone.size(), childrenBefore.size());
+        for (size_t i = 0; i < undone.size(); ++i) {
+            std::vector<uint32_t> sorted = undone[i], sortedBefore = childrenBefore[i];
+            std::sort(sorted.begin(), sorted.end());
+            std::sort(sortedBefore.begin(), sortedBefore.end());
+            EXPECT_EQ(sorted, sortedBefore) << round << " object " << i;
+        }
+        if (round > 0) {
+            EXPECT_EQ(undone, childrenUndone);
+        }
+        childrenUndone = undone;
+        ASSERT_EQ(UndoReplay(false), kStatusOk);
+        EXPECT_EQ(Take(sketch), after) << round;
+        EXPECT_EQ(childLists(), childrenAfter) << round;
+        EXPECT_EQ(ChildrenOf(centre), kept) << round;
+    }
+}
+
 TEST_F(GraphEditTest, MergeAnimatesInTwentyFiveFramesOfTwentyMs)
 {
     SketchObject* a = PointAt(0, 0);
@@ -548,6 +667,93 @@ TEST_F(GraphEditTest, FixOrderMovesChildrenAfterTheirNewestParent)
     GraphEditFixOrder(late, false, false);
     EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{a, b, late, ab, mid}));
     EXPECT_GT(sketch->structureCount, structure);
+    uint32_t position = 0;
+    for (SketchObject* o = sketch->firstObject; o; o = o->next)
+        EXPECT_EQ(o->stamp, position++);
+}
+
+// The order repair as moving one object at a time along a plain array gives it.
+struct ArrayOrder {
+    std::vector<SketchObject*> list;
+
+    size_t At(const SketchObject* o) const { return static_cast<size_t>(std::find(list.begin(), list.end(), o) - list.begin()); }
+
+    bool MoveAfterNewestParent(SketchObject* o)
+    {
+        const SketchObject* newest = nullptr;
+        for (SketchObject* parent : ParentsOf(o)) {
+            if (ObjIsListed(parent) && (!newest || At(parent) > At(newest)))
+                newest = parent;
+        }
+        if (!newest || At(newest) < At(o))
+            return false;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(At(o)));
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(At(newest)) + 1, o);
+        return true;
+    }
+
+    // The children, last in the list first, as they stand before any moves.
+    void FixChildren(const SketchObject* o)
+    {
+        std::vector<SketchObject*> children;
+        uint16_t count = 0;
+        ListCount(o->children, &count);
+        for (uint16_t i = 0; i < count; ++i) {
+            if (SketchObject* child = ObjFromHandle(ListGet(o->children, i)); ObjIsListed(child))
+                children.push_back(child);
+        }
+        std::sort(children.begin(), children.end(), [&](auto* x, auto* y) { return At(x) > At(y); });
+        for (SketchObject* child : children) {
+            if (MoveAfterNewestParent(child))
+                FixChildren(child);
+        }
+    }
+};
+
+// Objects of a random construction rewired onto a point made after them, as
+// a merge rewires them: the repair puts the list in the order that moving
+// them one at a time gives, and numbers the stamps again.
+TEST_F(GraphEditTest, FixOrderOfManyRewiredObjectsMovesThemOneAtATime)
+{
+    std::mt19937 random(88);
+    std::vector<SketchObject*> points = {PointAt(0, 0), PointAt(3, 1)};
+    std::vector<SketchObject*> segments;
+    std::set<std::pair<SketchObject*, SketchObject*>> joined;
+    for (int i = 0; i < 3000; ++i) {
+        const auto pick = [&](const std::vector<SketchObject*>& from) {
+            return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+        };
+        switch (random() % 3) {
+        case 0:
+            points.push_back(PointAt(static_cast<double>(random() % 500), static_cast<double>(random() % 500)));
+            break;
+        case 1: {
+            SketchObject* a = pick(points);
+            SketchObject* b = pick(points);
+            if (a != b && joined.insert({std::min(a, b), std::max(a, b)}).second)
+                segments.push_back(Built(kRowSegment, {a, b}));
+            break;
+        }
+        default:
+            if (!segments.empty())
+                points.push_back(Built(kRowPointOnPath, {pick(segments)}));
+            break;
+        }
+    }
+    SketchObject* late = PointAt(7, 7);
+    for (size_t i = 0; i < segments.size(); i += 2) {
+        SketchObject* s = segments[i];
+        const uint32_t from = ListGet(s->parents, 0);
+        if (ListIndexOf(s->parents, late->handle) >= 0)
+            continue;
+        GraphReplaceParent(s, from, late->handle, 1);
+        ASSERT_TRUE(GraphAddChild(late, s->handle, 1));
+        GraphRemoveChild(ObjFromHandle(from), s->handle, 1);
+    }
+    ArrayOrder expected{Take(sketch).list};
+    expected.FixChildren(late);
+    GraphEditFixOrder(late, false, false);
+    EXPECT_EQ(Take(sketch).list, expected.list);
     uint32_t position = 0;
     for (SketchObject* o = sketch->firstObject; o; o = o->next)
         EXPECT_EQ(o->stamp, position++);

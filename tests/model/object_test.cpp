@@ -92,6 +92,69 @@ TEST_F(ObjectGraph, ReversedSegmentIsReusedWithoutUndo)
     EXPECT_EQ(ObjectCount(), 3);
 }
 
+// The search for an identical object on a first parent with many children,
+// whose other parent has few: it finds what the first parent's list gives,
+// in either order of the parents, and makes what is not there.
+TEST_F(ObjectGraph, IdenticalSearchOnACrowdedFirstParent)
+{
+    SketchObject* centre = Point();
+    std::vector<SketchObject*> ends;
+    std::vector<SketchObject*> segments;
+    for (int i = 0; i < 30; ++i) {
+        ends.push_back(Point());
+        segments.push_back(Make(kRowSegment, {centre, ends.back()}));
+    }
+    const int32_t objects = ObjectCount();
+    const struct {
+        SketchObject* first;
+        SketchObject* second;
+        SketchObject* found;
+        uint16_t status;
+    } cases[] = {
+        {centre, ends[17], segments[17], kCreateReused},
+        {ends[17], centre, segments[17], kCreateReused | kCreateReversed},
+        {centre, ends[0], segments[0], kCreateReused},
+        {centre, ends[29], segments[29], kCreateReused},
+    };
+    for (const auto& c : cases) {
+        uint16_t status = 0;
+        EXPECT_EQ(Make(kRowSegment, {c.first, c.second}, 0, &status), c.found);
+        EXPECT_EQ(status, c.status);
+    }
+    EXPECT_EQ(ObjectCount(), objects);
+    SketchObject* fresh = Point();
+    uint16_t status = 7;
+    SketchObject* made = Make(kRowSegment, {centre, fresh}, 0, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Entries(fresh->children), (std::vector<uint32_t>{made->handle}));
+    EXPECT_EQ(Make(kRowMidpoint, {segments[3]}), Make(kRowMidpoint, {segments[3]}));
+}
+
+// Two identical segments made without the search: the search gives the one
+// the first parent lists first, whatever order the other parent lists them in.
+TEST_F(ObjectGraph, IdenticalSearchGivesTheFirstParentsFirstMatch)
+{
+    SketchObject* centre = Point();
+    for (int i = 0; i < 8; ++i)
+        Make(kRowSegment, {centre, Point()});
+    SketchObject* end = Point();
+    const CreationRecord record = {kRowSegment, 0, 0, kClassStraight, 1, 14, 0};
+    uint16_t status = 0;
+    SketchObject* older = CreateObjectWithStyle(record, nullptr, HandleList({end, centre}), 0, nullptr, &status, false);
+    SketchObject* newer = CreateObjectWithStyle(record, nullptr, HandleList({centre, end}), 0, nullptr, &status, false);
+    ASSERT_NE(older, nullptr);
+    ASSERT_NE(newer, nullptr);
+    for (bool swapped : {false, true}) {
+        if (swapped)
+            std::swap(ListEntries(end->children)[0], ListEntries(end->children)[1]);
+        EXPECT_EQ(Make(kRowSegment, {centre, end}, 0, &status), older) << swapped;
+        EXPECT_EQ(status, kCreateReused | kCreateReversed) << swapped;
+        // From the other end, its own list decides.
+        EXPECT_EQ(Make(kRowSegment, {end, centre}, 0, &status), swapped ? newer : older) << swapped;
+        EXPECT_EQ(status, swapped ? kCreateReused | kCreateReversed : kCreateReused) << swapped;
+    }
+}
+
 TEST_F(ObjectGraph, HiddenMidpointIsShownAndRecorded)
 {
     SketchObject* s = Make(kRowSegment, {Point(), Point()});

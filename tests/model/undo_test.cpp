@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -583,6 +584,98 @@ TEST_F(UndoTest, DeletingAPointTakesOutItsDependentsInOneStep)
     }
     ASSERT_EQ(UndoReplay(false), kStatusOk);
     // Freeing the sketch destroys the objects the step holds (the leak check sees any left).
+}
+
+// The objects of a chain in order.
+std::vector<SketchObject*> ChainOrder(SketchObject* head)
+{
+    std::vector<SketchObject*> order;
+    for (SketchObject* o = head; o; o = o->chain)
+        order.push_back(o);
+    return order;
+}
+
+std::vector<uint32_t> ChildrenOf(const SketchObject* object)
+{
+    uint16_t count = 0;
+    const uint32_t* entries = ListEntriesAndCount(object->children, &count);
+    return {entries, entries + count};
+}
+
+// The children lists that putting a deletion's chain back gives: the objects
+// return from the last to the first, each joining its parents' lists at the end.
+std::vector<uint32_t> ChildrenAfterPutBack(const std::vector<SketchObject*>& chain, const SketchObject* parent)
+{
+    std::vector<uint32_t> children;
+    for (auto o = chain.rbegin(); o != chain.rend(); ++o) {
+        uint16_t count = 0;
+        const uint32_t* parents = ListEntriesAndCount((*o)->parents, &count);
+        children.insert(children.end(), std::count(parents, parents + count, parent->handle), (*o)->handle);
+    }
+    return children;
+}
+
+// A point shared by many segments, some with a midpoint and some with a
+// perpendicular through the point (a child of both): the deletion's chain,
+// which the step keeps, takes the children in the point's order, each after
+// its own children; undo gives every children list back as putting the chain
+// back in reverse makes it, redo takes them out again, and a second deletion
+// follows the order the first undo left.
+TEST_F(UndoTest, DeletingAWidelySharedPointKeepsTheOrderOfItsChildren)
+{
+    constexpr int kSegments = 40;
+    SketchObject* centre = Point();
+    std::vector<std::vector<SketchObject*>> blocks;  // each segment's children, then the segment
+    std::vector<SketchObject*> segments;
+    for (int i = 0; i < kSegments; ++i) {
+        SketchObject* s = Make(kRowSegment, {centre, Point()}, false);
+        segments.push_back(s);
+        blocks.push_back({});
+        if (i % 3 == 0)
+            blocks.back().push_back(Make(kRowMidpoint, {s}, false));
+        if (i % 5 == 0)
+            blocks.back().push_back(Make(kRowPerpendicular, {centre, s}, false));
+        blocks.back().push_back(s);
+    }
+    std::vector<SketchObject*> expected;
+    for (const std::vector<SketchObject*>& block : blocks)
+        expected.insert(expected.end(), block.begin(), block.end());
+    expected.push_back(centre);
+
+    SketchObject* head = nullptr;
+    SketchObject* tail = nullptr;
+    ObjDeleteCascade(centre, &head, &tail);
+    const std::vector<SketchObject*> chain = ChainOrder(head);
+    EXPECT_EQ(chain, expected);
+    const UndoDescriptor d = {.verb = kUndoVerbDelete, .name = kUndoNameFromObjects, .hidden = 0, .text = nullptr};
+    ASSERT_EQ(UndoRecordObjects(d, head, false), kStatusOk);
+    const uint32_t* items = UndoItems(sketch->undoNewest);
+    ASSERT_EQ(items[0], kUndoItemDeleted << 24 | 4 * static_cast<uint32_t>(chain.size()));
+    for (size_t k = 0; k < chain.size(); ++k)
+        EXPECT_EQ(items[1 + k], chain[k]->handle) << k;
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(UndoReplay(true), kStatusOk);
+        for (SketchObject* o : chain)
+            EXPECT_EQ(ChildrenOf(o), ChildrenAfterPutBack(chain, o)) << round;
+        ASSERT_EQ(UndoReplay(false), kStatusOk);
+        for (SketchObject* s : segments)
+            EXPECT_TRUE(ChildrenOf(ObjParent(s, 1)).empty()) << round;
+    }
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+
+    // The point lists its segments newest first now, each segment its own
+    // children newest first.
+    expected.clear();
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+        expected.insert(expected.end(), block->rbegin() + 1, block->rend());
+        expected.push_back(block->back());
+    }
+    expected.push_back(centre);
+    head = tail = nullptr;
+    ObjDeleteCascade(centre, &head, &tail);
+    EXPECT_EQ(ChainOrder(head), expected);
+    ASSERT_EQ(UndoRecordObjects(d, head, false), kStatusOk);
 }
 
 TEST_F(UndoTest, CascadeRulesTakeOutParents)

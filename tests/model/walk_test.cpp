@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "core/base/work_pool.h"
@@ -109,6 +111,47 @@ TEST_F(Walk, MovedObjectsAreCollectedInTheirNewListOrder)
     head = a;
     EXPECT_EQ(ObjCollectDependents(&head, true), 4);
     EXPECT_EQ(ChainOf(head), (std::vector<SketchObject*>{a, circle, s, m}));
+}
+
+// The children of a point standing in the list newest first, in runs either
+// way and shuffled: the walk gives them in list order whatever the order of
+// the point's children list.
+TEST_F(Walk, ChildrenInAnyListOrderAreCollectedInListOrder)
+{
+    SketchObject* hub = PointAt(50, 50);
+    std::vector<SketchObject*> children;
+    for (int i = 0; i < 40; ++i)
+        children.push_back(Make(kRowSegment, {hub, PointAt(60 + i, 70)}));
+    std::vector<std::vector<SketchObject*>> orders;
+    orders.emplace_back(children.rbegin(), children.rend());
+    std::vector<SketchObject*> runs;
+    for (size_t i = 0; i < children.size(); i += 8) {
+        const auto first = children.begin() + static_cast<std::ptrdiff_t>(i);
+        const auto last = first + 8;
+        if (i % 16 == 0)
+            runs.insert(runs.end(), first, last);
+        else
+            runs.insert(runs.end(), std::make_reverse_iterator(last), std::make_reverse_iterator(first));
+    }
+    orders.push_back(runs);
+    std::vector<SketchObject*> shuffled = children;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(88));
+    orders.push_back(shuffled);
+    for (const std::vector<SketchObject*>& order : orders) {
+        for (SketchObject* o : order) {
+            ObjRemoveFromList(o);
+            ObjInsertInList(o, ObjUnlinked());
+        }
+        std::vector<SketchObject*> expected = {hub};
+        expected.insert(expected.end(), order.begin(), order.end());
+        SketchObject* head = hub;
+        ObjCollectDependents(&head, true);
+        EXPECT_EQ(ChainOf(head), expected);
+        hub->chain = nullptr;
+        head = hub;
+        ObjCollectDependents(&head, false);
+        EXPECT_EQ(ChainOf(head), expected);
+    }
 }
 
 // A child that stands before its only changed parent is not reached, as in one

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calc_fixture.h"
+#include "core/geometry/marks.h"
 #include "core/text/layout.h"
 #include "core/text/text_objects.h"
 #include "fail_heap.h"
@@ -212,6 +213,37 @@ TEST_F(CalcObjectsTest, FunctionShowsItsDefinitionInABoxAsWideAsTheText)
     shown = TextData(f)->root;
     EXPECT_GT(shown->width, squareWidth);
     EXPECT_EQ(f->bounds.right - f->bounds.left, margins + shown->width + shown->overhang);
+}
+
+// Renaming a function rebuilds the texts that show its name, and those that
+// show theirs, parents first: every text of a web of functions over it is
+// rebuilt once and reads the new name.
+TEST_F(CalcObjectsTest, RenamingRebuildsEveryTextShowingTheNameOnceParentsFirst)
+{
+    constexpr int kFunctions = 60;
+    SketchObject* f = Make(kExprFormYofX, "2 x + 1");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(LabelSetUserText(f, "f", false), kStatusOk);
+    std::vector<SketchObject*> times, products;
+    for (int i = 0; i < kFunctions; ++i) {
+        times.push_back(Make(kExprFormYofX, "f0( x ) * 3", {f}));
+        ASSERT_NE(times.back(), nullptr);
+        ASSERT_EQ(LabelSetUserText(times.back(), ("g_" + std::to_string(i)).c_str(), false), kStatusOk);
+        if (i > 0) {  // over the newest two, the older one last
+            products.push_back(Make(kExprFormYofX, "f0( x ) * f1( x )", {times[i], times[i - 1]}));
+            ASSERT_NE(products.back(), nullptr);
+        }
+    }
+    std::vector<int32_t> before;
+    for (SketchObject* o = sketch->firstObject; o; o = o->next)
+        before.push_back(o->recomputeCount);
+    ASSERT_EQ(LabelSetUserText(f, "p", false), kStatusOk);
+    size_t k = 0;
+    for (SketchObject* o = sketch->firstObject; o; o = o->next, ++k)
+        EXPECT_EQ(o->recomputeCount, before[k] + 1) << PlainText(o);
+    EXPECT_EQ(PlainText(times[7]), "g_7(x)=p(x)*3");
+    EXPECT_EQ(PlainText(products[6]), Label(products[6]) + "(x)=g_7(x)*g_6(x)");
+    EXPECT_EQ(MarkSlotUsed(23), 0);
 }
 
 }  // namespace
