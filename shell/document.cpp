@@ -161,6 +161,8 @@ void CVellumoxDoc::ReportOpenStatus(StatusCode status, const QString& path)
 
 void CVellumoxDoc::OnOpenShown()
 {
+    for (CVRKView* view : m_views)
+        view->ChooseHighlight();
     if (Sketch* page = CurrentPage()) {
         SketchScope scope(page);
         ButtonPerformSelected();

@@ -162,6 +162,7 @@ void ShellRegisterHostServices()
     gHostShell.showCurrentPage = [](void* doc, int32_t, int32_t) {
         SyncActiveViewScroll(doc);
         Doc(doc)->RecalcViewExtents();
+        ForEachView(doc, [](CVRKView* v) { v->ChooseHighlight(); });
         Doc(doc)->NotifyChanged();
     };
     gHostShell.eraseTraces = [](void* doc) { ForEachView(doc, [](CVRKView* v) { PortClearTraces(&v->m_port); }); };

@@ -74,6 +74,13 @@ void CVRKView::MakeWindowDc()
     QtDcFree(m_port.windowDc);
     m_port.windowDc = QtDcCreateScaled(std::max(width(), 1), std::max(height(), 1), ratio);
     m_port.dc = m_port.windowDc;
+    ChooseHighlight();
+}
+
+void CVRKView::ChooseHighlight()
+{
+    if (Sketch* page = m_pDocument->CurrentPage())
+        ChooseHighlightColor(page, &m_port);
 }
 
 IntRect CVRKView::VisibleSketchRect() const

@@ -28,6 +28,8 @@ public:
     IntPoint SketchPixel(QPointF point) const;
     // The client area in sketch coordinates.
     IntRect VisibleSketchRect() const;
+    // The port's contrast and highlight colours, from the current page's colours.
+    void ChooseHighlight();
     // Redraws the current page into the back buffer, within area (client
     // pixels) when it is given; the image it gives stays valid until the next
     // draw or resize. Null when nothing could be drawn.

@@ -16,6 +16,8 @@
 #include "core/model/document.h"
 #include "core/model/selection.h"
 #include "doc_builder.h"
+#include "platform/colors.h"
+#include "shell/child_frame.h"
 #include "scenario_fixture_b.h"
 #include "shell/prop_dlg.h"
 #include "shell/prop_pages.h"
@@ -105,6 +107,40 @@ TEST_F(DocumentOpenTest, ARefusedDocumentShowsItsWritersTextInsteadOfTheAlert)
     EXPECT_EQ(frame->Children().size(), before);
     ASSERT_EQ(gSeen.size(), 1u);
     EXPECT_EQ(gSeen[0].text, "That document was created with a newer version of Planimond and cannot be opened.");
+}
+
+// Each page's own colours choose the view's highlight: as the document opens,
+// and again when the page tab shows a page of a dark background.
+TEST_F(DocumentOpenTest, TheViewsHighlightFollowsThePagesColours)
+{
+    Document* built = nullptr;
+    ASSERT_EQ(NewDocument(&built, nullptr), kStatusOk);
+    const auto fill = [](Sketch*) { BuilderPoint(40, 50); };
+    Sketch* light = BuilderPage(built, fill);
+    Sketch* dark = BuilderPage(built, fill);
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(dark, nullptr);
+    light->prefs.colors[6] = ColorRgb(255, 255, 0);
+    dark->prefs.colors[7] = ColorRgb(10, 10, 40);
+    dark->prefs.colors[6] = ColorRgb(0, 0, 255);
+    const HighlightChoice onLight = ColorChooseHighlight(static_cast<ColorRef>(light->prefs.colors[7]) & 0xFFFFFF,
+                                                         static_cast<ColorRef>(light->prefs.colors[6]) & 0xFFFFFF);
+    const HighlightChoice onDark = ColorChooseHighlight(static_cast<ColorRef>(dark->prefs.colors[7]) & 0xFFFFFF,
+                                                        static_cast<ColorRef>(dark->prefs.colors[6]) & 0xFFFFFF);
+    ASSERT_NE(onLight.highlight, onDark.highlight);
+    const QString file = ShellTempPath("two_backgrounds.vrk");
+    ASSERT_EQ(DocFileSave(QFile::encodeName(file).constData(), built, false), kStatusOk);
+    FreeDocument(built);
+
+    doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->m_views.empty());
+    const GraphicsPort& port = doc->m_views.front()->m_port;
+    EXPECT_EQ(port.highlightColor, onLight.highlight);
+    EXPECT_EQ(port.contrastColor, onLight.contrast);
+    frame->ActiveChild()->m_pTabs->setCurrentIndex(1);
+    EXPECT_EQ(port.highlightColor, onDark.highlight);
+    EXPECT_EQ(port.contrastColor, onDark.contrast);
 }
 
 // A document saved with a hide button selected: the button is performed as
