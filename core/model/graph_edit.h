@@ -64,8 +64,9 @@ struct ListPlaces {
 inline constexpr uint32_t kListPlacesBytes = sizeof(ListPlaces);
 static_assert(kListPlacesBytes % 4 == 0);
 
-// While it lives, MoveObjectAfter notes every move in the item (its data),
-// which starts empty; a null item notes nothing.
+// While it lives, MoveObjectAfter notes every move in the item (its data)
+// after those noted already: the items of one step that move objects note
+// into the step's one log, which undo empties. A null item notes nothing.
 class ListPlacesScope {
 public:
     explicit ListPlacesScope(uint32_t* item);

@@ -227,8 +227,6 @@ ListPlacesScope::ListPlacesScope(uint32_t* item) : m_item(item), m_outer(gListPl
     if (!item)
         return;
     std::memcpy(&m_places, item, sizeof m_places);
-    m_places.count = 0;
-    m_places.lost = 0;
     gListPlaces = &m_places;
 }
 

@@ -442,6 +442,18 @@ TEST_F(EditHistory, UndoingAnEditGivesBackThePageByteForByte)
              t.Make(kRowSegment, {t.Free(50, 200), t.Free(250, 200)});
              return Figure{{p}, {{150, 200}}, nullptr};
          }},
+        {"a point merged onto a segment made after it that takes away a locus: the locus's path would follow "
+         "its driver",
+         [](EditHistory& t) {
+             SketchObject* driver = t.Free(100, 100);
+             SketchObject* p = t.Free(200, 250);
+             SketchObject* path = t.Make(kRowSegment, {p, t.Free(300, 250)});
+             SketchObject* traced = t.Make(kRowMidpoint, {t.Make(kRowSegment, {driver, t.Free(100, 300)})});
+             bool existed = true;
+             EXPECT_NE(LocusCreate(traced, driver, path, &existed), nullptr);
+             t.Make(kRowSegment, {driver, t.Free(300, 100)});
+             return Figure{{p}, {{250, 100}}, nullptr};
+         }},
         {"a point of a kind of its own merged onto a segment",
          [](EditHistory& t) {
              SketchObject* p = t.Free(100, 100);
