@@ -170,20 +170,17 @@ static bool ReserveAppends(std::span<const MergeEntry> entries, bool undo)
     return false;
 }
 
-// Takes a merged object out of the sketch, keeping its child list. While it
-// is out, ringNext holds its list predecessor and ringPrev its ring
-// predecessor, or the object itself when it headed its ring.
+// Takes a merged object out of the sketch, keeping its child list and noting
+// its places in the list and in its ring.
 static void TakeOutMerged(SketchObject* object)
 {
     if (SelIsSelected(object))
         SelRemove(object);
     SkInvalidateObject(object);
     ObjUnlinkFromParents(object);
-    SketchObject* predecessor = object->prev;
-    const uint32_t place = GraphRingPlace(object);
+    ObjNoteReturnPlace(object);
+    object->detail->outRingPlace = GraphRingPlace(object);
     ObjRemoveFromList(object);
-    object->detail->ringNext = predecessor;
-    object->detail->ringPrev = place ? Obj(place) : object;
     kCoreHooks.markObjectEvent(object, kMarkEventTakenOut);
 }
 
@@ -191,13 +188,10 @@ static void TakeOutMerged(SketchObject* object)
 // parents list it already.
 static void PutBackMerged(SketchObject* object)
 {
-    SketchObject* predecessor = object->detail->ringNext;
-    const uint32_t place = object->detail->ringPrev == object ? 0 : object->detail->ringPrev->handle;
-    object->detail->ringPrev = object->detail->ringNext = ObjUnlinked();
     object->stamp = 0;
     ++gCurrentSketch->structureCount;
-    ObjInsertInList(object, predecessor);
-    GraphRingRestore(object, place);
+    ObjInsertInList(object, ObjReturnPlace(object));
+    GraphRingRestore(object, object->detail->outRingPlace);
     SkInvalidateObject(object);
 }
 

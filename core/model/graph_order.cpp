@@ -109,13 +109,14 @@ void GraphRingRestore(SketchObject* object, uint32_t place)
     SketchObject* after = ObjFromHandle(place);
     ObjUnlinkLayer(object);
     RingsChanged();
-    SketchObject** head = &gCurrentSketch->rings[ObjLayerCategory(object)];
+    const int32_t ring = ObjLayerCategory(object);
+    SketchObject** head = &gCurrentSketch->rings[ring];
     if (!*head) {
         object->detail->ringPrev = object->detail->ringNext = object;
         *head = object;
         return;
     }
-    if (!after || after->detail->ringNext == ObjUnlinked())
+    if (!after || after->detail->ringNext == ObjUnlinked() || ObjLayerCategory(after) != ring)
         after = (*head)->detail->ringPrev;  // the head goes before the old head
     object->detail->ringPrev = after;
     object->detail->ringNext = after->detail->ringNext;

@@ -124,7 +124,7 @@ static void ApplySplitForward(SketchObject* point, std::span<const SplitPair> pa
     for (const SplitPair& pair : pairs) {
         SketchObject* added = ObjFromHandle(pair.point);
         if (added != point && !ObjIsListed(added)) {
-            added->detail->ringNext = after;
+            added->detail->outAfter = after->handle;
             UndoRestoreObject(added);  // no parents: nothing to attach, cannot fail
             after = added;
         }

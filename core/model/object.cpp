@@ -47,6 +47,7 @@ SketchObject* ObjNew(int32_t objClass, const CreationRecord& record)
     object->prev = object->next = ObjUnlinked();
     object->detail->nextSelected = object->chain = ObjUnlinked();
     object->detail->ringPrev = object->detail->ringNext = ObjUnlinked();
+    ObjNoteReturnPlace(object);  // not listed yet: the end
     object->selectable = 1;
     object->givenIndex = -1;
     return object;

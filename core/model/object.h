@@ -38,6 +38,9 @@ struct ObjectDetail {
     SketchObject* ringNext;
     SketchObject* motionNext;    // the motion engine's recompute chain
     uint8_t motionStatus;        // the motion engine's status of the object, 0 untouched
+    // While an edit holds the object out of the list (ObjNoteReturnPlace).
+    uint32_t outAfter;      // the handle of the object it followed, 0 at the head
+    uint32_t outRingPlace;  // its place in its ring (GraphRingPlace)
 };
 
 // The fields that the dependency walk and recompute read of every object come

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/model/classes.h"
+#include "core/model/handles.h"
 #include "core/model/hooks.h"
 #include "core/model/kinds.h"
 #include "core/model/object.h"
@@ -38,6 +39,23 @@ void ObjInsertInList(SketchObject* object, SketchObject* after)
         ++sketch->hiddenCount;
     if (gCurrentIsFront)
         kCoreHooks.markCommandsDirty(12);
+}
+
+static constexpr uint32_t kReturnAtEnd = UINT32_MAX;  // past every handle
+
+void ObjNoteReturnPlace(SketchObject* object)
+{
+    const bool listed = ObjIsListed(object);
+    object->detail->outAfter = !listed ? kReturnAtEnd : object->prev ? object->prev->handle : 0;
+}
+
+SketchObject* ObjReturnPlace(const SketchObject* object)
+{
+    const uint32_t handle = object->detail->outAfter;
+    if (handle == 0)
+        return nullptr;
+    SketchObject* after = ObjFromHandle(handle);
+    return ObjIsListed(after) ? after : ObjUnlinked();
 }
 
 void ObjRemoveFromList(SketchObject* object)

@@ -13,6 +13,12 @@ struct SketchObject;
 // after: null inserts at the front, ObjUnlinked() at the end.
 void ObjInsertInList(SketchObject* object, SketchObject* after);
 void ObjRemoveFromList(SketchObject* object);
+// An object an edit takes out keeps the handle of the one it followed, so
+// that it goes back there however long it stays out: ObjReturnPlace gives
+// that object, null for the head, and ObjUnlinked() (the end) when it is gone
+// or out itself, or the object was not listed when noted.
+void ObjNoteReturnPlace(SketchObject* object);
+SketchObject* ObjReturnPlace(const SketchObject* object);
 
 int32_t ObjLayerCategory(const SketchObject* object);
 int32_t ObjLinkLayer(SketchObject* object);

@@ -540,10 +540,9 @@ static void TakeOutAlone(SketchObject* object, int32_t event)
         SelRemove(object);
     SkInvalidateObject(object);
     ObjUnlinkFromParents(object);
-    SketchObject* predecessor = object->prev;
+    ObjNoteReturnPlace(object);
     if (ObjIsListed(object))
         ObjRemoveFromList(object);
-    object->detail->ringNext = predecessor;
     kCoreHooks.markObjectEvent(object, event);
 }
 
@@ -620,9 +619,7 @@ static StatusCode RestoreAfter(SketchObject* object, SketchObject* after)
 
 StatusCode UndoRestoreObject(SketchObject* object)
 {
-    SketchObject* after = object->detail->ringNext;
-    // A predecessor that is not back in the list could not take it: the end can.
-    return RestoreAfter(object, after && !ObjIsListed(after) ? ObjUnlinked() : after);
+    return RestoreAfter(object, ObjReturnPlace(object));
 }
 
 // The first listed child in the list's own order, null when none is left.

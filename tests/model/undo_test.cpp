@@ -503,6 +503,25 @@ TEST_F(UndoTest, UndoingAMidpointSelectsItsSegmentAndRedoAppendsIt)
     EXPECT_EQ(Take(sketch), before);
 }
 
+// An undone creation goes back after the object it followed; when that one
+// went meanwhile, outside the history (as a tool's provisional object does),
+// it goes back at the end, and never reads the object that went.
+TEST_F(UndoTest, RedoingACreationWhosePredecessorWentPutsItAtTheEnd)
+{
+    SketchObject* a = Point();
+    SketchObject* b = Point();
+    SketchObject* gone = Point();
+    SketchObject* s = Make(kRowSegment, {a, b}, true);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    DeleteObject(gone, true, true);
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{a, b, s}));
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    SketchObject* c = Point();
+    ASSERT_EQ(UndoReplay(false), kStatusOk);
+    EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{a, b, s, c}));
+}
+
 TEST_F(UndoTest, DeletingTheRootOfAHundredThousandDeepChainUsesNoDeepCalls)
 {
     SketchObject* end = Point();
@@ -866,7 +885,7 @@ TEST_F(UndoTest, TakenOutObjectReturnsToItsPlace)
     SelAdd(b);
     const Snapshot before = Take(sketch);
     ObjTakeOut(b, kMarkEventTakenOut);
-    EXPECT_EQ(b->detail->ringNext, a);  // the place it returns to
+    EXPECT_EQ(ObjReturnPlace(b), a);
     EXPECT_EQ(Take(sketch).list, (std::vector<SketchObject*>{a, c}));
     EXPECT_EQ(sketch->selection, nullptr);
     ASSERT_EQ(UndoRestoreObject(b), kStatusOk);
