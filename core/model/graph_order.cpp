@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <span>
 
 #include "core/base/memory.h"
+#include "core/base/spill_stack.h"
 #include "core/model/constructions.h"
 #include "core/model/graph_edit.h"
 #include "core/model/handles.h"
@@ -359,47 +359,70 @@ static bool StandsLater(uint32_t a, uint32_t b)
     return PlaceOf(ObjFromHandle(a)) > PlaceOf(ObjFromHandle(b));
 }
 
-// The listed children, newest place first, into out; their count.
-static uint16_t ListedNewestFirst(std::span<const uint32_t> children, uint32_t* out)
-{
-    uint16_t listed = 0;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (ObjIsListed(ObjFromHandle(*it)))
-            out[listed++] = *it;
-    }
-    if (!std::is_sorted(out, out + listed, StandsLater))
-        std::sort(out, out + listed, StandsLater);
-    return listed;
-}
-
-static void MoveChildAfterParents(uint32_t handle)
-{
-    SketchObject* child = ObjFromHandle(handle);
-    if (ObjIsListed(child) && MoveAfterNewestParent(child))
-        FixChildrenOrder(child);
-}
-
-// The children go last first, each right after its newest parent, so the
-// moved ones keep the order they had in the list, whatever the order of the
-// children list (which an undone deletion appends to). The order is taken
-// before the moves, which keep the others' relative places.
-void FixChildrenOrder(SketchObject* object)
+// Appends the object's listed children, newest place first; false, with
+// nothing appended, when there is no room for them.
+static bool PushChildrenNewestFirst(SpillStack<uint32_t>* handles, const SketchObject* object)
 {
     uint16_t count = 0;
     const uint32_t* children = ListEntriesAndCount(object->children, &count);
-    uint32_t small[8];
-    auto* order = count <= std::size(small) ? small : static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * count, 0));
-    if (!order) {
-        // Short of memory: the children list's own order, last first.
-        for (uint16_t i = count; i-- > 0;)
-            MoveChildAfterParents(ListGet(object->children, i));
+    if (!handles->Reserve(count))
+        return false;
+    const size_t start = handles->Count();
+    for (uint16_t i = count; i-- > 0;) {
+        if (ObjIsListed(ObjFromHandle(children[i])))
+            handles->Push(children[i]);
+    }
+    uint32_t* first = handles->Data() + start;
+    uint32_t* last = handles->Data() + handles->Count();
+    if (!std::is_sorted(first, last, StandsLater))
+        std::sort(first, last, StandsLater);
+    return true;
+}
+
+// A level of the repair: its children are the handles from start to the
+// next level's, next the one whose turn it is.
+struct OrderLevel {
+    size_t start;
+    size_t next;
+};
+
+// The children go last first, each right after its newest parent, and a moved
+// child's children after it, so the moved ones keep the order they had in the
+// list, whatever the order of the children list (which an undone deletion
+// appends to). Each level's order is taken before its moves, which keep the
+// others' relative places. Deep chains move level by level on a stack of
+// their own; short of memory, a level is repaired by a call of its own, and
+// the first one in the children list's order.
+void FixChildrenOrder(SketchObject* object)
+{
+    SpillStack<uint32_t> handles;
+    SpillStack<OrderLevel> levels;
+    if (!PushChildrenNewestFirst(&handles, object) || !levels.Push({0, 0})) {
+        uint16_t count = 0;
+        ListCount(object->children, &count);
+        for (uint16_t i = count; i-- > 0;) {
+            SketchObject* child = ObjFromHandle(ListGet(object->children, i));
+            if (ObjIsListed(child) && MoveAfterNewestParent(child))
+                FixChildrenOrder(child);
+        }
         return;
     }
-    const uint16_t listed = ListedNewestFirst({children, count}, order);
-    for (uint16_t i = 0; i < listed; ++i)
-        MoveChildAfterParents(order[i]);
-    if (order != small)
-        MemFree(order);
+    while (!levels.Empty()) {
+        OrderLevel& level = levels.Top();
+        if (level.next == handles.Count()) {
+            handles.Truncate(level.start);
+            levels.Pop();
+            continue;
+        }
+        SketchObject* child = ObjFromHandle(handles.Data()[level.next++]);
+        if (!ObjIsListed(child) || !MoveAfterNewestParent(child))
+            continue;
+        const size_t start = handles.Count();
+        if (PushChildrenNewestFirst(&handles, child) && levels.Push({start, start}))
+            continue;
+        handles.Truncate(start);
+        FixChildrenOrder(child);
+    }
 }
 
 // Moves leave places in the stamps: they are numbered again after any.

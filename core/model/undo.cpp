@@ -16,6 +16,7 @@
 #include "core/base/clock.h"
 #include "core/base/list.h"
 #include "core/base/memory.h"
+#include "core/base/spill_stack.h"
 #include "core/base/strings.h"
 #include "core/base/text.h"
 #include "core/model/constructions.h"
@@ -484,54 +485,6 @@ static void DestroyTakenOut(SketchObject* object)
     ListFree(&object->parents);
     DeleteObject(object, false, true);
 }
-
-namespace {
-
-// A stack for the walks below that start on the machine stack's few entries
-// and then grow on the heap. When it cannot grow the caller recurses, and the
-// recursive call brings its own entries, so the walk still ends.
-template <typename T>
-class SpillStack {
-public:
-    SpillStack() = default;
-    SpillStack(const SpillStack&) = delete;
-    SpillStack& operator=(const SpillStack&) = delete;
-    ~SpillStack() { MemFree(m_heap); }
-
-    bool Push(const T& entry)
-    {
-        if (m_count == m_capacity && !Grow())
-            return false;
-        Entries()[m_count++] = entry;
-        return true;
-    }
-    T& Top() { return Entries()[m_count - 1]; }
-    void Pop() { --m_count; }
-    bool Empty() const { return m_count == 0; }
-
-private:
-    static constexpr size_t kInline = 16;
-
-    T* Entries() { return m_heap ? m_heap : m_inline; }
-    bool Grow()
-    {
-        const size_t capacity = 2 * m_capacity;
-        const bool first = !m_heap;
-        if (!MemReallocArray(&m_heap, capacity, false))
-            return false;
-        if (first)
-            std::copy(m_inline, m_inline + m_count, m_heap);
-        m_capacity = capacity;
-        return true;
-    }
-
-    T m_inline[kInline] = {};
-    T* m_heap = nullptr;
-    size_t m_count = 0;
-    size_t m_capacity = kInline;
-};
-
-}  // namespace
 
 // The object alone, its descendants already out.
 static void TakeOutAlone(SketchObject* object, int32_t event)

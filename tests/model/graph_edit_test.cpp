@@ -283,6 +283,29 @@ TEST_F(GraphEditTest, MergeRepairsTheOrder)
     EXPECT_EQ(Take(sketch).list.front(), a);
 }
 
+// A deep chain on a point merged onto a newer one: every level moves after
+// the target, the deepest last, without a call per level.
+TEST_F(GraphEditTest, MergeOntoANewerPointMovesADeepChainWithoutDeepCalls)
+{
+    constexpr int kLevels = 60000;
+    SketchObject* root = PointAt(0, 0);
+    SketchObject* end = PointAt(300, 40);
+    std::vector<SketchObject*> chain = {root};
+    for (int i = 0; i < kLevels; ++i) {
+        chain.push_back(Make(kRowSegment, {chain.back(), end}));
+        chain.push_back(Make(kRowMidpoint, {chain.back()}));
+    }
+    SketchObject* target = PointAt(5, 5);
+    const Snapshot before = Take(sketch);
+    Select({root, target});
+    ASSERT_EQ(MergeCommand(0), kStatusOk);
+    std::vector<SketchObject*> expected = {end, target};
+    expected.insert(expected.end(), chain.begin() + 1, chain.end());
+    EXPECT_EQ(Take(sketch).list, expected);
+    ASSERT_EQ(UndoReplay(true), kStatusOk);
+    EXPECT_EQ(Take(sketch).list, before.list);
+}
+
 // Many children moved after a newer target, each with a child of its own:
 // they go last first, each right after the target and its midpoint right after
 // it, so that they keep their order; undo gives the list back, and undo and
