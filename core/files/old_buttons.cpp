@@ -16,26 +16,18 @@
 #include "core/files/old_document_read.h"
 #include "core/geometry/path.h"
 #include "core/geometry/transform.h"
+#include "core/model/button_kinds.h"
 #include "core/model/classes.h"
 #include "core/model/constructions.h"
 #include "core/model/handles.h"
 #include "core/model/hooks.h"
+#include "core/model/kinds.h"
 #include "core/model/object.h"
 #include "core/model/sketch.h"
 #include "core/text/labels.h"
 
 namespace {
 
-// Button kinds of ours, as the button record stores them.
-enum : int32_t {
-    kKindHide = 0,
-    kKindShow = 1,
-    kKindAnimate = 2,
-    kKindMove = 3,
-    kKindPresent = 7,
-};
-constexpr int32_t kButtonObjectKind = 20;
-constexpr int32_t kPointKind = 4;
 constexpr int32_t kMoveInstant = 3;
 constexpr int32_t kMoveFast = 2;
 constexpr int32_t kPresentSimultaneous = 0;
@@ -55,11 +47,11 @@ struct OldType {
     int32_t time;
 };
 constexpr OldType kOldTypes[] = {
-    {kKindMove, 0, 1},
-    {kKindShow, 1, 0},
-    {kKindHide, 0, 0},
-    {kKindAnimate, 0, 0},
-    {kKindPresent, kPresentSequential, 0},
+    {kButtonMove, 0, 1},
+    {kButtonShow, 1, 0},
+    {kButtonHide, 0, 0},
+    {kButtonAnimate, 0, 0},
+    {kButtonPresent, kPresentSequential, 0},
 };
 
 // Speed and direction codes of a target block.
@@ -109,7 +101,7 @@ SketchObject* NewButton(const OldDocReader& reader, const OldType& type, IntPoin
     SketchObject* button = nullptr;
     if (parents && record) {
         const CreationRecord header = {.row = kRowButton, .traced = 0, .visibility = visibility,
-                                       .objClass = kClassButton, .lineStyle = 0, .kind = kButtonObjectKind,
+                                       .objClass = kClassButton, .lineStyle = 0, .kind = kKindActionButton,
                                        .color = PageColor(reader, kClassButton)};
         uint16_t status = 0;
         // The creation takes the lists and the label's text, made or not.
@@ -145,7 +137,7 @@ SketchObject* NewHiddenPoint(const OldDocReader& reader, int32_t row, const Sket
         return nullptr;
     }
     const CreationRecord header = {.row = row, .traced = 0, .visibility = kVisHiddenByProgram,
-                                   .objClass = kClassPoint, .lineStyle = 0, .kind = kPointKind,
+                                   .objClass = kClassPoint, .lineStyle = 0, .kind = kKindPoint,
                                    .color = PageColor(reader, kClassPoint)};
     uint16_t status = 0;
     return CreateObjectWithStyle(header, nullptr, parents, params, nullptr, &status, false);
@@ -212,7 +204,7 @@ StatusCode AnimateOnPaths(std::span<const OldMotion> motions, IntPoint at, OldDo
         if (!kCoreHooks.putMotionRecord(&out->params, static_cast<int32_t>(i), m.mode, m.once, m.speed))
             return kStatusNoMemory;
     }
-    out->extra = kCoreHooks.newButtonTemplate(kKindAnimate, 0, 0, at.x, at.y);
+    out->extra = kCoreHooks.newButtonTemplate(kButtonAnimate, 0, 0, at.x, at.y);
     out->extraClass = kClassButton;
     return out->extra ? kStatusOk : kStatusNoMemory;
 }
@@ -250,18 +242,18 @@ SketchObject* OldDocButtonFollowPath(const OldDocReader& reader, const OldMotion
     }
     SketchObject* p = NewHiddenPoint(reader, kRowPointOnPath, motion.path, pathParams);
     SketchObject* q = p ? NewHiddenPoint(reader, kRowTranslateFixed, p, NudgeParams()) : nullptr;
-    SketchObject* toTarget = q ? HiddenButton(reader, kKindMove, kMoveInstant, 0, {p, target}) : nullptr;
-    SketchObject* aside = toTarget ? HiddenButton(reader, kKindMove, kMoveInstant, 0, {target, q}) : nullptr;
+    SketchObject* toTarget = q ? HiddenButton(reader, kButtonMove, kMoveInstant, 0, {p, target}) : nullptr;
+    SketchObject* aside = toTarget ? HiddenButton(reader, kButtonMove, kMoveInstant, 0, {target, q}) : nullptr;
     const PathInterface* ops = PathInterfaceOf(motion.path->kind);
     const bool ends = ops && ops->endKind(motion.path) != 0;
     const int32_t mode = ends && motion.mode != kModeBidirectional ? kModeBidirectional : motion.mode;
     SketchObject* animate =
-        aside ? HiddenButton(reader, kKindAnimate, 0, 0, {p}, OneRecord(mode, motion.once, motion.speed)) : nullptr;
-    SketchObject* follow = animate ? HiddenButton(reader, kKindMove, kMoveFast, 0, {target, p}) : nullptr;
+        aside ? HiddenButton(reader, kButtonAnimate, 0, 0, {p}, OneRecord(mode, motion.once, motion.speed)) : nullptr;
+    SketchObject* follow = animate ? HiddenButton(reader, kButtonMove, kMoveFast, 0, {target, p}) : nullptr;
     SketchObject* together =
-        follow ? HiddenButton(reader, kKindPresent, kPresentSimultaneous, kPresentTime, {animate, follow}) : nullptr;
+        follow ? HiddenButton(reader, kButtonPresent, kPresentSimultaneous, kPresentTime, {animate, follow}) : nullptr;
     SketchObject* sequence =
-        together ? HiddenButton(reader, kKindPresent, kPresentSequential, 0, {toTarget, aside, together}) : nullptr;
+        together ? HiddenButton(reader, kButtonPresent, kPresentSequential, 0, {toTarget, aside, together}) : nullptr;
     if (!sequence)
         DeleteNewerThan(mark);
     return sequence;
@@ -281,7 +273,7 @@ StatusCode OldDocButtonPresentation(const OldDocReader& reader, std::span<const 
     bool made = ListNew(count, count, &presented);
     for (uint32_t i = 0; made && i < count; ++i) {
         const OldMotion& m = motions[i];
-        SketchObject* step = OnOwnPath(m) ? HiddenButton(reader, kKindAnimate, 0, 0, {m.target},
+        SketchObject* step = OnOwnPath(m) ? HiddenButton(reader, kButtonAnimate, 0, 0, {m.target},
                                                          OneRecord(m.mode, m.once, m.speed))
                                           : OldDocButtonFollowPath(reader, m);
         made = step != nullptr;
@@ -289,7 +281,7 @@ StatusCode OldDocButtonPresentation(const OldDocReader& reader, std::span<const 
             ListEntries(presented)[i] = step->handle;
     }
     if (made) {
-        *button = NewButton(reader, {kKindPresent, kPresentSimultaneous, kPresentTime}, at, kVisShown, presented,
+        *button = NewButton(reader, {kButtonPresent, kPresentSimultaneous, kPresentTime}, at, kVisShown, presented,
                             0, label);
         presented = 0;
     }

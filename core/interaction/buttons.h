@@ -18,6 +18,7 @@
 #include "core/base/list.h"
 #include "core/base/rect.h"
 #include "core/base/status.h"
+#include "core/model/button_kinds.h"
 #include "core/model/object.h"
 
 struct TransferContext;
@@ -25,18 +26,6 @@ struct GraphicsPort;
 struct ButtonTarget;
 struct Document;
 struct Sketch;
-
-enum ButtonKind : uint32_t {
-    kButtonHide = 0,
-    kButtonShow = 1,
-    kButtonAnimate = 2,
-    kButtonMove = 3,
-    kButtonScroll = 4,
-    kButtonLinkPage = 5,
-    kButtonLinkUrl = 6,
-    kButtonPresent = 7,
-    kButtonKindCount = 8,
-};
 
 // Options of hide and show buttons.
 enum : uint16_t {

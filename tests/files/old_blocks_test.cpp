@@ -138,6 +138,22 @@ public:
         std::memcpy(object.record + kOldRecLabelText, "A", 2);
     }
 
+    struct SegmentAndPoint {
+        SketchObject* segment;
+        SketchObject* point;
+    };
+    // A segment from (0, 0) to (300, 0) and a free point after it: the
+    // objects read so far.
+    SegmentAndPoint SegmentThenFree(double x, double y)
+    {
+        SegmentAndPoint made{Straight(kRowSegment, {0, 0}, {300, 0}), nullptr};
+        made.point = Free(x, y);
+        table[1] = made.segment;
+        table[2] = made.point;
+        reader.objectsRead = 2;
+        return made;
+    }
+
     StatusCode Read(const Writer& w)
     {
         Open(w);
@@ -771,10 +787,7 @@ TEST_F(OldBlocksTest, AnimateButtonOverPointsOnTheirPaths)
 
 TEST_F(OldBlocksTest, AnimateTargetsThatAreMissingOrOutOfRange)
 {
-    SketchObject* segment = Straight(kRowSegment, {0, 0}, {300, 0});
-    table[1] = segment;
-    table[2] = Free(5, 5);
-    reader.objectsRead = 2;
+    SegmentThenFree(5, 5);
     struct Case {
         const char* name;
         uint32_t targets;
@@ -809,11 +822,7 @@ TEST_F(OldBlocksTest, AnimateTargetsThatAreMissingOrOutOfRange)
 // presentation over them stands for the old button.
 TEST_F(OldBlocksTest, AnimateButtonOverAFreePointBecomesAPresentation)
 {
-    SketchObject* segment = Straight(kRowSegment, {0, 0}, {300, 0});
-    SketchObject* target = Free(100, 80);
-    table[1] = segment;
-    table[2] = target;
-    reader.objectsRead = 2;
+    const auto [segment, target] = SegmentThenFree(100, 80);
     Writer w = Form(false).U32(10 + 16).U8(3).U8(0).U16(1).Zeros(6);
     w.U32(2).U32(1).Zeros(6).U8(1).U8(0);
     Record(kClassButton, 66, 28, 0);
@@ -873,11 +882,7 @@ TEST_F(OldBlocksTest, AnimateButtonOverAFreePointBecomesAPresentation)
 
 TEST_F(OldBlocksTest, PresentationUnderAllocationFailuresLeavesNothingBehind)
 {
-    SketchObject* segment = Straight(kRowSegment, {0, 0}, {300, 0});
-    SketchObject* target = Free(100, 80);
-    table[1] = segment;
-    table[2] = target;
-    reader.objectsRead = 2;
+    const auto [segment, target] = SegmentThenFree(100, 80);
     Writer w = Form(false).U32(10 + 32).U8(3).U8(0).U16(2).Zeros(6);
     w.U32(2).U32(1).Zeros(6).U8(1).U8(0);
     w.U32(2).U32(1).Zeros(6).U8(2).U8(2);

@@ -295,6 +295,22 @@ static OldDocWriter TwoPointsFirst(uint32_t count, uint8_t distanceUnit = 0)
     return w;
 }
 
+// A segment between the first two objects, whose old kind has no
+// counterpart (its row decides).
+static void SegmentOfFirstTwo(OldDocWriter& w)
+{
+    OldRecordFields segment;
+    segment.kind = 8;
+    segment.oldClass = 2;
+    segment.row = 2;
+    segment.parentCount = 2;
+    w.Record(segment);
+    std::vector<uint8_t> straight(30, 0);
+    straight[29] = 2;  // the segment form
+    w.Raw(straight);
+    w.Parents({1, 2});
+}
+
 // The measurement block of the PC form: code and flags, a dropped string, the
 // caption, no style runs.
 static void MeasurementBlock(OldDocWriter& w, uint8_t code, const std::string& caption)
@@ -312,16 +328,7 @@ static void MeasurementBlock(OldDocWriter& w, uint8_t code, const std::string& c
 TEST_F(OldDocumentTest, PointsSegmentMeasurementAndCalculationOpen)
 {
     OldDocWriter w = TwoPointsFirst(5, 2);  // distances in pixels
-    OldRecordFields segment;
-    segment.kind = 8;
-    segment.oldClass = 2;
-    segment.row = 2;
-    segment.parentCount = 2;
-    w.Record(segment);
-    std::vector<uint8_t> straight(30, 0);
-    straight[29] = 2;  // the segment form
-    w.Raw(straight);
-    w.Parents({1, 2});
+    SegmentOfFirstTwo(w);
     OldRecordFields distance;
     distance.kind = 29;
     distance.oldClass = 0;
@@ -666,16 +673,7 @@ static OldDocWriter ButtonDocument(bool mac)
         w.Record({});
         w.PointBlock(p.x, p.y);
     }
-    OldRecordFields segment;
-    segment.kind = 8;
-    segment.oldClass = 2;
-    segment.row = 2;
-    segment.parentCount = 2;
-    w.Record(segment);
-    std::vector<uint8_t> straight(30, 0);
-    straight[29] = 2;
-    w.Raw(straight);
-    w.Parents({1, 2});
+    SegmentOfFirstTwo(w);
     w.Record({});
     w.PointBlock(200, 200);
     const auto button = [&w](const char* caption, uint16_t parents) {
