@@ -31,7 +31,6 @@ namespace {
 constexpr int32_t kMoveInstant = 3;
 constexpr int32_t kMoveFast = 2;
 constexpr int32_t kPresentSimultaneous = 0;
-constexpr int32_t kPresentSequential = 1;
 constexpr int32_t kPresentTime = 600;  // the template's time of a simultaneous presentation
 constexpr int32_t kModeBidirectional = 2;
 

@@ -33,15 +33,6 @@ enum : uint16_t {
     kButtonFade = 2,
     kButtonToggle = 4,
 };
-// Options of presentations; bits 4..5 the stop rule of a simultaneous one.
-enum : uint16_t {
-    kPresentSequential = 1,
-    kPresentDeselect = 2,
-    kPresentStopMotions = 4,
-    kPresentEraseTraces = 8,
-    kPresentRuleShift = 4,
-    kPresentRuleMask = 0x30,
-};
 enum : int32_t {
     kRuleLastActionStops = 0,
     kRuleFirstActionStops = 1,
